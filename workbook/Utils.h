@@ -37,7 +37,10 @@ private:
   int32_t FIndex = -1;
 };
 
-// An owning list that keeps every item's Index equal to its position.
+// An owning list that keeps every item's Index equal to its position. Slots
+// may be empty (nullptr) where a list keeps the positions of freed items;
+// renumbering skips them. Every change of the list's structure ends in
+// Changed(), which descendants use to drop what they derived from the list.
 template <class T> class TIndexObjectList {
   static_assert(std::is_base_of_v<TIndexObject, T>);
 
@@ -50,12 +53,19 @@ public:
     return FItems[static_cast<size_t>(AIndex)].get();
   }
   T* operator[](int32_t AIndex) const { return Items(AIndex); }
+  // Puts AItem (or an empty slot) at AIndex, freeing what was there.
+  void SetItems(int32_t AIndex, std::unique_ptr<T> AItem) {
+    CheckIndex(AIndex, Count());
+    FItems[static_cast<size_t>(AIndex)] = std::move(AItem);
+    ReIndex();
+  }
 
   // Appends AItem and returns it.
   T* Add(std::unique_ptr<T> AItem) {
-    T* p = AItem.get();
     FItems.push_back(std::move(AItem));
-    p->FIndex = Count() - 1;
+    T* p = FItems.back().get();
+    if (p) p->FIndex = Count() - 1;
+    Changed();
     return p;
   }
   // Inserts AItem at AIndex (0..Count) and renumbers, so the inserted item and
@@ -74,20 +84,47 @@ public:
     CheckIndex(AIndex, Count());
     std::unique_ptr<T> p = std::move(FItems[static_cast<size_t>(AIndex)]);
     FItems.erase(FItems.begin() + AIndex);
-    p->FIndex = -1;
+    if (p) p->FIndex = -1;
     ReIndex();
     return p;
   }
-  void Clear() { FItems.clear(); }
+  // Position of AItem, -1 when the list does not hold it.
+  int32_t IndexOf(const T* AItem) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (FItems[i].get() == AItem) return static_cast<int32_t>(i);
+    return -1;
+  }
+  // Frees AItem when the list holds it; returns its former position or -1.
+  int32_t Remove(const T* AItem) {
+    const int32_t i = IndexOf(AItem);
+    if (i >= 0) Delete(i);
+    return i;
+  }
+  // Moves the item at ACurIndex to ANewIndex.
+  void Move(int32_t ACurIndex, int32_t ANewIndex) {
+    CheckIndex(ACurIndex, Count());
+    CheckIndex(ANewIndex, Count());
+    auto item = std::move(FItems[static_cast<size_t>(ACurIndex)]);
+    FItems.erase(FItems.begin() + ACurIndex);
+    FItems.insert(FItems.begin() + ANewIndex, std::move(item));
+    ReIndex();
+  }
+  void Clear() {
+    FItems.clear();
+    Changed();
+  }
   void ReIndex() {
     for (size_t i = 0; i < FItems.size(); ++i)
-      FItems[i]->FIndex = static_cast<int32_t>(i);
+      if (FItems[i]) FItems[i]->FIndex = static_cast<int32_t>(i);
+    Changed();
   }
 
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 
 protected:
+  virtual void Changed() {}
+
   std::vector<std::unique_ptr<T>> FItems;
 
 private:

@@ -116,9 +116,14 @@ struct TItem : TIndexObject {
 std::vector<int> IndexesOf(const TIndexObjectList<TItem>& l) {
   std::vector<int> v;
   for (const auto& p : l)
-    v.push_back(p->Index());
+    v.push_back(p ? p->Index() : -9);
   return v;
 }
+
+struct TCountingList : TIndexObjectList<TItem> {
+  int Changes = 0;
+  void Changed() override { ++Changes; }
+};
 
 TEST(IndexObjectList, KeepsIndexEqualToPosition) {
   TIndexObjectList<TItem> l;
@@ -137,6 +142,24 @@ TEST(IndexObjectList, KeepsIndexEqualToPosition) {
   EXPECT_THROW(l.Items(2), Exception);
   EXPECT_THROW(l.Insert(3, std::make_unique<TItem>(0)), Exception);
   EXPECT_EQ(out->Request<TItem>(), nullptr);
+}
+
+TEST(IndexObjectList, EmptySlotsMovesAndChangeNotice) {
+  TCountingList l;
+  TItem* a = l.Add(std::make_unique<TItem>(0));
+  l.Add(nullptr); // an empty slot keeps its position
+  TItem* c = l.Add(std::make_unique<TItem>(2));
+  EXPECT_EQ(IndexesOf(l), (std::vector<int>{0, -9, 2}));
+  l.Move(2, 0);
+  EXPECT_EQ(c->Index(), 0);
+  EXPECT_EQ(a->Index(), 1);
+  l.SetItems(1, nullptr); // frees a
+  EXPECT_EQ(l.IndexOf(c), 0);
+  EXPECT_EQ(l.Remove(c), 0);
+  EXPECT_EQ(IndexesOf(l), (std::vector<int>{-9, -9}));
+  EXPECT_EQ(l.Remove(c), -1);
+  l.Clear();
+  EXPECT_EQ(l.Changes, 7); // three adds, move, set, remove, clear: not the failed remove
 }
 
 TEST(IntegerStack, PushPopPeekAndEmptyErrors) {
