@@ -40,6 +40,24 @@ bool StartsWithNoCase(std::u16string_view text, size_t pos, std::u16string_view 
   return true;
 }
 
+// The one-character symbols of number formats.
+E SymbolEntity(char16_t c) {
+  switch (c) {
+  case u'#':
+    return E::mePlace;
+  case u'0':
+    return E::meZero;
+  case u'?':
+    return E::meSpace;
+  case u',':
+    return E::meThousand;
+  case u'.':
+    return E::meDecimalPos;
+  default:
+    return E::mePercentPos;
+  }
+}
+
 TMaskData Item(E entity, char16_t c = 0, std::u16string s = {}) {
   TMaskData d;
   d.Entity = entity;
@@ -310,23 +328,13 @@ void ParseSection(std::u16string_view text, int32_t index, TMaskSection& sec) {
       continue;
     }
     case u'#':
-      items.Add(Item(E::mePlace));
-      break;
     case u'0':
-      items.Add(Item(E::meZero));
-      break;
     case u'?':
-      items.Add(Item(E::meSpace));
-      break;
     case u',':
-      items.Add(Item(E::meThousand));
-      break;
     case u'.':
-      items.Add(Item(E::meDecimalPos));
-      break;
     case u'%':
-      items.Add(Item(E::mePercentPos));
-      sec.Flags.include(TMaskFlag::mfPercent);
+      items.Add(Item(SymbolEntity(c)));
+      if (c == u'%') sec.Flags.include(TMaskFlag::mfPercent);
       break;
     case u'@':
       items.Add(Item(E::meNone, u'@'));
@@ -543,7 +551,9 @@ void LayInteger(const TMaskDataList& items, int32_t from, int32_t to, std::u16st
   int32_t first = -1;
   for (int32_t k = from; k < to && first < 0; ++k)
     if (IsPlaceholder(items.Items(k).Entity)) first = k;
-  std::u16string rev;
+  // Built backwards at the end of out, then turned round.
+  const size_t start = out.size();
+  std::u16string& rev = out;
   size_t left = digits.size();
   int32_t pos = 0;
   auto emit = [&](char16_t c, char16_t sep) {
@@ -584,7 +594,7 @@ void LayInteger(const TMaskDataList& items, int32_t from, int32_t to, std::u16st
       break;
     }
   }
-  out.append(rev.rbegin(), rev.rend());
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
 }
 
 // Lays fraction digits into the placeholders of items [from, to), from the
@@ -1044,104 +1054,63 @@ void TExcelMask::RenderDateTime(const TMaskSection& sec, double value, std::u16s
   const int32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
   const bool am = hour < 12;
 
+  // The numeric items: their number and least width (-1: the length of the
+  // bracket text, so that "[hh]" shows at least two digits; 0: not numeric).
+  constexpr size_t EntityCount = static_cast<size_t>(E::meFraction) + 1;
+  std::array<int64_t, EntityCount> number{};
+  std::array<int8_t, EntityCount> width{};
+  auto set = [&](E e, int64_t n, int8_t w) {
+    number[static_cast<size_t>(e)] = n;
+    width[static_cast<size_t>(e)] = w;
+  };
+  set(E::meYear2, date.Year % 100, 2);
+  set(E::meYear4, date.Year, 4);
+  set(E::meMonthDig1, date.Month, 1);
+  set(E::meMonthDig2, date.Month, 2);
+  set(E::meDayDig1, date.Day, 1);
+  set(E::meDayDig2, date.Day, 2);
+  set(E::meHourDig1, hour, 1);
+  set(E::meHourDig2, hour, 2);
+  set(E::meHourDig1AmPm, hour12, 1);
+  set(E::meHourDig2AmPm, hour12, 2);
+  set(E::meMinuteDig1, minute, 1);
+  set(E::meMinuteDig2, minute, 2);
+  set(E::meSecondDig1, second, 1);
+  set(E::meSecondDig2, second, 2);
+  set(E::meHourElapsed, totalSeconds / 3600, -1);
+  set(E::meMinuteElapsed, totalSeconds / 60, -1);
+  set(E::meSecondElapsed, totalSeconds, -1);
+  const size_t month = static_cast<size_t>(date.Month - 1), day = static_cast<size_t>(date.DayOfWeek);
+
   const TMaskDataList& items = *sec.Items;
   for (int32_t k = 0; k < items.Count(); ++k) {
     const TMaskData& d = items.Items(k);
-    switch (d.Entity) {
-    case E::meLitteral:
+    const size_t e = static_cast<size_t>(d.Entity);
+    if (width[e] != 0)
+      AppendNumber(out, number[e], width[e] > 0 ? width[e] : static_cast<int32_t>(d.S.size()));
+    else if (d.Entity == E::meLitteral)
       out.push_back(d.C == u'/' ? FSettings.DateSeparator : d.C == u':' ? FSettings.TimeSeparator : d.C);
-      break;
-    case E::meString:
-      out += d.S;
-      break;
-    case E::mePercentPos:
-      out.push_back(u'%');
-      break;
-    case E::meYear2:
-      AppendNumber(out, date.Year % 100, 2);
-      break;
-    case E::meYear4:
-      AppendNumber(out, date.Year, 4);
-      break;
-    case E::meMonthDig1:
-      AppendNumber(out, date.Month, 1);
-      break;
-    case E::meMonthDig2:
-      AppendNumber(out, date.Month, 2);
-      break;
-    case E::meMonthShort:
-      out += FSettings.ShortMonthNames[static_cast<size_t>(date.Month - 1)];
-      break;
-    case E::meMonthName:
-      out += FSettings.LongMonthNames[static_cast<size_t>(date.Month - 1)];
-      break;
-    case E::meMonthChar: {
-      const std::u16string& name = FSettings.ShortMonthNames[static_cast<size_t>(date.Month - 1)];
-      if (!name.empty()) out.push_back(name[0]);
-      break;
-    }
-    case E::meDayDig1:
-      AppendNumber(out, date.Day, 1);
-      break;
-    case E::meDayDig2:
-      AppendNumber(out, date.Day, 2);
-      break;
-    case E::meDayShort:
-      out += FSettings.ShortDayNames[static_cast<size_t>(date.DayOfWeek)];
-      break;
-    case E::meDayName:
-      out += FSettings.LongDayNames[static_cast<size_t>(date.DayOfWeek)];
-      break;
-    case E::meHourDig1:
-      AppendNumber(out, hour, 1);
-      break;
-    case E::meHourDig2:
-      AppendNumber(out, hour, 2);
-      break;
-    case E::meHourDig1AmPm:
-      AppendNumber(out, hour12, 1);
-      break;
-    case E::meHourDig2AmPm:
-      AppendNumber(out, hour12, 2);
-      break;
-    case E::meHourElapsed:
-      AppendNumber(out, totalSeconds / 3600, static_cast<int32_t>(d.S.size()));
-      break;
-    case E::meMinuteDig1:
-      AppendNumber(out, minute, 1);
-      break;
-    case E::meMinuteDig2:
-      AppendNumber(out, minute, 2);
-      break;
-    case E::meMinuteElapsed:
-      AppendNumber(out, totalSeconds / 60, static_cast<int32_t>(d.S.size()));
-      break;
-    case E::meSecondDig1:
-      AppendNumber(out, second, 1);
-      break;
-    case E::meSecondDig2:
-      AppendNumber(out, second, 2);
-      break;
-    case E::meSecondElapsed:
-      AppendNumber(out, totalSeconds, static_cast<int32_t>(d.S.size()));
-      break;
-    case E::meStrAmPmUpp:
-    case E::meStrAmPmLow:
+    else if (d.Entity == E::meMonthShort)
+      out += FSettings.ShortMonthNames[month];
+    else if (d.Entity == E::meMonthName)
+      out += FSettings.LongMonthNames[month];
+    else if (d.Entity == E::meMonthChar)
+      out += FSettings.ShortMonthNames[month].substr(0, 1);
+    else if (d.Entity == E::meDayShort)
+      out += FSettings.ShortDayNames[day];
+    else if (d.Entity == E::meDayName)
+      out += FSettings.LongDayNames[day];
+    else if (d.Entity == E::meStrAmPmUpp || d.Entity == E::meStrAmPmLow)
       out += am ? u"AM" : u"PM";
-      break;
-    case E::meStrap:
+    else if (d.Entity == E::meStrap)
       out.push_back(am ? d.S[0] : d.S[2]);
-      break;
-    case E::meDecimalPos:
-      if (k == sec.DecimalPos) {
-        out.push_back(FSettings.DecimalSeparator);
-        AppendNumber(out, fraction, places);
-        while (k + 1 < items.Count() && items.Items(k + 1).Entity == E::meZero)
-          ++k;
-      }
-      break;
-    default:
-      break;
+    else if (d.Entity == E::meDecimalPos && k == sec.DecimalPos) {
+      out.push_back(FSettings.DecimalSeparator);
+      AppendNumber(out, fraction, places);
+      while (k + 1 < items.Count() && items.Items(k + 1).Entity == E::meZero)
+        ++k;
+    } else {
+      AppendLiteral(d, out);
     }
   }
 }

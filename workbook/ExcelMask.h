@@ -4,6 +4,13 @@
 // number. A mask is parsed once into up to four sections of items; any number
 // of values can then be rendered with it. Separators and month and day names
 // come from the TFormatSettings the mask was given.
+//
+// Numbers are first rounded to 15 significant digits, as spreadsheets keep
+// them, then to the shown precision with halves away from zero (2.675 under
+// 0.00 gives 2.68). Dates count days from 1899-12-30; a value with no date
+// (negative, after 9999-12-31) under a date or time section, and NaN or an
+// infinity under any section, gives NoValueText, the row of "#" a spreadsheet
+// shows for a value that does not fit.
 
 #include "workbook/FormatSettings.h"
 #include "workbook/Types.h"
@@ -11,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +75,11 @@ struct TMaskData {
 class TMaskDataList {
 public:
   void Add(TMaskData item) { FItems.push_back(std::move(item)); }
-  void Insert(int32_t AIndex, TMaskData item) { FItems.insert(FItems.begin() + AIndex, std::move(item)); }
+  void Insert(int32_t AIndex, TMaskData item) {
+    if (AIndex < 0 || static_cast<size_t>(AIndex) > FItems.size())
+      throw std::out_of_range("TMaskDataList::Insert");
+    FItems.insert(FItems.begin() + AIndex, std::move(item));
+  }
   const TMaskData& Items(int32_t Index) const { return FItems.at(static_cast<size_t>(Index)); }
   TMaskData& Items(int32_t Index) { return FItems.at(static_cast<size_t>(Index)); }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
