@@ -375,6 +375,7 @@ void TCompoundSource::BuildTree(TCompoundEntry& root) {
     const TStorageWork work = storages.back();
     storages.pop_back();
     std::vector<uint32_t> nodes;
+    std::vector<std::pair<uint32_t, TDirRecord>> children;
     if (work.ChildTree != kNoStream) nodes.push_back(work.ChildTree);
     while (!nodes.empty()) {
       const uint32_t id = nodes.back();
@@ -384,11 +385,24 @@ void TCompoundSource::BuildTree(TCompoundEntry& root) {
                 std::to_string(entryCount));
       if (visited[id]) Corrupt("the directory tree reaches entry " + std::to_string(id) + " twice");
       visited[id] = true;
-      const TDirRecord r = entry(id);
+      TDirRecord r = entry(id);
       if (r.Type != 1 && r.Type != 2)
         Corrupt("directory entry " + std::to_string(id) + " has the type " + std::to_string(r.Type));
       if (r.Left != kNoStream) nodes.push_back(r.Left);
       if (r.Right != kNoStream) nodes.push_back(r.Right);
+      children.emplace_back(id, std::move(r));
+    }
+    // Children are kept in directory order. A second element of the same name
+    // (which no conforming writer makes) is dropped, as look-ups never reach it.
+    std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+      return CompareCompoundNames(a.second.Name, b.second.Name) < 0;
+    });
+    children.erase(std::unique(children.begin(), children.end(),
+                               [](const auto& a, const auto& b) {
+                                 return CompareCompoundNames(a.second.Name, b.second.Name) == 0;
+                               }),
+                   children.end());
+    for (const auto& [id, r] : children) {
       const auto type = r.Type == 1 ? TCompoundEntryType::cetStorage : TCompoundEntryType::cetStream;
       work.Entry->FChildren.push_back(std::unique_ptr<TCompoundEntry>(new TCompoundEntry(r.Name, type)));
       TCompoundEntry& child = *work.Entry->FChildren.back();
@@ -408,18 +422,6 @@ void TCompoundSource::BuildTree(TCompoundEntry& root) {
         child.FSourceSize = r.Size;
       }
     }
-    // Children are kept in directory order. A second element of the same name
-    // (which no conforming writer makes) is dropped, as look-ups never reach it.
-    auto& list = work.Entry->FChildren;
-    const auto less = [](const auto& a, const auto& b) {
-      return CompareCompoundNames(a->FName, b->FName) < 0;
-    };
-    std::stable_sort(list.begin(), list.end(), less);
-    list.erase(std::unique(list.begin(), list.end(),
-                           [](const auto& a, const auto& b) {
-                             return CompareCompoundNames(a->FName, b->FName) == 0;
-                           }),
-               list.end());
   }
 }
 
