@@ -71,13 +71,22 @@ TExcelVersion TXLSStream::OpenStorageRead(const std::u16string& Filename) {
   return FFileVersion;
 }
 
+std::unique_ptr<TStream> TXLSStream::FileInMemory(const std::u16string& Filename) {
+  FReadBytes = ReadWholeFile(Filename);
+  return std::make_unique<TPointerMemoryStream>(FReadBytes.data(), static_cast<int64_t>(FReadBytes.size()));
+}
+
+void TXLSStream::OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream) {
+  FOwnedStream = std::move(Stream);
+  FStream = FOwnedStream.get();
+  FMode = Mode;
+  FStreamSize = 0;
+  FFileVersion = TExcelVersion::xvExcel97;
+}
+
 void TXLSStream::OpenFlatBiffRead(const std::u16string& Filename) {
   CloseStorage();
-  FReadBytes = ReadWholeFile(Filename);
-  FOwnedStream =
-      std::make_unique<TPointerMemoryStream>(FReadBytes.data(), static_cast<int64_t>(FReadBytes.size()));
-  FStream = FOwnedStream.get();
-  FMode = TMode::Read;
+  OpenPlain(TMode::Read, FileInMemory(Filename));
   FStreamSize = static_cast<int32_t>(FReadBytes.size());
   TBIFFHeader header;
   TExcelVersion version = TExcelVersion::xvNone;
@@ -129,9 +138,8 @@ void TXLSStream::OpenCompoundRead(const std::u16string& Filename) {
   const TBytes& data = workbook->Data();
   if (static_cast<int64_t>(data.size()) > kMaxStreamSize) throw Exception("The workbook is too large");
   FOleStreamName = workbook->Name();
-  FOwnedStream = std::make_unique<TPointerMemoryStream>(data.data(), static_cast<int64_t>(data.size()));
-  FStream = FOwnedStream.get();
-  FMode = TMode::Read;
+  OpenPlain(TMode::Read,
+            std::make_unique<TPointerMemoryStream>(data.data(), static_cast<int64_t>(data.size())));
   // The first header is consumed here; the reader seeks back to 0 itself.
   TBIFFHeader header;
   ReadHeader(header);
@@ -168,42 +176,24 @@ void TXLSStream::OpenStorageWrite(const std::u16string& Filename, TExcelVersion 
 
 void TXLSStream::OpenRawFileStreamRead(const std::u16string& Filename) {
   CloseStorage();
-  FReadBytes = ReadWholeFile(Filename);
-  FOwnedStream =
-      std::make_unique<TPointerMemoryStream>(FReadBytes.data(), static_cast<int64_t>(FReadBytes.size()));
-  FStream = FOwnedStream.get();
-  FMode = TMode::Read;
-  FStreamSize = 0;
-  FFileVersion = TExcelVersion::xvExcel97;
+  OpenPlain(TMode::Read, FileInMemory(Filename));
 }
 
 void TXLSStream::OpenRawFileStreamWrite(const std::u16string& Filename) {
   CloseStorage();
   if (Filename.empty()) throw Exception("Filename is missing");
   FRawFileName = Filename;
-  FOwnedStream = std::make_unique<TMemoryStream>();
-  FStream = FOwnedStream.get();
-  FMode = TMode::Write;
-  FStreamSize = 0;
-  FFileVersion = TExcelVersion::xvExcel97;
+  OpenPlain(TMode::Write, std::make_unique<TMemoryStream>());
 }
 
 void TXLSStream::OpenRawMemStreamRead() {
   CloseStorage();
-  FOwnedStream = std::make_unique<TMemoryStream>();
-  FStream = FOwnedStream.get();
-  FMode = TMode::Read;
-  FStreamSize = 0;
-  FFileVersion = TExcelVersion::xvExcel97;
+  OpenPlain(TMode::Read, std::make_unique<TMemoryStream>());
 }
 
 void TXLSStream::OpenRawMemStreamWrite() {
   CloseStorage();
-  FOwnedStream = std::make_unique<TMemoryStream>();
-  FStream = FOwnedStream.get();
-  FMode = TMode::Write;
-  FStreamSize = 0;
-  FFileVersion = TExcelVersion::xvExcel97;
+  OpenPlain(TMode::Write, std::make_unique<TMemoryStream>());
 }
 
 void TXLSStream::CloseStorage() {
@@ -463,23 +453,18 @@ void TXLSStream::WWord(uint16_t Value) {
 
 void TXLSStream::WByte(uint8_t Value) { RawWrite(&Value, 1); }
 
-void TXLSStream::WriteUnicodeStr16(std::string_view Value) {
+// An empty value is a raw word 0 in both forms (for the one-byte form that is
+// a zero count and a zero flag byte).
+void TXLSStream::WriteUnicodeStr(std::string_view Value, bool WordCount) {
   if (Value.empty()) {
     WWord(0);
     return;
   }
   const size_t chars = Value[0] == 1 ? (Value.size() - 1) / 2 : Value.size() - 1;
-  WWord(static_cast<uint16_t>(chars));
-  Write(Value.data(), static_cast<int32_t>(Value.size()));
-}
-
-void TXLSStream::WriteUnicodeStr8(std::string_view Value) {
-  if (Value.empty()) {
-    WWord(0);
-    return;
-  }
-  const size_t chars = Value[0] == 1 ? (Value.size() - 1) / 2 : Value.size() - 1;
-  WByte(static_cast<uint8_t>(chars));
+  if (WordCount)
+    WWord(static_cast<uint16_t>(chars));
+  else
+    WByte(static_cast<uint8_t>(chars));
   Write(Value.data(), static_cast<int32_t>(Value.size()));
 }
 

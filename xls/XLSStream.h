@@ -161,8 +161,8 @@ public:
   void WByte(uint8_t Value);
   // Value: a flag byte (1: 16-bit characters follow, else 8-bit) and the
   // characters, as bytes.
-  void WriteUnicodeStr16(std::string_view Value);
-  void WriteUnicodeStr8(std::string_view Value);
+  void WriteUnicodeStr16(std::string_view Value) { WriteUnicodeStr(Value, true); }
+  void WriteUnicodeStr8(std::string_view Value) { WriteUnicodeStr(Value, false); }
   void WriteWideString(std::u16string_view Value, bool WriteLen);
   void WriteCONTINUE(uint16_t RecId, const void* Buffer, int32_t Count);
   void WriteCellArea(const TRec32CellArea& Area);
@@ -180,11 +180,15 @@ private:
   enum class TMode { Closed, Read, Write };
 
   void OpenFlatBiffRead(const std::u16string& Filename);
+  // The whole named file, kept in FReadBytes, as a stream to read.
+  std::unique_ptr<TStream> FileInMemory(const std::u16string& Filename);
+  void OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream);
   void OpenCompoundRead(const std::u16string& Filename);
   TStream& Open(const char* operation) const;
   // Reads up to Count bytes; short only at the end of the stream.
   int32_t ReadAvailable(void* Buffer, int32_t Count, bool continued);
   void RawWrite(const void* Buffer, int32_t Count);
+  void WriteUnicodeStr(std::string_view Value, bool WordCount);
   void PatchLength(int32_t headerPos, uint16_t Length);
 
   TMode FMode = TMode::Closed;

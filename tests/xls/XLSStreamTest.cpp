@@ -229,6 +229,22 @@ TEST(XLSStreamOpen, WrittenFilesAppearWholeOrNotAtAll) {
   }
 }
 
+TEST(XLSStreamOpen, RawFilesAreWrittenAtCloseAndReadBack) {
+  TempDir dir;
+  TXLSStream s;
+  s.OpenRawFileStreamWrite(dir.File("raw.bin"));
+  s.WLWord(0x01020304);
+  s.CloseStorage();
+  EXPECT_EQ(ReadFileBytes(dir.Path() / "raw.bin"), (TBytes{4, 3, 2, 1}));
+  s.OpenRawFileStreamRead(dir.File("raw.bin"));
+  EXPECT_EQ(s.FileVersion(), TExcelVersion::xvExcel97);
+  EXPECT_EQ(s.Size(), 0);
+  uint8_t b[4];
+  EXPECT_EQ(s.Read(b, 4), 4);
+  EXPECT_EQ(b[0], 4);
+  EXPECT_THROW(s.Read(b, 1), Exception);
+}
+
 TEST(XLSStreamRead, ContinuedReadingFollowsEachPieceByItsOwnLength) {
   const TBytes body = Seq(180, 0);
   const TBytes wb = Cat({Rec(0x00EB, TBytes(body.begin(), body.begin() + 100)),
