@@ -1,14 +1,11 @@
-# Extra targets of the xls layer's tests.
-
-# Oracle tests: the compound-document reader and writer against python3-xlrd
+# Compound-document oracle tests: the reader and writer against python3-xlrd
 # (and python3-olefile for version 4 files), run live. Debian installs both for
 # /usr/bin/python3, which is preferred over any other python3 on the PATH.
 find_program(TALLYRA_ORACLE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT TALLYRA_ORACLE_PYTHON)
   find_program(TALLYRA_ORACLE_PYTHON NAMES python3)
 endif()
-file(GLOB xls_oracle_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/oracle/*.cpp)
-add_executable(xls_oracle_tests ${xls_oracle_srcs})
+add_executable(xls_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/CompoundOracleTest.cpp)
 target_link_libraries(xls_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
 target_compile_definitions(xls_oracle_tests PRIVATE
   TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
