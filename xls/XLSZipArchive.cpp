@@ -35,6 +35,7 @@ constexpr uint16_t kFlagUtf8Name = 0x0800;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kVersion20 = 20;
+constexpr uint16_t kMadeByNtfs = 0x0A00 | kVersion20;
 constexpr uint32_t kAttrArchive = 0x20;
 constexpr uint32_t kAttrFolder = 0x10;
 
@@ -855,7 +856,9 @@ TXLSZipFile& TXLSZipArchive::StartEntry(std::u16string_view AFilename, uint16_t 
 
   TCentralDirectoryFile r;
   r.Signature = kCentralFileSignature;
-  r.MadeBy = kVersion20;
+  // A DOS host makes Info-ZIP's unzip read the name in code page 437 despite
+  // the UTF-8 flag; Windows NTFS as the host keeps it UTF-8.
+  r.MadeBy = ascii ? kVersion20 : kMadeByNtfs;
   r.NeededToExtract = kVersion20;
   r.Flags = l.Flags;
   r.CompressionMethod = AMethod;

@@ -480,6 +480,7 @@ TEST(ZipWriter, NamesAreStoredRelativeWithForwardSlashes) {
     EXPECT_EQ(zip.Items(0).Name(), c.Stored) << Utf16ToUtf8(c.Given);
     const bool ascii = std::all_of(c.Stored.begin(), c.Stored.end(), [](char16_t ch) { return ch < 0x80; });
     EXPECT_EQ(zip.Items(0).LocalFile().Flags, ascii ? 0 : 0x800);
+    EXPECT_EQ(zip.Items(0).CentralDirectoryFile().MadeBy, ascii ? 20 : 0x0A14);
   }
   TBytes archive;
   TXLSZipArchive zip;
