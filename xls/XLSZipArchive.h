@@ -163,7 +163,8 @@ public:
 
   void OpenRead(std::span<const uint8_t> AStream);
   void OpenRead(const std::filesystem::path& AFilename);
-  // The archive is built in AStream, which is emptied first.
+  // The archive is built in AStream, which is emptied first and must outlive
+  // the archive's Close (the destructor closes too).
   void OpenWrite(std::vector<uint8_t>& AStream);
   // The archive is built in memory and written to AFilename by Close,
   // through a temporary file in the same folder renamed over the target.
