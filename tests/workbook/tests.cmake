@@ -1,0 +1,11 @@
+# Oracle: the default palette and the password verifier against xlrd and xlwt.
+add_executable(workbook_palette_dump ${CMAKE_CURRENT_LIST_DIR}/oracle/palette_dump.cpp)
+target_link_libraries(workbook_palette_dump PRIVATE tallyra_workbook)
+# The Debian python3-xlrd and python3-xlwt packages belong to the system Python.
+find_program(TALLYRA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT TALLYRA_SYSTEM_PYTHON3)
+  set(TALLYRA_SYSTEM_PYTHON3 python3)
+endif()
+add_test(NAME workbook_palette_oracle
+         COMMAND ${TALLYRA_SYSTEM_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/oracle/palette_oracle.py $<TARGET_FILE:workbook_palette_dump>)
+set_tests_properties(workbook_palette_oracle PROPERTIES LABELS oracle)
