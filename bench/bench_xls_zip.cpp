@@ -21,22 +21,24 @@ std::vector<uint8_t> EntryBytes(size_t ASize) {
 }
 
 std::vector<uint8_t> ArchiveOf(const std::vector<uint8_t>& AEntry) {
-  std::vector<uint8_t> archive;
+  TMemoryStream archive;
+  TPointerMemoryStream entry(AEntry.data(), static_cast<int64_t>(AEntry.size()));
   TXLSZipArchive zip;
   zip.OpenWrite(archive);
-  zip.AddStream(u"Empty.xls", AEntry);
+  zip.AddStream(u"Empty.xls", entry);
   zip.Close();
-  return archive;
+  return archive.Data();
 }
 
 void BM_ZipOpenAndInflate(benchmark::State& state) {
   const std::vector<uint8_t> archive = ArchiveOf(EntryBytes(static_cast<size_t>(state.range(0))));
   for (auto _ : state) {
+    TPointerMemoryStream stream(archive.data(), static_cast<int64_t>(archive.size()));
     TXLSZipArchive zip;
-    zip.OpenRead(archive);
-    std::vector<uint8_t> out;
+    zip.OpenRead(stream);
+    TMemoryStream out;
     zip.Items(0).SaveToStream(out);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out.Data().data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   state.counters["archive_bytes"] = static_cast<double>(archive.size());

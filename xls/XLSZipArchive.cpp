@@ -39,10 +39,6 @@ constexpr uint16_t kMadeByNtfs = 0x0A00 | kVersion20;
 constexpr uint32_t kAttrArchive = 0x20;
 constexpr uint32_t kAttrFolder = 0x10;
 
-// The largest expansion raw deflate can reach (a 258-byte match in about two
-// bits); used only to size a first reservation, never as a trusted size.
-constexpr uint64_t kMaxDeflateRatio = 1032;
-
 const char* const kNotValidZip = "File is not a valid ZIP file";
 const char* const kUnknownZip = "Unknown zip file";
 
@@ -445,6 +441,8 @@ public:
     Pump(AIn, Z_NO_FLUSH);
   }
 
+  uint64_t TotalIn() const { return FTotalIn; }
+
   // Ends the deflate data; gives the CRC-32 and size of what was written.
   std::pair<uint32_t, uint64_t> Finish() {
     Pump({}, Z_FINISH);
@@ -489,7 +487,26 @@ TXLSZipWriteStream::TXLSZipWriteStream(std::vector<uint8_t>& ATarget)
 
 TXLSZipWriteStream::~TXLSZipWriteStream() = default;
 
-void TXLSZipWriteStream::Write(std::span<const uint8_t> ABuffer) { FDeflater->Write(ABuffer); }
+int64_t TXLSZipWriteStream::Read(void*, int64_t) {
+  throw Exception("A zip compression stream can not be read");
+}
+
+int64_t TXLSZipWriteStream::Write(const void* ABuffer, int64_t ACount) {
+  if (ACount <= 0) return 0;
+  FDeflater->Write(std::span(static_cast<const uint8_t*>(ABuffer), static_cast<size_t>(ACount)));
+  return ACount;
+}
+
+// Deflate output cannot be moved in; asking where it stands is all there is.
+int64_t TXLSZipWriteStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
+  const auto position = static_cast<int64_t>(FDeflater->TotalIn());
+  // The end is the position: everything written so far.
+  const int64_t target = AOrigin == TSeekOrigin::soBeginning ? AOffset : position + AOffset;
+  if (target != position) throw Exception("A zip compression stream can not seek");
+  return position;
+}
+
+int64_t TXLSZipWriteStream::Size() const { return static_cast<int64_t>(FDeflater->TotalIn()); }
 
 // ---- TXLSZipFile ---------------------------------------------------------------
 
@@ -524,18 +541,21 @@ void TXLSZipFile::OpenRead() {
                                                FLocalFile.UncompressedSize, FName);
 }
 
-size_t TXLSZipFile::Read(std::span<uint8_t> ABuffer) {
+int64_t TXLSZipFile::Read(void* ABuffer, int64_t ACount) {
   if (!FDStream) throw Exception("ZIP file is not open");
-  return FDStream->Read(ABuffer);
+  if (ACount <= 0) return 0;
+  return static_cast<int64_t>(
+      FDStream->Read(std::span(static_cast<uint8_t*>(ABuffer), static_cast<size_t>(ACount))));
 }
 
-int64_t TXLSZipFile::Seek(int64_t AOffset, TZipSeekOrigin AOrigin) {
+int64_t TXLSZipFile::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
   if (!FDStream) throw Exception("ZIP file is not open");
   const auto current = static_cast<int64_t>(FDStream->Position());
-  int64_t target = AOffset;
-  if (AOrigin == TZipSeekOrigin::zsoCurrent) target += current;
-  if (AOrigin == TZipSeekOrigin::zsoEnd) target += static_cast<int64_t>(UncompressedSize());
-  target = std::max<int64_t>(target, 0);
+  const int64_t base = AOrigin == TSeekOrigin::soBeginning ? 0
+                       : AOrigin == TSeekOrigin::soCurrent ? current
+                                                           : Size();
+  if (AOffset < 0 && base + AOffset < 0) throw Exception("Stream seek out of range");
+  const int64_t target = AOffset > INT64_MAX - base ? INT64_MAX : base + AOffset;
   // Deflate data can only be walked forwards: going back restarts the entry.
   // Skipped bytes are read like any others, so the CRC-32 check still holds.
   if (target < current) FDStream->Restart();
@@ -548,25 +568,20 @@ int64_t TXLSZipFile::Seek(int64_t AOffset, TZipSeekOrigin AOrigin) {
   return static_cast<int64_t>(FDStream->Position());
 }
 
-void TXLSZipFile::Write(std::span<const uint8_t>) { throw Exception("Not implemented, write"); }
+int64_t TXLSZipFile::Write(const void*, int64_t) { throw Exception("Not implemented, write"); }
 
 void TXLSZipFile::Close() { FDStream.reset(); }
 
-void TXLSZipFile::SaveToStream(std::vector<uint8_t>& AStream) {
+void TXLSZipFile::SaveToStream(TStream& AStream) {
   OpenRead();
   try {
-    // Reserve no more than the entry's data can really expand to.
-    const uint64_t bound = FLocalFile.CompressionMethod == kMethodDeflated
-                               ? uint64_t(FLocalFile.CompressedSize) * kMaxDeflateRatio
-                               : FLocalFile.CompressedSize;
-    AStream.reserve(AStream.size() + std::min<uint64_t>(FLocalFile.UncompressedSize, bound));
     std::array<uint8_t, 4095> buffer;
     // Read until the data ends, not only up to the stated size: the end is
     // where the CRC-32 is checked and where an overlong entry shows.
     for (;;) {
-      const size_t n = Read(buffer);
+      const int64_t n = Read(buffer.data(), static_cast<int64_t>(buffer.size()));
       if (n == 0) break;
-      AStream.insert(AStream.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+      AStream.WriteBuffer(buffer.data(), n);
     }
   } catch (...) {
     Close();
@@ -586,9 +601,27 @@ TXLSZipArchive::~TXLSZipArchive() {
   }
 }
 
-void TXLSZipArchive::OpenRead(std::span<const uint8_t> AStream) {
+void TXLSZipArchive::OpenRead(TStream& AStream) {
   Close();
-  Open(AStream);
+  const int64_t size = AStream.Size();
+  // Offsets in a classic archive are 32-bit.
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxZip32) throw Exception(kNotValidZip);
+  // Memory streams are read in place; others are read into memory once.
+  if (const auto* memory = dynamic_cast<const TPointerMemoryStream*>(&AStream)) {
+    Open(std::span(memory->Memory(), static_cast<size_t>(size)));
+  } else if (const auto* owned = dynamic_cast<const TMemoryStream*>(&AStream)) {
+    Open(owned->Data());
+  } else {
+    try {
+      FOwnedBytes.resize(static_cast<size_t>(size));
+      AStream.SetPosition(0);
+      AStream.ReadBuffer(FOwnedBytes.data(), size);
+    } catch (...) {
+      Reset();
+      throw;
+    }
+    Open(FOwnedBytes);
+  }
 }
 
 void TXLSZipArchive::OpenRead(const std::filesystem::path& AFilename) {
@@ -778,21 +811,22 @@ TXLSZipFile& TXLSZipArchive::Items(int32_t Index) {
 
 // ---- TXLSZipArchive: writing ---------------------------------------------------
 
-void TXLSZipArchive::OpenWrite(std::vector<uint8_t>& AStream) {
+void TXLSZipArchive::OpenWrite(TStream& AStream) {
   Close();
-  AStream.clear();
-  StartWriting(AStream);
+  FTarget = &AStream;
+  StartWriting();
 }
 
 void TXLSZipArchive::OpenWrite(const std::filesystem::path& AFilename) {
   Close();
   FFilename = AFilename;
   FOwnsStream = true;
-  StartWriting(FOwnedBytes);
+  StartWriting();
 }
 
-void TXLSZipArchive::StartWriting(std::vector<uint8_t>& AOutput) {
-  FOutput = &AOutput;
+// The archive is built in memory, where local headers are completed in place
+// once their entry's sizes are known, and handed over whole by Close.
+void TXLSZipArchive::StartWriting() {
   FOpenMode = TXLSZipOpenMode::xzomWrite;
   FEndOfCentralDir = TEndOfCentralDir{};
   FEndOfCentralDir.Signature = kEndOfCentralDirSignature;
@@ -869,9 +903,9 @@ TXLSZipFile& TXLSZipArchive::StartEntry(std::u16string_view AFilename, uint16_t 
   r.FileName = bytes;
 
   const std::vector<uint8_t> fixed = EncodeLocalFixed(l);
-  FOutput->insert(FOutput->end(), fixed.begin(), fixed.end());
-  PutBytes(*FOutput, bytes);
-  l.CompressedDataPos = static_cast<uint32_t>(std::min<uint64_t>(FOutput->size(), kMaxZip32));
+  FOwnedBytes.insert(FOwnedBytes.end(), fixed.begin(), fixed.end());
+  PutBytes(FOwnedBytes, bytes);
+  l.CompressedDataPos = static_cast<uint32_t>(std::min<uint64_t>(FOwnedBytes.size(), kMaxZip32));
   FCurrStreamStart = l.CompressedDataPos;
 
   auto entry = std::make_unique<TXLSZipFile>(this);
@@ -885,7 +919,7 @@ TXLSZipFile& TXLSZipArchive::StartEntry(std::u16string_view AFilename, uint16_t 
 TXLSZipWriteStream& TXLSZipArchive::CreateStream(std::u16string_view AFilename) {
   if (FOpenMode != TXLSZipOpenMode::xzomWrite) throw Exception("Zip archive is not open for writing");
   if (FCurrZip) throw Exception("There is an active zip");
-  auto stream = std::make_unique<TXLSZipWriteStream>(*FOutput);
+  auto stream = std::make_unique<TXLSZipWriteStream>(FOwnedBytes);
   StartEntry(AFilename, kMethodDeflated);
   FCurrStream = std::move(stream);
   return *FCurrStream;
@@ -904,15 +938,20 @@ void TXLSZipArchive::CloseStream(TXLSZipWriteStream& AStream) {
   FinishEntry(written.first, written.second);
 }
 
-void TXLSZipArchive::AddStream(std::u16string_view AFilename, std::span<const uint8_t> AStream) {
-  if (AStream.empty()) {
+void TXLSZipArchive::AddStream(std::u16string_view AFilename, TStream& AStream) {
+  if (AStream.Position() >= AStream.Size()) {
     StartEntry(AFilename, kMethodStored);
     FinishEntry(0, 0);
     return;
   }
   TXLSZipWriteStream& stream = CreateStream(AFilename);
   try {
-    stream.Write(AStream);
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (;;) {
+      const int64_t n = AStream.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+      if (n <= 0) break;
+      stream.WriteBuffer(buffer.data(), n);
+    }
   } catch (...) {
     DropCurrentEntry();
     throw;
@@ -921,8 +960,8 @@ void TXLSZipArchive::AddStream(std::u16string_view AFilename, std::span<const ui
 }
 
 void TXLSZipArchive::FinishEntry(uint32_t ACRC32, uint64_t AUncompressedSize) {
-  const uint64_t compressed = FOutput->size() - FCurrStreamStart;
-  if (FOutput->size() > kMaxZip32 || AUncompressedSize > kMaxZip32) {
+  const uint64_t compressed = FOwnedBytes.size() - FCurrStreamStart;
+  if (FOwnedBytes.size() > kMaxZip32 || AUncompressedSize > kMaxZip32) {
     DropCurrentEntry();
     throw Exception("Zip archive is too large");
   }
@@ -932,8 +971,8 @@ void TXLSZipArchive::FinishEntry(uint32_t ACRC32, uint64_t AUncompressedSize) {
   l.CompressedSize = r.CompressedSize = static_cast<uint32_t>(compressed);
   l.UncompressedSize = r.UncompressedSize = static_cast<uint32_t>(AUncompressedSize);
   const std::vector<uint8_t> fixed = EncodeLocalFixed(l);
-  std::copy(fixed.begin(), fixed.end(), FOutput->begin() + r.LocalHeaderOffset);
-  FEndOfCentralDir.CentralDirOffset = static_cast<uint32_t>(FOutput->size());
+  std::copy(fixed.begin(), fixed.end(), FOwnedBytes.begin() + r.LocalHeaderOffset);
+  FEndOfCentralDir.CentralDirOffset = static_cast<uint32_t>(FOwnedBytes.size());
   ++FEndOfCentralDir.EntriesThisDisk;
   ++FEndOfCentralDir.TotalEntries;
   FCurrZip->SetLocalFile(l);
@@ -945,22 +984,22 @@ void TXLSZipArchive::FinishEntry(uint32_t ACRC32, uint64_t AUncompressedSize) {
 // without it.
 void TXLSZipArchive::DropCurrentEntry() {
   if (!FCurrZip) return;
-  FOutput->resize(FCurrZip->FCentralDirectoryFile.LocalHeaderOffset);
+  FOwnedBytes.resize(FCurrZip->FCentralDirectoryFile.LocalHeaderOffset);
   FItems.pop_back();
   FCurrZip = nullptr;
   FCurrStream.reset();
 }
 
 void TXLSZipArchive::WriteArchiveEnd() {
-  const uint64_t start = FOutput->size();
+  const uint64_t start = FOwnedBytes.size();
   for (const auto& entry : FItems)
-    PutCentral(*FOutput, entry->FCentralDirectoryFile);
-  const uint64_t end = FOutput->size();
+    PutCentral(FOwnedBytes, entry->FCentralDirectoryFile);
+  const uint64_t end = FOwnedBytes.size();
   if (end > kMaxZip32) throw Exception("Zip archive is too large");
   FEndOfCentralDirPos = static_cast<uint32_t>(end);
   FEndOfCentralDir.CentralDirOffset = static_cast<uint32_t>(start);
   FEndOfCentralDir.CentralDirSize = static_cast<uint32_t>(end - start);
-  PutEndOfCentralDir(*FOutput, FEndOfCentralDir);
+  PutEndOfCentralDir(FOwnedBytes, FEndOfCentralDir);
 }
 
 void TXLSZipArchive::Close() {
@@ -970,6 +1009,7 @@ void TXLSZipArchive::Close() {
       // empty header.
       if (FCurrStream) CloseStream(*FCurrStream);
       WriteArchiveEnd();
+      if (FTarget) FTarget->WriteBuffer(FOwnedBytes.data(), static_cast<int64_t>(FOwnedBytes.size()));
       if (FOwnsStream) WriteFileWhole(FFilename, FOwnedBytes);
     } catch (...) {
       Reset();
@@ -985,7 +1025,7 @@ void TXLSZipArchive::Reset() {
   FCurrZip = nullptr;
   FCurrStreamStart = 0;
   FStream = {};
-  FOutput = nullptr;
+  FTarget = nullptr;
   FOwnedBytes = std::vector<uint8_t>();
   FOwnsStream = false;
   FFilename.clear();

@@ -5,10 +5,12 @@
 // deflate (method 8, RFC 1951) through zlib. Only the classic 32-bit format is
 // handled; Zip64 archives and encrypted entries are refused.
 //
-// The archive's bytes are a plain byte span (reading) or byte vector
-// (writing); there is no stream class. An archive opened over a span does not
-// copy it: the span must outlive the archive or its next OpenRead/Close.
+// A memory stream handed to OpenRead is read in place, not copied: its bytes
+// must stay alive and unchanged until the archive is closed or opened again.
+// Other streams are read into memory first. A written archive is built in
+// memory and handed over whole by Close.
 
+#include "workbook/Stream.h"
 #include "workbook/Types.h"
 
 #include <cstdint>
@@ -24,8 +26,6 @@ namespace tallyra {
 enum class TXLSZipOpenMode { xzomClosed, xzomRead, xzomWrite };
 
 enum class TZipCompressionType { ctNormal, ctMaximum, ctFast, ctSuperFast, ctNone, ctUnknown };
-
-enum class TZipSeekOrigin { zsoBeginning, zsoCurrent, zsoEnd };
 
 // APPNOTE 4.3.16 end of central directory record (22 fixed bytes).
 struct TEndOfCentralDir {
@@ -85,43 +85,52 @@ class TZipEntryReader;
 class TZipDeflater;
 
 // The compression stream CreateStream hands out: bytes written into it are
-// deflated straight into the archive. Owned by the archive; valid until
+// deflated straight into the archive. It can be written only; its position
+// and size count the bytes written. Owned by the archive; valid until
 // CloseStream or Close.
-class TXLSZipWriteStream {
+class TXLSZipWriteStream : public TStream {
 public:
   explicit TXLSZipWriteStream(std::vector<uint8_t>& ATarget);
-  ~TXLSZipWriteStream();
+  ~TXLSZipWriteStream() override;
   TXLSZipWriteStream(const TXLSZipWriteStream&) = delete;
   TXLSZipWriteStream& operator=(const TXLSZipWriteStream&) = delete;
 
-  void Write(std::span<const uint8_t> ABuffer);
+  int64_t Read(void* ABuffer, int64_t ACount) override;
+  int64_t Write(const void* ABuffer, int64_t ACount) override;
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+  int64_t Size() const override;
 
 private:
   friend class TXLSZipArchive;
   std::unique_ptr<TZipDeflater> FDeflater;
 };
 
-// One entry of an open archive; reads the entry's uncompressed bytes.
-class TXLSZipFile {
+// One entry of an open archive: a read-only stream over the entry's
+// uncompressed bytes, between OpenRead and Close.
+class TXLSZipFile : public TStream {
 public:
   explicit TXLSZipFile(TXLSZipArchive* AParent);
-  ~TXLSZipFile();
+  ~TXLSZipFile() override;
   TXLSZipFile(const TXLSZipFile&) = delete;
   TXLSZipFile& operator=(const TXLSZipFile&) = delete;
 
   // Opens the entry for reading; stored and deflated entries only, any other
   // method or an encrypted entry leaves it closed.
   void OpenRead();
-  // Reads up to ABuffer.size() uncompressed bytes; 0 at the end of the data.
-  // The CRC-32 is checked when the end is reached.
-  size_t Read(std::span<uint8_t> ABuffer);
-  // Positions are counted in uncompressed bytes from the entry's start.
-  int64_t Seek(int64_t AOffset, TZipSeekOrigin AOrigin);
-  void Write(std::span<const uint8_t> ABuffer);
+  // Reads up to ACount uncompressed bytes; 0 at the end of the data. The
+  // CRC-32 is checked when the end is reached.
+  int64_t Read(void* ABuffer, int64_t ACount) override;
+  int64_t Write(const void* ABuffer, int64_t ACount) override;
+  // Positions count uncompressed bytes from the entry's start; soEnd is
+  // relative to the stated uncompressed size. A position beyond the data
+  // stops at its end, which is returned.
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+  // The stated uncompressed size.
+  int64_t Size() const override { return UncompressedSize(); }
   void Close();
   bool IsOpen() const { return FDStream != nullptr; }
-  // Appends the entry's uncompressed bytes to AStream.
-  void SaveToStream(std::vector<uint8_t>& AStream);
+  // Writes the entry's uncompressed bytes into AStream at its position.
+  void SaveToStream(TStream& AStream);
 
   // The local header's file name: UTF-8 when its flag bit 11 is set, else
   // code page 437 as the format prescribes.
@@ -161,11 +170,11 @@ public:
   TXLSZipArchive(const TXLSZipArchive&) = delete;
   TXLSZipArchive& operator=(const TXLSZipArchive&) = delete;
 
-  void OpenRead(std::span<const uint8_t> AStream);
+  void OpenRead(TStream& AStream);
   void OpenRead(const std::filesystem::path& AFilename);
-  // The archive is built in AStream, which is emptied first and must outlive
-  // the archive's Close (the destructor closes too).
-  void OpenWrite(std::vector<uint8_t>& AStream);
+  // Close writes the archive into AStream at its position; the stream must
+  // outlive the archive's Close (the destructor closes too).
+  void OpenWrite(TStream& AStream);
   // The archive is built in memory and written to AFilename by Close,
   // through a temporary file in the same folder renamed over the target.
   void OpenWrite(const std::filesystem::path& AFilename);
@@ -176,7 +185,8 @@ public:
 
   TXLSZipWriteStream& CreateStream(std::u16string_view AFilename);
   void CloseStream(TXLSZipWriteStream& AStream);
-  void AddStream(std::u16string_view AFilename, std::span<const uint8_t> AStream);
+  // An entry holding the rest of AStream, from its position to its end.
+  void AddStream(std::u16string_view AFilename, TStream& AStream);
   void Close();
 
   TXLSZipOpenMode OpenMode() const { return FOpenMode; }
@@ -194,7 +204,7 @@ private:
   friend class TXLSZipFile;
 
   void Open(std::span<const uint8_t> AStream);
-  void StartWriting(std::vector<uint8_t>& AOutput);
+  void StartWriting();
   void Reset();
   bool FindEndOfCentralDir();
   void ReadCentralDir();
@@ -207,11 +217,11 @@ private:
   void WriteArchiveEnd();
 
   TXLSZipOpenMode FOpenMode = TXLSZipOpenMode::xzomClosed;
-  std::span<const uint8_t> FStream;        // reading: the archive's bytes
-  std::vector<uint8_t>* FOutput = nullptr; // writing: where the archive is built
-  std::vector<uint8_t> FOwnedBytes;        // the bytes of a file the archive opened itself
-  bool FOwnsStream = false;
-  std::filesystem::path FFilename; // writing to a file: the target
+  std::span<const uint8_t> FStream; // reading: the archive's bytes
+  std::vector<uint8_t> FOwnedBytes; // bytes read from a file or a stream, or the archive being written
+  bool FOwnsStream = false;         // the archive opened a file itself
+  TStream* FTarget = nullptr;       // writing into a stream: where Close puts the archive
+  std::filesystem::path FFilename;  // writing a file: the target
   std::u16string FComment;
   uint32_t FEndOfCentralDirPos = 0;
   TEndOfCentralDir FEndOfCentralDir;

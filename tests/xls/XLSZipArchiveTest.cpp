@@ -29,10 +29,20 @@ TBytes LoadBytes(const std::string& APath) {
 TBytes Fixture(const std::string& AName) { return LoadBytes(kZipDir + AName); }
 TBytes Source(const std::string& AName) { return LoadBytes(kZipDir + "source/" + AName); }
 
+void OpenBytes(TXLSZipArchive& AZip, const TBytes& ABytes) {
+  TPointerMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+  AZip.OpenRead(stream);
+}
+
+void Add(TXLSZipArchive& AZip, std::u16string_view AName, const TBytes& ABytes) {
+  TPointerMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+  AZip.AddStream(AName, stream);
+}
+
 TBytes Extract(TXLSZipFile& AEntry) {
-  TBytes out;
+  TMemoryStream out;
   AEntry.SaveToStream(out);
-  return out;
+  return out.Data();
 }
 
 std::map<std::u16string, TBytes> ExtractAll(TXLSZipArchive& AZip) {
@@ -112,13 +122,15 @@ const std::vector<std::pair<std::u16string, std::string>> kPythonEntries = {
 const std::vector<std::pair<std::u16string, std::string>> kStreamEntries = {{u"hello.txt", "hello.txt"},
                                                                             {u"lorem.txt", "lorem.txt"}};
 
+void PrintTo(const TFixtureCase& ACase, std::ostream* AOut) { *AOut << ACase.File; }
+
 class ZipIndependentWriters : public ::testing::TestWithParam<TFixtureCase> {};
 
 TEST_P(ZipIndependentWriters, EveryEntryReadsBackAsItsSource) {
   const TFixtureCase& c = GetParam();
   const TBytes bytes = Fixture(c.File);
   TXLSZipArchive zip;
-  zip.OpenRead(bytes);
+  OpenBytes(zip, bytes);
   EXPECT_FALSE(zip.HasBadEntries());
   ASSERT_EQ(zip.Count(), static_cast<int32_t>(c.Entries.size()));
   for (int32_t i = 0; i < zip.Count(); ++i) {
@@ -149,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ZipIndependentWriters,
 TEST(ZipReader, EntryPropertiesComeFromTheHeaders) {
   const TBytes deflate = Fixture("infozip_deflate.zip");
   TXLSZipArchive zip;
-  zip.OpenRead(deflate);
+  OpenBytes(zip, deflate);
   EXPECT_EQ(zip.Items(0).CompressionType(), TZipCompressionType::ctUnknown); // stored
   EXPECT_EQ(zip.Items(1).CompressionType(), TZipCompressionType::ctNormal);
   EXPECT_EQ(zip.Items(1).CompressedSize(), 1162u);
@@ -158,13 +170,13 @@ TEST(ZipReader, EntryPropertiesComeFromTheHeaders) {
   EXPECT_DOUBLE_EQ(zip.Items(1).Date(), 44259 + 18368 / 86400.0); // 2021-03-04 05:06:08
 
   const TBytes max = Fixture("infozip_max.zip"), fast = Fixture("infozip_fast.zip");
-  zip.OpenRead(max);
+  OpenBytes(zip, max);
   EXPECT_EQ(zip.Items(0).CompressionType(), TZipCompressionType::ctMaximum);
-  zip.OpenRead(fast);
+  OpenBytes(zip, fast);
   EXPECT_EQ(zip.Items(0).CompressionType(), TZipCompressionType::ctFast);
 
   const TBytes python = Fixture("python_deflate.zip");
-  zip.OpenRead(python);
+  OpenBytes(zip, python);
   EXPECT_DOUBLE_EQ(zip.Items(0).Date(), 43968 + 49530 / 86400.0); // 2020-05-17 13:45:30
   EXPECT_EQ(zip.Items(4).LocalFile().Flags & 0x800, 0x800);
   EXPECT_EQ(zip.Find(u"HELLO.TXT"), 0);
@@ -177,7 +189,7 @@ TEST(ZipReader, EntryPropertiesComeFromTheHeaders) {
 TEST(ZipReader, DataDescriptorEntriesTakeTheirSizesFromTheDirectory) {
   const TBytes bytes = Fixture("python_stream.zip");
   TXLSZipArchive zip;
-  zip.OpenRead(bytes);
+  OpenBytes(zip, bytes);
   const TXLSZipFile& lorem = zip.Items(1);
   EXPECT_EQ(lorem.LocalFile().Flags & 8, 8);
   EXPECT_EQ(lorem.UncompressedSize(), 23520u);
@@ -187,7 +199,7 @@ TEST(ZipReader, DataDescriptorEntriesTakeTheirSizesFromTheDirectory) {
 TEST(ZipReader, EndRecordBehindALongCommentIsFound) {
   const TBytes bytes = Fixture("infozip_comment.zip");
   TXLSZipArchive zip;
-  zip.OpenRead(bytes);
+  OpenBytes(zip, bytes);
   EXPECT_EQ(zip.EndOfCentralDir().CommentLength, 302);
   EXPECT_EQ(zip.EndOfCentralDirPos(), bytes.size() - 22 - 302);
   EXPECT_EQ(zip.Count(), 1);
@@ -197,7 +209,7 @@ TEST(ZipReader, StreamsTooShortForAnEndRecordOpenEmpty) {
   for (const size_t size : {0, 3, 21}) {
     const TBytes bytes(size, 0);
     TXLSZipArchive zip;
-    zip.OpenRead(bytes);
+    OpenBytes(zip, bytes);
     EXPECT_EQ(zip.OpenMode(), TXLSZipOpenMode::xzomRead);
     EXPECT_EQ(zip.Count(), 0);
     EXPECT_FALSE(zip.HasBadEntries());
@@ -211,12 +223,12 @@ TEST(ZipReader, WithoutEndRecordTheEntriesAreFoundFromTheLocalHeaders) {
     SCOPED_TRACE(file);
     const TBytes whole = Fixture(file);
     TXLSZipArchive zip;
-    zip.OpenRead(whole);
+    OpenBytes(zip, whole);
     const auto expected = ExtractAll(zip);
 
     const size_t centralPos = LayoutOf(whole).CentralPos;
     const TBytes headless(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(centralPos));
-    zip.OpenRead(headless);
+    OpenBytes(zip, headless);
     EXPECT_TRUE(zip.HasBadEntries());
     EXPECT_EQ(zip.LocalHeaderNumFiles(), static_cast<int32_t>(expected.size()));
     EXPECT_EQ(zip.EndOfCentralDir().CentralDirOffset, centralPos);
@@ -231,10 +243,10 @@ TEST(ZipReader, StatedSizeBeyondTheDataYieldsTheBytesThereAre) {
   TBytes deflate = Fixture("python_deflate.zip");
   SetU32(deflate, LocalPos(deflate, 1) + 22, 0xFFFFFFFF); // no reservation follows this
   TXLSZipArchive zip;
-  zip.OpenRead(bytes);
+  OpenBytes(zip, bytes);
   EXPECT_EQ(zip.Items(0).UncompressedSize(), 1000u);
   EXPECT_EQ(Extract(zip.Items(0)), Source("hello.txt"));
-  zip.OpenRead(deflate);
+  OpenBytes(zip, deflate);
   EXPECT_EQ(Extract(zip.Items(1)), Source("lorem.txt"));
 }
 
@@ -244,20 +256,20 @@ TEST(ZipReader, SeekWalksForwardAndRestartsBackwards) {
     SCOPED_TRACE(file);
     const TBytes bytes = Fixture(file);
     TXLSZipArchive zip;
-    zip.OpenRead(bytes);
+    OpenBytes(zip, bytes);
     TXLSZipFile& entry = zip.Items(1);
     entry.OpenRead();
     TBytes part(100);
-    ASSERT_EQ(entry.Read(part), 100u);
+    ASSERT_EQ(entry.Read(part.data(), 100), 100u);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), lorem.begin()));
-    EXPECT_EQ(entry.Seek(50, TZipSeekOrigin::zsoBeginning), 50);
-    ASSERT_EQ(entry.Read(part), 100u);
+    EXPECT_EQ(entry.Seek(50, TSeekOrigin::soBeginning), 50);
+    ASSERT_EQ(entry.Read(part.data(), 100), 100u);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), lorem.begin() + 50));
-    EXPECT_EQ(entry.Seek(1000, TZipSeekOrigin::zsoCurrent), 1150);
-    EXPECT_EQ(entry.Seek(-10, TZipSeekOrigin::zsoEnd), static_cast<int64_t>(lorem.size() - 10));
-    ASSERT_EQ(entry.Read(part), 10u);
+    EXPECT_EQ(entry.Seek(1000, TSeekOrigin::soCurrent), 1150);
+    EXPECT_EQ(entry.Seek(-10, TSeekOrigin::soEnd), static_cast<int64_t>(lorem.size() - 10));
+    ASSERT_EQ(entry.Read(part.data(), 100), 10u);
     EXPECT_TRUE(std::equal(part.begin(), part.begin() + 10, lorem.end() - 10));
-    EXPECT_EQ(entry.Read(part), 0u);
+    EXPECT_EQ(entry.Read(part.data(), 100), 0u);
     entry.Close();
     EXPECT_FALSE(entry.IsOpen());
   }
@@ -271,15 +283,15 @@ TEST(ZipReader, EntriesThatCannotBeReadSaySo) {
   SetU16(encrypted, LayoutOf(encrypted).CentralPos + 8, 1); // flag bit 0 in the directory
 
   TXLSZipArchive zip;
-  zip.OpenRead(bytes);
+  OpenBytes(zip, bytes);
   TBytes buffer(10);
-  EXPECT_THAT([&] { zip.Items(0).Read(buffer); },
+  EXPECT_THAT([&] { zip.Items(0).Read(buffer.data(), 10); },
               ::testing::ThrowsMessage<Exception>("ZIP file is not open"));
-  EXPECT_THAT([&] { zip.Items(0).Write(buffer); },
+  EXPECT_THAT([&] { zip.Items(0).Write(buffer.data(), 10); },
               ::testing::ThrowsMessage<Exception>("Not implemented, write"));
-  zip.OpenRead(bzip2);
+  OpenBytes(zip, bzip2);
   EXPECT_THAT([&] { Extract(zip.Items(1)); }, ::testing::ThrowsMessage<Exception>("ZIP file is not open"));
-  zip.OpenRead(encrypted);
+  OpenBytes(zip, encrypted);
   EXPECT_TRUE(zip.Items(0).IsEncrypted());
   EXPECT_THAT([&] { Extract(zip.Items(0)); }, ::testing::ThrowsMessage<Exception>("ZIP file is not open"));
 }
@@ -293,9 +305,11 @@ struct TDamageCase {
   const char* Message; // part of the exception text
 };
 
+void PrintTo(const TDamageCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
 void OpenAndExtractAll(const TBytes& ABytes) {
   TXLSZipArchive zip;
-  zip.OpenRead(ABytes);
+  OpenBytes(zip, ABytes);
   ExtractAll(zip);
 }
 
@@ -389,7 +403,7 @@ TEST(ZipReader, TruncatedAnywhereRaisesOrKeepsOnlyWholeEntries) {
     SCOPED_TRACE(file);
     const TBytes whole = Fixture(file);
     TXLSZipArchive zip;
-    zip.OpenRead(whole);
+    OpenBytes(zip, whole);
     const auto expected = ExtractAll(zip);
     std::vector<size_t> entryStarts;
     for (int32_t i = 0; i < zip.Count(); ++i)
@@ -399,7 +413,7 @@ TEST(ZipReader, TruncatedAnywhereRaisesOrKeepsOnlyWholeEntries) {
     for (size_t cut = 0; cut < whole.size(); ++cut) {
       const TBytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
       try {
-        zip.OpenRead(part);
+        OpenBytes(zip, part);
         const auto got = ExtractAll(zip);
         for (const auto& [name, data] : got)
           EXPECT_EQ(data, expected.at(name)) << cut;
@@ -421,25 +435,35 @@ TEST(ZipReader, TruncatedAnywhereRaisesOrKeepsOnlyWholeEntries) {
 TEST(ZipWriter, EntriesWrittenReadBack) {
   const TBytes lorem = Source("lorem.txt");
   const TBytes mixed = MixedBytes(3 * 1024 * 1024 + 17);
-  TBytes archive;
+  TMemoryStream archive;
   TXLSZipArchive zip;
   zip.OpenWrite(archive);
   EXPECT_EQ(zip.OpenMode(), TXLSZipOpenMode::xzomWrite);
   TXLSZipWriteStream& stream = zip.CreateStream(u"text/lorem.txt");
   for (size_t i = 0; i < lorem.size(); i += 7)
-    stream.Write(std::span(lorem).subspan(i, std::min<size_t>(7, lorem.size() - i)));
+    stream.WriteBuffer(lorem.data() + i, static_cast<int64_t>(std::min<size_t>(7, lorem.size() - i)));
+  EXPECT_EQ(stream.Seek(0, TSeekOrigin::soCurrent), static_cast<int64_t>(lorem.size()));
+  EXPECT_THROW(stream.Seek(0, TSeekOrigin::soBeginning), Exception);
+  char byte;
+  EXPECT_THROW(stream.Read(&byte, 1), Exception);
   zip.CloseStream(stream);
-  zip.AddStream(u"mixed.bin", mixed);
-  zip.AddStream(u"empty.txt", {});
+  Add(zip, u"mixed.bin", mixed);
+  Add(zip, u"empty.txt", {});
+  const TBytes digits = Text("0123456789");
+  TPointerMemoryStream rest(digits.data(), 10);
+  rest.SetPosition(3);
+  zip.AddStream(u"rest.txt", rest); // from the stream's position on
+  rest.SetPosition(10);
+  zip.AddStream(u"nothing-left.txt", rest);
   zip.Close();
   EXPECT_EQ(zip.OpenMode(), TXLSZipOpenMode::xzomClosed);
   EXPECT_EQ(zip.Count(), 0);
 
   zip.OpenRead(archive);
   EXPECT_FALSE(zip.HasBadEntries());
-  EXPECT_EQ(zip.EndOfCentralDirPos(), archive.size() - 22);
-  EXPECT_EQ(zip.EndOfCentralDir().TotalEntries, 3);
-  ASSERT_EQ(zip.Count(), 3);
+  EXPECT_EQ(zip.EndOfCentralDirPos(), archive.Size() - 22);
+  EXPECT_EQ(zip.EndOfCentralDir().TotalEntries, 5);
+  ASSERT_EQ(zip.Count(), 5);
   EXPECT_EQ(zip.Items(0).Name(), u"text/lorem.txt");
   EXPECT_EQ(Extract(zip.Items(0)), lorem);
   EXPECT_EQ(Extract(zip.Items(1)), mixed);
@@ -448,7 +472,34 @@ TEST(ZipWriter, EntriesWrittenReadBack) {
   EXPECT_EQ(zip.Items(2).LocalFile().CompressionMethod, 0);
   EXPECT_EQ(zip.Items(2).UncompressedSize(), 0u);
   EXPECT_EQ(Extract(zip.Items(2)), TBytes());
+  EXPECT_EQ(Extract(zip.Items(3)), Text("3456789"));
+  EXPECT_EQ(zip.Items(4).LocalFile().CompressionMethod, 0);
   EXPECT_GT(zip.Items(0).Date(), 29221); // a stamp of the 21st century
+}
+
+// An entry is a stream like any other: an archive inside an archive is read
+// through it (copied into memory, as it is no memory stream).
+TEST(ZipWriter, ArchiveInsideAnArchiveReadsThroughTheEntry) {
+  TMemoryStream inner;
+  TXLSZipArchive zip;
+  zip.OpenWrite(inner);
+  Add(zip, u"deep.txt", Text("deep down"));
+  zip.Close();
+  TMemoryStream outer;
+  zip.OpenWrite(outer);
+  inner.SetPosition(0);
+  zip.AddStream(u"inner.zip", inner);
+  zip.Close();
+
+  zip.OpenRead(outer);
+  TXLSZipFile& entry = zip.Items(0);
+  entry.OpenRead();
+  TXLSZipArchive nested;
+  nested.OpenRead(entry);
+  ASSERT_EQ(nested.Count(), 1);
+  EXPECT_EQ(Extract(nested.Items(0)), Text("deep down"));
+  EXPECT_THAT([&] { entry.Seek(-1, TSeekOrigin::soBeginning); },
+              ::testing::ThrowsMessage<Exception>("Stream seek out of range"));
 }
 
 struct TNameCase {
@@ -469,11 +520,11 @@ TEST(ZipWriter, NamesAreStoredRelativeWithForwardSlashes) {
       {u"Gr\u00fc\u00dfe.txt", true, u"Gr\u00fc\u00dfe.txt"},
   };
   for (const TNameCase& c : cases) {
-    TBytes archive;
+    TMemoryStream archive;
     TXLSZipArchive zip;
     zip.SetStoreRelativePath(c.StoreRelativePath);
     zip.OpenWrite(archive);
-    zip.AddStream(c.Given, Text("x"));
+    Add(zip, c.Given, Text("x"));
     zip.Close();
     zip.OpenRead(archive);
     ASSERT_EQ(zip.Count(), 1);
@@ -482,28 +533,28 @@ TEST(ZipWriter, NamesAreStoredRelativeWithForwardSlashes) {
     EXPECT_EQ(zip.Items(0).LocalFile().Flags, ascii ? 0 : 0x800);
     EXPECT_EQ(zip.Items(0).CentralDirectoryFile().MadeBy, ascii ? 20 : 0x0A14);
   }
-  TBytes archive;
+  TMemoryStream archive;
   TXLSZipArchive zip;
   zip.OpenWrite(archive);
   for (const char16_t* bad : {u"", u"..", u"C:\\", u"/./"})
-    EXPECT_THAT([&] { zip.AddStream(bad, Text("x")); },
+    EXPECT_THAT([&] { Add(zip, bad, Text("x")); },
                 ::testing::ThrowsMessage<Exception>(HasSubstr("Invalid file name")));
 }
 
 TEST(ZipWriter, MisuseIsRefused) {
-  TBytes archive;
+  TMemoryStream archive;
   TXLSZipArchive zip;
-  EXPECT_THROW(zip.AddStream(u"a.txt", Text("a")), Exception); // not open for writing
+  EXPECT_THROW(Add(zip, u"a.txt", Text("a")), Exception); // not open for writing
   zip.OpenWrite(archive);
-  zip.AddStream(u"a.txt", Text("a"));
-  EXPECT_THAT([&] { zip.AddStream(u"A.TXT", Text("b")); },
+  Add(zip, u"a.txt", Text("a"));
+  EXPECT_THAT([&] { Add(zip, u"A.TXT", Text("b")); },
               ::testing::ThrowsMessage<Exception>("Duplicate file \"A.TXT\" in Zip"));
   TXLSZipWriteStream& first = zip.CreateStream(u"b.txt");
   EXPECT_THAT([&] { zip.CreateStream(u"c.txt"); },
               ::testing::ThrowsMessage<Exception>("There is an active zip"));
-  EXPECT_THAT([&] { zip.AddStream(u"c.txt", Text("c")); },
+  EXPECT_THAT([&] { Add(zip, u"c.txt", Text("c")); },
               ::testing::ThrowsMessage<Exception>("There is an active zip"));
-  first.Write(Text("bee"));
+  first.WriteBuffer("bee", 3);
   zip.Close(); // completes the open entry
 
   zip.OpenRead(archive);
@@ -519,7 +570,7 @@ TEST(ZipWriter, FileIsWrittenWholeOnClose) {
   { std::ofstream(target) << "old contents"; }
   TXLSZipArchive zip;
   zip.OpenWrite(target);
-  zip.AddStream(u"a.txt", Text("alpha"));
+  Add(zip, u"a.txt", Text("alpha"));
   EXPECT_EQ(LoadBytes(target.string()), Text("old contents")); // nothing written before Close
   zip.Close();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1); // no temporary left
@@ -530,7 +581,7 @@ TEST(ZipWriter, FileIsWrittenWholeOnClose) {
   zip.Close();
 
   zip.OpenWrite(folder / "missing" / "x.zip");
-  zip.AddStream(u"a.txt", Text("alpha"));
+  Add(zip, u"a.txt", Text("alpha"));
   EXPECT_THAT([&] { zip.Close(); }, ::testing::ThrowsMessage<Exception>(HasSubstr("Cannot write file")));
   EXPECT_EQ(zip.OpenMode(), TXLSZipOpenMode::xzomClosed);
   EXPECT_THROW(zip.OpenRead(folder / "missing.zip"), Exception);

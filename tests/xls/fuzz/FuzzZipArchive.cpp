@@ -10,9 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     tallyra::TXLSZipArchive zip;
-    zip.OpenRead(std::span<const uint8_t>(data, size));
+    tallyra::TPointerMemoryStream stream(data, static_cast<int64_t>(size));
+    zip.OpenRead(stream);
     for (int32_t i = 0; i < zip.Count(); ++i) {
-      std::vector<uint8_t> out;
+      tallyra::TMemoryStream out;
       try {
         zip.Items(i).SaveToStream(out);
       } catch (const tallyra::Exception&) {

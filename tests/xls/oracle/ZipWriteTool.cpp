@@ -14,6 +14,11 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& AText) { return {AText.begin(), AText.end()}; }
 
+void Add(TXLSZipArchive& AZip, std::u16string_view AName, const std::vector<uint8_t>& ABytes) {
+  TPointerMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+  AZip.AddStream(AName, stream);
+}
+
 std::string LoremText() {
   std::string text;
   for (int i = 0; i < 2000; ++i) {
@@ -44,16 +49,16 @@ int main(int argc, char** argv) {
   try {
     TXLSZipArchive zip;
     zip.OpenWrite(std::filesystem::path(argv[1]));
-    zip.AddStream(u"empty.txt", {});
+    Add(zip, u"empty.txt", {});
     TXLSZipWriteStream& stream = zip.CreateStream(u"text/lorem.txt");
     const std::vector<uint8_t> lorem = Bytes(LoremText());
     for (size_t i = 0; i < lorem.size(); i += 1000)
-      stream.Write(std::span(lorem).subspan(i, std::min<size_t>(1000, lorem.size() - i)));
+      stream.WriteBuffer(lorem.data() + i, static_cast<int64_t>(std::min<size_t>(1000, lorem.size() - i)));
     zip.CloseStream(stream);
-    zip.AddStream(u"bin/random.bin", RandomBytes(200000));
-    zip.AddStream(u"zeros.bin", std::vector<uint8_t>(1 << 20, 0));
-    zip.AddStream(u"Gr\u00fc\u00dfe/\u00f1.txt", Bytes("unicode name\n"));
-    zip.AddStream(u"dir\\win.txt", Bytes("windows path\n"));
+    Add(zip, u"bin/random.bin", RandomBytes(200000));
+    Add(zip, u"zeros.bin", std::vector<uint8_t>(1 << 20, 0));
+    Add(zip, u"Gr\u00fc\u00dfe/\u00f1.txt", Bytes("unicode name\n"));
+    Add(zip, u"dir\\win.txt", Bytes("windows path\n"));
     zip.Close();
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
