@@ -11,7 +11,11 @@
 #include <QWidget>
 
 #include <map>
+#include <ostream>
 #include <utility>
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tallyra::app::test {
 
