@@ -25,8 +25,8 @@ QString TColumn::FmtT(TDateTime value, const QLocale& locale) const {
   return value == 0 ? QString() : FormatDateTime(Format, value, locale);
 }
 
-QString TColumn::FmtD(double value, const QLocale& locale) const {
-  return value == 0 ? QString() : FormatFloatArg(Format, value, locale);
+QString TColumn::FmtD(double value, const TNumberFormat& format) const {
+  return value == 0 ? QString() : FormatFloatArg(Format, value, format);
 }
 
 QString TColumn::FmtI(int32_t value) const { return value == 0 ? QString() : QString::number(value); }

@@ -3,6 +3,7 @@
 // column order, with the text forms its cells use, and the saving of the
 // column order and widths in the settings.
 
+#include "app/Formatting.h"
 #include "workbook/Types.h"
 
 #include <QLocale>
@@ -37,7 +38,7 @@ public:
 
   // Cell texts; each is empty for a zero argument.
   QString FmtT(TDateTime value, const QLocale& locale) const;
-  QString FmtD(double value, const QLocale& locale) const;
+  QString FmtD(double value, const TNumberFormat& format) const;
   QString FmtI(int32_t value) const;
   // A DOS file date-time stamp; an invalid stamp also gives the empty text.
   QString FmtFT(int32_t stamp, const QLocale& locale) const;

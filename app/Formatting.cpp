@@ -83,35 +83,38 @@ TFixedDigits RoundFixed(double v, int precision) {
 }
 
 // Fixed notation, optionally with the locale's thousands separators.
-QString FixedText(double v, int precision, bool grouped, const QLocale& locale) {
+QString FixedText(double v, int precision, bool grouped, const TNumberFormat& format) {
   const TFixedDigits d = RoundFixed(v, precision);
   QString out = d.Negative ? QStringLiteral("-") : QString();
-  const QString group = locale.groupSeparator();
+  out.reserve(qsizetype(d.Int.size() + d.Frac.size()) + 4);
   for (size_t i = 0; i < d.Int.size(); ++i) {
-    if (grouped && i > 0 && (d.Int.size() - i) % 3 == 0) out += group;
+    if (grouped && i > 0 && (d.Int.size() - i) % 3 == 0) out += format.GroupSeparator;
     out += QLatin1Char(d.Int[i]);
   }
-  if (!d.Frac.empty()) out += locale.decimalPoint() + QString::fromLatin1(d.Frac.data(), qsizetype(d.Frac.size()));
+  if (!d.Frac.empty()) {
+    out += format.DecimalPoint;
+    out += QLatin1String(d.Frac.data(), qsizetype(d.Frac.size()));
+  }
   return out;
 }
 
 // Scientific notation "d.dddE+ddd" with `digits` significant digits.
-QString ScientificText(double v, int digits, const QLocale& locale) {
+QString ScientificText(double v, int digits, const TNumberFormat& format) {
   std::string s = ToChars(v, std::chars_format::scientific, std::max(digits, 1) - 1);
   const auto e = s.find('e');
   std::string mant = s.substr(0, e);
   int exp = e == std::string::npos ? 0 : std::stoi(s.substr(e + 1));
   QString out = QString::fromLatin1(mant.data(), qsizetype(mant.size()));
-  out.replace(QLatin1Char('.'), locale.decimalPoint());
+  out.replace(QLatin1Char('.'), format.DecimalPoint);
   out += exp < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
   out += QStringLiteral("%1").arg(std::abs(exp), 3, 10, QLatin1Char('0'));
   return out;
 }
 
-QString GeneralText(double v, int digits, const QLocale& locale) {
+QString GeneralText(double v, int digits, const TNumberFormat& format) {
   const std::string s = ToChars(v, std::chars_format::general, std::clamp(digits, 1, 17));
   QString out = QString::fromLatin1(s.data(), qsizetype(s.size())).toUpper();
-  out.replace(QLatin1Char('.'), locale.decimalPoint());
+  out.replace(QLatin1Char('.'), format.DecimalPoint);
   return out;
 }
 
@@ -142,6 +145,10 @@ QString FirstSeparator(const QString& format, const QString& fieldLetters, const
 
 } // namespace
 
+TNumberFormat::TNumberFormat(const QLocale& locale)
+    : DecimalPoint(locale.decimalPoint()), GroupSeparator(locale.groupSeparator()),
+      NegativeSign(locale.negativeSign()) {}
+
 QString DateSeparator(const QLocale& locale) {
   return FirstSeparator(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("dMy"), QStringLiteral("/"));
 }
@@ -150,7 +157,7 @@ QString TimeSeparator(const QLocale& locale) {
   return FirstSeparator(locale.timeFormat(QLocale::ShortFormat), QStringLiteral("hHm"), QStringLiteral(":"));
 }
 
-QString FormatFloatArg(const QString& pattern, double value, const QLocale& locale) {
+QString FormatFloatArg(const QString& pattern, double value, const TNumberFormat& format) {
   QString out;
   bool used = false;
   qsizetype i = 0;
@@ -198,11 +205,11 @@ QString FormatFloatArg(const QString& pattern, double value, const QLocale& loca
       text = NonFiniteText(value);
     } else if (type == QLatin1Char('f') || type == QLatin1Char('n')) {
       text = FixedText(value, std::min(precision < 0 ? 2 : precision, kMaxPrecision), type == QLatin1Char('n'),
-                       locale);
+                       format);
     } else if (type == QLatin1Char('e')) {
-      text = ScientificText(value, std::min(precision < 0 ? 15 : precision, kMaxPrecision), locale);
+      text = ScientificText(value, std::min(precision < 0 ? 15 : precision, kMaxPrecision), format);
     } else {
-      text = GeneralText(value, precision < 0 ? 15 : precision, locale);
+      text = GeneralText(value, precision < 0 ? 15 : precision, format);
     }
     if (width > text.size()) {
       const QString fill(width - text.size(), QLatin1Char(' '));
@@ -302,35 +309,36 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const QLocale& l
   return out;
 }
 
-bool TryTextToFloat(const QString& text, const QLocale& locale, double& value) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return false;
-  const QString point = locale.decimalPoint();
-  const QString minus = locale.negativeSign();
-  std::string ascii;
-  ascii.reserve(size_t(t.size()));
+bool TryTextToFloat(const QString& text, const TNumberFormat& format, double& value) {
+  const QStringView t = QStringView(text).trimmed();
+  if (t.isEmpty() || t.size() > 400) return false;
+  const QStringView point(format.DecimalPoint);
+  const QStringView minus(format.NegativeSign);
+  const bool otherMinus = !minus.isEmpty() && minus != u"-";
+  char ascii[402];
+  size_t n = 0;
   qsizetype i = 0;
   while (i < t.size()) {
-    if (!point.isEmpty() && t.mid(i, point.size()) == point) {
-      ascii += '.';
+    if (!point.isEmpty() && t.sliced(i).startsWith(point)) {
+      ascii[n++] = '.';
       i += point.size();
       continue;
     }
-    if (minus != QLatin1String("-") && !minus.isEmpty() && t.mid(i, minus.size()) == minus) {
-      ascii += '-';
+    if (otherMinus && t.sliced(i).startsWith(minus)) {
+      ascii[n++] = '-';
       i += minus.size();
       continue;
     }
     const char16_t c = t[i].unicode();
     if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E') {
-      ascii += char(c);
+      ascii[n++] = char(c);
       ++i;
       continue;
     }
     return false; // thousands separators, foreign decimal marks, letters
   }
-  const char* first = ascii.data();
-  const char* last = first + ascii.size();
+  const char* first = ascii;
+  const char* last = ascii + n;
   bool negative = false;
   if (first != last && (*first == '+' || *first == '-')) {
     negative = *first == '-';

@@ -97,7 +97,8 @@ QString ElideCellText(const QFontMetrics& fm, const QString& text, int width, ui
 // ---------------------------------------------------------------------------
 
 TGrid::TGrid(QWidget* AParent, const QString& AStorageName)
-    : QAbstractScrollArea(AParent), FStorageName(AStorageName), FLocale(QLocale::system()) {
+    : QAbstractScrollArea(AParent), FStorageName(AStorageName), FLocale(QLocale::system()),
+      FNumberFormat(FLocale) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -164,6 +165,7 @@ void TGrid::InfoOnSelection() {
 
 void TGrid::SetLocale(const QLocale& ALocale) {
   FLocale = ALocale;
+  FNumberFormat = TNumberFormat(ALocale);
   viewport()->update();
 }
 
@@ -484,8 +486,12 @@ void TGrid::DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect&
     const QRect r = ARect.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
     const uint32_t flags = GetCellDTFormat(ACol, ARow, AState);
     const QFontMetrics& fm = CellMetrics(style);
-    const QString shown = ElideCellText(fm, text, r.width(), flags);
-    const int w = fm.horizontalAdvance(shown);
+    QString shown = text;
+    int w = fm.horizontalAdvance(shown);
+    if (w > r.width() && (flags & (DT_PATH_ELLIPSIS | DT_END_ELLIPSIS))) {
+      shown = ElideCellText(fm, text, r.width(), flags);
+      w = fm.horizontalAdvance(shown);
+    }
     int x = r.left();
     if (flags & DT_RIGHT) x = r.left() + r.width() - w;
     else if (flags & DT_CENTER) x = r.left() + (r.width() - w) / 2;

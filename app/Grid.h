@@ -109,8 +109,10 @@ public:
   TSettingsStore* Settings() const { return FSettings; }
   const QString& StorageName() const { return FStorageName; }
 
-  // The user's locale, used for every number and date in the cells.
+  // The user's locale, used for every number and date in the cells, and its
+  // number separators taken once.
   const QLocale& Locale() const { return FLocale; }
+  const TNumberFormat& NumberFormat() const { return FNumberFormat; }
   void SetLocale(const QLocale& ALocale);
 
   // The pop-up menu shown on a right click (not owned).
@@ -237,6 +239,7 @@ private:
   TMyStatusBar* FStatusBar = nullptr;
   QMenu* FPopupMenu = nullptr;
   QLocale FLocale;
+  TNumberFormat FNumberFormat;
 
   int32_t FRowCount = 0;
   std::vector<int32_t> FColWidths;

@@ -13,15 +13,21 @@ constexpr int64_t kMSecsPerHour = 3600000;
 } // namespace
 
 TMyStatusBar::TMyStatusBar(QWidget* AOwner)
-    : QStatusBar(AOwner), FLocale(QLocale::system()), FClock(&LocalNow) {
+    : QStatusBar(AOwner), FLocale(QLocale::system()), FNumberFormat(FLocale), FClock(&LocalNow) {
   for (int i = 0; i < PanelCount; ++i) {
     auto* panel = new QLabel(this); // owned by the bar
-    panel->setFixedWidth(PanelWidths[size_t(i)]);
+    // The design widths were measured for a smaller font than most desktops
+    // use here; a panel grows rather than cut off the number it shows.
+    panel->setMinimumWidth(PanelWidths[size_t(i)]);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setTextFormat(Qt::PlainText);
     addWidget(panel);
     FPanels[size_t(i)] = panel;
   }
+}
+
+void TMyStatusBar::SetClock(std::function<TDateTime()> Clock) {
+  FClock = Clock ? std::move(Clock) : std::function<TDateTime()>(&LocalNow);
 }
 
 void TMyStatusBar::SetPanel(int Index, const QString& Text) { FPanels[size_t(Index)]->setText(Text); }
@@ -68,15 +74,15 @@ void TMyStatusBar::SetLines(int32_t Value) { SetPanel(pnLines, QStringLiteral("L
 void TMyStatusBar::SetCount(int32_t Value) { SetPanel(pnCount, QStringLiteral("Count: ") + QString::number(Value)); }
 
 void TMyStatusBar::SetSum(double Value) {
-  SetPanel(pnSum, QStringLiteral("Sum: ") + FormatFloatArg(QStringLiteral("%.02f"), Value, FLocale));
+  SetPanel(pnSum, QStringLiteral("Sum: ") + FormatFloatArg(QStringLiteral("%.02f"), Value, FNumberFormat));
 }
 
 void TMyStatusBar::SetMean(double Value) {
-  SetPanel(pnMean, QStringLiteral("Avg: ") + FormatFloatArg(QStringLiteral("%.02f"), Value, FLocale));
+  SetPanel(pnMean, QStringLiteral("Avg: ") + FormatFloatArg(QStringLiteral("%.02f"), Value, FNumberFormat));
 }
 
 void TMyStatusBar::SetRsdPerc(double Value) {
-  SetPanel(pnRsd, QStringLiteral("RSD%: ") + FormatFloatArg(QStringLiteral("%.03f"), Value, FLocale));
+  SetPanel(pnRsd, QStringLiteral("RSD%: ") + FormatFloatArg(QStringLiteral("%.03f"), Value, FNumberFormat));
 }
 
 void TMyStatusBar::ClearStats() {

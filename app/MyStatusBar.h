@@ -3,6 +3,7 @@
 // or read, the counts of files, signals, compounds and peaks, the ChemStation
 // link's state, and the statistics of the grid's selection.
 
+#include "app/Formatting.h"
 #include "app/SelectionStatistics.h"
 #include "workbook/Types.h"
 
@@ -52,15 +53,20 @@ public:
   QLabel* Panel(int Index) const;
 
   const QLocale& Locale() const { return FLocale; }
-  void SetLocale(const QLocale& ALocale) { FLocale = ALocale; }
-  // The local clock used by the performance timing (replaceable for tests).
-  void SetClock(std::function<TDateTime()> Clock) { FClock = std::move(Clock); }
+  void SetLocale(const QLocale& ALocale) {
+    FLocale = ALocale;
+    FNumberFormat = TNumberFormat(ALocale);
+  }
+  // The local clock used by the performance timing (replaceable for tests; an
+  // empty function restores the real one).
+  void SetClock(std::function<TDateTime()> Clock);
 
 private:
   void SetPanel(int Index, const QString& Text);
 
   std::array<QLabel*, PanelCount> FPanels{};
   QLocale FLocale;
+  TNumberFormat FNumberFormat;
   std::function<TDateTime()> FClock;
 };
 

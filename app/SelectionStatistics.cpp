@@ -29,13 +29,14 @@ TSelectionStatistics StatisticsOfValues(const std::vector<double>& values, int32
 
 TSelectionStatistics ComputeSelectionStatistics(const TGrid& grid) {
   const TGridRect sel = grid.Selection();
+  const TNumberFormat& format = grid.NumberFormat();
   std::vector<double> values;
   for (int32_t col = std::max(sel.Left, 1); col <= sel.Right; ++col) {
     for (int32_t row = std::max(sel.Top, 1); row <= sel.Bottom; ++row) {
       const QString text = grid.GetCellText(col, row);
       if (text.isEmpty()) continue;
       double v = 0;
-      if (!TryTextToFloat(text, grid.Locale(), v)) return {};
+      if (!TryTextToFloat(text, format, v)) return {};
       values.push_back(v);
     }
   }

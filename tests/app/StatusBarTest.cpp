@@ -26,7 +26,7 @@ TEST(MyStatusBar, PanelsAndCounts) {
   TMyStatusBar bar(nullptr);
   const int widths[] = {120, 70, 70, 100, 70, 150, 70, 70, 70, 70, 70};
   for (int i = 0; i < TMyStatusBar::PanelCount; ++i) {
-    EXPECT_EQ(bar.Panel(i)->width(), widths[i]) << i;
+    EXPECT_EQ(bar.Panel(i)->minimumWidth(), widths[i]) << i;
     EXPECT_EQ(bar.PanelText(i), QString()) << i;
   }
   bar.SetFileCount(12);
@@ -40,6 +40,16 @@ TEST(MyStatusBar, PanelsAndCounts) {
   EXPECT_EQ(bar.PanelText(4), QStringLiteral("Peaks 0"));
   EXPECT_EQ(bar.PanelText(5), QStringLiteral("Instrument 1 online"));
   EXPECT_EQ(bar.Panel(11), nullptr);
+
+  // Shown, every panel has its width, and a long number is not cut off.
+  bar.SetSum(123456789.5);
+  bar.resize(1400, 30);
+  bar.show();
+  QApplication::processEvents();
+  for (int i = 0; i < TMyStatusBar::PanelCount; ++i) {
+    EXPECT_GE(bar.Panel(i)->width(), widths[i]) << i;
+    EXPECT_GE(bar.Panel(i)->width(), bar.Panel(i)->sizeHint().width()) << i;
+  }
 }
 
 TEST(MyStatusBar, PerformanceTimeLeavesOutWholeHours) {
