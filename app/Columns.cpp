@@ -86,7 +86,8 @@ int32_t TColumns::IndexOfID(int32_t ID) const {
 }
 
 void TColumns::MoveItem(int32_t FromIndex, int32_t ToIndex) {
-  if (FromIndex < 0 || FromIndex >= Count() || ToIndex < 0 || ToIndex >= Count() || FromIndex == ToIndex) return;
+  if (FromIndex < 0 || FromIndex >= Count() || ToIndex < 0 || ToIndex >= Count() || FromIndex == ToIndex)
+    return;
   auto item = std::move(FItems[size_t(FromIndex)]);
   FItems.erase(FItems.begin() + FromIndex);
   FItems.insert(FItems.begin() + ToIndex, std::move(item));
@@ -100,9 +101,11 @@ void TColumns::MoveColumn(int32_t ID, int32_t NewIndex) {
   if (FGrid && from < FGrid->ColCount() && NewIndex < FGrid->ColCount()) {
     const int32_t w = FGrid->ColWidths(from);
     if (from < NewIndex) {
-      for (int32_t i = from; i < NewIndex; ++i) FGrid->SetColWidths(i, FGrid->ColWidths(i + 1));
+      for (int32_t i = from; i < NewIndex; ++i)
+        FGrid->SetColWidths(i, FGrid->ColWidths(i + 1));
     } else {
-      for (int32_t i = from; i > NewIndex; --i) FGrid->SetColWidths(i, FGrid->ColWidths(i - 1));
+      for (int32_t i = from; i > NewIndex; --i)
+        FGrid->SetColWidths(i, FGrid->ColWidths(i - 1));
     }
     FGrid->SetColWidths(NewIndex, w);
   }
@@ -160,8 +163,10 @@ void TColumns::SetOrder(const QString& value) {
     if (!n || *n < 0 || *n >= Count() || IndexOfID(k) < 0) continue;
     moves.push_back({*n, k});
   }
-  std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) { return a.Target < b.Target; });
-  for (const TMove& m : moves) MoveColumn(m.Kind, m.Target);
+  std::stable_sort(moves.begin(), moves.end(),
+                   [](const TMove& a, const TMove& b) { return a.Target < b.Target; });
+  for (const TMove& m : moves)
+    MoveColumn(m.Kind, m.Target);
 }
 
 void TColumns::Store() const {

@@ -29,11 +29,11 @@ inline constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
 
 class TColumn {
 public:
-  int32_t ID = 0;       // column kind; kind 0 is the row-number column
-  int32_t Index = -1;   // -1 for a fixed kind, else the position of its name in a name list
+  int32_t ID = 0;     // column kind; kind 0 is the row-number column
+  int32_t Index = -1; // -1 for a fixed kind, else the position of its name in a name list
   QString Caption;
-  int32_t Width = 0;    // pixels, as added or as restored from the settings
-  QString Format;       // date-time pattern for FmtT/FmtFT, one-number pattern for FmtD
+  int32_t Width = 0; // pixels, as added or as restored from the settings
+  QString Format;    // date-time pattern for FmtT/FmtFT, one-number pattern for FmtD
   uint32_t DTFormat = 0;
 
   // Cell texts; each is empty for a zero argument.
@@ -55,7 +55,8 @@ public:
   TGrid* Grid() const { return FGrid; }
   int32_t Count() const { return int32_t(FItems.size()); }
 
-  TColumn* AddColumn(int32_t ID, const QString& Caption, int32_t Width, const QString& Format, uint32_t DTFormat);
+  TColumn* AddColumn(int32_t ID, const QString& Caption, int32_t Width, const QString& Format,
+                     uint32_t DTFormat);
   TColumn* AddColumn(int32_t ID, int32_t Index, const QString& Caption, int32_t Width, const QString& Format,
                      uint32_t DTFormat);
   // Removes and frees one column; the grid's column count is left to the caller.

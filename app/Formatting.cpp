@@ -66,7 +66,8 @@ TFixedDigits RoundFixed(double v, int precision) {
   digits.resize(keep);
   if (up) {
     size_t i = keep;
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    while (i > 0 && digits[i - 1] == '9')
+      digits[--i] = '0';
     if (i == 0) {
       digits.insert(0, 1, '1');
       ++intDigits;
@@ -204,8 +205,8 @@ QString FormatFloatArg(const QString& pattern, double value, const TNumberFormat
     if (!std::isfinite(value)) {
       text = NonFiniteText(value);
     } else if (type == QLatin1Char('f') || type == QLatin1Char('n')) {
-      text = FixedText(value, std::min(precision < 0 ? 2 : precision, kMaxPrecision), type == QLatin1Char('n'),
-                       format);
+      text = FixedText(value, std::min(precision < 0 ? 2 : precision, kMaxPrecision),
+                       type == QLatin1Char('n'), format);
     } else if (type == QLatin1Char('e')) {
       text = ScientificText(value, std::min(precision < 0 ? 15 : precision, kMaxPrecision), format);
     } else {
@@ -239,7 +240,8 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const QLocale& l
     const QChar c = pattern[i];
     const QChar lc = c.toLower();
     qsizetype run = 1;
-    while (i + run < pattern.size() && pattern[i + run].toLower() == lc) ++run;
+    while (i + run < pattern.size() && pattern[i + run].toLower() == lc)
+      ++run;
     if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
       const qsizetype close = pattern.indexOf(c, i + 1);
       const qsizetype end = close < 0 ? pattern.size() : close;
@@ -280,11 +282,16 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const QLocale& l
         out += locale.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
       }
     } else if (lc == QLatin1Char('d')) {
-      if (run == 1) out += QString::number(date.day());
-      else if (run == 2) out += Pad(date.day(), 2);
-      else if (run == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-      else if (run == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-      else out += locale.toString(date, run == 5 ? QLocale::ShortFormat : QLocale::LongFormat);
+      if (run == 1)
+        out += QString::number(date.day());
+      else if (run == 2)
+        out += Pad(date.day(), 2);
+      else if (run == 3)
+        out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+      else if (run == 4)
+        out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+      else
+        out += locale.toString(date, run == 5 ? QLocale::ShortFormat : QLocale::LongFormat);
     } else if (lc == QLatin1Char('h')) {
       int h = time.hour();
       if (twelveHour) h = h % 12 == 0 ? 12 : h % 12;
@@ -297,9 +304,12 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const QLocale& l
       out += run == 1 ? QString::number(time.msec()) : Pad(time.msec(), 3);
     } else {
       run = 1;
-      if (c == QLatin1Char('/')) out += DateSeparator(locale);
-      else if (c == QLatin1Char(':')) out += TimeSeparator(locale);
-      else out += c;
+      if (c == QLatin1Char('/'))
+        out += DateSeparator(locale);
+      else if (c == QLatin1Char(':'))
+        out += TimeSeparator(locale);
+      else
+        out += c;
     }
     // "m" means minutes when the letter field before it was an hour ("hh:mm");
     // separators and literals between them do not break that.
@@ -367,7 +377,8 @@ bool FileDateToDateTime(int32_t stamp, TDateTime& value) {
 }
 
 TDateTime ToDateTime(const QDateTime& dt) {
-  return double(QDate(1899, 12, 30).daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / double(kMSecsPerDay);
+  return double(QDate(1899, 12, 30).daysTo(dt.date())) +
+         dt.time().msecsSinceStartOfDay() / double(kMSecsPerDay);
 }
 
 TDateTime LocalNow() { return ToDateTime(QDateTime::currentDateTime()); }

@@ -38,8 +38,10 @@ QString FitPrefix(const QFontMetrics& fm, const QString& text, const QString& su
   qsizetype hi = text.size();
   while (lo < hi) {
     const qsizetype mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(text.left(mid) + suffix) <= width) lo = mid;
-    else hi = mid - 1;
+    if (fm.horizontalAdvance(text.left(mid) + suffix) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   if (lo > 0 && text[lo - 1].isHighSurrogate()) --lo; // never split a character
   return text.left(lo) + suffix;
@@ -58,14 +60,22 @@ int32_t MovedIndex(int32_t i, int32_t from, int32_t to) {
 QColor ColorToQColor(TColor color, const QPalette& palette) {
   if ((color >> 24) != 0) {
     switch (color & 0xFF) {
-    case 5: return palette.color(QPalette::Base);             // window
-    case 8: return palette.color(QPalette::Text);             // window text
-    case 13: return palette.color(QPalette::Highlight);       // highlight
-    case 14: return palette.color(QPalette::HighlightedText); // highlighted text
-    case 15: return palette.color(QPalette::Button);          // button face
-    case 16: return palette.color(QPalette::Dark);            // button shadow
-    case 18: return palette.color(QPalette::ButtonText);      // button text
-    default: return palette.color(QPalette::Window);
+    case 5:
+      return palette.color(QPalette::Base); // window
+    case 8:
+      return palette.color(QPalette::Text); // window text
+    case 13:
+      return palette.color(QPalette::Highlight); // highlight
+    case 14:
+      return palette.color(QPalette::HighlightedText); // highlighted text
+    case 15:
+      return palette.color(QPalette::Button); // button face
+    case 16:
+      return palette.color(QPalette::Dark); // button shadow
+    case 18:
+      return palette.color(QPalette::ButtonText); // button text
+    default:
+      return palette.color(QPalette::Window);
     }
   }
   return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
@@ -87,7 +97,8 @@ QString ElideCellText(const QFontMetrics& fm, const QString& text, int width, ui
     const qsizetype sep = std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
     if (sep > 0) {
       const QString tail = text.mid(sep);
-      if (fm.horizontalAdvance(kEllipsis + tail) <= width) return FitPrefix(fm, text.left(sep), kEllipsis + tail, width);
+      if (fm.horizontalAdvance(kEllipsis + tail) <= width)
+        return FitPrefix(fm, text.left(sep), kEllipsis + tail, width);
       return FitPrefix(fm, kEllipsis + tail, kEllipsis, width);
     }
   }
@@ -270,7 +281,8 @@ void TGrid::SetSelection(const TGridRect& Value) {
 
 int TGrid::FixedWidth() const {
   int w = 0;
-  for (int32_t i = 0; i < FFixedCols; ++i) w += FColWidths[size_t(i)] + GridLineWidth;
+  for (int32_t i = 0; i < FFixedCols; ++i)
+    w += FColWidths[size_t(i)] + GridLineWidth;
   return w;
 }
 
@@ -280,12 +292,14 @@ int TGrid::ColLeft(int32_t ACol) const {
   if (ACol < 0 || ACol >= ColCount()) return -1;
   int x = 0;
   if (ACol < FFixedCols) {
-    for (int32_t i = 0; i < ACol; ++i) x += FColWidths[size_t(i)] + GridLineWidth;
+    for (int32_t i = 0; i < ACol; ++i)
+      x += FColWidths[size_t(i)] + GridLineWidth;
     return x;
   }
   if (ACol < FLeftCol) return -1;
   x = FixedWidth();
-  for (int32_t i = FLeftCol; i < ACol && x < kFarAway; ++i) x += FColWidths[size_t(i)] + GridLineWidth;
+  for (int32_t i = FLeftCol; i < ACol && x < kFarAway; ++i)
+    x += FColWidths[size_t(i)] + GridLineWidth;
   return std::min(x, kFarAway);
 }
 
@@ -317,7 +331,8 @@ int32_t TGrid::VisibleColCount() const {
 }
 
 int32_t TGrid::MaxTopRow() const {
-  const int capacity = std::max(1, (viewport()->height() - FixedHeight()) / (FDefaultRowHeight + GridLineWidth));
+  const int capacity =
+      std::max(1, (viewport()->height() - FixedHeight()) / (FDefaultRowHeight + GridLineWidth));
   return std::max(FFixedRows, FRowCount - capacity);
 }
 
@@ -369,15 +384,19 @@ void TGrid::SetLeftCol(int32_t Value) {
 
 void TGrid::ScrollInView(int32_t ACol, int32_t ARow) {
   if (ARow >= FFixedRows) {
-    const int capacity = std::max(1, (viewport()->height() - FixedHeight()) / (FDefaultRowHeight + GridLineWidth));
-    if (ARow < FTopRow) FTopRow = ARow;
-    else if (ARow >= FTopRow + capacity) FTopRow = ARow - capacity + 1;
+    const int capacity =
+        std::max(1, (viewport()->height() - FixedHeight()) / (FDefaultRowHeight + GridLineWidth));
+    if (ARow < FTopRow)
+      FTopRow = ARow;
+    else if (ARow >= FTopRow + capacity)
+      FTopRow = ARow - capacity + 1;
   }
   if (ACol >= FFixedCols) {
     if (ACol < FLeftCol) {
       FLeftCol = ACol;
     } else {
-      while (FLeftCol < ACol && ColLeft(ACol) + FColWidths[size_t(ACol)] > viewport()->width()) ++FLeftCol;
+      while (FLeftCol < ACol && ColLeft(ACol) + FColWidths[size_t(ACol)] > viewport()->width())
+        ++FLeftCol;
     }
   }
   UpdateScrollBars();
@@ -477,7 +496,8 @@ int TGrid::TextWidth(const QString& text, TFontStyles Style) const {
   return CellMetrics(Style).horizontalAdvance(text);
 }
 
-void TGrid::DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect& ARect, TGridDrawState AState) {
+void TGrid::DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect& ARect,
+                     TGridDrawState AState) {
   const TColor color = GetCellColor(ACol, ARow, AState);
   painter.fillRect(ARect, ColorToQColor(color, palette()));
   const TFontStyles style = GetCellFontStyle(ACol, ARow, AState);
@@ -493,11 +513,15 @@ void TGrid::DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect&
       w = fm.horizontalAdvance(shown);
     }
     int x = r.left();
-    if (flags & DT_RIGHT) x = r.left() + r.width() - w;
-    else if (flags & DT_CENTER) x = r.left() + (r.width() - w) / 2;
+    if (flags & DT_RIGHT)
+      x = r.left() + r.width() - w;
+    else if (flags & DT_CENTER)
+      x = r.left() + (r.width() - w) / 2;
     int y = r.top() + fm.ascent();
-    if (flags & DT_VCENTER) y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
-    else if (flags & DT_BOTTOM) y = r.top() + r.height() - fm.descent();
+    if (flags & DT_VCENTER)
+      y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+    else if (flags & DT_BOTTOM)
+      y = r.top() + r.height() - fm.descent();
     painter.setFont(CellFont(style));
     painter.setPen(ColorToQColor(ContrastColor(color), palette()));
     // Text is drawn as it stands: an "&" is a character, never a mnemonic mark.
@@ -519,12 +543,14 @@ void TGrid::PaintCells(QPainter& painter, const QRect& area) {
   const int height = viewport()->height();
   std::vector<int32_t> cols;
   std::vector<int32_t> rows;
-  for (int32_t c = 0; c < FFixedCols; ++c) cols.push_back(c);
+  for (int32_t c = 0; c < FFixedCols; ++c)
+    cols.push_back(c);
   for (int32_t c = FLeftCol, x = FixedWidth(); c < ColCount() && x < width; ++c) {
     cols.push_back(c);
     x += FColWidths[size_t(c)] + GridLineWidth;
   }
-  for (int32_t r = 0; r < FFixedRows; ++r) rows.push_back(r);
+  for (int32_t r = 0; r < FFixedRows; ++r)
+    rows.push_back(r);
   for (int32_t r = FTopRow, y = FixedHeight(); r < FRowCount && y < height; ++r) {
     rows.push_back(r);
     y += FDefaultRowHeight + GridLineWidth;
@@ -546,7 +572,8 @@ void TGrid::PaintCells(QPainter& painter, const QRect& area) {
   }
 }
 
-void TGrid::DrawGridLines(QPainter& painter, const std::vector<int32_t>& cols, const std::vector<int32_t>& rows) {
+void TGrid::DrawGridLines(QPainter& painter, const std::vector<int32_t>& cols,
+                          const std::vector<int32_t>& rows) {
   if (cols.empty() || rows.empty()) return;
   const int right = ColLeft(cols.back()) + FColWidths[size_t(cols.back())];
   const int bottom = RowTop(rows.back()) + FDefaultRowHeight;
@@ -608,8 +635,10 @@ void TGrid::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X
       FMoveFrom = FMoveTo = hit.X;
       FPressPos = {X, Y};
     } else if (hit.X >= FFixedCols && hit.Y >= FFixedRows) {
-      if (Shift & Qt::ShiftModifier) MoveAnchor(hit.X, hit.Y);
-      else FocusCell(hit.X, hit.Y, true);
+      if (Shift & Qt::ShiftModifier)
+        MoveAnchor(hit.X, hit.Y);
+      else
+        FocusCell(hit.X, hit.Y, true);
       FMouseState = TMouseState::Selecting;
     }
   }
@@ -644,8 +673,10 @@ void TGrid::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int
     if (Buttons & Qt::LeftButton) MoveAnchor(ColumnAtX(X, true), RowAtY(Y, true));
     break;
   case TMouseState::None:
-    if (SizingColumnAt({X, Y}) >= 0) viewport()->setCursor(Qt::SplitHCursor);
-    else viewport()->unsetCursor();
+    if (SizingColumnAt({X, Y}) >= 0)
+      viewport()->setCursor(Qt::SplitHCursor);
+    else
+      viewport()->unsetCursor();
     break;
   }
   emit OnMouseMove(Shift, X, Y);
@@ -663,8 +694,10 @@ void TGrid::UpdateHint(int X, int Y) {
     if (text.contains(QLatin1Char('\n')) || TextWidth(text, style) > r.width()) FHint = text;
   }
   if (FHint != old && QToolTip::isVisible()) {
-    if (FHint.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(viewport()->mapToGlobal(QPoint(X, Y)), FHint, viewport());
+    if (FHint.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(viewport()->mapToGlobal(QPoint(X, Y)), FHint, viewport());
   }
 }
 
@@ -788,12 +821,24 @@ bool TGrid::KeyDown(int Key, Qt::KeyboardModifiers Shift) {
   TGridCoord to = extend ? FAnchor : FCurrent;
   const int32_t page = std::max(1, VisibleRowCount());
   switch (Key) {
-  case Qt::Key_Up: --to.Y; break;
-  case Qt::Key_Down: ++to.Y; break;
-  case Qt::Key_Left: --to.X; break;
-  case Qt::Key_Right: ++to.X; break;
-  case Qt::Key_PageUp: to.Y -= page; break;
-  case Qt::Key_PageDown: to.Y += page; break;
+  case Qt::Key_Up:
+    --to.Y;
+    break;
+  case Qt::Key_Down:
+    ++to.Y;
+    break;
+  case Qt::Key_Left:
+    --to.X;
+    break;
+  case Qt::Key_Right:
+    ++to.X;
+    break;
+  case Qt::Key_PageUp:
+    to.Y -= page;
+    break;
+  case Qt::Key_PageDown:
+    to.Y += page;
+    break;
   case Qt::Key_Home:
     to.X = FFixedCols;
     if (ctrl) to.Y = FFixedRows;
@@ -802,18 +847,23 @@ bool TGrid::KeyDown(int Key, Qt::KeyboardModifiers Shift) {
     to.X = ColCount() - 1;
     if (ctrl) to.Y = FRowCount - 1;
     break;
-  default: return false;
+  default:
+    return false;
   }
-  if (extend) MoveAnchor(to.X, to.Y);
-  else FocusCell(to.X, to.Y, true);
+  if (extend)
+    MoveAnchor(to.X, to.Y);
+  else
+    FocusCell(to.X, to.Y, true);
   return true;
 }
 
 void TGrid::keyPressEvent(QKeyEvent* event) {
   bool used = false;
   Guarded([&] { used = KeyDown(event->key(), event->modifiers()); });
-  if (used) event->accept();
-  else event->ignore();
+  if (used)
+    event->accept();
+  else
+    event->ignore();
 }
 
 } // namespace tallyra::app

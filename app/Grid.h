@@ -179,7 +179,8 @@ signals:
   void OnDblClick();
 
 protected:
-  virtual void DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect& ARect, TGridDrawState AState);
+  virtual void DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect& ARect,
+                        TGridDrawState AState);
   // The user dragged column FromIndex to ToIndex; the grid has moved the width.
   virtual void ColumnMoved(int32_t FromIndex, int32_t ToIndex);
   // The grid's own handling of mouse and keys, run inside the Qt handlers where

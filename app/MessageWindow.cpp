@@ -97,15 +97,19 @@ void TfmMsgBox::RestorePlacement() {
   const int top = FSettings->ReadInteger(SettingsSection, QStringLiteral("Top"), missing);
   const int width = FSettings->ReadInteger(SettingsSection, QStringLiteral("Width"), missing);
   const int height = FSettings->ReadInteger(SettingsSection, QStringLiteral("Height"), missing);
-  if (width >= kMinWidth && width <= kMaxExtent && height >= kMinHeight && height <= kMaxExtent) resize(width, height);
+  if (width >= kMinWidth && width <= kMaxExtent && height >= kMinHeight && height <= kMaxExtent)
+    resize(width, height);
   if (left == missing || top == missing) return;
   // Settings are outside input: keep the window where it can be seen.
   QRect place(QPoint(left, top), size());
   QRect desk;
-  for (const QScreen* screen : QGuiApplication::screens()) desk |= screen->availableGeometry();
+  for (const QScreen* screen : QGuiApplication::screens())
+    desk |= screen->availableGeometry();
   if (desk.isValid()) {
-    place.moveLeft(std::clamp(place.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - place.width())));
-    place.moveTop(std::clamp(place.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - place.height())));
+    place.moveLeft(
+        std::clamp(place.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - place.width())));
+    place.moveTop(
+        std::clamp(place.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - place.height())));
   }
   move(place.topLeft());
 }

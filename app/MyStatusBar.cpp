@@ -8,7 +8,19 @@
 namespace tallyra::app {
 
 namespace {
-enum TPanel { pnTime, pnFiles, pnSignals, pnCompounds, pnPeaks, pnChemStation, pnLines, pnCount, pnSum, pnMean, pnRsd };
+enum TPanel {
+  pnTime,
+  pnFiles,
+  pnSignals,
+  pnCompounds,
+  pnPeaks,
+  pnChemStation,
+  pnLines,
+  pnCount,
+  pnSum,
+  pnMean,
+  pnRsd
+};
 constexpr int64_t kMSecsPerHour = 3600000;
 } // namespace
 
@@ -55,7 +67,9 @@ void TMyStatusBar::EndPerformance() {
                        FormatDateTime(QStringLiteral("nn:ss:zzz"), double(shown) / 86400000.0, FLocale));
 }
 
-void TMyStatusBar::SetFileCount(int32_t Value) { SetPanel(pnFiles, QStringLiteral("Files ") + QString::number(Value)); }
+void TMyStatusBar::SetFileCount(int32_t Value) {
+  SetPanel(pnFiles, QStringLiteral("Files ") + QString::number(Value));
+}
 
 void TMyStatusBar::SetSignalCount(int32_t Value) {
   SetPanel(pnSignals, QStringLiteral("Signals ") + QString::number(Value));
@@ -65,13 +79,19 @@ void TMyStatusBar::SetCompoundCount(int32_t Value) {
   SetPanel(pnCompounds, QStringLiteral("Compounds ") + QString::number(Value));
 }
 
-void TMyStatusBar::SetPeakCount(int32_t Value) { SetPanel(pnPeaks, QStringLiteral("Peaks ") + QString::number(Value)); }
+void TMyStatusBar::SetPeakCount(int32_t Value) {
+  SetPanel(pnPeaks, QStringLiteral("Peaks ") + QString::number(Value));
+}
 
 void TMyStatusBar::SetChemStation(const QString& Value) { SetPanel(pnChemStation, Value); }
 
-void TMyStatusBar::SetLines(int32_t Value) { SetPanel(pnLines, QStringLiteral("Lines: ") + QString::number(Value)); }
+void TMyStatusBar::SetLines(int32_t Value) {
+  SetPanel(pnLines, QStringLiteral("Lines: ") + QString::number(Value));
+}
 
-void TMyStatusBar::SetCount(int32_t Value) { SetPanel(pnCount, QStringLiteral("Count: ") + QString::number(Value)); }
+void TMyStatusBar::SetCount(int32_t Value) {
+  SetPanel(pnCount, QStringLiteral("Count: ") + QString::number(Value));
+}
 
 void TMyStatusBar::SetSum(double Value) {
   SetPanel(pnSum, QStringLiteral("Sum: ") + FormatFloatArg(QStringLiteral("%.02f"), Value, FNumberFormat));
@@ -86,7 +106,8 @@ void TMyStatusBar::SetRsdPerc(double Value) {
 }
 
 void TMyStatusBar::ClearStats() {
-  for (int i = pnLines; i <= pnRsd; ++i) SetPanel(i, QString());
+  for (int i = pnLines; i <= pnRsd; ++i)
+    SetPanel(i, QString());
 }
 
 void TMyStatusBar::ShowStatistics(const TSelectionStatistics& Stats) {

@@ -79,7 +79,8 @@ void TProgressWindow::done(int r) {
   QDialog::done(r);
 }
 
-TfmFindFiles::TfmFindFiles(QWidget* AParent) : TProgressWindow(AParent, QStringLiteral("Tallyra Find Files"), 136, 90) {
+TfmFindFiles::TfmFindFiles(QWidget* AParent)
+    : TProgressWindow(AParent, QStringLiteral("Tallyra Find Files"), 136, 90) {
   lbSearched = new QLabel(QStringLiteral("Searched"), this);
   lbFound = new QLabel(QStringLiteral("Found"), this);
   AddLabel(lbSearched);

@@ -14,13 +14,15 @@ TSelectionStatistics StatisticsOfValues(const std::vector<double>& values, int32
   s.Valid = true;
   s.Lines = lines;
   s.Count = int32_t(values.size());
-  for (double v : values) s.Sum += v;
+  for (double v : values)
+    s.Sum += v;
   s.Mean = s.Sum / double(values.size());
   if (values.size() > 1 && s.Mean > 0) {
     // Deviations from the mean rather than the sum of squares, which loses
     // everything to cancellation when the values lie close together.
     double squares = 0;
-    for (double v : values) squares += (v - s.Mean) * (v - s.Mean);
+    for (double v : values)
+      squares += (v - s.Mean) * (v - s.Mean);
     const double rsd = std::sqrt(squares / double(values.size() - 1)) / s.Mean * 100.0;
     s.RsdPerc = std::isfinite(rsd) ? rsd : 0.0;
   }

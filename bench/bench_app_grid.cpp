@@ -75,7 +75,8 @@ struct TBenchHost {
 void BM_FullRepaint(benchmark::State& state) {
   TBenchHost host;
   host.grid->SetTopRow(2000);
-  for (auto _ : state) host.Paint();
+  for (auto _ : state)
+    host.Paint();
   state.counters["cells"] = double((host.grid->VisibleRowCount() + 1) * (host.grid->VisibleColCount() + 1));
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
@@ -107,7 +108,8 @@ void BM_StatisticsOver100000Cells(benchmark::State& state) {
   TMyStatusBar bar(nullptr);
   host.grid->SetStatusBar(&bar);
   host.grid->SetSelection({3, 1, 3 + 100 - 1, 1000}); // 100 columns x 1,000 rows
-  for (auto _ : state) host.grid->InfoOnSelection();
+  for (auto _ : state)
+    host.grid->InfoOnSelection();
   state.counters["cells"] = 100000;
   state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
 }

@@ -21,7 +21,8 @@ namespace tallyra::app::test {
 
 class TTestGrid : public TGrid {
 public:
-  explicit TTestGrid(QWidget* parent, const QString& name = QStringLiteral("TTestGrid")) : TGrid(parent, name) {}
+  explicit TTestGrid(QWidget* parent, const QString& name = QStringLiteral("TTestGrid"))
+      : TGrid(parent, name) {}
 
   void Redimension() override {}
   TDatafile* GetDatafile(int32_t) const override { return nullptr; }
@@ -45,7 +46,8 @@ struct TGridHost {
   TGridHost(int32_t cols, int32_t rows, QSize size = {640, 400}) {
     window.resize(size);
     grid = new TTestGrid(&window); // owned by the window
-    for (int32_t k = 1; k < cols; ++k) grid->Columns().AddColumn(k, QStringLiteral("C%1").arg(k), 60, {}, DT_LEFT);
+    for (int32_t k = 1; k < cols; ++k)
+      grid->Columns().AddColumn(k, QStringLiteral("C%1").arg(k), 60, {}, DT_LEFT);
     grid->SetRowCount(rows);
     window.show();
     QApplication::processEvents();
@@ -54,7 +56,9 @@ struct TGridHost {
   TTestGrid* grid;
 };
 
-inline QPoint CellCenter(const TGrid& grid, int32_t col, int32_t row) { return grid.CellRect(col, row).center(); }
+inline QPoint CellCenter(const TGrid& grid, int32_t col, int32_t row) {
+  return grid.CellRect(col, row).center();
+}
 
 inline void SendMouse(TGrid& grid, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                       Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = {}) {
@@ -63,7 +67,8 @@ inline void SendMouse(TGrid& grid, QEvent::Type type, QPoint pos, Qt::MouseButto
   QApplication::sendEvent(vp, &e);
 }
 
-inline void Click(TGrid& grid, QPoint pos, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+inline void Click(TGrid& grid, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers mods = {}) {
   SendMouse(grid, QEvent::MouseButtonPress, pos, button, button, mods);
   SendMouse(grid, QEvent::MouseButtonRelease, pos, button, Qt::NoButton, mods);
 }
@@ -81,7 +86,9 @@ inline void Drag(TGrid& grid, QPoint from, QPoint to) {
   SendMouse(grid, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-inline void Hover(TGrid& grid, QPoint pos) { SendMouse(grid, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
+inline void Hover(TGrid& grid, QPoint pos) {
+  SendMouse(grid, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton);
+}
 
 inline void Key(QWidget& target, int key, Qt::KeyboardModifiers mods = {}) {
   QKeyEvent press(QEvent::KeyPress, key, mods);

@@ -16,7 +16,8 @@ namespace {
 // The kinds in grid column order.
 std::vector<int32_t> Kinds(const TGrid& grid) {
   std::vector<int32_t> out;
-  for (int32_t i = 0; i < grid.Columns().Count(); ++i) out.push_back(grid.Columns().GetColumn(i)->ID);
+  for (int32_t i = 0; i < grid.Columns().Count(); ++i)
+    out.push_back(grid.Columns().GetColumn(i)->ID);
   return out;
 }
 
@@ -32,7 +33,8 @@ std::vector<int32_t> WidthsByKind(const TGrid& grid) {
 
 // Adds columns of the given kinds after the row-number column, kind k k*10+20 wide.
 void AddKinds(TGrid& grid, const std::vector<int32_t>& kinds) {
-  for (int32_t k : kinds) grid.Columns().AddColumn(k, QStringLiteral("K%1").arg(k), k * 10 + 20, {}, DT_LEFT);
+  for (int32_t k : kinds)
+    grid.Columns().AddColumn(k, QStringLiteral("K%1").arg(k), k * 10 + 20, {}, DT_LEFT);
 }
 
 TEST(Columns, AddColumnGrowsTheGridAndFixesTheFirstColumn) {
@@ -43,18 +45,18 @@ TEST(Columns, AddColumnGrowsTheGridAndFixesTheFirstColumn) {
   TColumn* c = grid.Columns().AddColumn(7, 3, QStringLiteral("Mult"), 61, QStringLiteral("%.03f"), DT_RIGHT);
   EXPECT_EQ(c->ID, 7);
   EXPECT_EQ(c->Index, 3);
-  EXPECT_EQ(grid.ColCount(), 2);         // already had two
+  EXPECT_EQ(grid.ColCount(), 2); // already had two
   EXPECT_EQ(grid.ColWidths(1), 61);
-  EXPECT_EQ(grid.FixedCols(), 1);        // set when the list reaches two items
+  EXPECT_EQ(grid.FixedCols(), 1); // set when the list reaches two items
   EXPECT_EQ(grid.Columns().AddColumn(8, QStringLiteral("Method"), 200, {}, DT_LEFT)->Index, -1);
   EXPECT_EQ(grid.ColCount(), 3);
   EXPECT_EQ(grid.ColWidths(2), 200);
 
   grid.Columns().DelColumn(1);
   EXPECT_EQ(grid.Columns().Count(), 2);
-  EXPECT_EQ(grid.ColCount(), 3);         // the caller sets the grid's count
+  EXPECT_EQ(grid.ColCount(), 3); // the caller sets the grid's count
   EXPECT_EQ(grid.Columns().GetColumn(1)->ID, 8);
-  grid.Columns().DelColumn(5);           // outside the list: nothing
+  grid.Columns().DelColumn(5); // outside the list: nothing
   grid.Columns().DelColumn(-1);
   EXPECT_EQ(grid.Columns().Count(), 2);
   EXPECT_EQ(grid.Columns().GetColumn(2), nullptr);
@@ -109,8 +111,10 @@ TEST(Columns, EveryArrangementIsRestored) {
       TTestGrid grid(nullptr);
       grid.SetSettings(&settings);
       AddKinds(grid, added);
-      for (int32_t i = 0; i < int32_t(arrangement.size()); ++i) grid.Columns().MoveColumn(arrangement[size_t(i)], i + 1);
-      for (int32_t i = 1; i < grid.ColCount(); ++i) grid.SetColWidths(i, 100 + i * 7);
+      for (int32_t i = 0; i < int32_t(arrangement.size()); ++i)
+        grid.Columns().MoveColumn(arrangement[size_t(i)], i + 1);
+      for (int32_t i = 1; i < grid.ColCount(); ++i)
+        grid.SetColWidths(i, 100 + i * 7);
       widths = WidthsByKind(grid);
     }
     TTestGrid again(nullptr);
@@ -119,7 +123,8 @@ TEST(Columns, EveryArrangementIsRestored) {
     again.Columns().Restore();
     std::vector<int32_t> expected{0};
     expected.insert(expected.end(), arrangement.begin(), arrangement.end());
-    ASSERT_EQ(Kinds(again), expected) << settings.ReadString(QStringLiteral("TTestGrid"), QStringLiteral("TTestGrid.Order")).toStdString();
+    ASSERT_EQ(Kinds(again), expected)
+        << settings.ReadString(QStringLiteral("TTestGrid"), QStringLiteral("TTestGrid.Order")).toStdString();
     ASSERT_EQ(WidthsByKind(again), widths);
     ++checked;
   } while (std::next_permutation(arrangement.begin(), arrangement.end()));
@@ -147,8 +152,12 @@ TEST(Columns, BadSettingsEntriesAreSkippedOneByOne) {
   };
   for (const auto& c : cases) {
     TMemorySettingsStore settings;
-    if (c.widths) settings.WriteString(QStringLiteral("TTestGrid"), QStringLiteral("TTestGrid.Width"), QString::fromLatin1(c.widths));
-    if (c.order) settings.WriteString(QStringLiteral("TTestGrid"), QStringLiteral("TTestGrid.Order"), QString::fromLatin1(c.order));
+    if (c.widths)
+      settings.WriteString(QStringLiteral("TTestGrid"), QStringLiteral("TTestGrid.Width"),
+                           QString::fromLatin1(c.widths));
+    if (c.order)
+      settings.WriteString(QStringLiteral("TTestGrid"), QStringLiteral("TTestGrid.Order"),
+                           QString::fromLatin1(c.order));
     TTestGrid grid(nullptr);
     grid.SetSettings(&settings);
     AddKinds(grid, {1, 2, 3});

@@ -40,7 +40,7 @@ TEST(Grid, StartsWithTheRowNumberColumn) {
   EXPECT_EQ(grid.GetCellText(0, 0), QStringLiteral("#"));
   EXPECT_EQ(grid.GetCellText(0, 1), QStringLiteral("1"));
   EXPECT_EQ(grid.GetCellText(0, 11), QStringLiteral("11"));
-  EXPECT_EQ(grid.GetCellText(1, 5), QString());   // beyond the column list
+  EXPECT_EQ(grid.GetCellText(1, 5), QString()); // beyond the column list
   EXPECT_EQ(grid.Col(), 1);
   EXPECT_EQ(grid.Row(), 1);
 }
@@ -50,8 +50,8 @@ TEST(Grid, BaseCellOperations) {
   grid.Columns().AddColumn(1, QStringLiteral("Path"), 200, {}, DT_PATH_ELLIPSIS);
   const TGridDrawState fixed{TGridDrawFlag::gdFixed};
   const TGridDrawState selected{TGridDrawFlag::gdSelected, TGridDrawFlag::gdFocused};
-  EXPECT_EQ(grid.GetCellDTFormat(2, 1, {}), 0u);          // no column description
-  EXPECT_EQ(grid.GetCellDTFormat(1, 0, fixed), 5u);       // header: centred
+  EXPECT_EQ(grid.GetCellDTFormat(2, 1, {}), 0u);    // no column description
+  EXPECT_EQ(grid.GetCellDTFormat(1, 0, fixed), 5u); // header: centred
   EXPECT_EQ(grid.GetCellDTFormat(1, 1, {}), DT_PATH_ELLIPSIS | 0x24u);
   EXPECT_EQ(grid.GetCellDTFormat(0, 3, fixed), DT_RIGHT | 0x24u);
   EXPECT_EQ(grid.GetCellColor(0, 1, fixed), clBtnFace);
@@ -66,18 +66,20 @@ TEST(Grid, ContrastColor) {
     TColor text;
   };
   const TCase cases[] = {
-      {0x000000, clWhite}, {0xFFFFFF, clBlack}, {0x646463, clWhite}, // 0x63+0x64+0x64 = 299
-      {0x646464, clBlack},                                           // 300
-      {0xF0CBA6, clBlack}, {0x0000FF, clWhite}, {clBtnFace, clBlack}, {clWindow, clBlack},
-      {0x80000000, clBlack}, // any system colour
+      {0x000000, clWhite}, {0xFFFFFF, clBlack},   {0x646463, clWhite}, // 0x63+0x64+0x64 = 299
+      {0x646464, clBlack},                                             // 300
+      {0xF0CBA6, clBlack}, {0x0000FF, clWhite},   {clBtnFace, clBlack},
+      {clWindow, clBlack}, {0x80000000, clBlack}, // any system colour
   };
-  for (const auto& c : cases) EXPECT_EQ(TGrid::ContrastColor(c.background), c.text) << std::hex << c.background;
+  for (const auto& c : cases)
+    EXPECT_EQ(TGrid::ContrastColor(c.background), c.text) << std::hex << c.background;
 }
 
 TEST(Grid, CellTextIsDrawnOnOneLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"A\r\nB", "A  B"}, {"A\nB", "A  B"}, {"A\rB", "A  B"}, {"A\n\n\nB", "A    B"}, {"AB", "AB"}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(OneLineText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(OneLineText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 
   // The cell with a CR LF in it looks exactly like the cell with two blanks.
   TGridHost a(3, 3);
@@ -154,10 +156,12 @@ TEST(Grid, EllipsisKeepsWhatMatters) {
   EXPECT_TRUE(info.startsWith(shortInfo.chopped(3)));
   EXPECT_LE(fm.horizontalAdvance(shortInfo), 80);
 
-  EXPECT_EQ(ElideCellText(fm, info, 80, DT_LEFT), info);                  // no ellipsis asked for
-  EXPECT_EQ(ElideCellText(fm, path, 5000, DT_PATH_ELLIPSIS), path);       // fits
-  const QString tiny = ElideCellText(fm, path, fm.horizontalAdvance(QStringLiteral("...\\SAMP...")), DT_PATH_ELLIPSIS);
-  EXPECT_TRUE(tiny.startsWith(QStringLiteral("...\\SAMP"))) << tiny.toStdString(); // even the name is shortened
+  EXPECT_EQ(ElideCellText(fm, info, 80, DT_LEFT), info);            // no ellipsis asked for
+  EXPECT_EQ(ElideCellText(fm, path, 5000, DT_PATH_ELLIPSIS), path); // fits
+  const QString tiny =
+      ElideCellText(fm, path, fm.horizontalAdvance(QStringLiteral("...\\SAMP...")), DT_PATH_ELLIPSIS);
+  EXPECT_TRUE(tiny.startsWith(QStringLiteral("...\\SAMP")))
+      << tiny.toStdString(); // even the name is shortened
 }
 
 // --- selection by mouse and keys ----------------------------------------------
@@ -235,7 +239,7 @@ TEST(Grid, KeyboardSelection) {
       {Qt::Key_Right, Qt::ShiftModifier, {2, 2, 3, 3}, {2, 2}},
       {Qt::Key_End, Qt::ShiftModifier, {2, 2, 5, 3}, {2, 2}},
       {Qt::Key_Up, {}, {2, 1, 2, 1}, {2, 1}},
-      {Qt::Key_Up, {}, {2, 1, 2, 1}, {2, 1}},   // stays on the first data row
+      {Qt::Key_Up, {}, {2, 1, 2, 1}, {2, 1}}, // stays on the first data row
       {Qt::Key_Left, {}, {1, 1, 1, 1}, {1, 1}},
       {Qt::Key_Left, {}, {1, 1, 1, 1}, {1, 1}}, // never onto the row numbers
       {Qt::Key_End, Qt::ControlModifier, {5, 199, 5, 199}, {5, 199}},
@@ -307,7 +311,7 @@ TEST(Grid, ToolTipOnlyForTextThatDoesNotFit) {
   grid.SetColWidths(2, 20);
   Hover(grid, CellCenter(grid, 2, 0)); // header cells get none
   EXPECT_EQ(grid.Hint(), QString());
-  Hover(grid, QPoint(600, 350));       // nor the empty area
+  Hover(grid, QPoint(600, 350)); // nor the empty area
   EXPECT_EQ(grid.Hint(), QString());
 }
 
@@ -318,11 +322,12 @@ TEST(Grid, DraggingAHeaderMovesTheColumn) {
   grid.FocusCell(2, 3, true);
   Drag(grid, CellCenter(grid, 2, 0), CellCenter(grid, 4, 0));
   std::vector<int32_t> kinds;
-  for (int32_t i = 0; i < grid.Columns().Count(); ++i) kinds.push_back(grid.Columns().GetColumn(i)->ID);
+  for (int32_t i = 0; i < grid.Columns().Count(); ++i)
+    kinds.push_back(grid.Columns().GetColumn(i)->ID);
   EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 3, 4, 2, 5}));
   EXPECT_EQ(grid.ColWidths(4), 77);
   EXPECT_EQ(grid.ColWidths(2), 60);
-  EXPECT_EQ(grid.Col(), 4);                         // the current cell went along
+  EXPECT_EQ(grid.Col(), 4); // the current cell went along
   EXPECT_EQ(grid.GetCellText(4, 0), QStringLiteral("C2"));
   EXPECT_EQ(grid.Columns().Order(), QStringLiteral("0,1,4,2,3,5,"));
 
@@ -338,13 +343,13 @@ TEST(Grid, ScrollsByWholeCells) {
   grid.SetTopRow(100);
   EXPECT_EQ(grid.TopRow(), 100);
   EXPECT_EQ(grid.verticalScrollBar()->value(), 99);
-  EXPECT_EQ(grid.CellRect(1, 100).top(), 18);        // right under the header
+  EXPECT_EQ(grid.CellRect(1, 100).top(), 18); // right under the header
   EXPECT_TRUE(grid.CellRect(1, 99).isEmpty());
   EXPECT_EQ(grid.MouseCoord(40, 20), (TGridCoord{1, 100}));
   grid.horizontalScrollBar()->setValue(10);
   EXPECT_EQ(grid.LeftCol(), 11);
   EXPECT_EQ(grid.MouseCoord(40, 20), (TGridCoord{11, 100}));
-  grid.SetTopRow(1'000'000);                          // clamped: the last row stays at the bottom
+  grid.SetTopRow(1'000'000); // clamped: the last row stays at the bottom
   EXPECT_EQ(grid.TopRow() + grid.VisibleRowCount(), 5000);
   grid.SetLeftCol(10'000);
   EXPECT_EQ(grid.LeftCol() + grid.VisibleColCount(), 300);

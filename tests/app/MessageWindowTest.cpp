@@ -25,7 +25,8 @@ TEST(MessageWindow, ShowsMultiLineTextWithoutBeingModal) {
   EXPECT_TRUE(box.isVisible());
   EXPECT_FALSE(box.isModal());
   EXPECT_TRUE(box.mmText->isReadOnly());
-  EXPECT_EQ(box.mmText->toPlainText(), QStringLiteral("Sample: Std 1\nVial: 12\nOperator: AB\nMethod: QUANT.M"));
+  EXPECT_EQ(box.mmText->toPlainText(),
+            QStringLiteral("Sample: Std 1\nVial: 12\nOperator: AB\nMethod: QUANT.M"));
   EXPECT_EQ(box.mmText->document()->blockCount(), 4);
 }
 
@@ -77,7 +78,8 @@ TEST(MessageWindow, BadSavedPlacementIsIgnoredOrKeptOnScreen) {
   TfmMsgBox box(nullptr, &settings);
   EXPECT_EQ(box.size(), QSize(410, 170));
   QRect desk;
-  for (const QScreen* s : QGuiApplication::screens()) desk |= s->availableGeometry();
+  for (const QScreen* s : QGuiApplication::screens())
+    desk |= s->availableGeometry();
   EXPECT_TRUE(desk.contains(QRect(box.pos(), box.size()))) << box.pos().x() << "," << box.pos().y();
 }
 

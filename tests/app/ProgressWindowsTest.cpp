@@ -63,10 +63,10 @@ TEST(ProgressWindows, CancelStopsALongLoopBetweenItems) {
   read.SetAfterWork([&] { afterWork = true; });
   EXPECT_EQ(done, 0); // nothing runs before the window is shown
   EXPECT_EQ(read.exec(), QDialog::Accepted);
-  EXPECT_EQ(done, 6);  // the item under way was finished, no other begun
+  EXPECT_EQ(done, 6); // the item under way was finished, no other begun
   EXPECT_TRUE(read.Cancelled);
   EXPECT_TRUE(visibleWhileWorking);
-  EXPECT_TRUE(afterWork);                                          // what was read is still shown
+  EXPECT_TRUE(afterWork);                                            // what was read is still shown
   EXPECT_TRUE(bar.PanelText(0).startsWith(QStringLiteral("Time "))); // the timing ended
   EXPECT_FALSE(read.isVisible());
   EXPECT_EQ(read.lbReading->text(), QStringLiteral("Reading 6 of 1000000"));

@@ -18,7 +18,8 @@ namespace {
 
 QStringList StatsPanels(const TMyStatusBar& bar) {
   QStringList out;
-  for (int i = 6; i <= 10; ++i) out << bar.PanelText(i);
+  for (int i = 6; i <= 10; ++i)
+    out << bar.PanelText(i);
   return out;
 }
 
@@ -121,27 +122,43 @@ TEST_P(SelectionStatisticsTable, PanelsShowTheSelectedNumbers) {
   bar.SetSum(9);
   bar.SetMean(9);
   bar.SetRsdPerc(9);
-  for (size_t i = 0; i < c.texts.size(); ++i) grid.SetText(2, int32_t(i) + 1, QString::fromUtf8(c.texts[i]));
+  for (size_t i = 0; i < c.texts.size(); ++i)
+    grid.SetText(2, int32_t(i) + 1, QString::fromUtf8(c.texts[i]));
   grid.SetSelection({2, 1, 2, int32_t(c.texts.size())});
   grid.InfoOnSelection();
   QStringList expected;
-  for (const char* p : c.panels) expected << QString::fromUtf8(p);
+  for (const char* p : c.panels)
+    expected << QString::fromUtf8(p);
   EXPECT_EQ(StatsPanels(bar), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectionStatisticsTable,
     ::testing::Values(
-        TStatsCase{"OneValue", false, {"12.5"}, {"Lines: 1", "Count: 1", "Sum: 12.50", "Avg: 12.50", "RSD%: NAN"}},
-        TStatsCase{"TenAndTwenty", false, {"10", "20"}, {"Lines: 2", "Count: 2", "Sum: 30.00", "Avg: 15.00", "RSD%: 47.140"}},
-        TStatsCase{"EmptyCellsAmongThem", false, {"1", "", "2", "", "3"},
+        TStatsCase{
+            "OneValue", false, {"12.5"}, {"Lines: 1", "Count: 1", "Sum: 12.50", "Avg: 12.50", "RSD%: NAN"}},
+        TStatsCase{"TenAndTwenty",
+                   false,
+                   {"10", "20"},
+                   {"Lines: 2", "Count: 2", "Sum: 30.00", "Avg: 15.00", "RSD%: 47.140"}},
+        TStatsCase{"EmptyCellsAmongThem",
+                   false,
+                   {"1", "", "2", "", "3"},
                    {"Lines: 5", "Count: 3", "Sum: 6.00", "Avg: 2.00", "RSD%: 50.000"}},
-        TStatsCase{"EqualValues", false, {"4.20", "4.20", "4.20"}, {"Lines: 3", "Count: 3", "Sum: 12.60", "Avg: 4.20", "RSD%: 0.000"}},
-        TStatsCase{"NegativeMean", false, {"-1", "-3"}, {"Lines: 2", "Count: 2", "Sum: -4.00", "Avg: -2.00", "RSD%: NAN"}},
+        TStatsCase{"EqualValues",
+                   false,
+                   {"4.20", "4.20", "4.20"},
+                   {"Lines: 3", "Count: 3", "Sum: 12.60", "Avg: 4.20", "RSD%: 0.000"}},
+        TStatsCase{"NegativeMean",
+                   false,
+                   {"-1", "-3"},
+                   {"Lines: 2", "Count: 2", "Sum: -4.00", "Avg: -2.00", "RSD%: NAN"}},
         TStatsCase{"NonNumericText", false, {"1", "Y", "3"}, {"", "", "", "", ""}},
         TStatsCase{"OnlyEmptyCells", false, {"", ""}, {"", "", "", "", ""}},
         TStatsCase{"ThousandsSeparatorIsNotANumber", false, {"1,234.5"}, {"", "", "", "", ""}},
-        TStatsCase{"GermanDecimalComma", true, {"1234,5", "10"},
+        TStatsCase{"GermanDecimalComma",
+                   true,
+                   {"1234,5", "10"},
                    {"Lines: 2", "Count: 2", "Sum: 1244,50", "Avg: 622,25", "RSD%: 139,149"}},
         TStatsCase{"GermanThousandsSeparatorIsNotANumber", true, {"1.234,5"}, {"", "", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -188,14 +205,17 @@ TEST(SelectionStatsTimer, ABurstGivesOneUpdateOneIntervalAfterTheFirst) {
   TGridHost host(4, 8);
   QObject::connect(host.grid, &TGrid::OnSelectCell, [&] { timer.Enable(); });
   clock.start();
-  for (int i = 0; i < 5; ++i) host.grid->FocusCell(1 + i % 3, 1 + i, true); // five selections at once
+  for (int i = 0; i < 5; ++i)
+    host.grid->FocusCell(1 + i % 3, 1 + i, true); // five selections at once
   EXPECT_TRUE(timer.Enabled());
   // Wait, generously, for the tick and for any second one.
   QElapsedTimer wait;
   wait.start();
-  while (updates == 0 && wait.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (updates == 0 && wait.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   const qint64 until = wait.elapsed() + 100;
-  while (wait.elapsed() < until) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (wait.elapsed() < until)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(updates, 1);
   EXPECT_GE(firedAt, 9); // never before its interval (a millisecond of rounding allowed)
   EXPECT_FALSE(timer.Enabled());
@@ -218,7 +238,8 @@ TEST(SelectionStatsTimer, AFailingUpdateIsReported) {
   timer.Enable();
   QElapsedTimer wait;
   wait.start();
-  while (catcher.reports.isEmpty() && wait.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (catcher.reports.isEmpty() && wait.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(catcher.reports, QStringList{QStringLiteral("no statistics today")});
 }
 

@@ -34,9 +34,9 @@ struct TDemoRow {
   std::vector<double> Amounts;
 };
 
-const QStringList kCompounds = {"Benzene",  "Toluene", "Ethylbenzene", "m/p-Xylene", "o-Xylene",
-                                "Styrene",  "Cumene",  "Propylbenzene", "Mesitylene", "Naphthalene",
-                                "Indane",   "Biphenyl"};
+const QStringList kCompounds = {"Benzene",    "Toluene",     "Ethylbenzene", "m/p-Xylene",
+                                "o-Xylene",   "Styrene",     "Cumene",       "Propylbenzene",
+                                "Mesitylene", "Naphthalene", "Indane",       "Biphenyl"};
 
 class TDemoGrid : public TGrid {
 public:
@@ -54,9 +54,13 @@ public:
       TDemoRow row;
       const int seq = 1 + r / 14;
       row.Name = QStringLiteral("VOC%1%2.D").arg(seq).arg(r % 14 + 1, 3, 10, QLatin1Char('0'));
-      row.Path = QStringLiteral("C:\\Chem32\\1\\DATA\\2024-05-0%1 VOC SEQ %2\\%3").arg(seq + 5).arg(seq).arg(row.Name);
+      row.Path = QStringLiteral("C:\\Chem32\\1\\DATA\\2024-05-0%1 VOC SEQ %2\\%3")
+                     .arg(seq + 5)
+                     .arg(seq)
+                     .arg(row.Name);
       row.Time = 45418 + seq - 1 + (8 * 60 + r % 14 * 23) / 1440.0;
-      row.Sample = r % 7 == 0 ? QStringLiteral("Blank") : QStringLiteral("Std L%1 vial %2").arg(r % 5 + 1).arg(r + 3);
+      row.Sample =
+          r % 7 == 0 ? QStringLiteral("Blank") : QStringLiteral("Std L%1 vial %2").arg(r % 5 + 1).arg(r + 3);
       row.Mult = r % 7 == 0 ? 0 : 1.0 + (r % 3) * 0.25;
       row.Info = QStringLiteral("Operator: M. Keller\nVial %1, inj. vol. 1 uL, split 20:1").arg(r + 3);
       row.Approved = r % 4 != 3;
@@ -78,15 +82,24 @@ public:
     if (!column || ARow == 0 || r < 0 || r >= int32_t(FRows.size())) return base;
     const TDemoRow& row = FRows[size_t(r)];
     switch (column->ID) {
-    case 1: return row.Path;
-    case 2: return row.Name;
-    case 3: return column->FmtT(row.Time, Locale());
-    case 4: return row.Sample;
-    case 7: return column->FmtD(row.Mult, NumberFormat());
-    case 5: return row.Info;
-    case 6: return row.Approved ? QStringLiteral("Y") : QString();
-    case 15: return FormatFloatArg(QStringLiteral("%.04f"), row.Amounts[size_t(column->Index)], NumberFormat());
-    default: return base;
+    case 1:
+      return row.Path;
+    case 2:
+      return row.Name;
+    case 3:
+      return column->FmtT(row.Time, Locale());
+    case 4:
+      return row.Sample;
+    case 7:
+      return column->FmtD(row.Mult, NumberFormat());
+    case 5:
+      return row.Info;
+    case 6:
+      return row.Approved ? QStringLiteral("Y") : QString();
+    case 15:
+      return FormatFloatArg(QStringLiteral("%.04f"), row.Amounts[size_t(column->Index)], NumberFormat());
+    default:
+      return base;
     }
   }
 
