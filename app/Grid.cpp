@@ -752,33 +752,32 @@ void TGrid::MoveGridColumn(int32_t FromIndex, int32_t ToIndex) {
 
 void TGrid::ColumnMoved(int32_t FromIndex, int32_t ToIndex) { FColumns->ColumnMoved(FromIndex, ToIndex); }
 
-void TGrid::mousePressEvent(QMouseEvent* event) {
+// Each Qt mouse handler notes the position and runs the grid's own handling
+// with the position split into X and Y, reporting what escapes it.
+template <typename F> void TGrid::HandleMouse(QMouseEvent* event, F&& handling) {
   Guarded([&] {
-    setFocus(Qt::MouseFocusReason);
     FMousePos = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), FMousePos.x(), FMousePos.y());
+    handling(event->modifiers(), FMousePos.x(), FMousePos.y());
   });
+}
+
+void TGrid::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  HandleMouse(event, [&](Qt::KeyboardModifiers m, int x, int y) { MouseDown(event->button(), m, x, y); });
 }
 
 void TGrid::mouseMoveEvent(QMouseEvent* event) {
-  Guarded([&] {
-    FMousePos = event->position().toPoint();
-    MouseMove(event->buttons(), event->modifiers(), FMousePos.x(), FMousePos.y());
-  });
+  HandleMouse(event, [&](Qt::KeyboardModifiers m, int x, int y) { MouseMove(event->buttons(), m, x, y); });
 }
 
 void TGrid::mouseReleaseEvent(QMouseEvent* event) {
-  Guarded([&] {
-    FMousePos = event->position().toPoint();
-    MouseUp(event->button(), event->modifiers(), FMousePos.x(), FMousePos.y());
-  });
+  HandleMouse(event, [&](Qt::KeyboardModifiers m, int x, int y) { MouseUp(event->button(), m, x, y); });
 }
 
 void TGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-  Guarded([&] {
-    // The second press of a double click arrives as this event alone.
-    FMousePos = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), FMousePos.x(), FMousePos.y());
+  // The second press of a double click arrives as this event alone.
+  HandleMouse(event, [&](Qt::KeyboardModifiers m, int x, int y) {
+    MouseDown(event->button(), m, x, y);
     if (event->button() == Qt::LeftButton) DblClick();
   });
 }

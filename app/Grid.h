@@ -215,6 +215,7 @@ protected:
 private:
   enum class TMouseState { None, Selecting, ColSizing, ColMovePending, ColMoving };
 
+  template <typename F> void HandleMouse(QMouseEvent* event, F&& handling);
   void MoveAnchor(int32_t ACol, int32_t ARow);
   void SetCorners(TGridCoord AAnchor, TGridCoord ACurrent);
   TGridCoord ClampToData(int32_t ACol, int32_t ARow) const;

@@ -42,10 +42,10 @@ public:
 // A shown top-level window of a fixed size hosting one grid with `cols` columns
 // (kinds 0 .. cols-1, each 60 pixels wide but the row-number column) and `rows`
 // rows, header included.
-struct TGridHost {
-  TGridHost(int32_t cols, int32_t rows, QSize size = {640, 400}) {
+template <typename TGridClass> struct TGridHostOf {
+  TGridHostOf(int32_t cols, int32_t rows, QSize size = {640, 400}) {
     window.resize(size);
-    grid = new TTestGrid(&window); // owned by the window
+    grid = new TGridClass(&window); // owned by the window
     for (int32_t k = 1; k < cols; ++k)
       grid->Columns().AddColumn(k, QStringLiteral("C%1").arg(k), 60, {}, DT_LEFT);
     grid->SetRowCount(rows);
@@ -53,8 +53,9 @@ struct TGridHost {
     QApplication::processEvents();
   }
   QWidget window;
-  TTestGrid* grid;
+  TGridClass* grid;
 };
+using TGridHost = TGridHostOf<TTestGrid>;
 
 inline QPoint CellCenter(const TGrid& grid, int32_t col, int32_t row) {
   return grid.CellRect(col, row).center();

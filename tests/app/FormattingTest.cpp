@@ -14,7 +14,8 @@ namespace {
 const QLocale kC = QLocale::c();
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
-struct TFloatCase {
+// A pattern applied to a value in the C or the German locale.
+struct TFormatCase {
   const char* pattern;
   double value;
   bool german;
@@ -24,7 +25,7 @@ struct TFloatCase {
 TEST(FormatFloatArg, PatternsWithOneNumber) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const TFloatCase cases[] = {
+  const TFormatCase cases[] = {
       {"%.02f", 12.5, false, "12.50"},
       {"%.03f", 47.14045207910317, false, "47.140"},
       {"%.04f", 0.0, false, "0.0000"},
@@ -60,17 +61,10 @@ TEST(FormatFloatArg, PatternsWithOneNumber) {
   }
 }
 
-struct TDateCase {
-  const char* pattern;
-  double value;
-  bool german;
-  const char* expected;
-};
-
 TEST(FormatDateTime, ClassicPatternLetters) {
   // 45000 is 2023-03-15, a Wednesday; .5 is noon.
   const double noonish = 45000 + (13 * 3600 + 5 * 60 + 9) / 86400.0 + 0.042 / 86400.0;
-  const TDateCase cases[] = {
+  const TFormatCase cases[] = {
       {"yyyy-mm-dd hh:nn:ss", 45000.5, false, "2023-03-15 12:00:00"},
       {"yyyy-mm-dd hh:nn:ss", noonish, false, "2023-03-15 13:05:09"},
       {"hh:mm", noonish, false, "13:05"},           // m right after an hour is minutes

@@ -101,15 +101,10 @@ TEST(Grid, TextColourFollowsTheBackground) {
     }
   };
   for (const TColor background : {TColor(0x000000), TColor(0xE0E0E0)}) {
-    QWidget window;
-    window.resize(400, 200);
-    auto* grid = new TColoured(&window);
-    grid->Columns().AddColumn(1, QStringLiteral("A"), 60, {}, DT_LEFT);
-    grid->Columns().AddColumn(2, QStringLiteral("B"), 60, {}, DT_LEFT);
-    grid->SetRowCount(4);
+    TGridHostOf<TColoured> host(3, 4, {400, 200});
+    TColoured* grid = host.grid;
     grid->Background = background;
     grid->SetText(2, 2, QStringLiteral("MMMM"));
-    window.show();
     const QImage image = Render(*grid);
     const QRect cell = grid->CellRect(2, 2);
     int darkest = 255;
@@ -368,13 +363,8 @@ TEST(Grid, ExceptionsInCellOperationsAreReportedNotThrown) {
     }
   };
   TReportCatcher catcher;
-  QWidget window;
-  window.resize(300, 200);
-  auto* grid = new TFailing(&window);
-  grid->Columns().AddColumn(1, QStringLiteral("A"), 60, {}, DT_LEFT);
-  grid->Columns().AddColumn(2, QStringLiteral("B"), 60, {}, DT_LEFT);
-  grid->SetRowCount(4);
-  window.show();
+  TGridHostOf<TFailing> host(3, 4, {300, 200});
+  TFailing* grid = host.grid;
   Render(*grid);
   Hover(*grid, CellCenter(*grid, 2, 2));
   ASSERT_GE(catcher.reports.size(), 2);
