@@ -10,6 +10,7 @@ namespace {
 class TQtEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
+    if (QCoreApplication::instance()) return; // another part of the test program made it
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "app_tests";
