@@ -1,0 +1,73 @@
+#pragma once
+// The main window's status bar: fixed panels for the duration of the last find
+// or read, the counts of files, signals, compounds and peaks, the ChemStation
+// link's state, and the statistics of the grid's selection.
+
+#include "app/Formatting.h"
+#include "app/SelectionStatistics.h"
+#include "workbook/Types.h"
+
+#include <QLocale>
+#include <QStatusBar>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+
+namespace tallyra::app {
+
+class TMyStatusBar : public QStatusBar {
+  Q_OBJECT
+
+public:
+  static constexpr int PanelCount = 11;
+  static constexpr std::array<int, PanelCount> PanelWidths{120, 70, 70, 100, 70, 150, 70, 70, 70, 70, 70};
+
+  explicit TMyStatusBar(QWidget* AOwner);
+
+  // Local time at the start and the end of the timed operation.
+  TDateTime Tt0 = 0;
+  TDateTime Tt1 = 0;
+
+  void StartPerformance(const QString& Text);
+  void EndPerformance();
+
+  // The panels are write-only: each setter writes its panel at once.
+  void SetFileCount(int32_t Value);
+  void SetSignalCount(int32_t Value);
+  void SetCompoundCount(int32_t Value);
+  void SetPeakCount(int32_t Value);
+  void SetChemStation(const QString& Value);
+  void SetLines(int32_t Value);
+  void SetCount(int32_t Value);
+  void SetSum(double Value);
+  void SetMean(double Value);
+  void SetRsdPerc(double Value);
+  // Empties the five statistics panels.
+  void ClearStats();
+  // Shows computed statistics, or clears the panels when there are none.
+  void ShowStatistics(const TSelectionStatistics& Stats);
+
+  QString PanelText(int Index) const;
+  QLabel* Panel(int Index) const;
+
+  const QLocale& Locale() const { return FLocale; }
+  void SetLocale(const QLocale& ALocale) {
+    FLocale = ALocale;
+    FNumberFormat = TNumberFormat(ALocale);
+  }
+  // The local clock used by the performance timing (replaceable for tests; an
+  // empty function restores the real one).
+  void SetClock(std::function<TDateTime()> Clock);
+
+private:
+  void SetPanel(int Index, const QString& Text);
+
+  std::array<QLabel*, PanelCount> FPanels{};
+  QLocale FLocale;
+  TNumberFormat FNumberFormat;
+  std::function<TDateTime()> FClock;
+};
+
+} // namespace tallyra::app

@@ -1,0 +1,82 @@
+#pragma once
+// The small modal windows in which the long operations (finding data folders,
+// reading data files) run on the user-interface thread: the window paints
+// first, a 1 ms timer then runs the work, which polls isCancelled() between its
+// items while pending events (painting, the Cancel click) are processed.
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace tallyra::app {
+
+class TMyStatusBar;
+
+class TProgressWindow : public QDialog {
+  Q_OBJECT
+
+public:
+  // The work, the steps after it (rebuilding the grid) and the status bar whose
+  // timing ends with them; all optional.
+  void SetWork(std::function<void()> Work) { FWork = std::move(Work); }
+  void SetAfterWork(std::function<void()> AfterWork) { FAfterWork = std::move(AfterWork); }
+  void SetStatusBar(TMyStatusBar* AStatusBar) { FStatusBar = AStatusBar; }
+
+  // Lets every pending event run, then tells whether Cancel was pressed.
+  bool isCancelled();
+  bool Working() const { return FWorking; }
+
+  bool Cancelled = false;
+  QPushButton* btCancel = nullptr;
+  QTimer* TimerStartup = nullptr;
+
+public slots:
+  // Cancel, Escape and Enter: while the work runs only the flag is set; the
+  // window closes when the work has stopped.
+  void reject() override;
+  // Stops a start timer that has not fired yet, then closes.
+  void done(int r) override;
+
+protected:
+  TProgressWindow(QWidget* AParent, const QString& Caption, int ClientWidth, int ClientHeight);
+  // The labels stand above the Cancel button.
+  void AddLabel(QLabel* Label);
+
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void TimerStartupTimer();
+
+  std::function<void()> FWork;
+  std::function<void()> FAfterWork;
+  TMyStatusBar* FStatusBar = nullptr;
+  bool FWorking = false;
+};
+
+class TfmFindFiles : public TProgressWindow {
+  Q_OBJECT
+
+public:
+  explicit TfmFindFiles(QWidget* AParent);
+  void SetSearched(int Count);
+  void SetFound(int Count);
+
+  QLabel* lbSearched = nullptr;
+  QLabel* lbFound = nullptr;
+};
+
+class TfmRead : public TProgressWindow {
+  Q_OBJECT
+
+public:
+  explicit TfmRead(QWidget* AParent);
+  void SetReading(int Index, int Count);
+
+  QLabel* lbReading = nullptr;
+};
+
+} // namespace tallyra::app

@@ -1,0 +1,129 @@
+#include "AppTestSupport.h"
+
+#include "app/MyStatusBar.h"
+#include "app/ProgressWindows.h"
+#include "workbook/Exception.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace tallyra;
+using namespace tallyra::app;
+using namespace tallyra::app::test;
+
+namespace {
+
+// Presses Cancel the way the user does: the click waits in the event queue
+// until the work lets events run.
+void QueueCancelClick(TProgressWindow& window) {
+  QMetaObject::invokeMethod(window.btCancel, &QPushButton::click, Qt::QueuedConnection);
+}
+
+TEST(ProgressWindows, LooksAsDesigned) {
+  TfmFindFiles find(nullptr);
+  EXPECT_EQ(find.windowTitle(), QStringLiteral("Tallyra Find Files"));
+  EXPECT_EQ(find.size(), QSize(136, 90));
+  EXPECT_EQ(find.lbSearched->text(), QStringLiteral("Searched"));
+  EXPECT_EQ(find.lbFound->text(), QStringLiteral("Found"));
+  EXPECT_EQ(find.btCancel->text(), QStringLiteral("Cancel"));
+  EXPECT_TRUE(find.btCancel->isDefault());
+  EXPECT_EQ(find.TimerStartup->interval(), 1);
+  EXPECT_FALSE(find.TimerStartup->isActive());
+  find.SetSearched(120);
+  find.SetFound(7);
+  EXPECT_EQ(find.lbSearched->text(), QStringLiteral("Searched 120"));
+  EXPECT_EQ(find.lbFound->text(), QStringLiteral("Found 7"));
+
+  TfmRead read(nullptr);
+  EXPECT_EQ(read.windowTitle(), QStringLiteral("Tallyra Read"));
+  EXPECT_EQ(read.size(), QSize(136, 75));
+  read.SetReading(3, 40);
+  EXPECT_EQ(read.lbReading->text(), QStringLiteral("Reading 3 of 40"));
+}
+
+TEST(ProgressWindows, CancelStopsALongLoopBetweenItems) {
+  TfmRead read(nullptr);
+  TMyStatusBar bar(nullptr);
+  bar.StartPerformance(QStringLiteral("Reading Files"));
+  read.SetStatusBar(&bar);
+  int done = 0;
+  bool visibleWhileWorking = false;
+  bool afterWork = false;
+  const int total = 1'000'000;
+  read.SetWork([&] {
+    visibleWhileWorking = read.isVisible();
+    for (int i = 0; i < total; ++i) {
+      ++done; // one data file read
+      read.SetReading(i + 1, total);
+      if (i == 5) QueueCancelClick(read);
+      if (read.isCancelled()) break;
+    }
+  });
+  read.SetAfterWork([&] { afterWork = true; });
+  EXPECT_EQ(done, 0); // nothing runs before the window is shown
+  EXPECT_EQ(read.exec(), QDialog::Accepted);
+  EXPECT_EQ(done, 6); // the item under way was finished, no other begun
+  EXPECT_TRUE(read.Cancelled);
+  EXPECT_TRUE(visibleWhileWorking);
+  EXPECT_TRUE(afterWork);                                            // what was read is still shown
+  EXPECT_TRUE(bar.PanelText(0).startsWith(QStringLiteral("Time "))); // the timing ended
+  EXPECT_FALSE(read.isVisible());
+  EXPECT_EQ(read.lbReading->text(), QStringLiteral("Reading 6 of 1000000"));
+
+  // The next run starts uncancelled.
+  bool cancelledAtStart = true;
+  read.SetWork([&] { cancelledAtStart = read.isCancelled(); });
+  EXPECT_EQ(read.exec(), QDialog::Accepted);
+  EXPECT_FALSE(cancelledAtStart);
+}
+
+TEST(ProgressWindows, EscapeDuringTheWorkOnlySetsTheFlag) {
+  TfmFindFiles find(nullptr);
+  bool stillVisible = false;
+  find.SetWork([&] {
+    QMetaObject::invokeMethod(
+        &find, [&] { Key(find, Qt::Key_Escape); }, Qt::QueuedConnection);
+    while (!find.isCancelled()) {
+    }
+    stillVisible = find.isVisible();
+  });
+  EXPECT_EQ(find.exec(), QDialog::Accepted);
+  EXPECT_TRUE(stillVisible);
+}
+
+TEST(ProgressWindows, AFailingWorkIsReportedAndTheWindowWaitsForCancel) {
+  TReportCatcher catcher;
+  TfmRead read(nullptr);
+  TMyStatusBar bar(nullptr);
+  read.SetStatusBar(&bar);
+  bool afterWork = false;
+  bool openWhenReported = false;
+  read.SetWork([] { throw Exception("Bad record in file"); });
+  read.SetAfterWork([&] { afterWork = true; });
+  SetExceptionReporter([&](const QString& text) {
+    catcher.reports << text;
+    openWhenReported = read.isVisible();
+    QueueCancelClick(read);
+  });
+  EXPECT_EQ(read.exec(), QDialog::Rejected);
+  EXPECT_EQ(catcher.reports, QStringList{QStringLiteral("Bad record in file")});
+  EXPECT_TRUE(openWhenReported);
+  EXPECT_FALSE(afterWork);
+  EXPECT_EQ(bar.PanelText(0), QString());
+}
+
+TEST(ProgressWindows, CancelBeforeTheWorkBeganClosesAtOnce) {
+  TfmFindFiles find(nullptr);
+  int runs = 0;
+  find.SetWork([&] { ++runs; });
+  find.show();
+  find.btCancel->click(); // before the start timer fired
+  EXPECT_FALSE(find.isVisible());
+  EXPECT_EQ(find.result(), QDialog::Rejected);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(runs, 0); // and the work does not start in a hidden window
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+# A small window hosting the grid and the status bar with test data, for looking
+# at them (and taking screenshots) without the main window. Not run by ctest.
+if(TALLYRA_WITH_APP)
+  add_executable(app_grid_demo ${CMAKE_CURRENT_LIST_DIR}/demo/GridDemo.cpp)
+  set_target_properties(app_grid_demo PROPERTIES AUTOMOC ON)
+  target_link_libraries(app_grid_demo PRIVATE tallyra_app)
+endif()
