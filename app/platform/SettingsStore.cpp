@@ -1,5 +1,13 @@
 #include "app/platform/SettingsStore.h"
 
+#include "app/platform/TextCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
 namespace tallyra::app {
 
 namespace {
@@ -73,6 +81,70 @@ QStringList TMemorySettingsStore::Sections() const {
 QStringList TMemorySettingsStore::Keys(const QString& section) const {
   const auto s = FSections.constFind(Fold(section));
   return s == FSections.constEnd() ? QStringList{} : QStringList(s->KeyNames.values());
+}
+
+namespace {
+// Settings files are small; anything larger is not ours.
+constexpr qint64 MaxSettingsBytes = 16 * 1024 * 1024;
+} // namespace
+
+TXmlSettingsStore::TXmlSettingsStore(const QString& fileName) : FFileName(fileName) { Load(); }
+
+void TXmlSettingsStore::Load() {
+  FSections.clear();
+  QDir().mkpath(QFileInfo(FFileName).absolutePath());
+  const auto bytes = ReadFileBytes(FFileName, MaxSettingsBytes);
+  if (!bytes) return;
+  QXmlStreamReader xml(*bytes);
+  QString section;
+  bool inSettings = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const auto name = xml.name();
+      if (!inSettings) {
+        if (name != QLatin1String("Settings")) break;
+        inSettings = true;
+      } else if (name == QLatin1String("Section")) {
+        section = xml.attributes().value(QLatin1String("Name")).toString();
+      } else if (name == QLatin1String("Value") && !section.isEmpty()) {
+        const QString key = xml.attributes().value(QLatin1String("Name")).toString();
+        const QString value = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        if (!key.isEmpty()) SetValue(section, key, value);
+      }
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("Section")) {
+      section.clear();
+    }
+  }
+  if (xml.hasError()) FSections.clear();
+}
+
+bool TXmlSettingsStore::Flush() {
+  QByteArray out;
+  QXmlStreamWriter xml(&out);
+  xml.setAutoFormatting(true);
+  xml.writeStartDocument();
+  xml.writeStartElement(QStringLiteral("Settings"));
+  for (const auto& s : FSections) {
+    xml.writeStartElement(QStringLiteral("Section"));
+    xml.writeAttribute(QStringLiteral("Name"), s.Name);
+    for (auto k = s.KeyNames.constBegin(); k != s.KeyNames.constEnd(); ++k) {
+      xml.writeStartElement(QStringLiteral("Value"));
+      xml.writeAttribute(QStringLiteral("Name"), k.value());
+      xml.writeCharacters(s.Values.value(k.key()));
+      xml.writeEndElement();
+    }
+    xml.writeEndElement();
+  }
+  xml.writeEndElement();
+  xml.writeEndDocument();
+  QDir().mkpath(QFileInfo(FFileName).absolutePath());
+  return WriteFileAtomic(FFileName, out);
+}
+
+QString DefaultSettingsFileName() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Morvane/Tallyra/Settings.xml");
 }
 
 } // namespace tallyra::app
