@@ -14,7 +14,9 @@ namespace {
 
 bool SameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
-bool IsDataFolderName(const QString& name) { return name.right(2).compare(QLatin1String(".D"), Qt::CaseInsensitive) == 0; }
+bool IsDataFolderName(const QString& name) {
+  return name.right(2).compare(QLatin1String(".D"), Qt::CaseInsensitive) == 0;
+}
 
 // Folder trees are walked only this deep; deeper is a link loop or not a data tree.
 constexpr int MaxSearchDepth = 128;
@@ -32,7 +34,8 @@ TSearchRec SearchRecOf(const QFileInfo& info) {
 } // namespace
 
 TDatafile::TDatafile(const QString& APath, const TSearchRec& SR)
-    : FullPath(IncludeTrailingPathDelimiter(APath) + SR.Name), FilePath(APath), FileName(SR.Name), FileTime(SR.Time) {}
+    : FullPath(IncludeTrailingPathDelimiter(APath) + SR.Name), FilePath(APath), FileName(SR.Name),
+      FileTime(SR.Time) {}
 
 // The result lists drop this data file's rows (compounds, peak sums, signals,
 // peaks, in this order) once they exist; until then there is nothing to drop.
@@ -48,7 +51,9 @@ void TDatafile::SetApproved(bool AApproved) { Approved = AApproved; }
 
 TDatafiles::~TDatafiles() = default;
 
-void TDatafiles::PutFile(int32_t Index, std::unique_ptr<TDatafile> ADatafile) { FItems.at(Index) = std::move(ADatafile); }
+void TDatafiles::PutFile(int32_t Index, std::unique_ptr<TDatafile> ADatafile) {
+  FItems.at(Index) = std::move(ADatafile);
+}
 
 void TDatafiles::Add(std::unique_ptr<TDatafile> ADatafile) { FItems.push_back(std::move(ADatafile)); }
 
@@ -73,7 +78,8 @@ int32_t TDatafiles::IndexOf(const TDatafile* Datafile) const {
 }
 
 void TDatafiles::Clear() {
-  while (!FItems.empty()) Delete(Count() - 1);
+  while (!FItems.empty())
+    Delete(Count() - 1);
 }
 
 void TDatafiles::FindFiles(const QString& Path, bool AddToList, bool Recurse, TFindFilesProgress* progress) {
@@ -107,9 +113,8 @@ int32_t TDatafiles::Refresh(const QString& FullPath) {
 }
 
 void TDatafiles::SortAcquisitionDateTime() {
-  std::stable_sort(FItems.begin(), FItems.end(), [](const auto& a, const auto& b) {
-    return CompareAcquisitionDateTime(*a, *b) < 0;
-  });
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [](const auto& a, const auto& b) { return CompareAcquisitionDateTime(*a, *b) < 0; });
 }
 
 // Visits every data file from the last to the first (a data file whose folder
@@ -143,8 +148,8 @@ namespace {
 
 // Returns false when the search was cancelled. visited holds the real paths
 // of the folders searched, so a link back up the tree is not followed again.
-bool SearchFolderAt(TDatafiles& List, const QString& Path, TFindFilesProgress* progress, QSet<QString>& visited,
-                    int depth) {
+bool SearchFolderAt(TDatafiles& List, const QString& Path, TFindFilesProgress* progress,
+                    QSet<QString>& visited, int depth) {
   const QString real = QFileInfo(Path).canonicalFilePath();
   if (depth > MaxSearchDepth || (!real.isEmpty() && visited.contains(real))) return true;
   if (!real.isEmpty()) visited.insert(real);
@@ -154,7 +159,8 @@ bool SearchFolderAt(TDatafiles& List, const QString& Path, TFindFilesProgress* p
       List.Add(std::make_unique<TDatafile>(Path, SR));
     } else {
       ++List.Searched;
-      if (List.Recurse()) SearchFolderAt(List, IncludeTrailingPathDelimiter(Path) + SR.Name, progress, visited, depth + 1);
+      if (List.Recurse())
+        SearchFolderAt(List, IncludeTrailingPathDelimiter(Path) + SR.Name, progress, visited, depth + 1);
     }
     if (progress) {
       progress->ShowCounts(List.Searched, List.Found);
@@ -172,7 +178,8 @@ void SearchFolder(TDatafiles& List, const QString& Path, TFindFilesProgress* pro
 }
 
 void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
-  for (const auto& d : L.FItems) d->CheckExists = true;
+  for (const auto& d : L.FItems)
+    d->CheckExists = true;
 
   L.NewList = std::make_unique<TDatafiles>();
   TDatafiles& New = *L.NewList;

@@ -37,13 +37,13 @@ public:
   void SetBlankFile(const QString& FN);
   void SetApproved(bool AApproved);
 
-  bool CheckExists = false;        // used only by the merge of a fresh search
-  std::vector<TSignal*> Signals;   // this data file's signal rows, in sheet order (not owned)
+  bool CheckExists = false;      // used only by the merge of a fresh search
+  std::vector<TSignal*> Signals; // this data file's signal rows, in sheet order (not owned)
   bool ReadDone = false;
-  QString FullPath;                // the data folder
-  QString FilePath;                // the folder holding it, as the search gave it
-  QString FileName;                // the data folder's own name
-  int32_t FileTime = 0;            // DOS time of the folder; 0 gone, 1 forces a re-read
+  QString FullPath;     // the data folder
+  QString FilePath;     // the folder holding it, as the search gave it
+  QString FileName;     // the data folder's own name
+  int32_t FileTime = 0; // DOS time of the folder; 0 gone, 1 forces a re-read
   int32_t XlsReportTime = 0;
   int32_t XlsDaTime = 0;
   QString XlsReportFile;
@@ -113,8 +113,8 @@ public:
   bool Recurse() const { return FRecurse; }
 
   int32_t ReadCount = 0;
-  int32_t Searched = 0; // folders searched that are not data folders
-  int32_t Found = 0;    // data folders found
+  int32_t Searched = 0;                // folders searched that are not data folders
+  int32_t Found = 0;                   // data folders found
   std::unique_ptr<TDatafiles> NewList; // the fresh search, only while a merge runs
 
 private:

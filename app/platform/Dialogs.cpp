@@ -13,7 +13,8 @@ QString QtFileFilter(const QString& filter) {
     QString masks = parts[i + 1];
     masks.replace(QLatin1Char(';'), QLatin1Char(' '));
     // Qt reads the patterns from the parentheses of the description.
-    out << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + masks + QLatin1Char(')'));
+    out << (parts[i].contains(QLatin1Char('(')) ? parts[i]
+                                                : parts[i] + QStringLiteral(" (") + masks + QLatin1Char(')'));
   }
   return out.join(QStringLiteral(";;"));
 }

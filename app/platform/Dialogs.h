@@ -33,7 +33,7 @@ inline constexpr TModalResult mrNo = 7;
 // folder are saved with the window's settings).
 struct TSaveDialog {
   QString Title;
-  QString FileName;   // chosen file, full path after a successful Execute
+  QString FileName; // chosen file, full path after a successful Execute
   QString InitialDir;
   QString Filter;     // "Excel files (*.xls)|*.xls|All files (*.*)|*.*"
   QString DefaultExt; // without the dot, added when the chosen name has none

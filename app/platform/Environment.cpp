@@ -6,7 +6,9 @@
 
 namespace tallyra::app {
 
-QString TProcessEnvironment::Variable(const QString& name) const { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
+QString TProcessEnvironment::Variable(const QString& name) const {
+  return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
 
 QString CommonAppDataFolder(const TEnvironment& env) {
   return ExcludeTrailingPathDelimiter(env.Variable(QString::fromLatin1(CommonAppDataVariable)));

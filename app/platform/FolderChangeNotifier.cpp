@@ -13,8 +13,8 @@ namespace tallyra::app {
 namespace {
 // Attribute changes and every kind of write, creation, deletion and rename of
 // an entry of the folder. IN_MODIFY catches a file rewritten in place.
-constexpr uint32_t WatchMask = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                               IN_MOVED_TO | IN_ONLYDIR;
+constexpr uint32_t WatchMask =
+    IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 } // namespace
 
 TInotifyFolderChangeNotifier::TInotifyFolderChangeNotifier(QObject* parent) : TFolderChangeNotifier(parent) {}

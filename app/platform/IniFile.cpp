@@ -11,8 +11,10 @@ namespace {
 // Windows trims blanks and tabs around names and values.
 QString TrimIni(const QString& s) {
   qsizetype b = 0, e = s.size();
-  while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t'))) ++b;
-  while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t') || s[e - 1] == QLatin1Char('\r')))
+  while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
+    ++b;
+  while (e > b &&
+         (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t') || s[e - 1] == QLatin1Char('\r')))
     --e;
   return s.mid(b, e - b);
 }
@@ -39,7 +41,8 @@ std::optional<QString> KeyName(const QString& line) {
 
 QString LineValue(const QString& line) {
   QString v = TrimIni(line.mid(line.indexOf(QLatin1Char('=')) + 1));
-  if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+  if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+      v.back() == v.front())
     v = v.mid(1, v.size() - 2);
   return v;
 }
@@ -59,7 +62,8 @@ qsizetype TIniText::FindSection(const QString& section, qsizetype* end) const {
     const auto name = SectionName(FLines[i]);
     if (!name || !SameName(*name, section)) continue;
     qsizetype j = i + 1;
-    while (j < FLines.size() && !SectionName(FLines[j])) ++j;
+    while (j < FLines.size() && !SectionName(FLines[j]))
+      ++j;
     if (end) *end = j;
     return i;
   }
@@ -88,7 +92,8 @@ QStringList TIniText::Sections() const {
   for (const QString& l : FLines)
     if (const auto n = SectionName(l)) {
       bool seen = false;
-      for (const QString& o : out) seen = seen || SameName(o, *n);
+      for (const QString& o : out)
+        seen = seen || SameName(o, *n);
       if (!seen) out << *n;
     }
   return out;
@@ -120,7 +125,8 @@ void TIniText::SetValue(const QString& section, const QString& key, const QStrin
   }
   // After the last non-blank line of the section, so blank separators stay between sections.
   qsizetype at = end;
-  while (at > s + 1 && TrimIni(FLines[at - 1]).isEmpty()) --at;
+  while (at > s + 1 && TrimIni(FLines[at - 1]).isEmpty())
+    --at;
   FLines.insert(at, line);
 }
 
@@ -140,7 +146,8 @@ void TIniText::EraseSection(const QString& section) {
 
 QString TIniText::Text(const QString& lineBreak) const {
   QString out;
-  for (const QString& l : FLines) out += l + lineBreak;
+  for (const QString& l : FLines)
+    out += l + lineBreak;
   return out;
 }
 
@@ -255,7 +262,8 @@ bool TIniFile::EraseSection(const QString& section) {
 }
 
 TMemIniFile::TMemIniFile(const QString& fileName) {
-  if (const auto bytes = ReadFileBytes(fileName)) FText = TIniText(DecodeText(*bytes, DetectEncoding(*bytes)));
+  if (const auto bytes = ReadFileBytes(fileName))
+    FText = TIniText(DecodeText(*bytes, DetectEncoding(*bytes)));
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {

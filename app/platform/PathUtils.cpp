@@ -15,7 +15,8 @@ QString IncludeTrailingPathDelimiter(const QString& path) {
 
 QString ExcludeTrailingPathDelimiter(const QString& path) {
   QString p = path;
-  while (p.size() > 1 && p.endsWith(PathDelim)) p.chop(1);
+  while (p.size() > 1 && p.endsWith(PathDelim))
+    p.chop(1);
   return p;
 }
 
@@ -40,7 +41,8 @@ bool WildMatch(QStringView name, QStringView mask) {
       return false;
     }
   }
-  while (m < mask.size() && mask[m] == QLatin1Char('*')) ++m;
+  while (m < mask.size() && mask[m] == QLatin1Char('*'))
+    ++m;
   return m == mask.size();
 }
 
@@ -75,8 +77,8 @@ QString FindNoCase(const QString& folder, const QString& name) {
   if (QFileInfo::exists(base + name)) return base + name;
   const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
   QStringList hits;
-  for (const QString& entry :
-       dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted))
+  for (const QString& entry : dir.entryList(
+           QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted))
     if (QString::compare(entry, name, Qt::CaseInsensitive) == 0) hits << entry;
   if (hits.isEmpty()) return {};
   std::sort(hits.begin(), hits.end(), NameLessNoCase);
@@ -108,7 +110,8 @@ QString FromWindowsPath(const QString& path, const TEnvironment& env) {
   if (p.size() >= 2 && p[1] == QLatin1Char(':') && p[0].isLetter() && p[0].unicode() < 128) {
     const QString root = env.Variable(QString::fromLatin1(DriveVariablePrefix) + p[0].toUpper());
     QString rest = p.mid(2);
-    while (rest.startsWith(PathDelim)) rest.remove(0, 1);
+    while (rest.startsWith(PathDelim))
+      rest.remove(0, 1);
     p = IncludeTrailingPathDelimiter(root.isEmpty() ? QString(PathDelim) : root) + rest;
   }
   return ResolvePathNoCase(p);

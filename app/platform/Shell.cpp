@@ -5,8 +5,12 @@
 
 namespace tallyra::app {
 
-bool TDesktopShell::Open(const QString& fileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); }
+bool TDesktopShell::Open(const QString& fileName) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
 
-bool TDesktopShell::Explore(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+bool TDesktopShell::Explore(const QString& folder) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 
 } // namespace tallyra::app

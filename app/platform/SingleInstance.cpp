@@ -29,8 +29,12 @@ TSingleInstance::~TSingleInstance() {
   if (FServer) FServer->close();
 }
 
-QString TSingleInstance::LockFileName() const { return FFolder + QLatin1Char('/') + FKey + QStringLiteral(".lock"); }
-QString TSingleInstance::SocketName() const { return FFolder + QLatin1Char('/') + FKey + QStringLiteral(".socket"); }
+QString TSingleInstance::LockFileName() const {
+  return FFolder + QLatin1Char('/') + FKey + QStringLiteral(".lock");
+}
+QString TSingleInstance::SocketName() const {
+  return FFolder + QLatin1Char('/') + FKey + QStringLiteral(".socket");
+}
 
 bool TSingleInstance::Acquire() {
   if (FServer) return true;
@@ -41,7 +45,8 @@ bool TSingleInstance::Acquire() {
   if (!lock->tryLock(0)) {
     // The first instance may still be starting its server: try for a while.
     const QDeadlineTimer deadline(3000);
-    while (!SendMessage(FKey, FFolder, ActivateMessage, 500) && !deadline.hasExpired()) QThread::msleep(50);
+    while (!SendMessage(FKey, FFolder, ActivateMessage, 500) && !deadline.hasExpired())
+      QThread::msleep(50);
     return false;
   }
   FLock = std::move(lock);

@@ -8,10 +8,10 @@ namespace tallyra::app {
 namespace {
 // Windows-1252 0x80..0x9F; 0 marks the five unassigned bytes, which the
 // Windows conversion maps to the C1 control of the same value.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 } // namespace
 
 QString DecodeWindows1252(QByteArrayView bytes) {
@@ -52,7 +52,8 @@ QByteArray EncodeWindows1252(QStringView text) {
 
 QString DecodeUtf16Le(QByteArrayView bytes) {
   qsizetype start = 0;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE)
     start = 2;
   const qsizetype n = (bytes.size() - start) / 2;
   QString out;
@@ -83,7 +84,8 @@ QString DecodeText(QByteArrayView b, TTextEncoding encoding) {
     const qsizetype start = DetectEncoding(b) == encoding ? 2 : 0;
     QString out;
     for (qsizetype i = start; i + 1 < b.size(); i += 2)
-      out.append(QChar(char16_t((static_cast<unsigned char>(b[i]) << 8) | static_cast<unsigned char>(b[i + 1]))));
+      out.append(
+          QChar(char16_t((static_cast<unsigned char>(b[i]) << 8) | static_cast<unsigned char>(b[i + 1]))));
     return out;
   }
   case TTextEncoding::Windows1252:

@@ -35,13 +35,16 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
     Root = FDir.path();
-    for (const char* f : {"A.D/inner.D", "b.d", "notes/run1/C.D"}) ASSERT_TRUE(QDir().mkpath(Root + "/" + f));
+    for (const char* f : {"A.D/inner.D", "b.d", "notes/run1/C.D"})
+      ASSERT_TRUE(QDir().mkpath(Root + "/" + f));
     test::WriteFile(Root + "/X.D", "file");
-    for (const char* f : {"A.D", "b.d", "notes/run1/C.D"}) SetFolderTime(Root + "/" + f, 1);
+    for (const char* f : {"A.D", "b.d", "notes/run1/C.D"})
+      SetFolderTime(Root + "/" + f, 1);
   }
   QStringList Names(const TDatafiles& list) const {
     QStringList out;
-    for (int32_t i = 0; i < list.Count(); ++i) out << list.GetFile(i)->FileName;
+    for (int32_t i = 0; i < list.Count(); ++i)
+      out << list.GetFile(i)->FileName;
     return out;
   }
   QTemporaryDir FDir;
@@ -122,15 +125,16 @@ TEST_F(DatafilesTest, MergeKeepsUnchangedReplacesChangedAppendsNew) {
   a->ReadDone = b->ReadDone = true;
   a->SampleName = "kept";
 
-  SetFolderTime(Root + "/b.d", 5);          // changed
-  QDir().mkpath(Root + "/0new.D");          // new, would sort first
+  SetFolderTime(Root + "/b.d", 5); // changed
+  QDir().mkpath(Root + "/0new.D"); // new, would sort first
   list.FindFiles(Root, false, false);
   ASSERT_EQ(Names(list), (QStringList{"A.D", "b.d", "0new.D"})); // new ones after the kept ones
-  EXPECT_EQ(list.GetFile(0), a);                                  // same object, results and all
+  EXPECT_EQ(list.GetFile(0), a);                                 // same object, results and all
   EXPECT_EQ(a->SampleName, "kept");
   EXPECT_TRUE(a->ReadDone);
-  EXPECT_FALSE(list.GetFile(1)->ReadDone);                        // replaced in place by an unread one
-  for (int32_t i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.GetFile(i)->CheckExists);
+  EXPECT_FALSE(list.GetFile(1)->ReadDone); // replaced in place by an unread one
+  for (int32_t i = 0; i < list.Count(); ++i)
+    EXPECT_FALSE(list.GetFile(i)->CheckExists);
   EXPECT_EQ(list.NewList, nullptr);
 }
 
@@ -138,11 +142,12 @@ TEST_F(DatafilesTest, AddOffDropsOthersAddOnRechecksThem) {
   TDatafiles list;
   list.FindFiles(Root, false, true);
   ASSERT_EQ(list.Count(), 3);
-  for (int32_t i = 0; i < list.Count(); ++i) list.GetFile(i)->ReadDone = true;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    list.GetFile(i)->ReadDone = true;
 
   // "add" on, search only notes/run1: A.D and b.d are outside it and re-checked one by one.
-  QDir(Root + "/b.d").removeRecursively();  // gone: dropped
-  TDatafile* a = list.GetFile(0);            // same time: kept as it is
+  QDir(Root + "/b.d").removeRecursively(); // gone: dropped
+  TDatafile* a = list.GetFile(0);          // same time: kept as it is
   list.FindFiles(Root + "/notes/run1", true, false);
   EXPECT_EQ(Names(list), (QStringList{"A.D", "C.D"}));
   EXPECT_EQ(list.GetFile(0), a);
@@ -161,13 +166,15 @@ TEST_F(DatafilesTest, AddOffDropsOthersAddOnRechecksThem) {
 }
 
 TEST_F(DatafilesTest, MatchesIgnoreCaseAndFindEveryEntryWhateverTheOrder) {
-  for (const char* f : {"E.D", "F.D", "G.D"}) QDir().mkpath(Root + "/" + f);
+  for (const char* f : {"E.D", "F.D", "G.D"})
+    QDir().mkpath(Root + "/" + f);
   TDatafiles list;
   list.FindFiles(Root, false, false);
   ASSERT_EQ(Names(list), (QStringList{"A.D", "b.d", "E.D", "F.D", "G.D"}));
   // Reverse the list and change the case of the listed paths: every one still matches.
   std::vector<TDatafile*> before;
-  for (int32_t i = list.Count() - 1; i >= 0; --i) before.push_back(list.GetFile(i));
+  for (int32_t i = list.Count() - 1; i >= 0; --i)
+    before.push_back(list.GetFile(i));
   TDatafiles reversed;
   for (TDatafile* d : before) {
     d->FullPath = d->FullPath.left(d->FullPath.size() - d->FileName.size()) + d->FileName.toLower();
@@ -175,7 +182,8 @@ TEST_F(DatafilesTest, MatchesIgnoreCaseAndFindEveryEntryWhateverTheOrder) {
   }
   reversed.FindFiles(Root, false, false);
   ASSERT_EQ(reversed.Count(), 5);
-  for (int32_t i = 0; i < reversed.Count(); ++i) EXPECT_EQ(reversed.GetFile(i), before[i]);
+  for (int32_t i = 0; i < reversed.Count(); ++i)
+    EXPECT_EQ(reversed.GetFile(i), before[i]);
 }
 
 TEST_F(DatafilesTest, RefreshRemoveAndSort) {
@@ -201,10 +209,10 @@ TEST(DatafileSort, AcquisitionTimeThenNameIgnoringCase) {
   const struct {
     const char* Name;
     double Time;
-  } items[] = {{"B1.D", 100.0},         {"a1.D", 100.0},        {"late.D", 101.0},
+  } items[] = {{"B1.D", 100.0},           {"a1.D", 100.0}, {"late.D", 101.0},
                {"c.D", 100.0 + 0.4 * ms}, // rounds to the same millisecond as 100.0
                {"d.D", 100.0 + 0.6 * ms}, // the next millisecond
-               {"early.D", 99.0},       {"A1.D", 100.0}};
+               {"early.D", 99.0},         {"A1.D", 100.0}};
   for (const auto& it : items) {
     TSearchRec sr;
     sr.Name = it.Name;
@@ -214,13 +222,15 @@ TEST(DatafileSort, AcquisitionTimeThenNameIgnoringCase) {
   }
   list.SortAcquisitionDateTime();
   QStringList names;
-  for (int32_t i = 0; i < list.Count(); ++i) names << list.GetFile(i)->FileName;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    names << list.GetFile(i)->FileName;
   // a1.D and A1.D tie completely and keep their order (stable).
   EXPECT_EQ(names, (QStringList{"early.D", "a1.D", "A1.D", "B1.D", "c.D", "d.D", "late.D"}));
 
   // A strict weak ordering over the awkward values, including NaN.
   std::vector<std::unique_ptr<TDatafile>> v;
-  for (double t : {100.0, 100.0 + 0.4 * ms, 100.0 + 0.8 * ms, 100.0 + 1.2 * ms, std::nan(""), 1e300, -1e300}) {
+  for (double t :
+       {100.0, 100.0 + 0.4 * ms, 100.0 + 0.8 * ms, 100.0 + 1.2 * ms, std::nan(""), 1e300, -1e300}) {
     TSearchRec sr;
     sr.Name = "x";
     v.push_back(std::make_unique<TDatafile>("/x", sr));

@@ -37,18 +37,18 @@ struct TReadCase {
 TEST(IniText, ReadsWithWindowsRules) {
   const TIniText ini(QString::fromLatin1(Sample));
   const TReadCase cases[] = {
-      {"PCS", "Path", "C:\\Chem32\\"},        // trimmed
-      {"pcs", "PATH", "C:\\Chem32\\"},        // names without regard to case; first occurrence wins
-      {"PCS", "Quoted", "  kept blanks  "},   // one pair of enclosing quotes dropped
+      {"PCS", "Path", "C:\\Chem32\\"},      // trimmed
+      {"pcs", "PATH", "C:\\Chem32\\"},      // names without regard to case; first occurrence wins
+      {"PCS", "Quoted", "  kept blanks  "}, // one pair of enclosing quotes dropped
       {"PCS", "Single", "x"},
-      {"PCS", "Half", "\"open"},              // an unmatched quote stays
+      {"PCS", "Half", "\"open"}, // an unmatched quote stays
       {"PCS", "Empty", ""},
-      {"PCS", "Eq", "a=b"},                   // value after the first '='
-      {"PCS", "Esc", "C:\\new\\table"},       // no escaping
+      {"PCS", "Eq", "a=b"},             // value after the first '='
+      {"PCS", "Esc", "C:\\new\\table"}, // no escaping
       {"PCS,1", "_instpath$", "C:\\Chem32\\1"},
-      {"PCS", "Only", nullptr},               // only the first section of a name is read
-      {"PCS", ";Path", nullptr},              // comments are not keys
-      {"", "stray", nullptr},                 // lines before any section belong to none
+      {"PCS", "Only", nullptr},  // only the first section of a name is read
+      {"PCS", ";Path", nullptr}, // comments are not keys
+      {"", "stray", nullptr},    // lines before any section belong to none
       {"Missing", "Path", nullptr},
   };
   for (const TReadCase& c : cases) {
@@ -69,20 +69,31 @@ TEST(IniInteger, ParsesAsTheRuntimeDoes) {
   const struct {
     const char* Text;
     std::optional<int32_t> Expected;
-  } cases[] = {{"1", 1},          {" -12 ", -12},      {"+7", 7},          {"0x1F", 31},
-               {"$ff", 255},      {"$FFFFFFFF", -1},   {"2147483647", INT32_MAX},
-               {"2147483648", {}}, {"12abc", {}},      {"", {}},           {"abc", {}},
-               {"1.5", {}},       {"0x", {}}};
-  for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(QString::fromLatin1(c.Text)), c.Expected) << c.Text;
+  } cases[] = {{"1", 1},
+               {" -12 ", -12},
+               {"+7", 7},
+               {"0x1F", 31},
+               {"$ff", 255},
+               {"$FFFFFFFF", -1},
+               {"2147483647", INT32_MAX},
+               {"2147483648", {}},
+               {"12abc", {}},
+               {"", {}},
+               {"abc", {}},
+               {"1.5", {}},
+               {"0x", {}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseIniInteger(QString::fromLatin1(c.Text)), c.Expected) << c.Text;
 }
 
 TEST(IniFile, WritesInPlaceKeepingEverythingElse) {
   QTemporaryDir dir;
-  const QString fn = WriteFile(dir.filePath("ty.ini"), "; state\r\n[sample]\r\napproved=0\r\n\r\n[blank]\r\nfile=\r\n");
+  const QString fn =
+      WriteFile(dir.filePath("ty.ini"), "; state\r\n[sample]\r\napproved=0\r\n\r\n[blank]\r\nfile=\r\n");
   TIniFile ini(fn);
-  EXPECT_TRUE(ini.WriteInteger("SAMPLE", "Approved", 1));     // replaces the line, any case
-  EXPECT_TRUE(ini.WriteString("sample", "note", "n"));         // new key at the end of its section
-  EXPECT_TRUE(ini.WriteString("other", "k", "v"));             // new section at the end of the file
+  EXPECT_TRUE(ini.WriteInteger("SAMPLE", "Approved", 1)); // replaces the line, any case
+  EXPECT_TRUE(ini.WriteString("sample", "note", "n"));    // new key at the end of its section
+  EXPECT_TRUE(ini.WriteString("other", "k", "v"));        // new section at the end of the file
   EXPECT_EQ(ReadAll(fn), QByteArray("; state\r\n[sample]\r\nApproved=1\r\nnote=n\r\n\r\n[blank]\r\nfile=\r\n"
                                     "\r\n[other]\r\nk=v\r\n"));
   EXPECT_TRUE(ini.ReadBool("sample", "approved"));
@@ -97,7 +108,8 @@ TEST(IniFile, CreatesAMissingFileAndKeepsEncodings) {
   EXPECT_EQ(fresh.ReadString("blank", "file", "def"), "def");
   EXPECT_TRUE(fresh.WriteString("blank", "file", QString::fromUtf8("C:\\Daten\\Prüfung.D")));
   // ANSI: Windows-1252 bytes, CRLF.
-  EXPECT_EQ(ReadAll(dir.filePath("new.ini")), QByteArray("[blank]\r\nfile=C:\\Daten\\Pr\xFC" "fung.D\r\n"));
+  EXPECT_EQ(ReadAll(dir.filePath("new.ini")), QByteArray("[blank]\r\nfile=C:\\Daten\\Pr\xFC"
+                                                         "fung.D\r\n"));
 
   // A Unicode file stays Unicode.
   const QString u = dir.filePath("u.ini");

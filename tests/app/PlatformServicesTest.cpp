@@ -150,7 +150,8 @@ TEST(XmlSettingsStore, RoundTripsThroughTheFile) {
 
 TEST(XmlSettingsStore, ABrokenFileLoadsEmptyAndAFailedWriteKeepsTheOld) {
   QTemporaryDir dir;
-  const QString fn = test::WriteFile(dir.filePath("Settings.xml"), "<Settings><Section Name=\"a\"><Value Name=\"k\">v");
+  const QString fn =
+      test::WriteFile(dir.filePath("Settings.xml"), "<Settings><Section Name=\"a\"><Value Name=\"k\">v");
   TXmlSettingsStore broken(fn);
   EXPECT_TRUE(broken.Sections().isEmpty());
   EXPECT_TRUE(TXmlSettingsStore(dir.filePath("none/Settings.xml")).Sections().isEmpty());

@@ -19,8 +19,8 @@ TEST(DosTime, Table) {
     QTime Time;
     uint32_t Expected;
   } cases[] = {
-      {{1980, 1, 1}, {0, 0, 0}, 0x00210000},         // the earliest stamp
-      {{1979, 12, 31}, {23, 59, 59}, 0x00210000},    // earlier clamps, never 0
+      {{1980, 1, 1}, {0, 0, 0}, 0x00210000},      // the earliest stamp
+      {{1979, 12, 31}, {23, 59, 59}, 0x00210000}, // earlier clamps, never 0
       {{1970, 1, 1}, {0, 0, 0}, 0x00210000},
       {{2024, 2, 29}, {13, 45, 31}, (44u << 25) | (2u << 21) | (29u << 16) | (13u << 11) | (45u << 5) | 15u},
       {{2024, 2, 29}, {13, 45, 30}, (44u << 25) | (2u << 21) | (29u << 16) | (13u << 11) | (45u << 5) | 15u},
@@ -32,7 +32,8 @@ TEST(DosTime, Table) {
     EXPECT_EQ(static_cast<uint32_t>(DateTimeToDosTime(dt)), c.Expected) << dt.toString().toStdString();
   }
   EXPECT_EQ(DateTimeToDosTime(QDateTime()), 0);
-  const QDateTime back = DosTimeToDateTime(DateTimeToDosTime(QDateTime({2024, 2, 29}, {13, 45, 31}, Qt::LocalTime)));
+  const QDateTime back =
+      DosTimeToDateTime(DateTimeToDosTime(QDateTime({2024, 2, 29}, {13, 45, 31}, Qt::LocalTime)));
   EXPECT_EQ(back, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30), Qt::LocalTime));
   EXPECT_FALSE(DosTimeToDateTime(0).isValid());
 }
@@ -55,10 +56,17 @@ TEST(PathUtils, MasksAndNames) {
     const char* Name;
     const char* Mask;
     bool Match;
-  } cases[] = {{"A.CH", "*.ch", true},     {"a.ch", "*.CH", true},     {"DAD1A.ch", "*.CH", true},
-               {"A.CHX", "*.ch", false},   {"NODOT", "*.*", true},     {"X001.D", "*.d", true},
-               {"report01.xls", "REPORT01.XLS", true}, {"TY~1.MAC", "TY~?.mac", true},
-               {"TY~12.MAC", "TY~?.mac", false},       {"", "*", true},  {"abc", "a*c*", true}};
+  } cases[] = {{"A.CH", "*.ch", true},
+               {"a.ch", "*.CH", true},
+               {"DAD1A.ch", "*.CH", true},
+               {"A.CHX", "*.ch", false},
+               {"NODOT", "*.*", true},
+               {"X001.D", "*.d", true},
+               {"report01.xls", "REPORT01.XLS", true},
+               {"TY~1.MAC", "TY~?.mac", true},
+               {"TY~12.MAC", "TY~?.mac", false},
+               {"", "*", true},
+               {"abc", "a*c*", true}};
   for (const auto& c : cases)
     EXPECT_EQ(MatchesMaskNoCase(QString::fromLatin1(c.Name), QString::fromLatin1(c.Mask)), c.Match)
         << c.Name << " ~ " << c.Mask;
@@ -106,7 +114,8 @@ TEST(Environment, Folders) {
 
 TEST(TextCodec, Windows1252) {
   QByteArray all;
-  for (int i = 0; i < 256; ++i) all.append(static_cast<char>(i));
+  for (int i = 0; i < 256; ++i)
+    all.append(static_cast<char>(i));
   const QString text = DecodeWindows1252(all);
   EXPECT_EQ(text[0x80], QChar(0x20AC));
   EXPECT_EQ(text[0x81], QChar(0x81)); // unassigned bytes keep their value
@@ -121,7 +130,8 @@ TEST(TextCodec, Utf16AndBoms) {
   EXPECT_EQ(DetectEncoding(xml), TTextEncoding::Utf16LeBom);
   EXPECT_EQ(DecodeUtf16Le(xml), QStringLiteral(u"<a\u20AC"));
   EXPECT_EQ(DecodeUtf16Le(QByteArray("a\0b", 3)), "a"); // an odd last byte is dropped
-  EXPECT_EQ(DecodeText("\xEF\xBB\xBFx\xC3\xA9", DetectEncoding("\xEF\xBB\xBFx\xC3\xA9")), QStringLiteral(u"x\u00E9"));
+  EXPECT_EQ(DecodeText("\xEF\xBB\xBFx\xC3\xA9", DetectEncoding("\xEF\xBB\xBFx\xC3\xA9")),
+            QStringLiteral(u"x\u00E9"));
   EXPECT_EQ(DecodeText(QByteArray("\xFE\xFF\0A", 4), TTextEncoding::Utf16BeBom), "A");
   EXPECT_EQ(DetectEncoding("plain"), TTextEncoding::Windows1252);
   for (auto enc : {TTextEncoding::Windows1252, TTextEncoding::Utf8Bom, TTextEncoding::Utf16LeBom,

@@ -29,7 +29,8 @@ private:
   QApplication* FApp = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const Registered = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] ::testing::Environment* const Registered =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 } // namespace
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -54,7 +55,8 @@ void RunEventsFor(int ms) {
 QString WriteFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) ADD_FAILURE() << "cannot write " << path.toStdString();
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    ADD_FAILURE() << "cannot write " << path.toStdString();
   f.write(bytes);
   return path;
 }
