@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -72,60 +73,60 @@ TEST(Timer, RunsOnTheEventLoop) {
   EXPECT_EQ(ticks, 2);
 }
 
-class InotifyTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    FNotifier.SetFolder(FDir.path());
-    QObject::connect(&FNotifier, &TFolderChangeNotifier::OnChange, [this] { ++FChanges; });
+// Each kind of change on its own, in a fresh folder with a fresh watch, so a
+// late event of one case cannot pass for another.
+TEST(InotifyFolderChangeNotifier, ReportsEachKindOfChange) {
+  const struct {
+    const char* Kind;
+    std::function<void(const QString&)> Change;
+  } cases[] = {
+      {"creation", [](const QString& f) { test::WriteFile(f + "/new.ini", "n"); }},
+      {"in-place rewrite",
+       [](const QString& f) {
+         // Same inode, no truncation, no rename.
+         QFile file(f + "/REFRESH.INI");
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.seek(1);
+         file.write("y");
+       }},
+      {"attributes",
+       [](const QString& f) { QFile::setPermissions(f + "/REFRESH.INI", QFileDevice::ReadOwner); }},
+      {"deletion", [](const QString& f) { QFile::remove(f + "/REFRESH.INI"); }},
+      {"rename", [](const QString& f) { QFile::rename(f + "/REFRESH.INI", f + "/OLD.INI"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    QTemporaryDir dir;
+    test::WriteFile(dir.filePath("REFRESH.INI"), "[x]\n");
+    TInotifyFolderChangeNotifier notifier;
+    int changes = 0;
+    QObject::connect(&notifier, &TFolderChangeNotifier::OnChange, [&] { ++changes; });
+    notifier.SetFolder(dir.path());
+    ASSERT_TRUE(notifier.SetActive(true));
+    EXPECT_TRUE(notifier.Active());
+    test::RunEventsFor(30);
+    EXPECT_EQ(changes, 0); // what happened before the watch began is not reported
+    c.Change(dir.path());
+    // Generous: the machine may be loaded.
+    EXPECT_TRUE(test::WaitUntil([&] { return changes > 0; }, 10000));
   }
-  // Waits for the next report, generously: the machine may be loaded.
-  bool Reported() {
-    const int before = FChanges;
-    const bool got = test::WaitUntil([&] { return FChanges > before; }, 10000);
-    test::RunEventsFor(50); // let the rest of the burst arrive
-    return got;
-  }
-  QTemporaryDir FDir;
-  TInotifyFolderChangeNotifier FNotifier;
-  int FChanges = 0;
-};
-
-TEST_F(InotifyTest, ReportsEveryKindOfChange) {
-  const QString f = test::WriteFile(FDir.filePath("REFRESH.INI"), "[x]\n");
-  test::WriteFile(FDir.filePath("keep.txt"), "k");
-  ASSERT_TRUE(FNotifier.SetActive(true));
-  EXPECT_TRUE(FNotifier.Active());
-  test::RunEventsFor(50);
-  EXPECT_EQ(FChanges, 0);
-
-  test::WriteFile(FDir.filePath("new.ini"), "n");
-  EXPECT_TRUE(Reported()) << "creation";
-  {
-    // In place: same inode, no truncation, no rename.
-    QFile file(f);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(1);
-    file.write("y");
-    file.close();
-  }
-  EXPECT_TRUE(Reported()) << "in-place rewrite";
-  QFile::setPermissions(f, QFileDevice::ReadOwner);
-  EXPECT_TRUE(Reported()) << "attributes";
-  QFile::remove(f);
-  EXPECT_TRUE(Reported()) << "deletion";
-
-  FNotifier.SetActive(false);
-  const int before = FChanges;
-  QFile::remove(FDir.filePath("keep.txt"));
-  test::RunEventsFor(200);
-  EXPECT_EQ(FChanges, before) << "inactive";
 }
 
-TEST_F(InotifyTest, AMissingFolderCannotBeWatched) {
-  FNotifier.SetFolder(FDir.filePath("missing"));
-  EXPECT_FALSE(FNotifier.SetActive(true));
-  EXPECT_FALSE(FNotifier.Active());
+TEST(InotifyFolderChangeNotifier, InactiveOrMissingFolderReportsNothing) {
+  QTemporaryDir dir;
+  TInotifyFolderChangeNotifier notifier;
+  int changes = 0;
+  QObject::connect(&notifier, &TFolderChangeNotifier::OnChange, [&] { ++changes; });
+  notifier.SetFolder(dir.path());
+  ASSERT_TRUE(notifier.SetActive(true));
+  ASSERT_TRUE(notifier.SetActive(false));
+  test::WriteFile(dir.filePath("a"), "a");
+  test::RunEventsFor(200);
+  EXPECT_EQ(changes, 0);
+
+  notifier.SetFolder(dir.filePath("missing"));
+  EXPECT_FALSE(notifier.SetActive(true));
+  EXPECT_FALSE(notifier.Active());
 }
 
 TEST(XmlSettingsStore, RoundTripsThroughTheFile) {
