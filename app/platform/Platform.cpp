@@ -2,26 +2,28 @@
 
 namespace tallyra::app {
 
+namespace {
+void Wire(TPlatform& p, TSettingsStore& settings, TEnvironment& env, TDialogs& dialogs, TShell& shell,
+          TKeyboard& keyboard, TForeignWindows& windows) {
+  p.Settings = &settings;
+  p.Environment = &env;
+  p.Dialogs = &dialogs;
+  p.Shell = &shell;
+  p.Keyboard = &keyboard;
+  p.ForeignWindows = &windows;
+}
+} // namespace
+
 TSystemPlatform::TSystemPlatform(const QString& settingsFileName)
     : FSettings(settingsFileName.isEmpty() ? DefaultSettingsFileName() : settingsFileName) {
-  FPlatform.Settings = &FSettings;
-  FPlatform.Environment = &FEnvironment;
-  FPlatform.Dialogs = &FDialogs;
-  FPlatform.Shell = &FShell;
-  FPlatform.Keyboard = &FKeyboard;
-  FPlatform.ForeignWindows = &FForeignWindows;
+  Wire(FPlatform, FSettings, FEnvironment, FDialogs, FShell, FKeyboard, FForeignWindows);
   FPlatform.CreateFolderChangeNotifier = [] { return std::make_unique<TInotifyFolderChangeNotifier>(); };
 }
 
 TSystemPlatform::~TSystemPlatform() = default;
 
 TTestPlatform::TTestPlatform() {
-  FPlatform.Settings = &Settings;
-  FPlatform.Environment = &Environment;
-  FPlatform.Dialogs = &Dialogs;
-  FPlatform.Shell = &Shell;
-  FPlatform.Keyboard = &Keyboard;
-  FPlatform.ForeignWindows = &ForeignWindows;
+  Wire(FPlatform, Settings, Environment, Dialogs, Shell, Keyboard, ForeignWindows);
   FPlatform.Clock = &Clock;
   FPlatform.CreateFolderChangeNotifier = [this] {
     auto n = std::make_unique<TManualFolderChangeNotifier>();
