@@ -139,6 +139,9 @@ TEST(XmlSettingsStore, RoundTripsThroughTheFile) {
     store.WriteString("fmMain.Properties", "edFindText.Text", "two\nlines\ttab  ");
     store.WriteBool("fmMain.Properties", "sbXls.Down", false);
     store.WriteInteger("Grid", "Width", -3);
+    // A file name may hold characters XML cannot carry as they stand.
+    store.WriteString("Odd", "Name",
+                      QString("x") + QChar(1) + "y\r\nz" + QChar(0xFFFF) + QChar(0xD800) + "\\");
     ASSERT_TRUE(store.Flush());
   }
   TXmlSettingsStore again(fn);
@@ -146,7 +149,9 @@ TEST(XmlSettingsStore, RoundTripsThroughTheFile) {
   EXPECT_EQ(again.ReadString("fmMain.Properties", "edFindText.Text"), "two\nlines\ttab  ");
   EXPECT_FALSE(again.ReadBool("fmMain.Properties", "sbXls.Down", true));
   EXPECT_EQ(again.ReadInteger("grid", "width"), -3);
-  EXPECT_EQ(again.Sections().size(), 2);
+  EXPECT_EQ(again.ReadString("Odd", "Name"),
+            QString("x") + QChar(1) + "y\r\nz" + QChar(0xFFFF) + QChar(0xD800) + "\\");
+  EXPECT_EQ(again.Sections().size(), 3);
 }
 
 TEST(XmlSettingsStore, ABrokenFileLoadsEmptyAndAFailedWriteKeepsTheOld) {
