@@ -26,6 +26,7 @@ int main(int argc, char* argv[]) {
   TSystemPlatform platform;
   TProgram program(platform.Platform());
   TfmMain& fmMain = program.fmMain();
+  platform.SetDialogParent(&fmMain);
   QObject::connect(&instance, &TSingleInstance::OnActivate, &fmMain, &TfmMain::BringToFront);
   QObject::connect(&instance, &TSingleInstance::OnCloseRequest, &fmMain, &TfmMain::WMCloseRequest);
   QObject::connect(&fmMain, &TfmMain::OnClosed, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -72,7 +72,9 @@ QStringList ListFolderNoCase(const QString& folder, const QString& mask, TEntryK
 }
 
 QString FindNoCase(const QString& folder, const QString& name) {
-  if (name.isEmpty()) return {};
+  // An entry of the folder only: a name read from a file must not lead elsewhere.
+  if (name.isEmpty() || name.contains(PathDelim) || name == QLatin1String(".") || name == QLatin1String(".."))
+    return {};
   const QString base = folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
   if (QFileInfo::exists(base + name)) return base + name;
   const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);

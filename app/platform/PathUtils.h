@@ -30,7 +30,8 @@ enum class TEntryKind { Files, Folders, Any };
 QStringList ListFolderNoCase(const QString& folder, const QString& mask, TEntryKind kind = TEntryKind::Any);
 
 // The full path of the entry of folder named name in any case; the exact
-// spelling wins when it exists. Empty when there is none.
+// spelling wins when it exists. Empty when there is none, and for a name
+// that is not a plain entry name ("", ".", "..", anything with a '/').
 QString FindNoCase(const QString& folder, const QString& name);
 
 // Resolves every component of an absolute or relative path case-insensitively.

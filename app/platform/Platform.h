@@ -37,6 +37,8 @@ public:
   TSystemPlatform& operator=(const TSystemPlatform&) = delete;
   ~TSystemPlatform();
   TPlatform& Platform() { return FPlatform; }
+  // The window the dialogs belong to.
+  void SetDialogParent(QWidget* parent) { FDialogs.SetParent(parent); }
 
 private:
   TXmlSettingsStore FSettings;

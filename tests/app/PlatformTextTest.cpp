@@ -86,6 +86,8 @@ TEST(PathUtils, FindsFilesInAnyCase) {
   const QString d = dir.filePath("X1.D");
   EXPECT_EQ(FindNoCase(d, "REPORT01.XLS"), d + "/report01.xls");
   EXPECT_EQ(FindNoCase(d, "DA01.XLS"), QString());
+  for (const char* notAName : {"", ".", "..", "../X1.D", "sub/../report01.xls"})
+    EXPECT_EQ(FindNoCase(d, notAName), QString()) << notAName;
   EXPECT_EQ(ListFolderNoCase(d, "*.ch", TEntryKind::Files), (QStringList{"dad1a.CH", "DAD1B.ch"}));
   EXPECT_EQ(ListFolderNoCase(d, "*.ch", TEntryKind::Folders), (QStringList{"SUB.CH"}));
   EXPECT_EQ(ListFolderNoCase(dir.filePath("missing"), "*.*"), QStringList());
