@@ -52,4 +52,24 @@ protected:
   QMap<QString, TSection> FSections;    // folded section name -> section
 };
 
+// The settings file: one XML document of sections holding named values,
+//   <Settings><Section Name="fmMain.Properties"><Value Name="Path">/data</Value>...
+// Loaded whole when created; Flush writes it whole or not at all. A missing,
+// unreadable or malformed file loads as empty (the design values stay), and
+// is replaced by the next Flush.
+class TXmlSettingsStore : public TMemorySettingsStore {
+public:
+  explicit TXmlSettingsStore(const QString& fileName);
+  const QString& FileName() const { return FFileName; }
+  // Creates the file's folder with any missing parents, then loads the file.
+  void Load();
+  bool Flush() override;
+
+private:
+  QString FFileName;
+};
+
+// "Settings.xml" in "Morvane/Tallyra" under the user's configuration folder.
+QString DefaultSettingsFileName();
+
 } // namespace tallyra::app

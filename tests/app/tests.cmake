@@ -5,3 +5,9 @@ if(TALLYRA_WITH_APP)
   set_target_properties(app_grid_demo PROPERTIES AUTOMOC ON)
   target_link_libraries(app_grid_demo PRIVATE tallyra_app)
 endif()
+
+# The program itself, started as a process by the single-instance tests.
+if(TARGET app_tests AND TARGET tallyra)
+  add_dependencies(app_tests tallyra)
+  target_compile_definitions(app_tests PRIVATE TALLYRA_APP_EXE="$<TARGET_FILE:tallyra>")
+endif()

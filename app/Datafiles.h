@@ -1,0 +1,141 @@
+#pragma once
+// Data files: one ChemStation data folder (a folder whose name ends in ".D")
+// with what the application has learned about it, and the list of all data
+// files found, in the order of the grid's rows.
+
+#include "workbook/Types.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tallyra::app {
+
+class TSignal;
+
+// One entry of a folder enumeration.
+struct TSearchRec {
+  int32_t Time = 0;  // last-write time as a local DOS date-time; 0 = not found
+  uint32_t Size = 0; // low 32 bits of the size (0 for folders)
+  uint32_t Attr = 0;
+  QString Name;
+};
+
+inline constexpr uint32_t faDirectory = 0x10;
+
+class TDatafile {
+public:
+  TDatafile(const QString& APath, const TSearchRec& SR);
+  TDatafile(const TDatafile&) = delete;
+  TDatafile& operator=(const TDatafile&) = delete;
+  ~TDatafile();
+
+  // Reads the data folder: state file, sample information and results.
+  void Read(bool forceRead);
+  void SetBlankFile(const QString& FN);
+  void SetApproved(bool AApproved);
+
+  bool CheckExists = false;      // used only by the merge of a fresh search
+  std::vector<TSignal*> Signals; // this data file's signal rows, in sheet order (not owned)
+  bool ReadDone = false;
+  QString FullPath;     // the data folder
+  QString FilePath;     // the folder holding it, as the search gave it
+  QString FileName;     // the data folder's own name
+  int32_t FileTime = 0; // DOS time of the folder; 0 gone, 1 forces a re-read
+  int32_t XlsReportTime = 0;
+  int32_t XlsDaTime = 0;
+  QString XlsReportFile;
+  QString XlsDaFile;
+  bool ReadXlsReportDone = false;
+  bool ReadSampleHeaderDone = false;
+  QString SampleName;
+  QString SampleInfo;
+  double Multiplier = 1.0;
+  bool Approved = false;
+  QString sAcqTime;
+  TDateTime AcqTime = 0;
+  QString AcqInstName;
+  QString Units;
+  QString RespType;
+  QStringList SignalFiles;
+  QString AcqMethod;
+  QString BlankFile;
+};
+
+// What a search reports to its progress window, once per folder.
+class TFindFilesProgress {
+public:
+  virtual ~TFindFilesProgress() = default;
+  // Shows "Searched %d" and "Found %d".
+  virtual void ShowCounts(int32_t searched, int32_t found) = 0;
+  // Lets pending window messages run, then tells whether Cancel was pressed.
+  virtual bool isCancelled() = 0;
+};
+
+class TDatafiles {
+public:
+  TDatafiles() = default;
+  TDatafiles(const TDatafiles&) = delete;
+  TDatafiles& operator=(const TDatafiles&) = delete;
+  ~TDatafiles();
+
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TDatafile* GetFile(int32_t Index) const { return FItems.at(Index).get(); }
+  // Replaces the entry at Index; the replaced data file is freed.
+  void PutFile(int32_t Index, std::unique_ptr<TDatafile> ADatafile);
+  void Add(std::unique_ptr<TDatafile> ADatafile);
+  void Delete(int32_t Index);
+  // Removes a data file without freeing it; nothing when it is not in the list.
+  std::unique_ptr<TDatafile> Extract(TDatafile* Datafile);
+  int32_t IndexOf(const TDatafile* Datafile) const;
+  void Clear();
+
+  // Searches Path (and its sub-folders when Recurse) for data folders and
+  // merges the result into the list; keeps listed data files the search did
+  // not find when AddToList. progress may be null.
+  void FindFiles(const QString& Path, bool AddToList, bool Recurse, TFindFilesProgress* progress = nullptr);
+  // Removes and frees each data file of List that is in the list, then Update.
+  void RemoveFiles(const std::vector<TDatafile*>& List);
+  // Rebuilds the distinct-name lists of the result rows.
+  void Update();
+  // Reads the data file whose FullPath equals FullPath without regard to
+  // case; its index, or -1 when there is none.
+  int32_t Refresh(const QString& FullPath);
+  // Earlier acquisition first; ties by file name without regard to case.
+  void SortAcquisitionDateTime();
+  // Reads every data file of the list.
+  void Read();
+
+  const QString& FindPath() const { return FFindPath; }
+  bool AddToList() const { return FAddToList; }
+  bool Recurse() const { return FRecurse; }
+
+  int32_t ReadCount = 0;
+  int32_t Searched = 0;                // folders searched that are not data folders
+  int32_t Found = 0;                   // data folders found
+  std::unique_ptr<TDatafiles> NewList; // the fresh search, only while a merge runs
+
+private:
+  friend void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress);
+
+  QString FFindPath;
+  bool FAddToList = false;
+  bool FRecurse = false;
+  std::vector<std::unique_ptr<TDatafile>> FItems;
+};
+
+// The sub-folders of Path, as search records, in enumeration order.
+std::vector<TSearchRec> FindFolders(const QString& Path);
+// The search record of the folder Path itself; Time 0 when it does not exist.
+void GetFolderSearchRec(const QString& Path, TSearchRec& SR);
+// Appends the data folders in Path (and below it when List recurses) to List.
+void SearchFolder(TDatafiles& List, const QString& Path, TFindFilesProgress* progress);
+// Merges a fresh search of L's find path into L.
+void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress);
+// A strict weak ordering: acquisition times compared in whole milliseconds,
+// then file names without regard to case. <0, 0 or >0.
+int CompareAcquisitionDateTime(const TDatafile& Item1, const TDatafile& Item2);
+
+} // namespace tallyra::app

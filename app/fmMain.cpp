@@ -1,0 +1,734 @@
+#include "app/fmMain.h"
+
+#include "app/Datafiles.h"
+#include "app/DirectoryListBox.h"
+#include "app/fmAbout.h"
+#include "app/fmButtons.h"
+#include "app/platform/PathUtils.h"
+#include "app/platform/TextCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tallyra::app {
+
+namespace {
+
+constexpr int FoldersWidth = 166;
+constexpr int ControlBarHeight = 24;
+const char* const AllMethods = "[All methods]";
+
+QString Sec() { return QString::fromLatin1(MainSettingsSection); }
+
+bool SameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+
+QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+} // namespace
+
+void KeepFormOnScreen(QWidget& form) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect r = screen->geometry();
+  const QSize size = form.frameGeometry().size();
+  int left = form.x(), top = form.y();
+  if (left > r.x() + r.width() - size.width()) left = r.x() + r.width() - size.width();
+  if (left < r.x()) left = r.x();
+  if (top > r.y() + r.height() - size.height()) top = r.y() + r.height() - size.height();
+  if (top < r.y()) top = r.y();
+  form.move(left, top);
+}
+
+TfmMain::TfmMain(TPlatform& platform, QWidget* parent) : QMainWindow(parent), FPlatform(platform) {
+  setObjectName(QStringLiteral("fmMain"));
+  setWindowTitle(QStringLiteral("Tallyra"));
+  CreateActions();
+  CreateLayout();
+  CreatePopupMenu();
+
+  TimerStartup = new TTimer(this, FPlatform.Clock);
+  TimerStartup->setObjectName(QStringLiteral("TimerStartup"));
+  TimerStartup->SetInterval(100);
+  connect(TimerStartup, &TTimer::OnTimer, this, &TfmMain::TimerStartupTimer);
+  TimerRefreshRelaxer = new TTimer(this, FPlatform.Clock);
+  TimerRefreshRelaxer->setObjectName(QStringLiteral("TimerRefreshRelaxer"));
+  TimerRefreshRelaxer->SetInterval(500);
+  connect(TimerRefreshRelaxer, &TTimer::OnTimer, this, &TfmMain::TimerRefreshRelaxerTimer);
+  tmAfterGridOnSelect = new TTimer(this, FPlatform.Clock);
+  tmAfterGridOnSelect->setObjectName(QStringLiteral("tmAfterGridOnSelect"));
+  tmAfterGridOnSelect->SetInterval(10);
+  connect(tmAfterGridOnSelect, &TTimer::OnTimer, this, &TfmMain::tmAfterGridOnSelectTimer);
+
+  FNotifier = FPlatform.CreateFolderChangeNotifier();
+  JvChangeNotify = FNotifier.get();
+  connect(JvChangeNotify, &TFolderChangeNotifier::OnChange, this,
+          &TfmMain::JvChangeNotifyNotifications0Change);
+
+  FormCreate();
+  LoadSettings();
+  TimerStartup->SetEnabled(true);
+}
+
+TfmMain::~TfmMain() {
+  // Settings are saved when the window goes, before the objects it owns.
+  SaveSettings();
+  FormDestroy();
+}
+
+void TfmMain::SetForms(TfmButtons* buttons, TfmAbout* about) {
+  FfmButtons = buttons;
+  FfmAbout = about;
+}
+
+QToolButton* TfmMain::SpeedButton(QWidget* parent, const QString& caption, const QString& hint, bool toggle,
+                                  bool down) {
+  auto* b = new QToolButton(parent);
+  b->setText(caption);
+  b->setToolTip(hint);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setCheckable(toggle);
+  b->setChecked(down);
+  return b;
+}
+
+QToolButton* TfmMain::ActionButton(QWidget* parent, QAction* action, const QString& hint) {
+  // The action's own hint (QAction::toolTip falls back to the caption).
+  QToolButton* b =
+      SpeedButton(parent, action->text(), hint.isEmpty() ? action->statusTip() : hint, false, false);
+  connect(b, &QToolButton::clicked, action, &QAction::trigger);
+  return b;
+}
+
+void TfmMain::CreateActions() {
+  struct TDef {
+    QAction** Target;
+    const char* Name;
+    const char* Caption;
+    std::vector<QKeySequence> Keys;
+    const char* Hint;
+  };
+  const TDef defs[] = {
+      {&ActionFindFiles, "ActionFindFiles", "Find Files", {}, "Find Data Files in selected folder"},
+      {&ActionRead, "ActionRead", "Read", {}, "F5"},
+      {&ActionFindText, "ActionFindText", "Find Text", {Qt::Key_F3, Qt::CTRL | Qt::Key_F}, "F3"},
+      {&ActionExportExcel, "ActionExportExcel", "Excel", {}, ""},
+      {&ActionQuanitateSeletedFiles, "ActionQuanitateSeletedFiles", "Quantitate Selected Files", {}, ""},
+      {&ActionQuantitateAll, "ActionQuantitateAll", "Quantitate All", {}, ""},
+      {&ActionCopy, "ActionCopy", "Copy", {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}, ""},
+      {&ActionSelectAll, "ActionSelectAll", "Select All", {Qt::CTRL | Qt::Key_A}, ""},
+      {&ActionOpenDataFile, "ActionOpenDataFile", "Open DataFile", {}, "Open selected Data File"},
+      {&ActionOverlayDataFile,
+       "ActionOverlayDataFile",
+       "Overlay DataFile",
+       {},
+       "Overlay with current loaded Data File"},
+      {&ActionZoomPeak, "ActionZoomPeak", "Zoom Peak", {}, ""},
+      {&ActionSetBlank, "ActionSetBlank", "Set Blank", {}, ""},
+      {&ActionClearBlank, "ActionClearBlank", "Clear Blank", {}, ""},
+      {&ActionApprove, "ActionApprove", "Approve", {}, ""},
+      {&ActionReject, "ActionReject", "Reject", {}, ""},
+      {&ActionDeleteResults, "ActionDeleteResults", "Delete Selected Results", {}, ""},
+      {&ActionRemoveFromList,
+       "ActionRemoveFromList",
+       "Remove From List",
+       {Qt::Key_Delete},
+       "Remove Selected Data Files from list"},
+      {&ActionExplore, "ActionExplore", "Explore", {}, "Windows Explorer"},
+      {&ActionView, "ActionView", "View", {}, ""},
+      {&ActionOpenReportXls,
+       "ActionOpenReportXls",
+       "Open datafile\\report.xls",
+       {},
+       "Open Report.xls file if present in the selected Data File"},
+      {&ActionOpenDaXls,
+       "ActionOpenDaXls",
+       "Open datafile\\da.xls",
+       {},
+       "Open DA.xls file if present in the selected Data File"},
+      {&ActionUp, "ActionUp", "", {Qt::Key_Up}, "Previous Data File"},
+      {&ActionDown, "ActionDown", "", {Qt::Key_Down}, "Next Data File"},
+      {&ActionLeft, "ActionLeft", "", {Qt::Key_Left}, "Previous Peak"},
+      {&ActionRight, "ActionRight", "", {Qt::Key_Right}, "Next Peak"},
+      {&ActionSave, "ActionSave", "", {Qt::CTRL | Qt::Key_S}, "Save Manual Integration and XLS"},
+      {&ActionMultiChromReport, "ActionMultiChromReport", "Multi Chrom Report", {}, ""},
+      {&ActionBrisanoExport, "ActionBrisanoExport", "Brisano Export", {}, ""},
+      {&ActionFendrakeExport, "ActionFendrakeExport", "Fendrake Export", {}, ""},
+      {&ActionUlvrikeLIMSExport, "ActionUlvrikeLIMSExport", "Ulvrike LIMS Export", {}, ""},
+      {&ActionAreaToCSV, "ActionAreaToCSV", "Area Export to CSV", {}, ""},
+      {&ActionCorrelate, "ActionCorrelate", "Correlate", {}, "Correlate Peaks in all data files"},
+  };
+  for (const TDef& d : defs) {
+    auto* a = new QAction(QString::fromLatin1(d.Caption), this);
+    a->setObjectName(QString::fromLatin1(d.Name));
+    a->setShortcuts(QList<QKeySequence>(d.Keys.begin(), d.Keys.end()));
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setToolTip(QString::fromLatin1(d.Hint));
+    a->setStatusTip(QString::fromLatin1(d.Hint));
+    // Shortcut keys act while the main window is active.
+    addAction(a);
+    *d.Target = a;
+    ActionList << a;
+  }
+  connect(ActionFindFiles, &QAction::triggered, this, &TfmMain::ActionFindFilesExecute);
+  connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
+}
+
+void TfmMain::CreateLayout() {
+  Splitter = new QSplitter(Qt::Horizontal, this);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setChildrenCollapsible(false);
+  setCentralWidget(Splitter);
+
+  // Left: drives, folders, method filter, find buttons.
+  pnFolders = new QWidget(Splitter);
+  pnFolders->setObjectName(QStringLiteral("pnFolders"));
+  pnFolders->setMinimumWidth(FoldersWidth);
+  Drive = new TDriveComboBox(pnFolders);
+  Drive->setObjectName(QStringLiteral("Drive"));
+  Tree = new TDirectoryListBox(pnFolders);
+  Tree->setObjectName(QStringLiteral("Tree"));
+  Tree->SetRoots(Drive->Roots());
+  cbMethodFilter = new QComboBox(pnFolders);
+  cbMethodFilter->setObjectName(QStringLiteral("cbMethodFilter"));
+  cbMethodFilter->setEditable(true);
+  cbMethodFilter->setEditText(QString::fromLatin1(AllMethods));
+  btFindFiles = new QPushButton(ActionFindFiles->text(), pnFolders);
+  btFindFiles->setObjectName(QStringLiteral("btFindFiles"));
+  btFindFiles->setToolTip(ActionFindFiles->statusTip());
+  connect(btFindFiles, &QPushButton::clicked, ActionFindFiles, &QAction::trigger);
+  sbFindFilesAdd = SpeedButton(pnFolders, QStringLiteral("Add"),
+                               QStringLiteral("Add new found files to the current list"), true, false);
+  sbFindFilesAdd->setObjectName(QStringLiteral("sbFindFilesAdd"));
+  sbFindFilesRecurse = SpeedButton(pnFolders, QStringLiteral("Sub Folders"),
+                                   QStringLiteral("Find files in all sub-folders"), true, false);
+  sbFindFilesRecurse->setObjectName(QStringLiteral("sbFindFilesRecurse"));
+  auto* left = new QVBoxLayout(pnFolders);
+  left->setContentsMargins(2, 2, 2, 2);
+  left->setSpacing(2);
+  left->addWidget(Drive);
+  left->addWidget(Tree, 1);
+  left->addWidget(cbMethodFilter);
+  left->addWidget(btFindFiles);
+  auto* toggles = new QHBoxLayout;
+  toggles->setSpacing(2);
+  sbFindFilesAdd->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  sbFindFilesRecurse->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  toggles->addWidget(sbFindFilesAdd);
+  toggles->addWidget(sbFindFilesRecurse);
+  left->addLayout(toggles);
+
+  // Right: the grid panel over the control bar.
+  auto* right = new QWidget(Splitter);
+  pnGrid = new QWidget(right);
+  pnGrid->setObjectName(QStringLiteral("pnGrid"));
+  DatafilesGrid = new QWidget(pnGrid);
+  DatafilesGrid->setObjectName(QStringLiteral("DatafilesGrid"));
+  DatafilesGrid->setFocusPolicy(Qt::StrongFocus);
+  DatafilesGrid->setAutoFillBackground(true);
+  DatafilesGrid->setBackgroundRole(QPalette::Base);
+  DatafilesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DatafilesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    pmGridPopup(0);
+    pmGrid->popup(DatafilesGrid->mapToGlobal(at));
+  });
+  auto* gridLayout = new QVBoxLayout(pnGrid);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  gridLayout->addWidget(DatafilesGrid);
+
+  pnControl = new QWidget(right);
+  pnControl->setObjectName(QStringLiteral("pnControl"));
+  pnControl->setFixedHeight(ControlBarHeight);
+  sbRead = ActionButton(pnControl, ActionRead, QStringLiteral("F5 Read or refresh data in the list"));
+  sbRead->setObjectName(QStringLiteral("sbRead"));
+  sbAutoRead = SpeedButton(pnControl, QStringLiteral("Auto Read"),
+                           QStringLiteral("Automatically read data for new found files"), true, true);
+  sbAutoRead->setObjectName(QStringLiteral("sbAutoRead"));
+  sbXls = SpeedButton(pnControl, QStringLiteral("XLS"),
+                      QStringLiteral("Read compounds from report.xls files (slow)"), true, true);
+  sbXls->setObjectName(QStringLiteral("sbXls"));
+  connect(sbXls, &QToolButton::clicked, this, &TfmMain::sbXlsClick);
+  lbValueSelection = new QComboBox(pnControl);
+  lbValueSelection->setObjectName(QStringLiteral("lbValueSelection"));
+  lbValueSelection->addItems({"Amount", "Area", "RT", "Width", "R2", "UVMatch"});
+  lbValueSelection->setCurrentIndex(-1);
+  lbValueSelection->setMinimumWidth(90);
+  connect(lbValueSelection, &QComboBox::activated, this, &TfmMain::lbValueSelectionClick);
+  edFindText = new QLineEdit(pnControl);
+  edFindText->setObjectName(QStringLiteral("edFindText"));
+  edFindText->setFixedWidth(120);
+  edFindText->installEventFilter(this);
+  connect(edFindText, &QLineEdit::returnPressed, ActionFindText, &QAction::trigger);
+  sbFindText = ActionButton(pnControl, ActionFindText);
+  sbFindText->setObjectName(QStringLiteral("sbFindText"));
+  sbExportExcel = ActionButton(pnControl, ActionExportExcel,
+                               QStringLiteral("Write data in to several sheets in an Excel workbook"));
+  sbExportExcel->setObjectName(QStringLiteral("sbExportExcel"));
+  sbReprocessSelection = ActionButton(pnControl, ActionQuanitateSeletedFiles);
+  sbReprocessSelection->setObjectName(QStringLiteral("sbReprocessSelection"));
+  sbCustom = SpeedButton(pnControl, QStringLiteral("Custom"), QString(), false, false);
+  sbCustom->setObjectName(QStringLiteral("sbCustom"));
+  sbCustom->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sbCustom, &QToolButton::clicked, this, &TfmMain::sbCustomClick);
+  connect(sbCustom, &QWidget::customContextMenuRequested, this, [this] {
+    FCustomAction = nullptr;
+    sbCustomClick();
+  });
+  sbCorrelate = ActionButton(pnControl, ActionCorrelate);
+  sbCorrelate->setObjectName(QStringLiteral("sbCorrelate"));
+  sbCorrelate->setVisible(false);
+  sbAutoCorrelate = SpeedButton(pnControl, QStringLiteral("Auto Correlate"), QString(), true, true);
+  sbAutoCorrelate->setObjectName(QStringLiteral("sbAutoCorrelate"));
+  sbAutoCorrelate->setVisible(false);
+  lbAbout = new QLabel(QStringLiteral("About Tallyra"), pnControl);
+  lbAbout->setObjectName(QStringLiteral("lbAbout"));
+  lbAbout->setAlignment(Qt::AlignCenter);
+  lbAbout->setCursor(Qt::PointingHandCursor);
+  QFont underlined = lbAbout->font();
+  underlined.setUnderline(true);
+  lbAbout->setFont(underlined);
+  QPalette blue = lbAbout->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  lbAbout->setPalette(blue);
+  lbAbout->installEventFilter(this);
+
+  auto* bar = new QHBoxLayout(pnControl);
+  bar->setContentsMargins(0, 0, 4, 0);
+  bar->setSpacing(2);
+  for (QWidget* w : std::initializer_list<QWidget*>{sbRead, sbAutoRead, sbXls, lbValueSelection, edFindText,
+                                                    sbFindText, sbExportExcel, sbReprocessSelection, sbCustom,
+                                                    sbCorrelate, sbAutoCorrelate})
+    bar->addWidget(w);
+  bar->addStretch(1);
+  bar->addWidget(lbAbout);
+
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setSpacing(0);
+  rightLayout->addWidget(pnGrid, 1);
+  rightLayout->addWidget(pnControl);
+
+  Splitter->setStretchFactor(0, 0);
+  Splitter->setStretchFactor(1, 1);
+
+  Tree->installEventFilter(this);
+  connect(Drive, &TDriveComboBox::OnChange, this, &TfmMain::DriveChange);
+
+  setStatusBar(new QStatusBar(this));
+  setMinimumSize(812, 250);
+  resize(1275, 610);
+  if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
+}
+
+void TfmMain::CreatePopupMenu() {
+  pmGrid = new QMenu(this);
+  pmGrid->setObjectName(QStringLiteral("pmGrid"));
+  const QList<QAction*> items{ActionCopy,
+                              ActionSelectAll,
+                              nullptr,
+                              ActionOpenDataFile,
+                              ActionOverlayDataFile,
+                              ActionZoomPeak,
+                              nullptr,
+                              ActionSetBlank,
+                              ActionClearBlank,
+                              nullptr,
+                              ActionApprove,
+                              ActionReject,
+                              nullptr,
+                              ActionDeleteResults,
+                              ActionQuanitateSeletedFiles,
+                              ActionQuantitateAll,
+                              nullptr,
+                              ActionRemoveFromList,
+                              nullptr,
+                              ActionExplore,
+                              ActionView,
+                              ActionOpenReportXls,
+                              ActionOpenDaXls};
+  for (QAction* a : items) {
+    if (a)
+      pmGrid->addAction(a);
+    else
+      pmGrid->addSeparator();
+  }
+}
+
+void TfmMain::FormCreate() {
+  CurrentDatafile = nullptr;
+  FDatafiles = std::make_unique<TDatafiles>();
+  // The compound, peak-sum, signal and peak lists, the results grid and the
+  // ChemStation link are created here as they come.
+}
+
+void TfmMain::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  // The data files go before the result lists: each removes its own rows.
+  FDatafiles.reset();
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!FShown) {
+    // The splitter takes a width only once it is laid out.
+    FShown = true;
+    Splitter->setSizes({FFoldersWidth, std::max(1, Splitter->width() - FFoldersWidth)});
+  }
+  FormShow();
+}
+
+void TfmMain::FormShow() { Tree->setFocus(); }
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+  emit OnClosed();
+}
+
+bool TfmMain::FormCloseQuery() {
+  // The last word to ChemStation: give the navigation back.
+  RunMacro({QStringLiteral("SR_NavOn")});
+  return true;
+}
+
+void TfmMain::FormClose() {
+  if (FfmButtons) {
+    FfmButtons->CloseByMain = true;
+    FfmButtons->close();
+  }
+}
+
+void TfmMain::WMCloseRequest() { close(); }
+
+void TfmMain::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfmMain::RunMacro(const QStringList& commands) { emit OnRunMacro(commands); }
+
+void TfmMain::TimerStartupTimer() {
+  TimerStartup->SetEnabled(false);
+  if (FfmButtons) FfmButtons->show();
+  sbXlsClick();
+}
+
+void TfmMain::sbXlsClick() {
+  if (!sbXls->isChecked()) {
+    JvChangeNotify->SetActive(false);
+  } else if (!TriggerPath().isEmpty() && QFileInfo(TriggerPath()).isDir()) {
+    JvChangeNotify->SetFolder(TriggerPath());
+    JvChangeNotify->SetActive(true);
+  }
+}
+
+void TfmMain::JvChangeNotifyNotifications0Change() { TimerRefreshRelaxer->SetEnabled(true); }
+
+void TfmMain::TimerRefreshRelaxerTimer() { RefreshDataFile(); }
+
+void TfmMain::RefreshDataFile() {
+  TimerRefreshRelaxer->SetEnabled(false);
+  Log(QStringLiteral("RefreshDataFile"));
+  if (TriggerPath().isEmpty()) return;
+  const QString fn = FindNoCase(TriggerPath(), QStringLiteral("REFRESH.INI"));
+  if (fn.isEmpty() || !QFileInfo(fn).isFile()) return;
+  try {
+    if (const auto bytes = ReadFileBytes(fn)) {
+      const QStringList lines = DecodeText(*bytes, DetectEncoding(*bytes)).split(QLatin1Char('\n'));
+      for (qsizetype i = 1; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString path = line.mid(eq + 1);
+        const QString local = FromWindowsPath(path, *FPlatform.Environment);
+        if (local.isEmpty() || !QFileInfo(local).isDir()) continue;
+        Log(QStringLiteral("DataFile ") + path);
+        FDatafiles->Refresh(ExcludeTrailingPathDelimiter(local));
+      }
+    }
+    RedimensionGrids();
+  } catch (const std::exception&) {
+    // A bad file is dropped below all the same, so it is not read twice.
+  }
+  QFile::remove(fn);
+}
+
+void TfmMain::GridSelectionChanged() { tmAfterGridOnSelect->SetEnabled(true); }
+
+void TfmMain::tmAfterGridOnSelectTimer() {
+  tmAfterGridOnSelect->SetEnabled(false);
+  emit OnInfoOnSelection();
+}
+
+void TfmMain::RedimensionGrids() {
+  FDatafiles->Update();
+  DatafilesGrid->update();
+  UpdateStatusCounts();
+}
+
+void TfmMain::UpdateStatusCounts() {
+  statusBar()->showMessage(QStringLiteral("Files %1").arg(FDatafiles->Count()));
+}
+
+// The method filter is refilled from the data files' methods and signal
+// names once the commands that read them stand.
+void TfmMain::ReloadMethods() {}
+
+bool TfmMain::GetCurrentDatafile() {
+  CurrentDatafile = nullptr;
+  return false;
+}
+
+bool TfmMain::GetCurrentPeak() {
+  CurrentPeak = nullptr;
+  return false;
+}
+
+void TfmMain::Log(const QString& text) {
+  // No ChemStation Temp folder, no log (rather than a TY.LOG in whatever the current folder is).
+  if (TempPath().isEmpty()) return;
+  const QString fn = IncludeTrailingPathDelimiter(TempPath()) + QStringLiteral("TY.LOG");
+  // Seconds since 1970-01-01 00:00, both counted on the local clock.
+  const QDateTime now = Now();
+  const qint64 days = QDate(1970, 1, 1).daysTo(now.date());
+  const qint64 secs = days * 86400 + now.time().msecsSinceStartOfDay() / 1000;
+  const QString line = QString::number(secs) + QLatin1Char('\t') + text + QStringLiteral("\r\n");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) QThread::msleep(100);
+    QString content;
+    TTextEncoding encoding = TTextEncoding::Windows1252;
+    if (QFileInfo::exists(fn)) {
+      const auto bytes = ReadFileBytes(fn);
+      if (!bytes) continue;
+      encoding = DetectEncoding(*bytes);
+      content = DecodeText(*bytes, encoding);
+      if (!content.isEmpty() && !content.endsWith(QLatin1Char('\n'))) content += QStringLiteral("\r\n");
+    }
+    if (WriteFileAtomic(fn, EncodeText(content + line, encoding))) return;
+  }
+}
+
+void TfmMain::DriveChange() {
+  if (!isVisible()) return;
+  Tree->SetDrive(Drive->Drive());
+  Tree->setFocus();
+}
+
+void TfmMain::TreeKeyDown(int key) {
+  if (key == Qt::Key_F5) Tree->Update();
+}
+
+void TfmMain::lbValueSelectionClick() { DatafilesGrid->update(); }
+
+void TfmMain::edFindTextEnter() { edFindText->selectAll(); }
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Tree && event->type() == QEvent::KeyPress) {
+    TreeKeyDown(static_cast<QKeyEvent*>(event)->key());
+  } else if (watched == edFindText && event->type() == QEvent::FocusIn) {
+    edFindTextEnter();
+  } else if (watched == lbAbout && event->type() == QEvent::MouseButtonRelease) {
+    lbAboutClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::lbAboutClick() {
+  if (!FfmAbout) return;
+  if (FfmButtons) FfmButtons->OnTopOff();
+  FfmAbout->exec();
+  if (FfmButtons) FfmButtons->OnTopOn();
+}
+
+void TfmMain::pmGridPopup(int columnId) {
+  pmGrid->setDefaultAction(nullptr);
+  QAction* mark = nullptr;
+  switch (columnId) {
+  case ColumnIdExplore:
+    mark = ActionExplore;
+    break;
+  case 2:
+  case 3:
+  case 4:
+    mark = FPlatform.Keyboard->IsCtrlDown() ? ActionOverlayDataFile : ActionOpenDataFile;
+    break;
+  case ColumnIdView:
+    mark = ActionView;
+    break;
+  case ColumnIdReportXls:
+    mark = ActionOpenReportXls;
+    break;
+  case ColumnIdDaXls:
+    mark = ActionOpenDaXls;
+    break;
+  case ColumnIdZoomPeak:
+    mark = ActionZoomPeak;
+    break;
+  default:
+    break;
+  }
+  pmGrid->setDefaultAction(mark);
+}
+
+void TfmMain::SetCustomAction(QAction* action) {
+  FCustomAction = action;
+  sbCustom->setText(action ? action->text() : QStringLiteral("Custom"));
+  sbCustom->setToolTip(action ? action->toolTip() : QString());
+}
+
+void TfmMain::sbCustomClick() {
+  if (!FCustomAction) {
+    // Not bound yet (or re-binding from the context menu): choose one of the customer commands.
+    QMenu choose(this);
+    for (QAction* a : {ActionBrisanoExport, ActionFendrakeExport, ActionUlvrikeLIMSExport, ActionAreaToCSV,
+                       ActionMultiChromReport})
+      choose.addAction(a->text())->setData(QVariant::fromValue(static_cast<void*>(a)));
+    const QAction* picked = choose.exec(sbCustom->mapToGlobal(QPoint(0, sbCustom->height())));
+    if (!picked) return;
+    SetCustomAction(static_cast<QAction*>(picked->data().value<void*>()));
+  }
+  FCustomAction->trigger();
+}
+
+void TfmMain::ActionFindFilesExecute() {
+  const QString folder = Tree->GetItemPath(Tree->ItemIndex());
+  if (folder.isEmpty()) return;
+  FDatafiles->FindFiles(folder, sbFindFilesAdd->isChecked(), sbFindFilesRecurse->isChecked());
+  RedimensionGrids();
+  FDatafiles->SortAcquisitionDateTime();
+}
+
+void TfmMain::ActionCorrelateExecute() {
+  FPlatform.Dialogs->MessageDlg(QStringLiteral("Not implemented yet"), TMsgDlgType::mtInformation,
+                                {TMsgDlgBtn::mbOK});
+}
+
+QString TfmMain::PropertiesGetUserProperty(const QString& name) const {
+  const QString selected = Tree->GetItemPath(Tree->ItemIndex());
+  if (SameText(name, QStringLiteral("Path"))) return selected;
+  if (SameText(name, QStringLiteral("Expanded"))) return BoolText(SameText(selected, Tree->Directory()));
+  return {};
+}
+
+void TfmMain::PropertiesSetUserProperty(const QString& name, const QString& value) {
+  if (SameText(name, QStringLiteral("Path"))) {
+    Tree->SetDirectory(!value.isEmpty() && QFileInfo(value).isDir()
+                           ? value
+                           : FromWindowsPath(QStringLiteral("C:\\"), *FPlatform.Environment));
+    Drive->SetDrive(Tree->Drive());
+  } else if (SameText(name, QStringLiteral("Expanded"))) {
+    if (SameText(value.trimmed(), QStringLiteral("False"))) {
+      const QString selected = Tree->GetItemPath(Tree->ItemIndex());
+      if (selected.isEmpty()) return;
+      Tree->SetDirectory(QFileInfo(selected).path());
+      for (int i = 0; i < Tree->count(); ++i)
+        if (SameText(Tree->GetItemPath(i), selected)) {
+          Tree->SetItemIndex(i);
+          break;
+        }
+    }
+  }
+}
+
+void TfmMain::LoadSettings() {
+  TSettingsStore& s = *FPlatform.Settings;
+  const QString sec = Sec();
+  // Until a folder is restored the folder list shows the current folder.
+  Tree->SetDirectory(QDir::currentPath());
+  Drive->SetDrive(Tree->Drive());
+
+  if (s.Value(sec, "Width") && s.Value(sec, "Height"))
+    resize(s.ReadInteger(sec, "Width", width()), s.ReadInteger(sec, "Height", height()));
+  if (s.Value(sec, "Left") && s.Value(sec, "Top"))
+    move(s.ReadInteger(sec, "Left", x()), s.ReadInteger(sec, "Top", y()));
+  if (SameText(s.ReadString(sec, "WindowState"), QStringLiteral("wsMaximized")))
+    setWindowState(Qt::WindowMaximized);
+
+  if (const auto v = s.Value(sec, "Path")) PropertiesSetUserProperty(QStringLiteral("Path"), *v);
+  FFoldersWidth = std::max(FoldersWidth, s.ReadInteger(sec, "pnFolders.Width", FoldersWidth));
+  if (s.Value(sec, "lbValueSelection.ItemIndex")) {
+    const int i = s.ReadInteger(sec, "lbValueSelection.ItemIndex", -1);
+    lbValueSelection->setCurrentIndex(i >= -1 && i < lbValueSelection->count() ? i : -1);
+  }
+  if (const auto v = s.Value(sec, "Expanded")) PropertiesSetUserProperty(QStringLiteral("Expanded"), *v);
+  const struct {
+    const char* Key;
+    QToolButton* Button;
+  } toggles[] = {{"sbFindFilesAdd.Down", sbFindFilesAdd},
+                 {"sbFindFilesRecurse.Down", sbFindFilesRecurse},
+                 {"sbXls.Down", sbXls},
+                 {"sbAutoRead.Down", sbAutoRead}};
+  for (const auto& t : toggles)
+    t.Button->setChecked(s.ReadBool(sec, t.Key, t.Button->isChecked()));
+  if (const auto v = s.Value(sec, "edFindText.Text")) edFindText->setText(*v);
+  sbAutoCorrelate->setChecked(s.ReadBool(sec, "sbAutoCorrelate.Down", sbAutoCorrelate->isChecked()));
+  SaveDialog.FileName = s.ReadString(sec, "SaveDialog.FileName", SaveDialog.FileName);
+  SaveDialogExport.FileName = s.ReadString(sec, "SaveDialogExport.FileName", SaveDialogExport.FileName);
+  SaveDialogExport.InitialDir = s.ReadString(sec, "SaveDialogExport.InitialDir", SaveDialogExport.InitialDir);
+  SaveDialog.InitialDir = s.ReadString(sec, "SaveDialog.InitialDir", SaveDialog.InitialDir);
+  const QString custom = s.ReadString(sec, "sbCustom.Action");
+  for (QAction* a : {ActionBrisanoExport, ActionFendrakeExport, ActionUlvrikeLIMSExport, ActionAreaToCSV,
+                     ActionMultiChromReport})
+    if (!custom.isEmpty() && SameText(a->objectName(), custom)) SetCustomAction(a);
+  PropertiesAfterLoad();
+}
+
+void TfmMain::PropertiesAfterLoad() { KeepFormOnScreen(*this); }
+
+void TfmMain::SaveSettings() {
+  TSettingsStore& s = *FPlatform.Settings;
+  const QString sec = Sec();
+  const QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : QRect(pos(), size());
+  s.WriteInteger(sec, "Left", g.x());
+  s.WriteInteger(sec, "Top", g.y());
+  s.WriteInteger(sec, "Width", g.width());
+  s.WriteInteger(sec, "Height", g.height());
+  s.WriteString(sec, "WindowState",
+                isMaximized()   ? QStringLiteral("wsMaximized")
+                : isMinimized() ? QStringLiteral("wsMinimized")
+                                : QStringLiteral("wsNormal"));
+  s.WriteString(sec, "Path", PropertiesGetUserProperty(QStringLiteral("Path")));
+  s.WriteInteger(sec, "pnFolders.Width", FShown ? Splitter->sizes().value(0, FFoldersWidth) : FFoldersWidth);
+  s.WriteInteger(sec, "lbValueSelection.ItemIndex", lbValueSelection->currentIndex());
+  s.WriteString(sec, "Expanded", PropertiesGetUserProperty(QStringLiteral("Expanded")));
+  s.WriteBool(sec, "sbFindFilesAdd.Down", sbFindFilesAdd->isChecked());
+  s.WriteBool(sec, "sbFindFilesRecurse.Down", sbFindFilesRecurse->isChecked());
+  s.WriteBool(sec, "sbXls.Down", sbXls->isChecked());
+  s.WriteBool(sec, "sbAutoRead.Down", sbAutoRead->isChecked());
+  s.WriteString(sec, "edFindText.Text", edFindText->text());
+  s.WriteBool(sec, "sbAutoCorrelate.Down", sbAutoCorrelate->isChecked());
+  s.WriteString(sec, "SaveDialog.FileName", SaveDialog.FileName);
+  s.WriteString(sec, "SaveDialogExport.FileName", SaveDialogExport.FileName);
+  s.WriteString(sec, "SaveDialogExport.InitialDir", SaveDialogExport.InitialDir);
+  s.WriteString(sec, "SaveDialog.InitialDir", SaveDialog.InitialDir);
+  s.WriteString(sec, "sbCustom.Action", FCustomAction ? FCustomAction->objectName() : QString());
+  s.Flush();
+}
+
+} // namespace tallyra::app

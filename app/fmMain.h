@@ -1,0 +1,224 @@
+#pragma once
+// The main window: folder panel on the left, results grid and control bar on
+// the right. It owns the application's long-lived objects, carries the action
+// list through which every command is reached, restores and saves the user's
+// settings, watches the ChemStation trigger folder and writes the log.
+
+#include "app/platform/Dialogs.h"
+#include "app/platform/Platform.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+
+namespace tallyra::app {
+
+class TDatafile;
+class TDatafiles;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TPeak;
+class TfmAbout;
+class TfmButtons;
+
+// Section of the main window's settings.
+inline constexpr const char* MainSettingsSection = "fmMain.Properties";
+
+// Column IDs of the results grid that give the pop-up menu a default item.
+inline constexpr int ColumnIdExplore = 1;
+inline constexpr int ColumnIdView = 5;
+inline constexpr int ColumnIdReportXls = 10;
+inline constexpr int ColumnIdDaXls = 11;
+inline constexpr int ColumnIdZoomPeak = 15;
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TfmMain(TPlatform& platform, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // The windows created after the main window, which it shows and closes.
+  void SetForms(TfmButtons* buttons, TfmAbout* about);
+
+  // Operations the rest of the application calls.
+  void RedimensionGrids();
+  void UpdateStatusCounts();
+  void ReloadMethods();
+  void Log(const QString& text);
+  bool GetCurrentDatafile();
+  bool GetCurrentPeak();
+  void RefreshDataFile();
+  // Another program's request to close: the same steps as the close button.
+  void WMCloseRequest();
+  // A second start of the program: bring this window to the front.
+  void BringToFront();
+
+  TDatafiles& Datafiles() { return *FDatafiles; }
+  TPlatform& Platform() { return FPlatform; }
+
+  // The ChemStation link's folders and macro channel, until the link object
+  // stands here: TriggerPath is watched for REFRESH.INI, TempPath holds TY.LOG.
+  QString TriggerPath() const { return FTriggerPath; }
+  void SetTriggerPath(const QString& path) { FTriggerPath = path; }
+  QString TempPath() const { return FTempPath; }
+  void SetTempPath(const QString& path) { FTempPath = path; }
+  void RunMacro(const QStringList& commands);
+
+  // The clock of the log's time numbers (local time).
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+  // Components.
+  QSplitter* Splitter;
+  QWidget* pnFolders;
+  TDriveComboBox* Drive;
+  TDirectoryListBox* Tree;
+  QComboBox* cbMethodFilter;
+  QPushButton* btFindFiles;
+  QToolButton* sbFindFilesAdd;
+  QToolButton* sbFindFilesRecurse;
+  QWidget* pnGrid;
+  QWidget* DatafilesGrid; // the results grid's place
+  QWidget* pnControl;
+  QToolButton* sbRead;
+  QToolButton* sbAutoRead;
+  QToolButton* sbXls;
+  QComboBox* lbValueSelection;
+  QLineEdit* edFindText;
+  QToolButton* sbFindText;
+  QToolButton* sbExportExcel;
+  QToolButton* sbReprocessSelection;
+  QToolButton* sbCustom;
+  QToolButton* sbCorrelate;
+  QToolButton* sbAutoCorrelate;
+  QLabel* lbAbout;
+  QMenu* pmGrid;
+
+  QAction* ActionFindFiles;
+  QAction* ActionRead;
+  QAction* ActionFindText;
+  QAction* ActionExportExcel;
+  QAction* ActionQuanitateSeletedFiles;
+  QAction* ActionQuantitateAll;
+  QAction* ActionCopy;
+  QAction* ActionSelectAll;
+  QAction* ActionOpenDataFile;
+  QAction* ActionOverlayDataFile;
+  QAction* ActionZoomPeak;
+  QAction* ActionSetBlank;
+  QAction* ActionClearBlank;
+  QAction* ActionApprove;
+  QAction* ActionReject;
+  QAction* ActionDeleteResults;
+  QAction* ActionRemoveFromList;
+  QAction* ActionExplore;
+  QAction* ActionView;
+  QAction* ActionOpenReportXls;
+  QAction* ActionOpenDaXls;
+  QAction* ActionUp;
+  QAction* ActionDown;
+  QAction* ActionLeft;
+  QAction* ActionRight;
+  QAction* ActionSave;
+  QAction* ActionMultiChromReport;
+  QAction* ActionBrisanoExport;
+  QAction* ActionFendrakeExport;
+  QAction* ActionUlvrikeLIMSExport;
+  QAction* ActionAreaToCSV;
+  QAction* ActionCorrelate;
+  // Every action, in the order of the action list.
+  QList<QAction*> ActionList;
+
+  TTimer* TimerStartup;
+  TTimer* TimerRefreshRelaxer;
+  TTimer* tmAfterGridOnSelect;
+  TFolderChangeNotifier* JvChangeNotify;
+
+  TSaveDialog SaveDialog;
+  TSaveDialog SaveDialogExport;
+
+  QString fieldseperator;
+  TDatafile* CurrentDatafile = nullptr;
+  TPeak* CurrentPeak = nullptr;
+
+  // The action the "Custom" button runs; nullptr until one is chosen.
+  QAction* CustomAction() const { return FCustomAction; }
+  void SetCustomAction(QAction* action);
+
+  // Handlers the platform and the other windows call.
+  void sbXlsClick();
+  void pmGridPopup(int columnId);
+  // The grid reports each cell selection here.
+  void GridSelectionChanged();
+
+signals:
+  // A macro for ChemStation (the link object writes it).
+  void OnRunMacro(const QStringList& commands);
+  // The grid's selection statistics are due.
+  void OnInfoOnSelection();
+  // The window has closed (the application ends).
+  void OnClosed();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void CreateActions();
+  void CreateLayout();
+  void CreatePopupMenu();
+  QToolButton* SpeedButton(QWidget* parent, const QString& caption, const QString& hint, bool toggle,
+                           bool down);
+  QToolButton* ActionButton(QWidget* parent, QAction* action, const QString& hint = {});
+
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void FormDestroy();
+  void TimerStartupTimer();
+  void JvChangeNotifyNotifications0Change();
+  void TimerRefreshRelaxerTimer();
+  void tmAfterGridOnSelectTimer();
+  void DriveChange();
+  void TreeKeyDown(int key);
+  void lbValueSelectionClick();
+  void edFindTextEnter();
+  void ActionFindFilesExecute();
+  void ActionCorrelateExecute();
+  void lbAboutClick();
+  void sbCustomClick();
+
+  void LoadSettings();
+  void SaveSettings();
+  QString PropertiesGetUserProperty(const QString& name) const;
+  void PropertiesSetUserProperty(const QString& name, const QString& value);
+  void PropertiesAfterLoad();
+
+  TPlatform& FPlatform;
+  std::unique_ptr<TDatafiles> FDatafiles;
+  std::unique_ptr<TFolderChangeNotifier> FNotifier;
+  TfmButtons* FfmButtons = nullptr;
+  TfmAbout* FfmAbout = nullptr;
+  QAction* FCustomAction = nullptr;
+  QString FTriggerPath;
+  QString FTempPath;
+  bool FDestroyed = false;
+  bool FShown = false;
+  int FFoldersWidth = 166;
+};
+
+// Moves a window back inside the desktop when it lies partly outside.
+void KeepFormOnScreen(QWidget& form);
+
+} // namespace tallyra::app

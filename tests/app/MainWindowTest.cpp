@@ -1,0 +1,576 @@
+#include "app/Datafiles.h"
+#include "app/DirectoryListBox.h"
+#include "app/Program.h"
+#include "app/fmAbout.h"
+#include "app/fmButtons.h"
+#include "app/fmMain.h"
+#include "app/platform/SingleInstance.h"
+#include "tests/app/TestApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace tallyra::app {
+namespace {
+
+QString Sec() { return QString::fromLatin1(MainSettingsSection); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Trigger = FDir.filePath("trigger");
+    Temp = FDir.filePath("temp");
+    QDir().mkpath(Trigger);
+    QDir().mkpath(Temp);
+  }
+  // The program's windows; the ChemStation folders point into the test folder.
+  void Start() {
+    Program = std::make_unique<TProgram>(P.Platform());
+    Main().SetTriggerPath(Trigger);
+    Main().SetTempPath(Temp);
+    QObject::connect(&Main(), &TfmMain::OnRunMacro, [this](const QStringList& c) { Macros << c; });
+    QObject::connect(&Main(), &TfmMain::OnClosed, [this] { ++Closed; });
+  }
+  TfmMain& Main() { return Program->fmMain(); }
+  TManualFolderChangeNotifier& Notifier() { return *P.Notifiers.at(0); }
+  QStringList LogLines() const {
+    QString text = QString::fromLatin1(test::ReadAll(Temp + "/TY.LOG"));
+    QStringList lines = text.split("\r\n");
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  int Refreshes() const { return int(LogLines().filter("\tRefreshDataFile").size()); }
+
+  QTemporaryDir FDir;
+  QString Trigger, Temp;
+  TTestPlatform P;
+  std::unique_ptr<TProgram> Program;
+  QList<QStringList> Macros;
+  int Closed = 0;
+};
+
+TEST_F(MainWindowTest, WindowsAreCreatedInOrderAndOnlyTheMainWindowIsShown) {
+  Start();
+  EXPECT_EQ(Program->CreationOrder(), (QStringList{"fmMain", "fmMsgBox", "fmRead", "fmFindFiles", "fmButtons",
+                                                   "fmAbout", "fmReprocessingModal", "fmMultiChromReport"}));
+  EXPECT_EQ(Main().windowTitle(), "Tallyra");
+  EXPECT_FALSE(Program->fmButtons().isVisible());
+  EXPECT_EQ(Main().Datafiles().Count(), 0);
+}
+
+TEST_F(MainWindowTest, LayoutCaptionsHintsAndToggles) {
+  Start();
+  Main().show();
+  ASSERT_TRUE(test::WaitUntil([&] { return Main().isVisible(); }));
+  TfmMain& m = Main();
+  EXPECT_EQ(m.size(), QSize(1275, 610));
+  EXPECT_EQ(m.minimumSize(), QSize(812, 250));
+  EXPECT_EQ(m.pnFolders->width(), 166);
+  EXPECT_EQ(m.pnControl->height(), 24);
+
+  const struct {
+    QWidget* Button;
+    const char* Caption;
+    const char* Hint;
+    bool Toggle;
+    bool Down;
+    bool Visible;
+  } buttons[] = {
+      {m.sbFindFilesAdd, "Add", "Add new found files to the current list", true, false, true},
+      {m.sbFindFilesRecurse, "Sub Folders", "Find files in all sub-folders", true, false, true},
+      {m.sbRead, "Read", "F5 Read or refresh data in the list", false, false, true},
+      {m.sbAutoRead, "Auto Read", "Automatically read data for new found files", true, true, true},
+      {m.sbXls, "XLS", "Read compounds from report.xls files (slow)", true, true, true},
+      {m.sbFindText, "Find Text", "F3", false, false, true},
+      {m.sbExportExcel, "Excel", "Write data in to several sheets in an Excel workbook", false, false, true},
+      {m.sbReprocessSelection, "Quantitate Selected Files", "", false, false, true},
+      {m.sbCustom, "Custom", "", false, false, true},
+      {m.sbCorrelate, "Correlate", "Correlate Peaks in all data files", false, false, false},
+      {m.sbAutoCorrelate, "Auto Correlate", "", true, true, false},
+  };
+  for (const auto& b : buttons) {
+    auto* tb = qobject_cast<QToolButton*>(b.Button);
+    ASSERT_NE(tb, nullptr);
+    SCOPED_TRACE(b.Caption);
+    EXPECT_EQ(tb->text(), b.Caption);
+    EXPECT_EQ(tb->toolTip(), b.Hint);
+    EXPECT_EQ(tb->isCheckable(), b.Toggle);
+    EXPECT_EQ(tb->isChecked(), b.Down);
+    EXPECT_EQ(tb->isVisible(), b.Visible);
+  }
+  EXPECT_EQ(m.btFindFiles->text(), "Find Files");
+  EXPECT_EQ(m.btFindFiles->toolTip(), "Find Data Files in selected folder");
+  EXPECT_EQ(m.cbMethodFilter->currentText(), "[All methods]");
+  EXPECT_EQ(m.lbValueSelection->currentIndex(), -1);
+  QStringList values;
+  for (int i = 0; i < m.lbValueSelection->count(); ++i)
+    values << m.lbValueSelection->itemText(i);
+  EXPECT_EQ(values, (QStringList{"Amount", "Area", "RT", "Width", "R2", "UVMatch"}));
+
+  // Left panel top to bottom; control bar left to right, the About label at the right end.
+  auto y = [&](QWidget* w) { return w->mapTo(&m, QPoint(0, 0)).y(); };
+  auto x = [&](QWidget* w) { return w->mapTo(&m, QPoint(0, 0)).x(); };
+  EXPECT_LT(y(m.Drive), y(m.Tree));
+  EXPECT_LT(y(m.Tree), y(m.cbMethodFilter));
+  EXPECT_LT(y(m.cbMethodFilter), y(m.btFindFiles));
+  EXPECT_LE(y(m.btFindFiles), y(m.sbFindFilesAdd));
+  EXPECT_LT(x(m.pnFolders), x(m.pnGrid));
+  EXPECT_LT(y(m.pnGrid), y(m.pnControl));
+  const QList<QWidget*> bar{m.sbRead,     m.sbAutoRead, m.sbXls,         m.lbValueSelection,
+                            m.edFindText, m.sbFindText, m.sbExportExcel, m.sbReprocessSelection,
+                            m.sbCustom,   m.lbAbout};
+  for (qsizetype i = 1; i < bar.size(); ++i)
+    EXPECT_LT(x(bar[i - 1]), x(bar[i])) << bar[i]->objectName().toStdString();
+  EXPECT_GE(x(m.lbAbout) + m.lbAbout->width(), m.pnControl->width() - 8);
+  EXPECT_TRUE(m.lbAbout->font().underline());
+  EXPECT_EQ(m.lbAbout->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(m.lbAbout->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_EQ(m.focusWidget(), m.Tree); // FormShow
+}
+
+TEST_F(MainWindowTest, ActionTable) {
+  Start();
+  using K = QKeySequence;
+  const struct {
+    const char* Name;
+    const char* Caption;
+    QList<K> Keys;
+    const char* Hint;
+  } table[] = {
+      {"ActionFindFiles", "Find Files", {}, "Find Data Files in selected folder"},
+      {"ActionRead", "Read", {}, "F5"},
+      {"ActionFindText", "Find Text", {K(Qt::Key_F3), K(Qt::CTRL | Qt::Key_F)}, "F3"},
+      {"ActionExportExcel", "Excel", {}, ""},
+      {"ActionQuanitateSeletedFiles", "Quantitate Selected Files", {}, ""},
+      {"ActionQuantitateAll", "Quantitate All", {}, ""},
+      {"ActionCopy", "Copy", {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)}, ""},
+      {"ActionSelectAll", "Select All", {K(Qt::CTRL | Qt::Key_A)}, ""},
+      {"ActionOpenDataFile", "Open DataFile", {}, "Open selected Data File"},
+      {"ActionOverlayDataFile", "Overlay DataFile", {}, "Overlay with current loaded Data File"},
+      {"ActionZoomPeak", "Zoom Peak", {}, ""},
+      {"ActionSetBlank", "Set Blank", {}, ""},
+      {"ActionClearBlank", "Clear Blank", {}, ""},
+      {"ActionApprove", "Approve", {}, ""},
+      {"ActionReject", "Reject", {}, ""},
+      {"ActionDeleteResults", "Delete Selected Results", {}, ""},
+      {"ActionRemoveFromList",
+       "Remove From List",
+       {K(Qt::Key_Delete)},
+       "Remove Selected Data Files from list"},
+      {"ActionExplore", "Explore", {}, "Windows Explorer"},
+      {"ActionView", "View", {}, ""},
+      {"ActionOpenReportXls",
+       "Open datafile\\report.xls",
+       {},
+       "Open Report.xls file if present in the selected Data File"},
+      {"ActionOpenDaXls",
+       "Open datafile\\da.xls",
+       {},
+       "Open DA.xls file if present in the selected Data File"},
+      {"ActionUp", "", {K(Qt::Key_Up)}, "Previous Data File"},
+      {"ActionDown", "", {K(Qt::Key_Down)}, "Next Data File"},
+      {"ActionLeft", "", {K(Qt::Key_Left)}, "Previous Peak"},
+      {"ActionRight", "", {K(Qt::Key_Right)}, "Next Peak"},
+      {"ActionSave", "", {K(Qt::CTRL | Qt::Key_S)}, "Save Manual Integration and XLS"},
+      {"ActionMultiChromReport", "Multi Chrom Report", {}, ""},
+      {"ActionBrisanoExport", "Brisano Export", {}, ""},
+      {"ActionFendrakeExport", "Fendrake Export", {}, ""},
+      {"ActionUlvrikeLIMSExport", "Ulvrike LIMS Export", {}, ""},
+      {"ActionAreaToCSV", "Area Export to CSV", {}, ""},
+      {"ActionCorrelate", "Correlate", {}, "Correlate Peaks in all data files"},
+  };
+  ASSERT_EQ(Main().ActionList.size(), qsizetype(std::size(table)));
+  for (size_t i = 0; i < std::size(table); ++i) {
+    const QAction* a = Main().ActionList[qsizetype(i)];
+    SCOPED_TRACE(table[i].Name);
+    EXPECT_EQ(a->objectName(), table[i].Name);
+    EXPECT_EQ(a->text(), table[i].Caption);
+    EXPECT_EQ(a->shortcuts(), table[i].Keys);
+    EXPECT_EQ(a->toolTip(), QString(table[i].Hint).isEmpty() ? a->text() : QString(table[i].Hint));
+    EXPECT_EQ(a->shortcutContext(), Qt::WindowShortcut);
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(Main().actions().contains(const_cast<QAction*>(a))); // shortcuts act in the window
+  }
+  // The one command of this table that already answers.
+  Main().ActionCorrelate->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(P.Dialogs.Messages[0].Text, "Not implemented yet");
+  EXPECT_EQ(P.Dialogs.Messages[0].Type, TMsgDlgType::mtInformation);
+}
+
+TEST_F(MainWindowTest, PopupMenuAndItsDefaultItem) {
+  Start();
+  QStringList items;
+  for (const QAction* a : Main().pmGrid->actions())
+    items << (a->isSeparator() ? QString("-") : a->text());
+  EXPECT_EQ(items, (QStringList{"Copy",
+                                "Select All",
+                                "-",
+                                "Open DataFile",
+                                "Overlay DataFile",
+                                "Zoom Peak",
+                                "-",
+                                "Set Blank",
+                                "Clear Blank",
+                                "-",
+                                "Approve",
+                                "Reject",
+                                "-",
+                                "Delete Selected Results",
+                                "Quantitate Selected Files",
+                                "Quantitate All",
+                                "-",
+                                "Remove From List",
+                                "-",
+                                "Explore",
+                                "View",
+                                "Open datafile\\report.xls",
+                                "Open datafile\\da.xls"}));
+  const struct {
+    int Column;
+    bool Ctrl;
+    const char* Default; // nullptr: none
+  } cases[] = {{1, false, "Explore"},
+               {2, false, "Open DataFile"},
+               {3, true, "Overlay DataFile"},
+               {4, false, "Open DataFile"},
+               {5, false, "View"},
+               {10, false, "Open datafile\\report.xls"},
+               {11, false, "Open datafile\\da.xls"},
+               {15, false, "Zoom Peak"},
+               {6, false, nullptr},
+               {0, true, nullptr}};
+  for (const auto& c : cases) {
+    P.Keyboard.CtrlDown = c.Ctrl;
+    Main().pmGridPopup(c.Column);
+    const QAction* d = Main().pmGrid->defaultAction();
+    if (c.Default) {
+      ASSERT_NE(d, nullptr) << c.Column;
+      EXPECT_EQ(d->text(), c.Default) << c.Column;
+    } else {
+      EXPECT_EQ(d, nullptr) << c.Column;
+    }
+  }
+}
+
+TEST_F(MainWindowTest, StartUpTickShowsTheButtonBarAndWatchesTheTriggerFolder) {
+  Start();
+  Main().show();
+  P.Clock.Advance(99);
+  EXPECT_FALSE(Program->fmButtons().isVisible());
+  EXPECT_FALSE(Notifier().Active());
+  P.Clock.Advance(1);
+  EXPECT_TRUE(Program->fmButtons().isVisible());
+  EXPECT_TRUE(Notifier().Active());
+  EXPECT_EQ(Notifier().Folder(), Trigger);
+  EXPECT_FALSE(Main().TimerStartup->Enabled()); // once only
+  EXPECT_TRUE(Main().Datafiles().Count() == 0); // nothing searched or read at start-up
+}
+
+TEST_F(MainWindowTest, ThreeNotificationsGiveOneRefreshHalfASecondAfterTheFirst) {
+  // A data file in the list that ChemStation reports as finished.
+  QDir().mkpath(FDir.filePath("data/X1.D"));
+  test::WriteFile(Trigger + "/REFRESH.INI", ("[Files]\r\n1=" + FDir.filePath("data/x1.d") +
+                                             "\r\n2=" + FDir.filePath("data/gone.D") + "\r\n")
+                                                .toUtf8());
+  Start();
+  Main().Datafiles().FindFiles(FDir.filePath("data"), false, false);
+  P.Clock.Advance(100); // start-up tick: watching
+  ASSERT_TRUE(Notifier().Active());
+
+  Notifier().Notify();
+  P.Clock.Advance(100);
+  Notifier().Notify();
+  P.Clock.Advance(100);
+  Notifier().Notify();
+  P.Clock.Advance(299);
+  EXPECT_EQ(Refreshes(), 0);
+  P.Clock.Advance(1); // 500 ms after the first
+  EXPECT_EQ(Refreshes(), 1);
+  P.Clock.Advance(5000);
+  EXPECT_EQ(Refreshes(), 1);
+
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith("\tDataFile " + FDir.filePath("data/x1.d")));
+  EXPECT_TRUE(Main().Datafiles().GetFile(0)->ReadDone); // found without regard to case and read again
+  EXPECT_FALSE(QFile::exists(Trigger + "/REFRESH.INI"));
+}
+
+TEST_F(MainWindowTest, XlsUpAtStartUpDoesNotWatchUntilPressed) {
+  P.Settings.WriteBool(Sec(), "sbXls.Down", false);
+  Start();
+  Main().show();
+  P.Clock.Advance(100);
+  EXPECT_FALSE(Notifier().Active());
+  Notifier().Notify();
+  P.Clock.Advance(1000);
+  EXPECT_EQ(Refreshes(), 0);
+
+  Main().sbXls->click(); // down
+  EXPECT_TRUE(Main().sbXls->isChecked());
+  EXPECT_TRUE(Notifier().Active());
+  Notifier().Notify();
+  P.Clock.Advance(500);
+  EXPECT_EQ(Refreshes(), 1);
+
+  Main().sbXls->click(); // up again: watching stops
+  EXPECT_FALSE(Notifier().Active());
+
+  // A trigger folder that does not exist: pressing changes nothing, pressing again checks again.
+  Main().SetTriggerPath(FDir.filePath("later"));
+  Main().sbXls->click();
+  EXPECT_FALSE(Notifier().Active());
+  Main().sbXls->click();
+  QDir().mkpath(FDir.filePath("later"));
+  Main().sbXls->click();
+  EXPECT_TRUE(Notifier().Active());
+  EXPECT_EQ(Notifier().Folder(), FDir.filePath("later"));
+}
+
+TEST_F(MainWindowTest, SettingsSurviveARestart) {
+  const QString fn = FDir.filePath("config/Morvane/Tallyra/Settings.xml");
+  const QString folder = FDir.filePath("data/run1");
+  QDir().mkpath(folder + "/sub");
+  {
+    TXmlSettingsStore store(fn);
+    P.Platform().Settings = &store;
+    Start();
+    TfmMain& m = Main();
+    m.show();
+    m.resize(1200, 400);
+    m.move(30, 40);
+    m.Tree->SetDirectory(folder);
+    test::RunEventsFor(50);
+    m.Splitter->setSizes({250, 950});
+    m.lbValueSelection->setCurrentIndex(2);
+    m.sbFindFilesAdd->setChecked(true);
+    m.sbFindFilesRecurse->setChecked(true);
+    m.sbXls->setChecked(false);
+    m.sbAutoRead->setChecked(false);
+    m.sbAutoCorrelate->setChecked(false);
+    m.edFindText->setText("caffeine");
+    m.SaveDialog.FileName = "/out/a.xls";
+    m.SaveDialog.InitialDir = "/out";
+    m.SaveDialogExport.FileName = "/exp/b.txt";
+    m.SaveDialogExport.InitialDir = "/exp";
+    m.SetCustomAction(m.ActionFendrakeExport);
+    test::RunEventsFor(50);
+    Program.reset(); // settings saved when the window goes
+  }
+  TXmlSettingsStore store(fn);
+  P.Platform().Settings = &store;
+  Start();
+  TfmMain& m = Main();
+  EXPECT_EQ(m.Tree->Directory(), folder);
+  EXPECT_EQ(m.Tree->GetItemPath(m.Tree->ItemIndex()), folder);
+  EXPECT_EQ(m.lbValueSelection->currentIndex(), 2);
+  EXPECT_TRUE(m.sbFindFilesAdd->isChecked());
+  EXPECT_TRUE(m.sbFindFilesRecurse->isChecked());
+  EXPECT_FALSE(m.sbXls->isChecked());
+  EXPECT_FALSE(m.sbAutoRead->isChecked());
+  EXPECT_FALSE(m.sbAutoCorrelate->isChecked());
+  EXPECT_EQ(m.edFindText->text(), "caffeine");
+  EXPECT_EQ(m.SaveDialog.FileName, "/out/a.xls");
+  EXPECT_EQ(m.SaveDialog.InitialDir, "/out");
+  EXPECT_EQ(m.SaveDialogExport.FileName, "/exp/b.txt");
+  EXPECT_EQ(m.SaveDialogExport.InitialDir, "/exp");
+  EXPECT_EQ(m.CustomAction(), m.ActionFendrakeExport);
+  EXPECT_EQ(m.sbCustom->text(), "Fendrake Export");
+  EXPECT_EQ(m.size(), QSize(1200, 400));
+  EXPECT_EQ(store.ReadInteger(Sec(), "pnFolders.Width"), 250);
+  EXPECT_EQ(store.ReadString(Sec(), "Expanded"), "True");
+  m.show();
+  test::RunEventsFor(50);
+  EXPECT_EQ(m.pnFolders->width(), 250);
+  Program.reset(); // before the store it saves into
+}
+
+TEST_F(MainWindowTest, ExpandedFalseSelectsTheFolderInsideItsOpenParent) {
+  const QString folder = FDir.filePath("data/run1");
+  QDir().mkpath(folder + "/sub");
+  QDir().mkpath(FDir.filePath("data/run0"));
+  P.Settings.WriteString(Sec(), "Path", folder);
+  P.Settings.WriteString(Sec(), "Expanded", "False");
+  Start();
+  EXPECT_EQ(Main().Tree->Directory(), FDir.filePath("data"));
+  EXPECT_EQ(Main().Tree->GetItemPath(Main().Tree->ItemIndex()), folder);
+  Program.reset();
+  EXPECT_EQ(P.Settings.ReadString(Sec(), "Path"), folder);
+  EXPECT_EQ(P.Settings.ReadString(Sec(), "Expanded"), "False"); // selected, not opened: the same again
+}
+
+TEST_F(MainWindowTest, AMissingSavedFolderOpensTheSystemDrive) {
+  P.Environment.Set("TALLYRA_DRIVE_C", FDir.path());
+  P.Settings.WriteString(Sec(), "Path", FDir.filePath("gone/away"));
+  Start();
+  EXPECT_EQ(Main().Tree->Directory(), FDir.path());
+}
+
+TEST_F(MainWindowTest, APlacementOffTheScreenIsMovedBack) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  P.Settings.WriteInteger(Sec(), "Left", screen.right() + 5000);
+  P.Settings.WriteInteger(Sec(), "Top", screen.bottom() + 5000);
+  P.Settings.WriteInteger(Sec(), "Width", 900);
+  P.Settings.WriteInteger(Sec(), "Height", 300);
+  Start();
+  const QSize frame = Main().frameGeometry().size();
+  EXPECT_EQ(Main().x(), std::max(screen.x(), screen.x() + screen.width() - frame.width()));
+  EXPECT_EQ(Main().y(), std::max(screen.y(), screen.y() + screen.height() - frame.height()));
+  Program.reset();
+
+  P.Settings.WriteInteger(Sec(), "Left", -4000);
+  P.Settings.WriteInteger(Sec(), "Top", -4000);
+  Start();
+  EXPECT_EQ(Main().pos(), screen.topLeft());
+}
+
+// The close button and the "close" message: the same steps, the same outcome.
+TEST_F(MainWindowTest, TheCloseMessageClosesAsTheCloseButtonDoes) {
+  struct TOutcome {
+    QList<QStringList> Macros;
+    bool BarVisible;
+    bool BarClosedByMain;
+    int Closed;
+    QString SavedPath;
+    bool operator==(const TOutcome&) const = default;
+  };
+  auto run = [&](bool byMessage) {
+    TTestPlatform platform;
+    std::swap(P.Platform().Settings, platform.Platform().Settings); // a fresh store per run
+    TMemorySettingsStore store;
+    P.Platform().Settings = &store;
+    Macros.clear();
+    Closed = 0;
+    Start();
+    Main().show();
+    P.Clock.Advance(100); // the button bar is up
+    EXPECT_TRUE(Program->fmButtons().isVisible());
+    if (byMessage) {
+      TSingleInstance instance("CloseTest", FDir.path());
+      QObject::connect(&instance, &TSingleInstance::OnCloseRequest, &Main(), &TfmMain::WMCloseRequest);
+      EXPECT_TRUE(instance.Acquire());
+      EXPECT_TRUE(TSingleInstance::SendMessage("CloseTest", FDir.path(), CloseMessage));
+      EXPECT_TRUE(test::WaitUntil([&] { return Closed > 0; }));
+    } else {
+      EXPECT_TRUE(Main().close());
+    }
+    TOutcome out{Macros, Program->fmButtons().isVisible(), Program->fmButtons().CloseByMain, Closed, {}};
+    EXPECT_FALSE(Main().isVisible());
+    Program.reset();
+    out.SavedPath = store.ReadString(Sec(), "Path");
+    P.Platform().Settings = &P.Settings;
+    return out;
+  };
+  const TOutcome button = run(false);
+  const TOutcome message = run(true);
+  EXPECT_EQ(button.Macros, (QList<QStringList>{{"SR_NavOn"}}));
+  EXPECT_FALSE(button.BarVisible);
+  EXPECT_TRUE(button.BarClosedByMain);
+  EXPECT_EQ(button.Closed, 1);
+  EXPECT_FALSE(button.SavedPath.isEmpty());
+  EXPECT_TRUE(message == button);
+}
+
+TEST_F(MainWindowTest, TheButtonBarClosesOnlyThroughTheMainWindow) {
+  Start();
+  Program->fmButtons().show();
+  EXPECT_FALSE(Program->fmButtons().close());
+  EXPECT_TRUE(Program->fmButtons().isVisible());
+}
+
+TEST_F(MainWindowTest, ASecondStartBringsTheWindowToTheFront) {
+  Start();
+  TSingleInstance first("FrontTest", FDir.path());
+  QObject::connect(&first, &TSingleInstance::OnActivate, &Main(), &TfmMain::BringToFront);
+  ASSERT_TRUE(first.Acquire());
+  Main().showMinimized();
+  Main().edFindText->setText("state");
+  TSingleInstance second("FrontTest", FDir.path());
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(test::WaitUntil([&] { return !Main().isMinimized() && Main().isVisible(); }));
+  EXPECT_EQ(Main().edFindText->text(), "state");
+}
+
+TEST_F(MainWindowTest, TwoLogLinesInOneSecondCarryTheSameNumber) {
+  Start();
+  test::WriteFile(Temp + "/TY.LOG", "1\tearlier"); // no line break at its end
+  const QDate day(2024, 3, 1);
+  const qint64 expected = QDateTime(day, QTime(12, 0, 0), Qt::UTC).toSecsSinceEpoch(); // local clock, as UTC
+  QDateTime now(day, QTime(12, 0, 0, 100), Qt::LocalTime);
+  Main().Now = [&] { return now; };
+  Main().Log("first");
+  now = QDateTime(day, QTime(12, 0, 0, 999), Qt::LocalTime);
+  Main().Log("second");
+  now = QDateTime(day, QTime(12, 0, 1, 0), Qt::LocalTime);
+  Main().Log("third");
+  EXPECT_EQ(LogLines(),
+            (QStringList{"1\tearlier", QString::number(expected) + "\tfirst",
+                         QString::number(expected) + "\tsecond", QString::number(expected + 1) + "\tthird"}));
+
+  // An unwritable log loses the line quietly.
+  Main().SetTempPath(FDir.filePath("no/such/folder"));
+  Main().Log("lost");
+  EXPECT_FALSE(QFile::exists(FDir.filePath("no/such/folder/TY.LOG")));
+}
+
+TEST_F(MainWindowTest, TheFolderListRereadsOnF5AndFindFilesSearchesTheSelectedFolder) {
+  QDir().mkpath(FDir.filePath("data/A.D"));
+  QDir().mkpath(FDir.filePath("data/sub/B.D"));
+  P.Settings.WriteString(Sec(), "Path", FDir.filePath("data"));
+  Start();
+  Main().show();
+  TDirectoryListBox& tree = *Main().Tree;
+  const int before = tree.count();
+  QDir().mkpath(FDir.filePath("data/C.D"));
+  EXPECT_EQ(tree.count(), before);
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QApplication::sendEvent(&tree, &f5);
+  EXPECT_EQ(tree.count(), before + 1);
+
+  Main().sbFindFilesRecurse->setChecked(true);
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 3);
+  EXPECT_EQ(Main().Datafiles().FindPath(), FDir.filePath("data"));
+  EXPECT_TRUE(Main().Datafiles().Recurse());
+  EXPECT_FALSE(Main().Datafiles().AddToList());
+}
+
+TEST_F(MainWindowTest, TheAboutBox) {
+  Start();
+  QApplication::setApplicationName("Tallyra");
+  Main().show();
+  bool topDuring = true;
+  QTimer::singleShot(0, [&] {
+    topDuring = Program->fmButtons().EnableTop();
+    EXPECT_TRUE(Program->fmAbout().isVisible());
+    EXPECT_EQ(Program->fmAbout().windowTitle(), "About");
+    EXPECT_EQ(Program->fmAbout().ProductName->text(), "Tallyra");
+    EXPECT_EQ(Program->fmAbout().Version->text(), "Version A.04.01");
+    Program->fmAbout().OKButton->click();
+  });
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Main().lbAbout, &click);
+  EXPECT_FALSE(topDuring);
+  EXPECT_TRUE(Program->fmButtons().EnableTop());
+  EXPECT_FALSE(Program->fmAbout().isVisible());
+}
+
+} // namespace
+} // namespace tallyra::app

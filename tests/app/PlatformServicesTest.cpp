@@ -1,0 +1,210 @@
+// Timers, the folder-change notifier, the settings file and the single-instance guard.
+#include "app/platform/FolderChangeNotifier.h"
+#include "app/platform/SettingsStore.h"
+#include "app/platform/SingleInstance.h"
+#include "app/platform/Timer.h"
+#include "tests/app/TestApp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tallyra::app {
+namespace {
+
+TEST(Timer, EnablingARunningTimerKeepsItsInterval) {
+  TManualTimerClock clock;
+  TTimer timer(nullptr, &clock);
+  timer.SetInterval(500);
+  std::vector<int64_t> ticks;
+  QObject::connect(&timer, &TTimer::OnTimer, [&] { ticks.push_back(clock.Now()); });
+  timer.SetEnabled(true);
+  clock.Advance(100);
+  timer.SetEnabled(true); // must not restart
+  clock.Advance(100);
+  timer.SetEnabled(true);
+  clock.Advance(300);
+  EXPECT_EQ(ticks, (std::vector<int64_t>{500}));
+  clock.Advance(1000);
+  EXPECT_EQ(ticks, (std::vector<int64_t>{500, 1000, 1500}));
+  // Disabling and enabling again starts a fresh interval; so does a new interval.
+  timer.SetEnabled(false);
+  clock.Advance(200);
+  timer.SetEnabled(true);
+  clock.Advance(499);
+  EXPECT_EQ(ticks.size(), 3u);
+  timer.SetInterval(100);
+  clock.Advance(100);
+  EXPECT_EQ(ticks.back(), 2299);
+}
+
+TEST(Timer, AHandlerThatDisablesItselfTicksOnce) {
+  TManualTimerClock clock;
+  TTimer timer(nullptr, &clock);
+  timer.SetInterval(10);
+  int ticks = 0;
+  QObject::connect(&timer, &TTimer::OnTimer, [&] {
+    timer.SetEnabled(false);
+    ++ticks;
+  });
+  timer.SetEnabled(true);
+  clock.Advance(1000);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(clock.IsRunning(timer));
+  timer.SetInterval(0); // an interval of 0 never ticks
+  timer.SetEnabled(true);
+  clock.Advance(1000);
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST(Timer, RunsOnTheEventLoop) {
+  TTimer timer;
+  timer.SetInterval(20);
+  int ticks = 0;
+  QObject::connect(&timer, &TTimer::OnTimer, [&] {
+    if (++ticks == 2) timer.SetEnabled(false);
+  });
+  timer.SetEnabled(true);
+  EXPECT_TRUE(test::WaitUntil([&] { return ticks == 2; }));
+  test::RunEventsFor(100);
+  EXPECT_EQ(ticks, 2);
+}
+
+// Each kind of change on its own, in a fresh folder with a fresh watch, so a
+// late event of one case cannot pass for another.
+TEST(InotifyFolderChangeNotifier, ReportsEachKindOfChange) {
+  const struct {
+    const char* Kind;
+    std::function<void(const QString&)> Change;
+  } cases[] = {
+      {"creation", [](const QString& f) { test::WriteFile(f + "/new.ini", "n"); }},
+      {"in-place rewrite",
+       [](const QString& f) {
+         // Same inode, no truncation, no rename.
+         QFile file(f + "/REFRESH.INI");
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.seek(1);
+         file.write("y");
+       }},
+      {"attributes",
+       [](const QString& f) { QFile::setPermissions(f + "/REFRESH.INI", QFileDevice::ReadOwner); }},
+      {"deletion", [](const QString& f) { QFile::remove(f + "/REFRESH.INI"); }},
+      {"rename", [](const QString& f) { QFile::rename(f + "/REFRESH.INI", f + "/OLD.INI"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    QTemporaryDir dir;
+    test::WriteFile(dir.filePath("REFRESH.INI"), "[x]\n");
+    TInotifyFolderChangeNotifier notifier;
+    int changes = 0;
+    QObject::connect(&notifier, &TFolderChangeNotifier::OnChange, [&] { ++changes; });
+    notifier.SetFolder(dir.path());
+    ASSERT_TRUE(notifier.SetActive(true));
+    EXPECT_TRUE(notifier.Active());
+    test::RunEventsFor(30);
+    EXPECT_EQ(changes, 0); // what happened before the watch began is not reported
+    c.Change(dir.path());
+    // Generous: the machine may be loaded.
+    EXPECT_TRUE(test::WaitUntil([&] { return changes > 0; }, 10000));
+  }
+}
+
+TEST(InotifyFolderChangeNotifier, InactiveOrMissingFolderReportsNothing) {
+  QTemporaryDir dir;
+  TInotifyFolderChangeNotifier notifier;
+  int changes = 0;
+  QObject::connect(&notifier, &TFolderChangeNotifier::OnChange, [&] { ++changes; });
+  notifier.SetFolder(dir.path());
+  ASSERT_TRUE(notifier.SetActive(true));
+  ASSERT_TRUE(notifier.SetActive(false));
+  test::WriteFile(dir.filePath("a"), "a");
+  test::RunEventsFor(200);
+  EXPECT_EQ(changes, 0);
+
+  notifier.SetFolder(dir.filePath("missing"));
+  EXPECT_FALSE(notifier.SetActive(true));
+  EXPECT_FALSE(notifier.Active());
+}
+
+TEST(XmlSettingsStore, RoundTripsThroughTheFile) {
+  QTemporaryDir dir;
+  const QString fn = dir.filePath("Morvane/Tallyra/Settings.xml");
+  {
+    TXmlSettingsStore store(fn);
+    EXPECT_TRUE(QDir(dir.filePath("Morvane/Tallyra")).exists()); // folder made before loading
+    store.WriteString("fmMain.Properties", "Path", "/data/<run & \"1\">");
+    store.WriteString("fmMain.Properties", "edFindText.Text", "two\nlines\ttab  ");
+    store.WriteBool("fmMain.Properties", "sbXls.Down", false);
+    store.WriteInteger("Grid", "Width", -3);
+    // A file name may hold characters XML cannot carry as they stand.
+    store.WriteString("Odd", "Name",
+                      QString("x") + QChar(1) + "y\r\nz" + QChar(0xFFFF) + QChar(0xD800) + "\\");
+    ASSERT_TRUE(store.Flush());
+  }
+  TXmlSettingsStore again(fn);
+  EXPECT_EQ(again.ReadString("FMMAIN.PROPERTIES", "path"), "/data/<run & \"1\">");
+  EXPECT_EQ(again.ReadString("fmMain.Properties", "edFindText.Text"), "two\nlines\ttab  ");
+  EXPECT_FALSE(again.ReadBool("fmMain.Properties", "sbXls.Down", true));
+  EXPECT_EQ(again.ReadInteger("grid", "width"), -3);
+  EXPECT_EQ(again.ReadString("Odd", "Name"),
+            QString("x") + QChar(1) + "y\r\nz" + QChar(0xFFFF) + QChar(0xD800) + "\\");
+  EXPECT_EQ(again.Sections().size(), 3);
+}
+
+TEST(XmlSettingsStore, ABrokenFileLoadsEmptyAndAFailedWriteKeepsTheOld) {
+  QTemporaryDir dir;
+  const QString fn =
+      test::WriteFile(dir.filePath("Settings.xml"), "<Settings><Section Name=\"a\"><Value Name=\"k\">v");
+  TXmlSettingsStore broken(fn);
+  EXPECT_TRUE(broken.Sections().isEmpty());
+  EXPECT_TRUE(TXmlSettingsStore(dir.filePath("none/Settings.xml")).Sections().isEmpty());
+
+  // A save that cannot be completed leaves what was there and no temporary file.
+  const QString blocked = dir.filePath("blocked/Settings.xml");
+  test::WriteFile(blocked + "/keep", "old");
+  TXmlSettingsStore store(blocked);
+  store.WriteString("a", "k", "new");
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(test::ReadAll(blocked + "/keep"), "old");
+  EXPECT_EQ(QDir(dir.filePath("blocked")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList{"Settings.xml"});
+}
+
+TEST(SingleInstance, ASecondInstanceActivatesTheFirstAndStepsBack) {
+  QTemporaryDir dir;
+  TSingleInstance first("TallyraTest", dir.path());
+  int activations = 0, closes = 0;
+  QObject::connect(&first, &TSingleInstance::OnActivate, [&] { ++activations; });
+  QObject::connect(&first, &TSingleInstance::OnCloseRequest, [&] { ++closes; });
+  ASSERT_TRUE(first.Acquire());
+  EXPECT_TRUE(first.IsFirst());
+  {
+    TSingleInstance second("TallyraTest", dir.path());
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_FALSE(second.IsFirst());
+  }
+  EXPECT_TRUE(test::WaitUntil([&] { return activations == 1; }));
+  EXPECT_TRUE(TSingleInstance::SendMessage("TallyraTest", dir.path(), CloseMessage));
+  EXPECT_TRUE(test::WaitUntil([&] { return closes == 1; }));
+  EXPECT_TRUE(TSingleInstance::SendMessage("TallyraTest", dir.path(), "nonsense"));
+  test::RunEventsFor(100);
+  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(closes, 1);
+}
+
+TEST(SingleInstance, TheLockIsFreedWithTheInstance) {
+  QTemporaryDir dir;
+  {
+    TSingleInstance first("TallyraTest", dir.path());
+    ASSERT_TRUE(first.Acquire());
+  }
+  TSingleInstance next("TallyraTest", dir.path());
+  EXPECT_TRUE(next.Acquire());
+  EXPECT_FALSE(TSingleInstance::SendMessage("Nobody", dir.path(), ActivateMessage, 200));
+}
+
+} // namespace
+} // namespace tallyra::app
