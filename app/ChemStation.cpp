@@ -245,8 +245,9 @@ QString TChemStation::CommandProblem(bool needTrigger) const {
 
 void TChemStation::Refuse(const QString& problem) {
   Log(QStringLiteral("Refused ") + problem);
-  // A missing link would otherwise ask on every step through the grid: each
-  // distinct problem is shown once, and argument problems name their file.
+  // Each distinct problem is shown once: a missing link would otherwise
+  // interrupt every step through the grid. An argument problem names its
+  // file, so each unsafe file is shown once.
   if (FShownProblems.contains(problem)) return;
   FShownProblems << problem;
   if (FDialogs)

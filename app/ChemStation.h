@@ -93,10 +93,11 @@ public:
 
   // Writes one macro file holding the commands, in order: under a temporary
   // name first, then moved to TY~i.MAC, so ChemStation never reads a
-  // half-written macro; one not yet taken is replaced. Refuses (log line,
-  // error message, nothing written) when CommandProblem() or any command's
-  // Problem() is not empty. False when refused or when the file could not be
-  // written or moved. noWait is not used.
+  // half-written macro; one not yet taken is replaced. Refuses (nothing
+  // written, a log line, an error message the first time that problem comes
+  // up) when CommandProblem() or any command's Problem() is not empty. False
+  // when refused or when the file could not be written or moved (logged
+  // only). noWait is not used.
   bool RunMacro(const std::vector<TMacroCommand>& commands, bool noWait = false);
   bool RunMacro(std::initializer_list<TMacroCommand> commands);
 

@@ -125,13 +125,16 @@ void TSimulatedChemStation::WriteStartupFile() {
   WriteBytes(TempFolder() + QStringLiteral("TY~%1.TXT").arg(FSetup.Instance), text);
 }
 
-void TSimulatedChemStation::WriteCurrentDataFile(const QString& path) {
+QString TSimulatedChemStation::WindowsPath(const QString& path) const {
   // ChemStation names its paths in Windows form.
   QString windows = path;
   if (windows.startsWith(DriveC())) windows = QStringLiteral("C:") + windows.mid(DriveC().size());
-  windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  return windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+void TSimulatedChemStation::WriteCurrentDataFile(const QString& path) {
   WriteBytes(TempFolder() + QStringLiteral("TY~%1.ini").arg(FSetup.Instance),
-             "[ChemStation]\r\nDataFile=" + EncodeWindows1252(windows) + "\r\n");
+             "[ChemStation]\r\nDataFile=" + EncodeWindows1252(WindowsPath(path)) + "\r\n");
 }
 
 void TSimulatedChemStation::SetAnswer(TSimAnswer answer, int latePolls) {
@@ -201,11 +204,8 @@ void TSimulatedChemStation::Answer(const QString& path) {
   std::error_code ec;
   std::filesystem::last_write_time(QFile::encodeName(path).toStdString(),
                                    std::filesystem::file_time_type::clock::now(), ec);
-  QString windows = path;
-  if (windows.startsWith(DriveC())) windows = QStringLiteral("C:") + windows.mid(DriveC().size());
-  windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
   const QByteArray line =
-      "DataFile" + QByteArray::number(++FRefreshKey) + "=" + EncodeWindows1252(windows) + "\r\n";
+      "DataFile" + QByteArray::number(++FRefreshKey) + "=" + EncodeWindows1252(WindowsPath(path)) + "\r\n";
   // ChemStation appends to a REFRESH.INI Tallyra has not read yet; a new one starts with its header.
   AppendRefresh(QFileInfo::exists(RefreshFile()) || FSetup.Answer == TSimAnswer::TwoStepRefresh
                     ? line

@@ -85,6 +85,9 @@ public:
   void WriteStartupFile();
   void WriteCurrentDataFile(const QString& path);
 
+  // A path below DriveC() as ChemStation writes it: "C:\\Chem32\\...".
+  QString WindowsPath(const QString& path) const;
+
   void SetAnswer(TSimAnswer answer, int latePolls = 3);
 
   // One look at the Temp folder: delivers due answers, then takes the waiting
