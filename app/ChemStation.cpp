@@ -9,13 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPoint>
 #include <QRandomGenerator>
-#include <QRect>
-#include <QScreen>
-#include <QThread>
-#include <QWidget>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -32,9 +26,6 @@ const QString RefreshName = QStringLiteral("REFRESH.INI");
 
 // The files ChemStation writes for us are a few lines; anything far larger is not one of them.
 constexpr qint64 MaxHandOverFileBytes = 1024 * 1024;
-// A log rewritten whole on every event; beyond this it is no longer appended to.
-constexpr qint64 MaxLogBytes = 16 * 1024 * 1024;
-constexpr int LogRetryMs = 100;
 constexpr uint32_t SignatureLimit = 999999999;
 constexpr int MaxTitleLength = 255;
 
@@ -92,8 +83,7 @@ QString FileIn(const QString& folder, const QString& name) {
 TChemStation::TChemStation(const TPlatform& platform, const QStringList& params, TStatusEvent onStatus)
     : FEnv(*platform.Environment), FDialogs(platform.Dialogs), FWindows(platform.ForeignWindows),
       FOnStatus(std::move(onStatus)),
-      FSignature([] { return QRandomGenerator::global()->bounded(SignatureLimit); }),
-      FNow([] { return QDateTime::currentDateTime(); }) {
+      FSignature([] { return QRandomGenerator::global()->bounded(SignatureLimit); }) {
   FInstrument = ParamNumber(params, 0);
   FInstance = ParamNumber(params, 1);
   if (FInstrument < 1 || FInstrument > 4 || FInstance < 1 || FInstance > 4) return;
@@ -295,6 +285,20 @@ bool TChemStation::RunMacro(std::initializer_list<TMacroCommand> commands) {
   return RunMacro(std::vector<TMacroCommand>(commands));
 }
 
+bool TChemStation::RunMacro(const QStringList& lines, bool noWait) {
+  std::vector<TMacroCommand> commands;
+  for (const QString& line : lines) {
+    QString problem;
+    auto command = TMacroCommand::Parse(line, &problem);
+    if (!command) {
+      Refuse(problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'));
+      return false;
+    }
+    commands.push_back(std::move(*command));
+  }
+  return RunMacro(commands, noWait);
+}
+
 QString TChemStation::CurrentDataFile() const {
   if (FTempPath.isEmpty()) return {};
   const QString fileName = CurrentDataFileName();
@@ -310,25 +314,8 @@ void TChemStation::Activate() {
 }
 
 void TChemStation::Log(const QString& text) {
-  if (!IsFolder(FTempPath)) return;
-  // One event, one line: a line break inside the text would forge another event.
-  const QString line = QString::number(LocalSecondsSince1970(FNow())) + QLatin1Char('\t') + VisibleText(text);
-  if (TryAppendLog(line)) return;
-  QThread::msleep(LogRetryMs);
-  TryAppendLog(line);
-}
-
-bool TChemStation::TryAppendLog(const QString& line) const {
-  const QString fileName = LogFileName();
-  QStringList lines;
-  if (QFileInfo::exists(fileName)) {
-    const auto old = ReadTextLines(fileName, MaxLogBytes);
-    if (!old) return false;
-    lines = *old;
-  }
-  lines << line;
-  return WriteFileAtomic(fileName,
-                         EncodeWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  // One event, one line: a line break in a path would forge another event.
+  if (FOnLog) FOnLog(VisibleText(text));
 }
 
 void TChemStation::DeleteLog() {
@@ -359,11 +346,6 @@ QStringList ReadRefreshFile(const QString& fileName, const TEnvironment& env) {
   return folders;
 }
 
-int64_t LocalSecondsSince1970(const QDateTime& local) {
-  const int64_t days = QDate(1970, 1, 1).daysTo(local.date());
-  return days * 86400 + local.time().msecsSinceStartOfDay() / 1000;
-}
-
 QString DateTimeStamp(const QDateTime& dateTime) {
   return dateTime.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
@@ -377,25 +359,6 @@ void DeleteTempFiles(const QString& prefix, const QString& extension, const TEnv
 
 void DeleteTempFiles(const QString& prefix, const QString& extension) {
   DeleteTempFiles(prefix, extension, TProcessEnvironment());
-}
-
-QPoint KeepRectOnScreen(const QRect& frame, const QRect& desktop) {
-  int left = frame.x();
-  int top = frame.y();
-  if (left > desktop.x() + desktop.width() - frame.width())
-    left = desktop.x() + desktop.width() - frame.width();
-  if (left < desktop.x()) left = desktop.x();
-  if (top > desktop.y() + desktop.height() - frame.height())
-    top = desktop.y() + desktop.height() - frame.height();
-  if (top < desktop.y()) top = desktop.y();
-  return {left, top};
-}
-
-void KeepFormOnScreen(QWidget& form) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QPoint to = KeepRectOnScreen(form.frameGeometry(), screen->geometry());
-  if (to != form.frameGeometry().topLeft()) form.move(to);
 }
 
 } // namespace tallyra::app

@@ -22,10 +22,6 @@
 #include <memory>
 #include <vector>
 
-class QRect;
-class QPoint;
-class QWidget;
-
 namespace tallyra::app {
 
 class TDialogs;
@@ -46,6 +42,8 @@ class TChemStation {
 public:
   // Receives the text of the status bar's ChemStation panel whenever the link changes it.
   using TStatusEvent = std::function<void(const QString&)>;
+  // Receives the link's log events (the main window's Log writes them to TY.LOG).
+  using TLogEvent = std::function<void(const QString&)>;
 
   // params: the command-line arguments after the program name (instrument,
   // instance). Uses the platform's environment (folders), dialogs (refused
@@ -100,6 +98,9 @@ public:
   // only). noWait is not used.
   bool RunMacro(const std::vector<TMacroCommand>& commands, bool noWait = false);
   bool RunMacro(std::initializer_list<TMacroCommand> commands);
+  // The same for commands kept as text: each line must read back as a
+  // command (TMacroCommand::Parse), else the macro is refused.
+  bool RunMacro(const QStringList& lines, bool noWait = false);
 
   // [ChemStation] DataFile of the current-data-file file as a path of this
   // machine; empty when the file or the key is missing.
@@ -108,19 +109,18 @@ public:
   // Raises the ChemStation window to the top without activating it; nothing without a window.
   void Activate();
 
-  // Appends "seconds<TAB>text" to TY.LOG (seconds since 1970 counted on the
-  // local clock); one retry after 100 ms, then the line is dropped. Without a
-  // Temp folder nothing is written.
-  void Log(const QString& text);
+  // The log events of the link: "RenameFile error <temporary> <final>" and
+  // "Refused <why>" for a refused command.
+  void SetOnLog(TLogEvent onLog) { FOnLog = std::move(onLog); }
+  // The requantitation and report commands start with a fresh log.
   void DeleteLog();
 
   // Creates (or empties) REFRESH.INI in the trigger folder; refused like a
   // command when there is no trigger folder.
   bool CreateRefreshFile();
 
-  // Test seams: the macro signature source (numbers 0 to 999999998) and the clock of the log.
+  // Test seam: the macro signature source (numbers 0 to 999999998).
   void SetSignatureSource(std::function<uint32_t()> source) { FSignature = std::move(source); }
-  void SetClock(std::function<QDateTime()> now) { FNow = std::move(now); }
 
   // Window look-up: true when window is the ChemStation window of this instrument.
   bool EnumChemStationWindow(const TForeignWindow& window) const;
@@ -131,14 +131,14 @@ private:
   void LocateTempPath();
   void ReadStartupFile(const QString& fileName);
   void Refuse(const QString& problem);
-  bool TryAppendLog(const QString& line) const;
+  void Log(const QString& text);
 
   const TEnvironment& FEnv;
   TDialogs* FDialogs;
   TForeignWindows* FWindows;
   TStatusEvent FOnStatus;
+  TLogEvent FOnLog;
   std::function<uint32_t()> FSignature;
-  std::function<QDateTime()> FNow;
 
   std::unique_ptr<TIniFile> FIni;
   int32_t FInstrument = 0;
@@ -160,9 +160,6 @@ private:
 // Windows form, and paths that are not existing folders are left out.
 QStringList ReadRefreshFile(const QString& fileName, const TEnvironment& env);
 
-// Seconds from 1970-01-01 00:00:00 to local, both on the local clock, rounded down.
-int64_t LocalSecondsSince1970(const QDateTime& local);
-
 // "yyyymmddhhnnss": year, month, day, 24-hour clock, minutes, seconds.
 QString DateTimeStamp(const QDateTime& dateTime);
 
@@ -170,12 +167,5 @@ QString DateTimeStamp(const QDateTime& dateTime);
 // temporary folder (GetTempFolder); failures are ignored.
 void DeleteTempFiles(const QString& prefix, const QString& extension, const TEnvironment& env);
 void DeleteTempFiles(const QString& prefix, const QString& extension);
-
-// Where a window with frame frame must move so that it lies inside desktop:
-// first pulled left/up so its right/bottom edge is inside, then right/down so
-// its left/top edge is.
-QPoint KeepRectOnScreen(const QRect& frame, const QRect& desktop);
-// Moves form back inside the primary screen.
-void KeepFormOnScreen(QWidget& form);
 
 } // namespace tallyra::app

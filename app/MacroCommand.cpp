@@ -2,9 +2,12 @@
 
 #include "app/platform/TextCodec.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace tallyra::app {
 
@@ -15,6 +18,17 @@ TMacroArg Number(double value) { return {TMacroArgKind::Number, {}, value, 0}; }
 TMacroArg Integer(int32_t value) { return {TMacroArgKind::Integer, {}, 0, value}; }
 
 bool IsControl(QChar c) { return c.category() == QChar::Other_Control; }
+
+// The commands and the kinds of their arguments: Q quoted, N number, I integer.
+struct TCommandShape {
+  const char* Word;
+  const char* Kinds;
+};
+constexpr TCommandShape Shapes[] = {
+    {"SR_LoadFile", "Q"},  {"SR_ZoomPeak", "QQN"}, {"SR_OverlayFile", "Q"},
+    {"SR_Save", ""},       {"SR_NavOn", ""},       {"SR_LoadAndQuantFile", "Q"},
+    {"SRM_Start", "IIII"}, {"SRM_Extract", "Q"},   {"SRM_Finish", ""},
+};
 
 } // namespace
 
@@ -52,6 +66,45 @@ TMacroCommand TMacroCommand::SRM_Extract(const QString& path) {
 }
 
 TMacroCommand TMacroCommand::SRM_Finish() { return {QStringLiteral("SRM_Finish"), {}}; }
+
+std::optional<TMacroCommand> TMacroCommand::Parse(const QString& line, QString* problem) {
+  static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?(E-?\\d+)?$"));
+  static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
+  const QString word = line.section(QLatin1Char(' '), 0, 0);
+  const auto shape = std::find_if(std::begin(Shapes), std::end(Shapes),
+                                  [&](const TCommandShape& s) { return word == QLatin1String(s.Word); });
+  std::vector<TMacroArg> args;
+  bool ok = shape != std::end(Shapes);
+  qsizetype at = word.size();
+  for (const char* kind = ok ? shape->Kinds : ""; ok && *kind; ++kind) {
+    ok = at < line.size() && line[at] == (kind == shape->Kinds ? QLatin1Char(' ') : QLatin1Char(','));
+    if (!ok) break;
+    ++at;
+    if (*kind == 'Q') {
+      const qsizetype close = line.indexOf(QLatin1Char('"'), at + 1);
+      ok = at < line.size() && line[at] == QLatin1Char('"') && close > at;
+      if (ok) args.push_back(Quoted(line.mid(at + 1, close - at - 1)));
+      at = close + 1;
+    } else {
+      qsizetype end = line.indexOf(QLatin1Char(','), at);
+      if (end < 0) end = line.size();
+      const QString text = line.mid(at, end - at);
+      if (*kind == 'N') {
+        ok = number.match(text).hasMatch();
+        if (ok) args.push_back(Number(text.toDouble(&ok)));
+      } else {
+        ok = integer.match(text).hasMatch();
+        if (ok) args.push_back(Integer(text.toInt(&ok)));
+      }
+      at = end;
+    }
+  }
+  if (ok && at == line.size()) return TMacroCommand(word, std::move(args));
+  if (problem)
+    *problem = QStringLiteral("the line \"") + VisibleText(line) +
+               QStringLiteral("\" is not a well-formed ChemStation command");
+  return std::nullopt;
+}
 
 QString TMacroCommand::Text() const {
   QString line = FWord;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tallyra::app {
@@ -41,6 +42,12 @@ public:
                                  int32_t referenceBandwidth);
   static TMacroCommand SRM_Extract(const QString& path);
   static TMacroCommand SRM_Finish();
+
+  // Reads back a line as Text() writes it, for callers that keep commands as
+  // text. Nothing, with the reason in problem, for anything else: an unknown
+  // command word, arguments of the wrong number or kind (a quote inside a
+  // quoted argument or a "12,5" shows up this way), or stray characters.
+  static std::optional<TMacroCommand> Parse(const QString& line, QString* problem = nullptr);
 
   const QString& Word() const { return FWord; }
   const std::vector<TMacroArg>& Args() const { return FArgs; }

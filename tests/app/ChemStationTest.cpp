@@ -10,13 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
-#include <QRect>
-#include <QScreen>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,10 +44,8 @@ protected:
     auto link =
         std::make_unique<TChemStation>(Test.Platform(), params, [this](const QString& s) { Statuses << s; });
     link->SetSignatureSource([] { return FixedSignature; });
+    link->SetOnLog([this](const QString& s) { Logged << s; });
     return link;
-  }
-  QStringList LogLines(const TChemStation& link) const {
-    return DecodeWindows1252(ReadAll(link.LogFileName())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   }
   QString Data(const QString& name) { return Sim->MakeDataFolder(name); }
 
@@ -59,6 +53,7 @@ protected:
   TTestPlatform Test;
   std::unique_ptr<TSimulatedChemStation> Sim;
   QStringList Statuses;
+  QStringList Logged;
 };
 
 TEST_F(ChemStationTest, CommandLineSelectsInstrumentAndInstance) {
@@ -402,19 +397,17 @@ TEST_F(ChemStationTest, UnsafeArgumentsAreRefusedLoggedAndShown) {
     EXPECT_FALSE(link->RunMacro(c.Commands));
     EXPECT_FALSE(QFileInfo::exists(link->MacroFileName()));
     EXPECT_FALSE(QFileInfo::exists(link->MacroTempFileName()));
-    const QStringList log = LogLines(*link);
-    ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.back().contains("\tRefused ")) << log.back().toStdString();
-    EXPECT_TRUE(log.back().contains(c.Why)) << log.back().toStdString();
+    ASSERT_FALSE(Logged.isEmpty());
+    EXPECT_TRUE(Logged.back().startsWith("Refused SR")) << Logged.back().toStdString();
+    EXPECT_TRUE(Logged.back().contains(c.Why)) << Logged.back().toStdString();
     ASSERT_EQ(Test.Dialogs.Messages.size(), ++shown);
     EXPECT_TRUE(Test.Dialogs.Messages.back().Text.startsWith("Command not sent to ChemStation: "));
     EXPECT_TRUE(Test.Dialogs.Messages.back().Text.contains(c.Why));
     EXPECT_EQ(Test.Dialogs.Messages.back().Type, TMsgDlgType::mtError);
   }
-  // Every refusal stayed one log line, the line break shown, not written.
-  const QStringList log = LogLines(*link);
-  EXPECT_EQ(log.size(), static_cast<qsizetype>(std::size(cases)));
-  EXPECT_TRUE(log[2].contains("DAD1 A\\x0D\\x0ASR_DeleteAll"));
+  // Every refusal is one log event, the line break shown, not written.
+  EXPECT_EQ(Logged.size(), static_cast<qsizetype>(std::size(cases)));
+  EXPECT_TRUE(Logged[2].contains("DAD1 A\\x0D\\x0ASR_DeleteAll"));
 
   // What Windows-1252 holds is fine, commas inside the quotes included.
   const QString fine = Data("Zürich, 5 µg €.D");
@@ -432,7 +425,6 @@ TEST_F(ChemStationTest, CommandsWithoutALinkAreRefused) {
   EXPECT_FALSE(none->RunMacro({TMacroCommand::SR_LoadFile("/data/X1.D")}));
   EXPECT_FALSE(none->RunMacro({TMacroCommand::SR_Save()}));
   EXPECT_FALSE(none->CreateRefreshFile());
-  none->Log("RefreshDataFile");
   EXPECT_EQ(none->CurrentDataFile(), QString());
   // Shown once, not at every step through the grid; nothing in the working folder.
   ASSERT_EQ(Test.Dialogs.Messages.size(), 1u);
@@ -498,8 +490,8 @@ TEST_F(ChemStationTest, MacroIsMovedIntoPlaceWhole) {
   // When the move fails the failure is logged, and no macro appears.
   QDir().mkpath(link->MacroFileName() + "/in-the-way");
   EXPECT_FALSE(link->RunMacro({TMacroCommand::SR_Save()}));
-  EXPECT_TRUE(LogLines(*link).back().endsWith("\tRenameFile error " + link->MacroTempFileName() + " " +
-                                              link->MacroFileName()));
+  EXPECT_EQ(Logged,
+            QStringList{"RenameFile error " + link->MacroTempFileName() + " " + link->MacroFileName()});
   EXPECT_TRUE(QFileInfo(link->MacroFileName()).isDir());
   EXPECT_EQ(Test.Dialogs.Messages.size(), 0u);
 }
@@ -534,32 +526,67 @@ TEST_F(ChemStationTest, AReaderNeverSeesAHalfWrittenMacro) {
   EXPECT_EQ(last, Count - 1);
 }
 
-TEST_F(ChemStationTest, LogLines) {
+TEST_F(ChemStationTest, CommandsKeptAsText) {
   Install();
   const auto link = Link();
-  const QDateTime at(QDate(2024, 3, 5), QTime(10, 20, 30, 999));
-  link->SetClock([&] { return at; });
-  // The seconds count the local clock's reading as if it were UTC.
-  const QString seconds =
-      QString::number(QDateTime(at.date(), QTime(10, 20, 30), Qt::UTC).toSecsSinceEpoch());
-  EXPECT_EQ(LocalSecondsSince1970(at), seconds.toLongLong());
-
-  WriteFile(Sim->TempFolder() + "ty.log", "1\tolder\n2\tlines"); // kept, whatever their line breaks
-  link->Log("RefreshDataFile");
-  link->Log("DataFile /x/X1.D");
-  link->Log("TY to CS SR_LoadAndQuantFile \"a\"\r\nSR_Forged");
-  EXPECT_EQ(link->LogFileName(), Sim->TempFolder() + "ty.log");
-  EXPECT_EQ(ReadAll(link->LogFileName()), ("1\tolder\r\n2\tlines\r\n" + seconds + "\tRefreshDataFile\r\n" +
-                                           seconds + "\tDataFile /x/X1.D\r\n" + seconds +
-                                           "\tTY to CS SR_LoadAndQuantFile \"a\"\\x0D\\x0ASR_Forged\r\n")
-                                              .toLatin1());
+  // Every kind of line Text() writes reads back as the same command.
+  const TMacroCommand all[] = {
+      TMacroCommand::SR_LoadFile("C:\\D\\Müller, 5.D"),
+      TMacroCommand::SR_ZoomPeak("C:\\D\\X.D", "DAD1 A, Sig=254,4", 12.5),
+      TMacroCommand::SR_ZoomPeak("X.D", "S", -1.5e-7),
+      TMacroCommand::SR_OverlayFile("X.D"),
+      TMacroCommand::SR_Save(),
+      TMacroCommand::SR_NavOn(),
+      TMacroCommand::SR_LoadAndQuantFile(""),
+      TMacroCommand::SRM_Start(254, -4, 360, 100),
+      TMacroCommand::SRM_Extract("X.D"),
+      TMacroCommand::SRM_Finish(),
+  };
+  for (const TMacroCommand& c : all) {
+    const auto back = TMacroCommand::Parse(c.Text());
+    ASSERT_TRUE(back) << c.Text().toStdString();
+    EXPECT_EQ(back->Text(), c.Text());
+    EXPECT_EQ(back->Word(), c.Word());
+    EXPECT_EQ(back->Args().size(), c.Args().size());
+  }
+  const char* const broken[] = {
+      "SR_LoadFile \"C:\\a\"b.D\"",      // a quote inside the path
+      "SR_LoadFile \"C:\\x\",\"C:\\y\"", // one argument too many
+      "SR_ZoomPeak \"X.D\",\"S\",12,5",  // a German number
+      "SR_ZoomPeak \"X.D\",\"S\",",      // a missing number
+      "SR_ZoomPeak \"X.D\",\"S\",1e5",   // not the written exponent form
+      "SR_LoadFile \"X.D\"\r\nSR_Evil",  // a second command
+      "SR_LoadFile \"X.D",               // an open quote
+      "SR_LoadFile  \"X.D\"",            // two blanks
+      "SR_LoadFile",                     // no argument
+      "SR_Save now",                     // an argument too many
+      "sr_save",                         // not our spelling
+      "SR_DeleteAll",                    // not a command we send
+      "SRM_Start 1,2,3",                 // too few numbers
+      "SRM_Start 1,2,3,4.5",             // not whole
+      "",
+  };
+  for (const char* line : broken) {
+    SCOPED_TRACE(line);
+    QString why;
+    EXPECT_FALSE(TMacroCommand::Parse(line, &why));
+    EXPECT_TRUE(why.contains("is not a well-formed ChemStation command"));
+  }
+  // A macro of text lines goes out only when every line is a command.
+  EXPECT_FALSE(link->RunMacro(QStringList{"SR_LoadFile \"X1.D\"", "SR_ZoomPeak \"X.D\",\"S\",12,5"}));
+  EXPECT_FALSE(QFileInfo::exists(link->MacroFileName()));
+  EXPECT_TRUE(Logged.back().startsWith("Refused The line \"SR_ZoomPeak"));
+  EXPECT_EQ(Test.Dialogs.Messages.size(), 1u);
+  // Arguments are checked as for commands built directly.
+  EXPECT_FALSE(link->RunMacro(QStringList{"SR_LoadFile \"a\tb.D\""}));
+  EXPECT_TRUE(Logged.back().contains("a control character"));
+  ASSERT_TRUE(link->RunMacro(QStringList{"SR_NavOn"}));
+  EXPECT_EQ(ReadAll(link->MacroFileName()),
+            "SR_MacSignature=123456789\r\nName TallyraTemp\r\nSR_NavOn\r\nEndMacro\r\n");
+  link->DeleteLog(); // nothing there: nothing happens
+  WriteFile(link->LogFileName(), "1\tx\r\n");
   link->DeleteLog();
-  EXPECT_FALSE(QFileInfo::exists(Sim->TempFolder() + "ty.log"));
-
-  // A log that cannot be written loses the line after one retry, quietly.
-  QDir().mkpath(Sim->TempFolder() + "TY.LOG/x");
-  link->Log("lost");
-  EXPECT_TRUE(QFileInfo(Sim->TempFolder() + "TY.LOG").isDir());
+  EXPECT_FALSE(QFileInfo::exists(link->LogFileName()));
 }
 
 TEST_F(ChemStationTest, CurrentDataFile) {
@@ -701,29 +728,6 @@ TEST_F(ChemStationProtocolTest, LateNeverAndTwoStepAnswers) {
 }
 
 // --- general routines ---------------------------------------------------------
-
-TEST(GeneralRoutines, KeepRectOnScreen) {
-  const QRect desktop(0, 0, 1920, 1080);
-  struct TCase {
-    QRect Frame;
-    QPoint To;
-  };
-  const TCase cases[] = {
-      {{100, 100, 800, 600}, {100, 100}},   // inside: unchanged
-      {{1500, 700, 800, 600}, {1120, 480}}, // beyond right and bottom
-      {{-50, -20, 800, 600}, {0, 0}},       // beyond left and top
-      {{-50, 900, 2000, 600}, {0, 480}},    // wider than the desktop: left edge wins
-      {{1120, 480, 800, 600}, {1120, 480}}, // exactly at the edge
-  };
-  for (const TCase& c : cases)
-    EXPECT_EQ(KeepRectOnScreen(c.Frame, desktop), c.To);
-  EXPECT_EQ(KeepRectOnScreen({0, 0, 100, 100}, {-1920, 0, 1920, 1080}), QPoint(-100, 0));
-
-  QWidget form;
-  form.setGeometry(100000, 100000, 200, 100);
-  KeepFormOnScreen(form);
-  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(form.frameGeometry().topLeft()));
-}
 
 TEST(GeneralRoutines, DateTimeStamp) {
   EXPECT_EQ(DateTimeStamp(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 500))), "20240305070809");
