@@ -1,0 +1,104 @@
+#pragma once
+// Helpers shared by the compound-document tests and the oracle runner: stream
+// listings in the format of tests/fixtures/cfb/manifest.py, file access and
+// the search for the ChemStation sample workbooks.
+
+#include "workbook/Types.h"
+#include "xls/CompoundFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace tallyra::test {
+
+inline TBytes ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFileBytes(const std::filesystem::path& file, const TBytes& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Spaces, '%' and control characters as %XX, units above 0xFF as %uXXXX.
+inline std::string EscapeName(std::u16string_view name) {
+  std::string out;
+  char buf[8];
+  for (char16_t c : name) {
+    if (c >= 0x21 && c <= 0x7E && c != u'%') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      std::snprintf(buf, sizeof buf, c < 0x100 ? "%%%02X" : "%%u%04X", unsigned(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+inline uint32_t Crc32(const TBytes& b) {
+  return static_cast<uint32_t>(crc32(0L, b.data(), static_cast<uInt>(b.size())));
+}
+
+// "<label> <stream path> <size> <crc32>" for every stream, sorted.
+inline std::vector<std::string> StreamManifest(const TCompoundEntry& root, const std::string& label) {
+  std::vector<std::string> lines;
+  struct TWalker {
+    const std::string& Label;
+    std::vector<std::string>& Lines;
+    void Walk(const TCompoundEntry& storage, const std::string& prefix) {
+      for (size_t i = 0; i < storage.Count(); ++i) {
+        const TCompoundEntry& e = storage.Item(i);
+        const std::string path = prefix + EscapeName(e.Name());
+        if (e.IsStorage()) {
+          Walk(e, path + "/");
+          continue;
+        }
+        char tail[32];
+        std::snprintf(tail, sizeof tail, " %zu %08x", e.Data().size(), unsigned(Crc32(e.Data())));
+        Lines.push_back(Label + " " + path + tail);
+      }
+    }
+  } walker{label, lines};
+  walker.Walk(root, "");
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Lines of a committed manifest whose first field is `label`, sorted.
+inline std::vector<std::string> ManifestLines(const std::filesystem::path& manifest,
+                                              const std::string& label) {
+  std::vector<std::string> lines;
+  std::ifstream in(manifest);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, label.size() + 1, label + " ") == 0) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Every REPORT01.XLS below `dir`, whatever the case of its name.
+inline std::vector<std::filesystem::path> FindReportWorkbooks(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (e.is_regular_file() && name == "report01.xls") found.push_back(e.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+inline std::string SampleLabel(const std::filesystem::path& file, const std::filesystem::path& samples) {
+  return EscapeName(Utf8ToUtf16(std::filesystem::relative(file, samples).generic_string()));
+}
+
+} // namespace tallyra::test
