@@ -263,6 +263,9 @@ TBytes Cat(TBytes a, const TBytes& b) {
   return a;
 }
 
+// Test names say what a case is; gtest need not dump its bytes.
+void PrintTo(const TExpandCase& c, std::ostream* os) { *os << c.Name; }
+
 class ExpandSharedFormulaTest : public testing::TestWithParam<TExpandCase> {};
 
 TEST_P(ExpandSharedFormulaTest, Expands) {

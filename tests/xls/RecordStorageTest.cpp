@@ -62,6 +62,9 @@ struct TMergeCase {
   std::vector<std::pair<uint16_t, TBytes>> Bodies = {};
 };
 
+// Test names say what a case is; gtest need not dump its bytes.
+void PrintTo(const TMergeCase& c, std::ostream* os) { *os << c.Name; }
+
 void Apply(TRecordStorageDefault& s, const TOp& op) {
   switch (op.Kind) {
   case TOp::Default:
