@@ -2,6 +2,7 @@
 
 #include "xls/ByteCursor.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -296,6 +297,42 @@ void RebaseCorner5(std::span<uint8_t> APtg, size_t ARowAt, size_t AColAt, uint32
   APtg[AColAt] = static_cast<uint8_t>(col & 0xFF);
 }
 
+// Lengths in bytes, the id included, of the tokens a shared formula may hold,
+// by base id (the reference-class form), in BIFF8 and in BIFF5; 0 marks an id
+// that cannot stand there. Strings (0x17) and attributes (0x19) add what
+// their own bytes announce.
+struct TPtgLength {
+  uint8_t BIFF8 = 0, BIFF5 = 0;
+};
+constexpr auto KPtgLengths = [] {
+  std::array<TPtgLength, 0x40> t{};
+  t[0x02] = {5, 5}; // table
+  for (size_t id = 0x03; id <= 0x16; ++id)
+    t[id] = {1, 1};                     // operators, parenthesis, missing argument
+  t[0x17] = {3, 2};                     // string: id, count (and option byte in BIFF8)
+  t[0x19] = {4, 4};                     // attribute
+  t[0x1C] = t[0x1D] = {2, 2};           // error, boolean
+  t[0x1E] = {3, 3};                     // integer
+  t[0x1F] = {9, 9};                     // number
+  t[0x20] = {8, 8};                     // array
+  t[0x21] = {3, 3};                     // function
+  t[0x22] = {4, 4};                     // function with argument count
+  t[0x23] = {5, 15};                    // name
+  t[0x24] = t[0x2A] = t[0x2C] = {5, 4}; // reference, its error and relative forms
+  t[0x25] = t[0x2B] = t[0x2D] = {9, 7}; // area, its error and relative forms
+  // [MS-XLS] 2.5.198.70-73: MemArea, MemErr and MemNoMem are the id, four
+  // bytes and cce; MemFunc and the relative MemAreaN and MemNoMemN the id and
+  // cce. cce counts the sub-expression that follows, whose tokens are walked
+  // as any others.
+  t[0x26] = t[0x27] = t[0x28] = {7, 7};
+  t[0x29] = t[0x2E] = t[0x2F] = {3, 3};
+  t[0x38] = {3, 3};
+  t[0x39] = {7, 25};            // external name
+  t[0x3A] = t[0x3C] = {7, 17};  // 3-D reference and its error form
+  t[0x3B] = t[0x3D] = {11, 21}; // 3-D area and its error form
+  return t;
+}();
+
 } // namespace
 
 void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow) {
@@ -305,116 +342,31 @@ void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, 
   while (p < APtgs.size()) {
     const uint8_t id = APtgs[p];
     const std::span<uint8_t> ptg = APtgs.subspan(p);
-    // Reads the token's own bytes that decide its length.
+    const uint8_t base = PtgToRefClass(id);
+    const TPtgLength fixed = base < KPtgLengths.size() ? KPtgLengths[base] : TPtgLength{};
+    size_t len = AIsBIFF8 ? fixed.BIFF8 : fixed.BIFF5;
+    if (len == 0) PtgError("Unknown", id);
+    // Every byte read below, and the whole token, must be there.
     const auto need = [&](size_t n) {
       if (n > ptg.size()) PtgError("Truncated", id);
     };
-    size_t len = 0;
-    const uint8_t base = PtgToRefClass(id);
-    switch (base) {
-    case 0x02:
-      len = 5;
-      break;   // PtgTbl
-    case 0x17: // PtgStr
-      if (AIsBIFF8) {
-        need(3);
-        len = 3 + ((ptg[2] & 0x01) ? 2u * ptg[1] : ptg[1]);
-      } else {
-        need(2);
-        len = 2 + ptg[1];
-      }
-      break;
-    case 0x19: // PtgAttr; a choose carries its jump table
-      need(4);
-      len = (ptg[1] & 0x04) ? 4 + 2 * (size_t{GetWord(ptg, 2)} + 1) : 4;
-      break;
-    case 0x1C:
-    case 0x1D:
-      len = 2;
-      break;
-    case 0x1E:
-      len = 3;
-      break;
-    case 0x1F:
-      len = 9;
-      break;
-    case 0x20:
-      len = 8;
-      break;
-    case 0x21:
-      len = 3;
-      break;
-    case 0x22:
-      len = 4;
-      break;
-    case 0x23:
-      len = AIsBIFF8 ? 5 : 15;
-      break;
-    case 0x24:
-    case 0x2A:
-      len = AIsBIFF8 ? 5 : 4;
-      break;
-    case 0x25:
-    case 0x2B:
-      len = AIsBIFF8 ? 9 : 7;
-      break;
-    // [MS-XLS] 2.5.198.70-73: MemArea, MemErr and MemNoMem are the id, four
-    // bytes and cce; MemFunc and the relative MemAreaN and MemNoMemN are the
-    // id and cce. cce counts the sub-expression that follows, whose tokens
-    // are walked as any others.
-    case 0x26:
-    case 0x27:
-    case 0x28:
-      len = 7;
-      break;
-    case 0x29:
-    case 0x2E:
-    case 0x2F:
-      len = 3;
-      break;
-    case 0x2C: // PtgRefN
-      len = AIsBIFF8 ? 5 : 4;
-      need(len);
-      ptg[0] = static_cast<uint8_t>(id - 0x08);
-      if (AIsBIFF8)
-        RebaseCorner8(ptg, 1, 3, col, row);
-      else
-        RebaseCorner5(ptg, 1, 3, col, row);
-      break;
-    case 0x2D: // PtgAreaN
-      len = AIsBIFF8 ? 9 : 7;
-      need(len);
-      ptg[0] = static_cast<uint8_t>(id - 0x08);
-      if (AIsBIFF8) {
-        RebaseCorner8(ptg, 1, 5, col, row);
-        RebaseCorner8(ptg, 3, 7, col, row);
-      } else {
-        RebaseCorner5(ptg, 1, 5, col, row);
-        RebaseCorner5(ptg, 3, 6, col, row);
-      }
-      break;
-    case 0x38:
-      len = 3;
-      break;
-    case 0x39:
-      len = AIsBIFF8 ? 7 : 25;
-      break;
-    case 0x3A:
-    case 0x3C:
-      len = AIsBIFF8 ? 7 : 17;
-      break;
-    case 0x3B:
-    case 0x3D:
-      len = AIsBIFF8 ? 11 : 21;
-      break;
-    default:
-      if (base >= 0x03 && base <= 0x16) { // operators and the parenthesis
-        len = 1;
-        break;
-      }
-      PtgError("Unknown", id);
-    }
     need(len);
+    if (base == 0x17) // the characters, 16-bit when the option byte says so
+      len += (AIsBIFF8 && (ptg[2] & 0x01)) ? 2u * ptg[1] : ptg[1];
+    else if (base == 0x19 && (ptg[1] & 0x04)) // a choose carries its jump table
+      len += 2 * (size_t{GetWord(ptg, 2)} + 1);
+    need(len);
+    if (base == 0x2C || base == 0x2D) {
+      // PtgRefN / PtgAreaN become PtgRef / PtgArea of the same class.
+      ptg[0] = static_cast<uint8_t>(id - 0x08);
+      const auto corner = AIsBIFF8 ? RebaseCorner8 : RebaseCorner5;
+      if (base == 0x2C) {
+        corner(ptg, 1, 3, col, row);
+      } else {
+        corner(ptg, 1, 5, col, row);
+        corner(ptg, 3, AIsBIFF8 ? 7 : 6, col, row);
+      }
+    }
     p += len;
   }
 }

@@ -3,6 +3,7 @@
 #include "xls/BIFFUtils.h"
 
 #include "CompoundTestUtil.h"
+#include "RecordTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <set>
 
 using namespace tallyra;
+using test::Hex;
+using test::Ids;
 
 namespace {
 
@@ -18,19 +21,6 @@ using F = TRecordFate;
 constexpr auto v4 = TExcelVersion::xvExcel40;
 constexpr auto v5 = TExcelVersion::xvExcel50;
 constexpr auto v8 = TExcelVersion::xvExcel97;
-
-std::string Hex(uint16_t id) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", unsigned(id));
-  return buf;
-}
-
-std::string Ids(const TBaseRecordStorage& s) {
-  std::string out;
-  for (int32_t i = 0; i < s.Count(); ++i)
-    out += (out.empty() ? "" : " ") + Hex(s.Items(i)->RecId);
-  return out;
-}
 
 struct TDispatchCase {
   const char* Name;

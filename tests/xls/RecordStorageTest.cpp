@@ -1,30 +1,17 @@
 #include "xls/RecordStorage.h"
 
 #include "CompoundTestUtil.h"
+#include "RecordTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 using namespace tallyra;
+using test::Hex;
+using test::Ids;
 
 namespace {
-
-std::string Hex(uint16_t id) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", unsigned(id));
-  return buf;
-}
-
-// The ids of a record list, "0809 005C ..."; "-" for an empty entry.
-std::string Ids(const TBaseRecordStorage& s) {
-  std::string out;
-  for (int32_t i = 0; i < s.Count(); ++i) {
-    if (!out.empty()) out += ' ';
-    out += s.Items(i) ? Hex(s.Items(i)->RecId) : "-";
-  }
-  return out;
-}
 
 // Ids and bodies, for "the storage did not change".
 std::vector<std::pair<int32_t, TBytes>> Snapshot(const TBaseRecordStorage& s) {
