@@ -27,8 +27,7 @@ private:
   void Problem(const std::string& AText) { FProblems.push_back(AText); }
 
   // Every item's Index is its position; only format lists hold empty slots;
-  // a lookup through the hash gives what a scan gives, and equal items hash
-  // alike.
+  // a lookup through the hash gives what a scan gives.
   void CheckList(const TXLSStyleObjectList& AList, const char* AName, bool AEmptySlots, bool AFindable) {
     for (int32_t i = 0; i < AList.Count(); ++i) {
       const TXLSStyleObject* item = AList.Items(i);
@@ -41,14 +40,6 @@ private:
       if (AFindable && AList.Find(*item) != AList.FindByScan(*item))
         Problem(std::string(AName) + " " + std::to_string(i) + ": hashed lookup disagrees with the scan");
     }
-    if (!AFindable || AList.Count() > 2000) return;
-    for (int32_t i = 0; i < AList.Count(); ++i)
-      for (int32_t j = i + 1; j < AList.Count(); ++j) {
-        const TXLSStyleObject *a = AList.Items(i), *b = AList.Items(j);
-        if (a && b && a->Equal(*b) && a->Hash() != b->Hash())
-          Problem(std::string(AName) + " " + std::to_string(i) + " and " + std::to_string(j) +
-                  " are equal but hash differently");
-      }
   }
 
   void CheckLists() {

@@ -76,13 +76,15 @@ void TXwNumberFormat::Assign(const TXwNumberFormat& AItem) {
 }
 
 bool TXwNumberFormat::Equal(const TXLSStyleObject& AItem) const {
-  const auto* other = dynamic_cast<const TXwNumberFormat*>(&AItem);
+  const auto* other = AsStyleClass<TXwNumberFormat>(AItem);
   if (!other) return false;
   if (other == this) return true;
   return FValue == other->FValue && (!FValue.empty() || Index() == other->Index());
 }
 
-uint32_t TXwNumberFormat::CalcHash() const { return TextCRC32(FValue); }
+uint32_t TXwNumberFormat::CalcHash() const {
+  return FValue.empty() ? 0x9E3779B9u * static_cast<uint32_t>(Index() + 1) : TextCRC32(FValue);
+}
 
 TXwNumberFormat* TXwNumberFormats::Add(const std::u16string& AValue, int32_t AIndex) {
   if (AIndex < 0 || AIndex > KMaxId) throw Exception("Number format id out of range");
@@ -208,7 +210,7 @@ void TXwFont::Assign(const TXwFont& AItem) {
 }
 
 bool TXwFont::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwFont*>(&AItem);
+  const auto* o = AsStyleClass<TXwFont>(AItem);
   if (!o) return false;
   return SameStyleName(FName, o->FName) && FCharset == o->FCharset && FFamily == o->FFamily &&
          FStyle == o->FStyle && FUnderline == o->FUnderline && FSubSuperscript == o->FSubSuperscript &&
@@ -379,7 +381,7 @@ void TXwGradientFill::Assign(const TXwGradientFill& AItem) {
 }
 
 bool TXwGradientFill::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwGradientFill*>(&AItem);
+  const auto* o = AsStyleClass<TXwGradientFill>(AItem);
   if (!o) return false;
   return FStops.Equal(o->FStops) && FGradientType == o->FGradientType && Near(FDegree, o->FDegree) &&
          Near(FLeft, o->FLeft) && Near(FRight, o->FRight) && Near(FTop, o->FTop) && Near(FBottom, o->FBottom);
@@ -434,7 +436,7 @@ void TXwFill::Assign(const TXwFill& AItem) {
 }
 
 bool TXwFill::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwFill*>(&AItem);
+  const auto* o = AsStyleClass<TXwFill>(AItem);
   if (!o || IsGradientFill() != o->IsGradientFill()) return false;
   if (IsGradientFill()) return FGradientFill->Equal(*o->FGradientFill);
   return FPatternType == o->FPatternType && SameXwColor(FFgColor, o->FFgColor) && SameXwColor(FBgColor, o->FBgColor);
@@ -522,7 +524,7 @@ void TXwBorder::Assign(const TXwBorder& AItem) {
 }
 
 bool TXwBorder::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwBorder*>(&AItem);
+  const auto* o = AsStyleClass<TXwBorder>(AItem);
   if (!o || FOptions != o->FOptions) return false;
   for (size_t i = 0; i < FLines.size(); ++i)
     if (!FLines[i]->Equal(*o->FLines[i])) return false;

@@ -49,7 +49,10 @@ public:
   bool Equal(const TXLSStyleObject& AItem) const override;
 
 protected:
+  // An empty text hashes with its id, which Equal then compares; the id
+  // moves with the list, so that hash is never cached.
   uint32_t CalcHash() const override;
+  bool CachesHash() const override { return !FValue.empty(); }
 
 private:
   std::u16string FValue;

@@ -76,7 +76,8 @@ void TXLSStyleObjectList::InvalidateIndex() {
     d->InvalidateIndex();
 }
 
-void TXLSStyleObjectList::Changed() { FItemHashValid = false; }
+// Positions changed: hashes that use them (a number format's id) change too.
+void TXLSStyleObjectList::Changed() { InvalidateIndex(); }
 
 char16_t FoldStyleChar(char16_t AChar) {
   if (AChar >= u'a' && AChar <= u'z') return static_cast<char16_t>(AChar - 32);

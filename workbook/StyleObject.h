@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace tallyra {
@@ -190,6 +191,12 @@ public:
     return item;
   }
 };
+
+// AItem as a T when it is exactly of that class (style item classes have no
+// descendants), else nullptr; cheaper than dynamic_cast in hot lookups.
+template <class T> const T* AsStyleClass(const TXLSStyleObject& AItem) {
+  return typeid(AItem) == typeid(T) ? static_cast<const T*>(&AItem) : nullptr;
+}
 
 // Case folding shared by the name comparisons and hashes of style objects:
 // ASCII and Latin-1 letters to upper case.

@@ -46,7 +46,7 @@ void TXwCellStyle::Assign(const TXwCellStyle& AItem) {
 }
 
 bool TXwCellStyle::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwCellStyle*>(&AItem);
+  const auto* o = AsStyleClass<TXwCellStyle>(AItem);
   if (!o) return false;
   if (FBuiltInId != o->FBuiltInId || FCustomBuiltIn != o->FCustomBuiltIn || FHidden != o->FHidden ||
       FLevel != o->FLevel || FName != o->FName)
@@ -93,7 +93,7 @@ void TXwColorObj::FixupColor(const TXwPalette& APalette) {
 }
 
 bool TXwColorObj::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwColorObj*>(&AItem);
+  const auto* o = AsStyleClass<TXwColorObj>(AItem);
   return o && SameXwColor(FColor, o->FColor);
 }
 
@@ -109,7 +109,7 @@ void TXwIndexColorObj::SetRGB(uint32_t AValue) {
 }
 
 bool TXwIndexColorObj::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwIndexColorObj*>(&AItem);
+  const auto* o = AsStyleClass<TXwIndexColorObj>(AItem);
   return o && FRGB == o->FRGB;
 }
 

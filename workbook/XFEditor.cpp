@@ -142,7 +142,7 @@ uint32_t PartHash(const TXLSStyleObject* APart) { return APart ? APart->Hash() :
 } // namespace
 
 bool TXwXF::Equal(const TXLSStyleObject& AItem) const {
-  const auto* o = dynamic_cast<const TXwXF*>(&AItem);
+  const auto* o = AsStyleClass<TXwXF>(AItem);
   if (!o) return false;
   if (o == this) return true;
   if (!FAlignment.Equal(o->FAlignment) || FProtection != o->FProtection || FQuotePrefix != o->FQuotePrefix ||
