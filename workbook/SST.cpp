@@ -35,7 +35,8 @@ std::u16string EscapeText(const std::u16string& AText) {
 char16_t TXLSString::Char(int32_t AIndex) const {
   const auto i = static_cast<size_t>(AIndex);
   if (Is16Bit())
-    return static_cast<char16_t>(static_cast<uint8_t>(FChars[2 * i]) | (static_cast<uint8_t>(FChars[2 * i + 1]) << 8));
+    return static_cast<char16_t>(static_cast<uint8_t>(FChars[2 * i]) |
+                                 (static_cast<uint8_t>(FChars[2 * i + 1]) << 8));
   return static_cast<char16_t>(static_cast<uint8_t>(FChars[i]));
 }
 
@@ -251,7 +252,9 @@ PXLSString TXwDataSST::GetItems(int32_t Index) const {
 
 std::u16string TXwDataSST::GetItemText(int32_t Index) const { return GetText(GetItems(Index)); }
 
-std::u16string TXwDataSST::GetText(PXLSString XString) { return XString ? XString->Text() : std::u16string(); }
+std::u16string TXwDataSST::GetText(PXLSString XString) {
+  return XString ? XString->Text() : std::u16string();
+}
 
 const TXwFontRun* TXwDataSST::GetFontRuns(PXLSString Value) {
   return Value && Value->IsFormatted() && !Value->Runs().empty() ? Value->Runs().data() : nullptr;

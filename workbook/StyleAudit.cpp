@@ -36,7 +36,8 @@ private:
         continue;
       }
       if (item->Index() != i)
-        Problem(std::string(AName) + " at " + std::to_string(i) + " has Index " + std::to_string(item->Index()));
+        Problem(std::string(AName) + " at " + std::to_string(i) + " has Index " +
+                std::to_string(item->Index()));
       if (AFindable && AList.Find(*item) != AList.FindByScan(*item))
         Problem(std::string(AName) + " " + std::to_string(i) + ": hashed lookup disagrees with the scan");
     }
@@ -60,29 +61,33 @@ private:
     const TXwNumberFormats& formats = FStyles.NumFmts();
     if (formats.Count() < TXwNumberFormats::KBuiltInCount) Problem("built-in number formats are missing");
     for (int32_t i = 0; i < std::min(formats.Count(), TXwNumberFormats::KBuiltInCount); ++i)
-      if (!formats.Items(i)->Locked()) Problem("built-in number format " + std::to_string(i) + " is not locked");
-    for (const TXLSStyleObjectList* list :
-         {static_cast<const TXLSStyleObjectList*>(&FStyles.Fonts()), static_cast<const TXLSStyleObjectList*>(&FStyles.Fills()),
-          static_cast<const TXLSStyleObjectList*>(&FStyles.Borders())})
+      if (!formats.Items(i)->Locked())
+        Problem("built-in number format " + std::to_string(i) + " is not locked");
+    for (const TXLSStyleObjectList* list : {static_cast<const TXLSStyleObjectList*>(&FStyles.Fonts()),
+                                            static_cast<const TXLSStyleObjectList*>(&FStyles.Fills()),
+                                            static_cast<const TXLSStyleObjectList*>(&FStyles.Borders())})
       if (list->Count() == 0 || !list->Items(0)->Locked()) Problem("a default part is missing or not locked");
     if (FStyles.XFs().Count() == 0 || !FStyles.XFs().Items(0) || !FStyles.XFs().Items(0)->Locked())
       Problem("XF 0 is missing or not locked");
   }
 
   template <class TList, class T> bool Live(const TList& AList, const T* AItem) const {
-    return AItem && AItem->Index() >= 0 && AItem->Index() < AList.Count() && AList.Items(AItem->Index()) == AItem;
+    return AItem && AItem->Index() >= 0 && AItem->Index() < AList.Count() &&
+           AList.Items(AItem->Index()) == AItem;
   }
   bool LiveXF(const TXwXF* AXF) const { return Live(FStyles.XFs(), AXF) || Live(FStyles.StyleXFs(), AXF); }
 
   void CheckFormats(const TXwXFs& AList, const char* AName, const std::map<int32_t, int32_t>& AHolders) {
     for (const auto& [index, count] : AHolders)
       if (index < 0 || index >= AList.Count() || !AList.Items(index))
-        Problem(std::to_string(count) + " holders of " + AName + " " + std::to_string(index) + ", which does not exist");
+        Problem(std::to_string(count) + " holders of " + AName + " " + std::to_string(index) +
+                ", which does not exist");
     for (int32_t i = 0; i < AList.Count(); ++i) {
       const TXwXF* xf = AList.Items(i);
       if (!xf) continue;
       const std::string name = std::string(AName) + " " + std::to_string(i);
-      if (!Live(FStyles.NumFmts(), xf->NumFmt())) Problem(name + " points to a number format not in the list");
+      if (!Live(FStyles.NumFmts(), xf->NumFmt()))
+        Problem(name + " points to a number format not in the list");
       if (!Live(FStyles.Fonts(), xf->Font())) Problem(name + " points to a font not in the list");
       if (!Live(FStyles.Fills(), xf->Fill())) Problem(name + " points to a fill not in the list");
       if (!Live(FStyles.Borders(), xf->Border())) Problem(name + " points to a border not in the list");
@@ -91,12 +96,13 @@ private:
       int32_t expected = held == AHolders.end() ? 0 : held->second;
       if (xf == FStyles.XFEditor().OrigXF()) ++expected; // the open edit's pin
       if (xf->RefCount() != expected)
-        Problem(name + " counts " + std::to_string(xf->RefCount()) + " uses, holders " + std::to_string(expected));
+        Problem(name + " counts " + std::to_string(xf->RefCount()) + " uses, holders " +
+                std::to_string(expected));
       // A use of a format is a use of each of its parts.
-      for (const TXLSStyleObject* part : {static_cast<const TXLSStyleObject*>(xf->NumFmt()),
-                                          static_cast<const TXLSStyleObject*>(xf->Font()),
-                                          static_cast<const TXLSStyleObject*>(xf->Fill()),
-                                          static_cast<const TXLSStyleObject*>(xf->Border())})
+      for (const TXLSStyleObject* part :
+           {static_cast<const TXLSStyleObject*>(xf->NumFmt()),
+            static_cast<const TXLSStyleObject*>(xf->Font()), static_cast<const TXLSStyleObject*>(xf->Fill()),
+            static_cast<const TXLSStyleObject*>(xf->Border())})
         if (part) FPartUses[part] += xf->RefCount();
     }
   }
@@ -113,7 +119,8 @@ private:
     int32_t free = 0;
     for (const auto& [index, count] : FCensus.Strings)
       if (index < 0 || index >= sst.TotalCount() || !sst.GetItems(index))
-        Problem(std::to_string(count) + " holders of string " + std::to_string(index) + ", which does not exist");
+        Problem(std::to_string(count) + " holders of string " + std::to_string(index) +
+                ", which does not exist");
     for (int32_t i = 0; i < sst.TotalCount(); ++i) {
       PXLSString item = sst.GetItems(i);
       if (!item) {
@@ -124,8 +131,8 @@ private:
       const int32_t expected = held == FCensus.Strings.end() ? 0 : held->second;
       // Items no one uses yet (just added, or a file's unused strings) keep 0.
       if (item->RefCount() != expected)
-        Problem("string " + std::to_string(i) + " counts " + std::to_string(item->RefCount()) + " uses, holders " +
-                std::to_string(expected));
+        Problem("string " + std::to_string(i) + " counts " + std::to_string(item->RefCount()) +
+                " uses, holders " + std::to_string(expected));
       for (const TXwFontRun& run : item->Runs()) {
         if (!run.Font) continue;
         if (!Live(FStyles.Fonts(), run.Font))
@@ -135,7 +142,8 @@ private:
       }
     }
     if (free != sst.FreeCount())
-      Problem("string table has " + std::to_string(free) + " free slots, counts " + std::to_string(sst.FreeCount()));
+      Problem("string table has " + std::to_string(free) + " free slots, counts " +
+              std::to_string(sst.FreeCount()));
     std::set<int32_t> seen;
     for (const auto& [hash, index] : sst.HashEntries()) {
       PXLSString item = index >= 0 && index < sst.TotalCount() ? sst.GetItems(index) : nullptr;
@@ -160,8 +168,8 @@ private:
         auto it = FPartUses.find(item);
         const int32_t expected = it == FPartUses.end() ? 0 : it->second;
         if (item->RefCount() != expected)
-          Problem(std::string(AName) + " " + std::to_string(i) + " counts " + std::to_string(item->RefCount()) +
-                  " uses, holders " + std::to_string(expected));
+          Problem(std::string(AName) + " " + std::to_string(i) + " counts " +
+                  std::to_string(item->RefCount()) + " uses, holders " + std::to_string(expected));
       }
     };
     check(FStyles.NumFmts(), "number format");

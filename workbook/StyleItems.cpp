@@ -57,7 +57,8 @@ int32_t SizeToTwips(double ASize) {
 
 const std::u16string& BuiltInNumberFormat(int32_t AId) {
   static const std::u16string empty;
-  return AId >= 0 && AId < TXwNumberFormats::KBuiltInCount ? KBuiltInFormats[static_cast<size_t>(AId)] : empty;
+  return AId >= 0 && AId < TXwNumberFormats::KBuiltInCount ? KBuiltInFormats[static_cast<size_t>(AId)]
+                                                           : empty;
 }
 
 void TXwNumberFormat::SetValue(std::u16string AValue) {
@@ -173,7 +174,8 @@ void TXwFont::SetSize(double AValue) {
   FSize = AValue;
   Touch(true);
   if (AValue > 0)
-    if (auto* fonts = dynamic_cast<TXwFonts*>(Owner()); fonts && fonts->Count() > 0 && fonts->Items(0) == this)
+    if (auto* fonts = dynamic_cast<TXwFonts*>(Owner());
+        fonts && fonts->Count() > 0 && fonts->Items(0) == this)
       fonts->MeasureStdFont();
 }
 
@@ -223,8 +225,9 @@ uint32_t TXwFont::CalcHash() const {
     h += FoldStyleChar(c);
   // Equal sizes give the same hundredths; NaN never equals anything.
   const double hundredths = std::isfinite(FSize) ? std::nearbyint(std::clamp(FSize, -1.0e7, 1.0e7) * 100) : 0;
-  h += static_cast<uint32_t>(FCharset) + static_cast<uint32_t>(FFamily) + static_cast<uint32_t>(FStyle.bits()) +
-       static_cast<uint32_t>(FUnderline) + static_cast<uint32_t>(FSubSuperscript) + StyleColorHash(FColor) +
+  h += static_cast<uint32_t>(FCharset) + static_cast<uint32_t>(FFamily) +
+       static_cast<uint32_t>(FStyle.bits()) + static_cast<uint32_t>(FUnderline) +
+       static_cast<uint32_t>(FSubSuperscript) + StyleColorHash(FColor) +
        static_cast<uint32_t>(static_cast<int64_t>(hundredths)) + static_cast<uint32_t>(FScheme);
   return h;
 }
@@ -439,7 +442,8 @@ bool TXwFill::Equal(const TXLSStyleObject& AItem) const {
   const auto* o = AsStyleClass<TXwFill>(AItem);
   if (!o || IsGradientFill() != o->IsGradientFill()) return false;
   if (IsGradientFill()) return FGradientFill->Equal(*o->FGradientFill);
-  return FPatternType == o->FPatternType && SameXwColor(FFgColor, o->FFgColor) && SameXwColor(FBgColor, o->FBgColor);
+  return FPatternType == o->FPatternType && SameXwColor(FFgColor, o->FFgColor) &&
+         SameXwColor(FBgColor, o->FBgColor);
 }
 
 uint32_t TXwFill::CalcHash() const {

@@ -91,7 +91,15 @@ const std::u16string& BuiltInNumberFormat(int32_t AId);
 // ---------------------------------------------------------------------------
 // Fonts.
 
-enum class TXwFontStyle : uint8_t { xfsBold, xfsItalic, xfsStrikeOut, xfsOutline, xfsShadow, xfsCondense, xfsExtend };
+enum class TXwFontStyle : uint8_t {
+  xfsBold,
+  xfsItalic,
+  xfsStrikeOut,
+  xfsOutline,
+  xfsShadow,
+  xfsCondense,
+  xfsExtend
+};
 using TXwFontStyles = EnumSet<TXwFontStyle>;
 enum class TXwUnderline : uint8_t { xulNone, xulSingle, xulDouble, xulSingleAccount, xulDoubleAccount };
 enum class TXwSubSuperscript : uint8_t { xssNone, xssSuperscript, xssSubscript };
@@ -280,7 +288,9 @@ public:
   double Bottom() const { return FBottom; }
   void SetBottom(double AValue);
   bool GetCorners(TXwGradientFillCorners AIndex) const { return FCorners[static_cast<size_t>(AIndex)]; }
-  void SetCorners(TXwGradientFillCorners AIndex, bool AValue) { FCorners[static_cast<size_t>(AIndex)] = AValue; }
+  void SetCorners(TXwGradientFillCorners AIndex, bool AValue) {
+    FCorners[static_cast<size_t>(AIndex)] = AValue;
+  }
 
   void Clear();
   // Copies stops, type and degree, and the four sides through their setters.
@@ -370,7 +380,15 @@ enum class TXwCellBorderStyle : uint8_t {
 enum class TXwCellBorderOption : uint8_t { ecboDiagonalDown, ecboDiagonalUp, ecboOutline };
 using TXwCellBorderOptions = EnumSet<TXwCellBorderOption>;
 // The seven lines of a border.
-enum class TXwBorderLine : uint8_t { xblLeft, xblTop, xblRight, xblBottom, xblDiagonal, xblHorizontal, xblVertical };
+enum class TXwBorderLine : uint8_t {
+  xblLeft,
+  xblTop,
+  xblRight,
+  xblBottom,
+  xblDiagonal,
+  xblHorizontal,
+  xblVertical
+};
 
 class TXwBorder;
 

@@ -23,7 +23,9 @@ const std::vector<TXLSStyleObject*>& TXLSStyleObjectHash::Chain(const TXLSStyleO
   return FBuckets[AKey.Hash() % FBuckets.size()];
 }
 
-void TXLSStyleObjectHash::Add(TXLSStyleObject* AKey) { FBuckets[AKey->Hash() % FBuckets.size()].push_back(AKey); }
+void TXLSStyleObjectHash::Add(TXLSStyleObject* AKey) {
+  FBuckets[AKey->Hash() % FBuckets.size()].push_back(AKey);
+}
 
 void TXLSStyleObjectHash::Remove(const TXLSStyleObject& AKey) {
   auto& chain = FBuckets[AKey.Hash() % FBuckets.size()];

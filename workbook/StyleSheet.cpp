@@ -56,8 +56,9 @@ bool TXwCellStyle::Equal(const TXLSStyleObject& AItem) const {
 }
 
 uint32_t TXwCellStyle::CalcHash() const {
-  const uint32_t h = TextCRC32(FName) + static_cast<uint32_t>(FCustomBuiltIn) + static_cast<uint32_t>(FBuiltInId) +
-                     static_cast<uint32_t>(FHidden) + static_cast<uint32_t>(FLevel);
+  const uint32_t h = TextCRC32(FName) + static_cast<uint32_t>(FCustomBuiltIn) +
+                     static_cast<uint32_t>(FBuiltInId) + static_cast<uint32_t>(FHidden) +
+                     static_cast<uint32_t>(FLevel);
   return FXF ? h ^ FXF->Hash() : h;
 }
 

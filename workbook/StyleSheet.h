@@ -159,7 +159,9 @@ private:
 class TXwDXFs : public TXLSStyleList<TXwDXF> {
 public:
   TXwDXF* Add() { return TXLSStyleList<TXwDXF>::Add(); }
-  int32_t Add(std::unique_ptr<TXwDXF> AStyle) { return TXLSStyleList<TXwDXF>::Add(std::move(AStyle))->Index(); }
+  int32_t Add(std::unique_ptr<TXwDXF> AStyle) {
+    return TXLSStyleList<TXwDXF>::Add(std::move(AStyle))->Index();
+  }
   // By scan: nullptr on an empty list; otherwise Equal raises "TODO".
   TXwDXF* Find(const TXwDXF& ADXF) const { return static_cast<TXwDXF*>(FindByScan(ADXF)); }
   void SetIsDefault() override {}

@@ -24,7 +24,8 @@ bool NameIs(std::u16string_view AName, std::initializer_list<std::u16string_view
   auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
   for (std::u16string_view n : ANames) {
     if (n.size() != AName.size()) continue;
-    if (std::equal(n.begin(), n.end(), AName.begin(), [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
+    if (std::equal(n.begin(), n.end(), AName.begin(),
+                   [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
       return true;
   }
   return false;
@@ -59,11 +60,12 @@ int32_t Scale(int32_t AUnits, int32_t APpem, const TFaceMetrics& AFace) {
 int32_t AdvanceOf(const TFaceMetrics& AFace, char32_t ACode) {
   const auto* first = AFace.Ranges;
   const auto* last = AFace.Ranges + AFace.RangeCount;
-  const auto* it = std::upper_bound(first, last, ACode,
-                                    [](char32_t c, const textmetrics::TGlyphRange& r) { return c < r.First; });
+  const auto* it = std::upper_bound(
+      first, last, ACode, [](char32_t c, const textmetrics::TGlyphRange& r) { return c < r.First; });
   if (it != first) {
     --it;
-    if (ACode < static_cast<char32_t>(it->First) + it->Count) return AFace.Advances[it->Offset + (ACode - it->First)];
+    if (ACode < static_cast<char32_t>(it->First) + it->Count)
+      return AFace.Advances[it->Offset + (ACode - it->First)];
   }
   return AFace.MissingAdvance;
 }
@@ -104,7 +106,8 @@ TXLSTextSize TXLSTableTextMeasurer::TextExtent(const TXLSLogFont& AFont, std::u1
   int64_t width = 0;
   for (size_t i = 0; i < AText.size(); ++i) {
     char32_t c = AText[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 &&
+        AText[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
       ++i;
     }

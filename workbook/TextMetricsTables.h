@@ -18,15 +18,15 @@ struct TGlyphRange {
 
 // One face, in font units.
 struct TFaceMetrics {
-  const char* Name;       // the Liberation face the numbers come from
+  const char* Name; // the Liberation face the numbers come from
   uint16_t UnitsPerEm;
-  uint16_t WinAscent;     // OS/2 usWinAscent
-  uint16_t WinDescent;    // OS/2 usWinDescent
+  uint16_t WinAscent;  // OS/2 usWinAscent
+  uint16_t WinDescent; // OS/2 usWinDescent
   int16_t HheaAscender;
   int16_t HheaDescender;
   int16_t HheaLineGap;
-  uint16_t AvgCharWidth;  // weighted over a-z and space, the classic OS/2 way
-  uint16_t MaxAdvance;    // hhea advanceWidthMax
+  uint16_t AvgCharWidth;   // weighted over a-z and space, the classic OS/2 way
+  uint16_t MaxAdvance;     // hhea advanceWidthMax
   uint16_t MissingAdvance; // the advance of the missing-glyph glyph
   const TGlyphRange* Ranges;
   size_t RangeCount;

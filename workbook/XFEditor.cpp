@@ -66,14 +66,16 @@ bool TXwCellAlignment::Equal(const TXwCellAlignment& AItem) const {
 }
 
 bool TXwCellAlignment::IsWrapText() const {
-  return FOptions.contains(TXwAlignmentOption::foWrapText) || FHorizAlignment == TXwHorizAlignment::chaJustify ||
+  return FOptions.contains(TXwAlignmentOption::foWrapText) ||
+         FHorizAlignment == TXwHorizAlignment::chaJustify ||
          FHorizAlignment == TXwHorizAlignment::chaDistributed;
 }
 
 uint32_t TXwCellAlignment::Hash() const {
   return static_cast<uint32_t>(FHorizAlignment) + static_cast<uint32_t>(FVertAlignment) +
-         static_cast<uint32_t>(FRotation) + static_cast<uint32_t>(FOptions.bits()) + static_cast<uint32_t>(FIndent) +
-         static_cast<uint32_t>(FRelativeIndent) + static_cast<uint32_t>(FReadingOrder);
+         static_cast<uint32_t>(FRotation) + static_cast<uint32_t>(FOptions.bits()) +
+         static_cast<uint32_t>(FIndent) + static_cast<uint32_t>(FRelativeIndent) +
+         static_cast<uint32_t>(FReadingOrder);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,7 +139,9 @@ void TXwXF::AssignProps(const TXwXF& AStyle) {
 }
 
 namespace {
-bool SamePart(const TXLSStyleObject* A, const TXLSStyleObject* B) { return A == B || (A && B && A->Equal(*B)); }
+bool SamePart(const TXLSStyleObject* A, const TXLSStyleObject* B) {
+  return A == B || (A && B && A->Equal(*B));
+}
 uint32_t PartHash(const TXLSStyleObject* APart) { return APart ? APart->Hash() : 0; }
 } // namespace
 
@@ -155,8 +159,8 @@ bool TXwXF::Equal(const TXLSStyleObject& AItem) const {
 }
 
 uint32_t TXwXF::CalcHash() const {
-  return (FAlignment.Hash() ^ static_cast<uint32_t>(FProtection.bits()) ^ PartHash(FNumFmt) ^ PartHash(FFont) ^
-          PartHash(FFill) ^ PartHash(FBorder)) +
+  return (FAlignment.Hash() ^ static_cast<uint32_t>(FProtection.bits()) ^ PartHash(FNumFmt) ^
+          PartHash(FFont) ^ PartHash(FFill) ^ PartHash(FBorder)) +
          static_cast<uint32_t>(FQuotePrefix) + static_cast<uint32_t>(FPivotButton);
 }
 
@@ -209,17 +213,20 @@ TXwXF* TXwXFs::CopyAndAdd(const TXwXF& AStyle) {
     if (const TXwNumberFormat* src = AStyle.NumFmt()) {
       if (src->Value().empty())
         // An empty text names a built-in format by its id.
-        result->SetNumFmt(src->Index() > 0 && src->Index() < TXwNumberFormats::KBuiltInCount ? formats.Items(src->Index())
-                                                                                              : formats.DefaultNumFmt());
+        result->SetNumFmt(src->Index() > 0 && src->Index() < TXwNumberFormats::KBuiltInCount
+                              ? formats.Items(src->Index())
+                              : formats.DefaultNumFmt());
       else if (src->Value() == formats.DefaultNumFmt()->Value())
         result->SetNumFmt(formats.DefaultNumFmt());
       else
         result->SetNumFmt(formats.FindOrAddCustom(src->Value()));
     }
     if (const TXwFont* src = AStyle.Font())
-      result->SetFont(src->Equal(*sheet.Fonts().DefaultFont()) ? sheet.Fonts().DefaultFont() : sheet.Fonts().FindOrAdd(*src));
+      result->SetFont(src->Equal(*sheet.Fonts().DefaultFont()) ? sheet.Fonts().DefaultFont()
+                                                               : sheet.Fonts().FindOrAdd(*src));
     if (const TXwFill* src = AStyle.Fill())
-      result->SetFill(src->Equal(*sheet.Fills().DefaultFill()) ? sheet.Fills().DefaultFill() : sheet.Fills().FindOrAdd(*src));
+      result->SetFill(src->Equal(*sheet.Fills().DefaultFill()) ? sheet.Fills().DefaultFill()
+                                                               : sheet.Fills().FindOrAdd(*src));
     if (const TXwBorder* src = AStyle.Border())
       result->SetBorder(src->Equal(*sheet.Borders().DefaultBorder()) ? sheet.Borders().DefaultBorder()
                                                                      : sheet.Borders().FindOrAdd(*src));
@@ -234,10 +241,11 @@ TXwXF* TXwXFs::CopyAndAdd(const TXwXF& AStyle) {
 // The editor
 
 TXwXFEditor::TXwXFEditor(TXwDataStyleSheet& AStyleSheet)
-    : FStyles(AStyleSheet), FXF(std::make_unique<TXwXF>()), FScratchNumFmt(std::make_unique<TXwNumberFormat>()),
-      FScratchFont(std::make_unique<TXwFont>()), FScratchFill(std::make_unique<TXwFill>()),
-      FScratchBorder(std::make_unique<TXwBorder>()), FCmpXF(FXF.get()), FCmpNumFmt(FScratchNumFmt.get()),
-      FCmpFont(FScratchFont.get()), FCmpFill(FScratchFill.get()), FCmpBorder(FScratchBorder.get()) {
+    : FStyles(AStyleSheet), FXF(std::make_unique<TXwXF>()),
+      FScratchNumFmt(std::make_unique<TXwNumberFormat>()), FScratchFont(std::make_unique<TXwFont>()),
+      FScratchFill(std::make_unique<TXwFill>()), FScratchBorder(std::make_unique<TXwBorder>()),
+      FCmpXF(FXF.get()), FCmpNumFmt(FScratchNumFmt.get()), FCmpFont(FScratchFont.get()),
+      FCmpFill(FScratchFill.get()), FCmpBorder(FScratchBorder.get()) {
   FXF->SetNumFmt(FCmpNumFmt);
   FXF->SetFont(FCmpFont);
   FXF->SetFill(FCmpFill);
@@ -249,8 +257,8 @@ TXwXFEditor::~TXwXFEditor() = default;
 void TXwXFEditor::UseStyle(TXwXF* AXF) {
   if (!AXF) throw Exception("Cell format does not exist");
   AXF->IncRefCount();
-  for (TXLSStyleObject* part : std::initializer_list<TXLSStyleObject*>{AXF->NumFmt(), AXF->Font(), AXF->Fill(),
-                                                                       AXF->Border()})
+  for (TXLSStyleObject* part :
+       std::initializer_list<TXLSStyleObject*>{AXF->NumFmt(), AXF->Font(), AXF->Fill(), AXF->Border()})
     if (part) part->IncRefCount();
 }
 
@@ -272,8 +280,8 @@ TXwXF* TXwXFEditor::UseDefault() {
 
 void TXwXFEditor::FreeStyle(TXwXF* AXF) {
   if (!AXF) throw Exception("Cell format does not exist");
-  for (TXLSStyleObject* part : std::initializer_list<TXLSStyleObject*>{AXF->NumFmt(), AXF->Font(), AXF->Fill(),
-                                                                       AXF->Border()})
+  for (TXLSStyleObject* part :
+       std::initializer_list<TXLSStyleObject*>{AXF->NumFmt(), AXF->Font(), AXF->Fill(), AXF->Border()})
     if (part) part->DecRefCount();
   AXF->DecRefCount();
 }
@@ -312,8 +320,7 @@ std::unordered_set<const TXLSStyleObject*> PartsInUse(const TXwDataStyleSheet& A
   std::unordered_set<const TXLSStyleObject*> used;
   for (const TXwXFs* list : {&AStyles.XFs(), &AStyles.StyleXFs()})
     for (int32_t i = 0; i < list->Count(); ++i)
-      if (const TXwXF* xf = list->Items(i))
-        used.insert({xf->NumFmt(), xf->Font(), xf->Fill(), xf->Border()});
+      if (const TXwXF* xf = list->Items(i)) used.insert({xf->NumFmt(), xf->Font(), xf->Fill(), xf->Border()});
   return used;
 }
 } // namespace
@@ -526,11 +533,11 @@ void TXwXFEditor::SetProtectionFlag(TXwCellProtection AFlag, bool AValue) {
   FCmpXF->SetProtection(value);
 }
 
-#define TALLYRA_ALIGN_SETTER(NAME, TYPE, FIELD)                                                                   \
-  void TXwXFEditor::NAME(TYPE AValue) {                                                                           \
-    TXwCellAlignment& a = FCmpXF->Alignment();                                                                    \
-    if (!FAlignChanged) FAlignChanged = a.FIELD() != AValue;                                                      \
-    a.Set##FIELD(AValue);                                                                                         \
+#define TALLYRA_ALIGN_SETTER(NAME, TYPE, FIELD)                                                              \
+  void TXwXFEditor::NAME(TYPE AValue) {                                                                      \
+    TXwCellAlignment& a = FCmpXF->Alignment();                                                               \
+    if (!FAlignChanged) FAlignChanged = a.FIELD() != AValue;                                                 \
+    a.Set##FIELD(AValue);                                                                                    \
   }
 TALLYRA_ALIGN_SETTER(SetAlignHoriz, TXwHorizAlignment, HorizAlignment)
 TALLYRA_ALIGN_SETTER(SetAlignVert, TXwVertAlignment, VertAlignment)
@@ -571,7 +578,8 @@ void TXwXFEditor::RunCompaction() {
   };
   TXwNumberFormats& formats = FStyles.NumFmts();
   end = formats.Count();
-  while (end > TXwNumberFormats::KBuiltInCount && !formats.Items(end - 1)->KeepId() && unused(*formats.Items(end - 1)))
+  while (end > TXwNumberFormats::KBuiltInCount && !formats.Items(end - 1)->KeepId() &&
+         unused(*formats.Items(end - 1)))
     --end;
   formats.DeleteWhere(end, formats.Count() - 1, [](const TXLSStyleObject&) { return true; });
   TXwFonts& fonts = FStyles.Fonts();

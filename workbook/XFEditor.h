@@ -45,7 +45,14 @@ using TXwAlignmentOptions = EnumSet<TXwAlignmentOption>;
 enum class TXwReadOrder : uint8_t { xroContextDependent, xroLeftToRight, xroRightToLeft };
 enum class TXwCellProtection : uint8_t { cpLocked, cpHidden };
 using TXwCellProtections = EnumSet<TXwCellProtection>;
-enum class TXwApplyFormat : uint8_t { eafNumberFormat, eafFont, eafFill, eafBorder, eafAlignment, eafProtection };
+enum class TXwApplyFormat : uint8_t {
+  eafNumberFormat,
+  eafFont,
+  eafFill,
+  eafBorder,
+  eafAlignment,
+  eafProtection
+};
 using TXwApplyFormats = EnumSet<TXwApplyFormat>;
 
 class TXwDataStyleSheet;
@@ -225,12 +232,16 @@ public:
   // --- Direct uses of fonts (font runs of formatted texts) ---------------
   void UseFont(TXwFont* AFont);
   void UseFonts(const TXwFontRun* AFonts, int32_t ACount);
-  void UseFonts(const TXwDynFontRunArray& AFonts) { UseFonts(AFonts.data(), static_cast<int32_t>(AFonts.size())); }
+  void UseFonts(const TXwDynFontRunArray& AFonts) {
+    UseFonts(AFonts.data(), static_cast<int32_t>(AFonts.size()));
+  }
   // One use less; a font that is then unused (count exactly 0) and
   // removable (see CompactStyles) is deleted from the font list at once.
   void FreeFont(TXwFont* AFont);
   void FreeFonts(const TXwFontRun* AFonts, int32_t ACount);
-  void FreeFonts(const TXwDynFontRunArray& AFonts) { FreeFonts(AFonts.data(), static_cast<int32_t>(AFonts.size())); }
+  void FreeFonts(const TXwDynFontRunArray& AFonts) {
+    FreeFonts(AFonts.data(), static_cast<int32_t>(AFonts.size()));
+  }
   // The first listed font Equal to AFont gets one more use and is returned;
   // none raises "Can not find font".
   TXwFont* UseRequiredFont(const TXwFont& AFont);
@@ -320,7 +331,8 @@ private:
   void TakeFont(bool ADiffers) { FFontChanged = FFontChanged || ADiffers; }
   void TakeFill(bool ADiffers);
   void RunCompaction();
-  bool FontRemovable(const TXwFont& AFont, const std::unordered_set<const TXLSStyleObject*>& AReferenced) const;
+  bool FontRemovable(const TXwFont& AFont,
+                     const std::unordered_set<const TXLSStyleObject*>& AReferenced) const;
 
   TXwDataStyleSheet& FStyles;
   std::unique_ptr<TXwXF> FXF;

@@ -1,5 +1,5 @@
-#include "workbook/StyleAudit.h"
 #include "workbook/StyleSheet.h"
+#include "workbook/StyleAudit.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,8 @@ TEST(StyleObjectList, HashAgreesWithEqual) {
     f->SetStyle(TXwFontStyles::fromBits(static_cast<uint64_t>(pick(4))));
     // Theme tints 0.00004 and 0.00006 are the same colour but would round
     // to different hundredths of a percent.
-    f->SetColor(pick(2) ? Theme(TXwClrSchemeColor::cscAccent1, pick(2) ? 0.00004 : 0.00006) : MakeRGBColor(0xFF));
+    f->SetColor(pick(2) ? Theme(TXwClrSchemeColor::cscAccent1, pick(2) ? 0.00004 : 0.00006)
+                        : MakeRGBColor(0xFF));
     TXwFill* fill = fills.Add();
     fill->SetPatternType(pick(2) ? TXwFillPattern::efpSolid : TXwFillPattern::efpNone);
     fill->SetFgColor(Theme(TXwClrSchemeColor::cscDk1, pick(3) * 0.00003));
@@ -161,11 +162,13 @@ TEST(StyleSheet, DefaultsAfterCreation) {
   EXPECT_EQ(sheet.TableStyles().Count(), 0);
   EXPECT_EQ(sheet.MruColors().Count(), 0);
   EXPECT_EQ(sheet.InxColors().Count(), 0);
-  for (const TXLSStyleObjectList* list :
-       {static_cast<const TXLSStyleObjectList*>(&sheet.NumFmts()), static_cast<const TXLSStyleObjectList*>(&sheet.Fonts()),
-        static_cast<const TXLSStyleObjectList*>(&sheet.Fills()), static_cast<const TXLSStyleObjectList*>(&sheet.Borders()),
-        static_cast<const TXLSStyleObjectList*>(&sheet.Styles()), static_cast<const TXLSStyleObjectList*>(&sheet.XFs()),
-        static_cast<const TXLSStyleObjectList*>(&sheet.StyleXFs())})
+  for (const TXLSStyleObjectList* list : {static_cast<const TXLSStyleObjectList*>(&sheet.NumFmts()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Fonts()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Fills()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Borders()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Styles()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.XFs()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.StyleXFs())})
     EXPECT_EQ(list->DefaultCount(), list->Count());
 
   const TXwFont* font = sheet.Fonts().DefaultFont();
@@ -193,9 +196,17 @@ TEST(StyleSheet, DefaultsAfterCreation) {
     int32_t Id;
     const char16_t* Text;
   };
-  const TFormat texts[] = {{0, u""},          {1, u"0"},         {5, u""},          {12, u"# ?/?"},
-                           {13, u"# ?\?/??"}, {15, u"d-mmm-y"},  {21, u"h:mm:SS"},  {22, u"m/d/yy h:mm"},
-                           {37, u"_(#,##0_);(#,##0)"},           {48, u"# #0.0E+0"}, {49, u"@"}};
+  const TFormat texts[] = {{0, u""},
+                           {1, u"0"},
+                           {5, u""},
+                           {12, u"# ?/?"},
+                           {13, u"# ?\?/??"},
+                           {15, u"d-mmm-y"},
+                           {21, u"h:mm:SS"},
+                           {22, u"m/d/yy h:mm"},
+                           {37, u"_(#,##0_);(#,##0)"},
+                           {48, u"# #0.0E+0"},
+                           {49, u"@"}};
   for (const TFormat& t : texts)
     EXPECT_EQ(sheet.NumFmts().Items(t.Id)->Value(), t.Text) << t.Id;
   TXwUseCensus none;
@@ -414,8 +425,8 @@ TEST(Gradients, CornersToleranceAndCopy) {
   EXPECT_FALSE(a.GetCorners(TXwGradientFillCorners::gfcTop));
   TXwGradientFill b;
   b.Assign(a);
-  for (auto c : {TXwGradientFillCorners::gfcLeft, TXwGradientFillCorners::gfcRight, TXwGradientFillCorners::gfcTop,
-                 TXwGradientFillCorners::gfcBottom})
+  for (auto c : {TXwGradientFillCorners::gfcLeft, TXwGradientFillCorners::gfcRight,
+                 TXwGradientFillCorners::gfcTop, TXwGradientFillCorners::gfcBottom})
     EXPECT_TRUE(b.GetCorners(c));
   b.SetLeft(0.2500005);
   EXPECT_TRUE(a.Equal(b));
@@ -483,9 +494,10 @@ TEST(StyleSheet, LockAllLocksPartsNotFormats) {
   sheet.NumFmts().AddCustom(u"0.0");
   TXwXF* xf = sheet.XFs().AddOrGetFree();
   sheet.XFEditor().LockAll();
-  for (const TXLSStyleObjectList* list :
-       {static_cast<const TXLSStyleObjectList*>(&sheet.NumFmts()), static_cast<const TXLSStyleObjectList*>(&sheet.Fonts()),
-        static_cast<const TXLSStyleObjectList*>(&sheet.Fills()), static_cast<const TXLSStyleObjectList*>(&sheet.Borders())})
+  for (const TXLSStyleObjectList* list : {static_cast<const TXLSStyleObjectList*>(&sheet.NumFmts()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Fonts()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Fills()),
+                                          static_cast<const TXLSStyleObjectList*>(&sheet.Borders())})
     EXPECT_EQ(list->DefaultCount(), list->Count());
   EXPECT_FALSE(xf->Locked());
 }

@@ -33,7 +33,8 @@ std::string Look(const TXwXF& AXF) {
   s << Utf16ToUtf8(name) << ',' << f->Size() << ',' << f->Style().bits() << ',' << f->Color().OrigRGB << '|';
   s << int(AXF.Fill()->PatternType()) << ',' << AXF.Fill()->FgColor().OrigRGB << '|';
   s << int(AXF.Border()->Left().Style()) << ',' << int(AXF.Border()->Bottom().Style()) << '|';
-  s << int(AXF.Alignment().HorizAlignment()) << ',' << AXF.Alignment().Rotation() << ',' << AXF.Protection().bits();
+  s << int(AXF.Alignment().HorizAlignment()) << ',' << AXF.Alignment().Rotation() << ','
+    << AXF.Protection().bits();
   return s.str();
 }
 
@@ -112,7 +113,12 @@ private:
   void Step() {
     TCell& cell = FCells[static_cast<size_t>(Pick(static_cast<int>(FCells.size())))];
     switch (Pick(20)) {
-    case 0: case 1: case 2: case 3: case 4: case 5: { // format the cell
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: { // format the cell
       Editor().BeginEdit(cell.XF >= 0 ? FSheet.XFs().Items(cell.XF) : nullptr);
       for (int n = Pick(3); n >= 0; --n)
         RandomSetter();
@@ -120,15 +126,19 @@ private:
       break;
     }
     case 6: // copy another cell's format
-      if (const TCell& other = FCells[static_cast<size_t>(Pick(static_cast<int>(FCells.size())))]; other.XF >= 0)
+      if (const TCell& other = FCells[static_cast<size_t>(Pick(static_cast<int>(FCells.size())))];
+          other.XF >= 0)
         SetXF(cell, other.XF);
       break;
-    case 7: case 8: // clear the cell
+    case 7:
+    case 8: // clear the cell
       if (cell.XF >= 0) Editor().FreeStyle(cell.XF);
       if (cell.Str >= 0) FSST.ReleaseString(cell.Str);
       cell = TCell();
       break;
-    case 9: case 10: case 11: { // a plain text
+    case 9:
+    case 10:
+    case 11: { // a plain text
       static const char16_t* const texts[] = {u"a", u"b", u"c", u"d", u"", u"\u20AC"};
       SetString(cell, FSST.AddString(texts[Pick(6)]));
       if (cell.XF < 0) SetXF(cell, 0);

@@ -205,7 +205,7 @@ TEST_F(XFEditorTest, CompactionKeepsIdsAndTheFirstFiveFonts) {
   TXwNumberFormat* used164 = formats.AddCustom(u"0.0");
   TXwNumberFormat* unused165 = formats.AddCustom(u"0.000");
   TXwNumberFormat* used166 = formats.AddCustom(u"0.0000");
-  formats.AddCustom(u"0.00000");         // unused, last: goes
+  formats.AddCustom(u"0.00000");                        // unused, last: goes
   TXwNumberFormat* file = formats.Add(u"#,##0.0", 180); // a file's id: stays
   for (int i = 0; i < 8; ++i)
     fonts.Add()->SetSize(8 + i);
