@@ -320,7 +320,8 @@ public:
   int32_t StdFontHeight() const { return FFonts->StdFontHeight(); }
 
   // Back to the defaults: every list emptied and refilled; an open edit is
-  // dropped.
+  // dropped. Clear the shared strings first: their formatted items point to
+  // fonts of this sheet.
   void Clear();
   // AXF's parts become item 0 of their lists and its parent nullptr.
   void SetXFDefaultValues(TXwXF& AXF);
