@@ -941,11 +941,12 @@ void TXLSMMUBlockManager::CalcDimensions(int32_t& AMinVect, int32_t& AMaxVect, i
 bool TXLSMMUBlockManager::WalkVectors(TXLSMMUWalkList* AList, int32_t ABlockOffs) {
   if (!FBlock) return false;
   const TXLSMMUBlock& block = *FBlock;
+  const int32_t* const vectorsOffs = block.VectorsOffs.data();
   std::array<std::pair<int64_t, int64_t>, XLSMMUVectorsPerBlock> spans; // offset, size of every vector
   size_t spanCount = 0;
   bool sized = true;
   for (int32_t r = 0; r < XLSMMUVectorsPerBlock; ++r) {
-    const int32_t offs = block.VectorsOffs[static_cast<size_t>(r)];
+    const int32_t offs = vectorsOffs[r];
     if (offs < 0) continue;
     if (AList) AList->push_back(Fmt("Vector #%d =========================", ABlockOffs + r));
     if (offs > block.MemSize()) {

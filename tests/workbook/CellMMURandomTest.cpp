@@ -400,9 +400,8 @@ private:
 
   void CheckAfterStep() {
     for (int k = 0; k < 2; ++k) {
-      TXLSMMUBlockManager w;
-      w.SetBlock(&Blocks[k]);
-      ASSERT_NO_THROW(w.WalkVectors(nullptr, k * 256)) << "op " << Op;
+      Walker.SetBlock(&Blocks[k]);
+      ASSERT_NO_THROW(Walker.WalkVectors(nullptr, k * 256)) << "op " << Op;
       if (Blocks[k].Memory.empty()) {
         ASSERT_EQ(Blocks[k].Memory.capacity(), 0u);
       }
@@ -420,6 +419,7 @@ private:
   std::mt19937 Rng;
   TXLSMMUBlock Blocks[2];
   TXLSMMUBlockManager Mgr;
+  TXLSMMUBlockManager Walker; // a second manager, so the walk leaves Mgr's selection alone
   Model M;
   std::vector<int32_t> Touched;
   std::array<bool, 512> IsTouched{};
