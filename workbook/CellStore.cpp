@@ -1564,20 +1564,24 @@ bool TXLSCellMMU::CheckIntegrity(TXLSMMUWalkList* AList) {
 
 void TXLSCellMMU::ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const {
   TXLSMMUVectorIterator it(XLSCellStoreLayout);
-  for (const TXLSMMUBlock& block : FBlocks)
+  for (const TXLSMMUBlock& block : FBlocks) {
+    if (block.Memory.empty()) continue; // a block without memory holds no vector
     for (const int32_t offs : block.VectorsOffs) {
       if (offs < 0) continue;
       it.Clear(const_cast<TMMUPtr>(block.Memory.data()) + offs); // read only
       for (int32_t col = 0; it.FindNext(col); ++col)
         AOnCell(TXLSCellItem{it.ItemXL(), it.ResItem()});
     }
+  }
 }
 
 void TXLSCellMMU::ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
                              const std::function<void(int32_t AString)>& AOnString) const {
-  for (const TXLSMMUBlock& block : FBlocks)
+  for (const TXLSMMUBlock& block : FBlocks) {
+    if (block.Memory.empty()) continue; // no vector in it
     for (const int32_t offs : block.VectorsOffs)
       if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + RowHeaderOffs + 1));
+  }
   ForEachCell([&](const TXLSCellItem& ACell) {
     AOnXF(GetStyle(ACell));
     const int32_t sst = GetStringSST(ACell);
