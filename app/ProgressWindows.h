@@ -4,6 +4,8 @@
 // first, a 1 ms timer then runs the work, which polls isCancelled() between its
 // items while pending events (painting, the Cancel click) are processed.
 
+#include "app/Datafiles.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -69,12 +71,16 @@ public:
   QLabel* lbFound = nullptr;
 };
 
-class TfmRead : public TProgressWindow {
+// The window reading the data-file list reports to.
+class TfmRead : public TProgressWindow, public TReadProgress {
   Q_OBJECT
 
 public:
   explicit TfmRead(QWidget* AParent);
   void SetReading(int Index, int Count);
+
+  void ShowReading(int32_t index, int32_t count) override { SetReading(index, count); }
+  bool isCancelled() override { return TProgressWindow::isCancelled(); }
 
   QLabel* lbReading = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "app/Datafiles.h"
 #include "app/DirectoryListBox.h"
+#include "app/Results.h"
+#include "app/ResultsReader.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/platform/PathUtils.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -373,9 +376,19 @@ void TfmMain::CreatePopupMenu() {
 
 void TfmMain::FormCreate() {
   CurrentDatafile = nullptr;
-  FDatafiles = std::make_unique<TDatafiles>();
-  // The compound, peak-sum, signal and peak lists, the results grid and the
-  // ChemStation link are created here as they come.
+  FResults = std::make_unique<TResults>();
+  FResultsReader = std::make_unique<TNullResultsReader>();
+  FReadContext.Results = FResults.get();
+  FReadContext.ResultsReader = FResultsReader.get();
+  FReadContext.ReadXls = sbXls->isChecked();
+  connect(sbXls, &QToolButton::toggled, this, [this](bool down) { FReadContext.ReadXls = down; });
+  FDatafiles = std::make_unique<TDatafiles>(&FReadContext);
+  // The results grid and the ChemStation link are created here as they come.
+}
+
+void TfmMain::SetResultsReader(std::unique_ptr<TResultsReader> reader) {
+  FResultsReader = std::move(reader);
+  FReadContext.ResultsReader = FResultsReader.get();
 }
 
 void TfmMain::FormDestroy() {
@@ -383,6 +396,7 @@ void TfmMain::FormDestroy() {
   FDestroyed = true;
   // The data files go before the result lists: each removes its own rows.
   FDatafiles.reset();
+  FResults.reset();
 }
 
 void TfmMain::showEvent(QShowEvent* event) {
@@ -495,9 +509,12 @@ void TfmMain::UpdateStatusCounts() {
   statusBar()->showMessage(QStringLiteral("Files %1").arg(FDatafiles->Count()));
 }
 
-// The method filter is refilled from the data files' methods and signal
-// names once the commands that read them stand.
-void TfmMain::ReloadMethods() {}
+void TfmMain::ReloadMethods() {
+  const QSignalBlocker quiet(cbMethodFilter); // refilling is no choice of the user's
+  cbMethodFilter->clear();
+  cbMethodFilter->addItems(MethodFilterItems(*FDatafiles));
+  cbMethodFilter->setCurrentIndex(0);
+}
 
 bool TfmMain::GetCurrentDatafile() {
   CurrentDatafile = nullptr;

@@ -4,6 +4,7 @@
 // list through which every command is reached, restores and saves the user's
 // settings, watches the ChemStation trigger folder and writes the log.
 
+#include "app/Datafiles.h"
 #include "app/platform/Dialogs.h"
 #include "app/platform/Platform.h"
 
@@ -28,6 +29,8 @@ class TDatafiles;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TPeak;
+class TResults;
+class TResultsReader;
 class TfmAbout;
 class TfmButtons;
 
@@ -64,6 +67,9 @@ public:
   void BringToFront();
 
   TDatafiles& Datafiles() { return *FDatafiles; }
+  TResults& Results() { return *FResults; }
+  // Replaces the reader of the data folders' results workbooks.
+  void SetResultsReader(std::unique_ptr<TResultsReader> reader);
   TPlatform& Platform() { return FPlatform; }
 
   // The ChemStation link's folders and macro channel, until the link object
@@ -206,6 +212,10 @@ private:
   void PropertiesAfterLoad();
 
   TPlatform& FPlatform;
+  // Freed in this order: the data files remove their rows from the lists.
+  std::unique_ptr<TResults> FResults;
+  std::unique_ptr<TResultsReader> FResultsReader;
+  TReadContext FReadContext;
   std::unique_ptr<TDatafiles> FDatafiles;
   std::unique_ptr<TFolderChangeNotifier> FNotifier;
   TfmButtons* FfmButtons = nullptr;

@@ -1,6 +1,7 @@
 #include "app/platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tallyra::app {
@@ -117,6 +118,8 @@ QByteArray EncodeText(QStringView text, TTextEncoding encoding) {
 }
 
 std::optional<QByteArray> ReadFileBytes(const QString& path, qint64 maxBytes) {
+  // A pipe or device under a file's name would block the open or never end.
+  if (!QFileInfo(path).isFile()) return std::nullopt;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   const qint64 size = f.size();
