@@ -2,23 +2,30 @@
 
 #include "app/Datafiles.h"
 
+#include <algorithm>
+
 namespace tallyra::app {
 
 template <typename TRow> void TResultList<TRow>::DeleteByDatafile(const TDatafile* D) {
   const int32_t n = Count();
   if (n == 0) return;
-  if (FDeleteHint < 0 || FDeleteHint >= n) FDeleteHint = 0;
-  int32_t first = -1;
-  for (int32_t k = 0; k < n && first < 0; ++k) {
+  // Data files are freed in list order or in reverse; either way the next run
+  // stands at the hint or just before it.
+  FDeleteHint = std::clamp(FDeleteHint, 0, n - 1);
+  int32_t found = -1;
+  for (int32_t k = 0; k < n && found < 0; ++k) {
     const int32_t pos = (FDeleteHint + k) % n;
-    if (FItems[static_cast<size_t>(pos)]->Datafile == D) first = pos;
+    if (FItems[static_cast<size_t>(pos)]->Datafile == D) found = pos;
   }
-  if (first < 0) return;
-  FDeleteHint = first;
-  auto begin = FItems.begin() + first;
-  auto end = begin;
+  if (found < 0) return;
+  // The whole run, wherever in it the search came in.
+  auto begin = FItems.begin() + found;
+  while (begin != FItems.begin() && (*(begin - 1))->Datafile == D)
+    --begin;
+  auto end = FItems.begin() + found;
   while (end != FItems.end() && (*end)->Datafile == D)
     ++end;
+  FDeleteHint = static_cast<int32_t>(begin - FItems.begin());
   FItems.erase(begin, end);
 }
 
@@ -89,10 +96,13 @@ void TResults::Commit(TDatafile& D, TResultRows&& Rows) {
     Peaks.AddPeak(std::move(p));
   for (auto& p : Rows.Peaksums)
     Peaksums.AddPeaksum(std::move(p));
+  if (!Rows.Signals.empty() || !Rows.Compounds.empty() || !Rows.Peaks.empty() || !Rows.Peaksums.empty())
+    FWithRows.insert(&D);
   Rows = TResultRows();
 }
 
 void TResults::DeleteByDatafile(TDatafile& D) {
+  if (!FWithRows.remove(&D)) return;
   Compounds.DeleteByDatafile(&D);
   Peaksums.DeleteByDatafile(&D);
   Signals.DeleteByDatafile(&D);

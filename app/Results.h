@@ -10,6 +10,7 @@
 // old rows have gone, so the rows of one data file always stand together.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -170,12 +171,18 @@ public:
   TPeaksums Peaksums;
 
   // Replaces the data file's rows by the staged ones, appended at the ends of
-  // the lists; the data file's own signal list becomes the new signals.
+  // the lists; the data file's own signal list becomes the new signals. Rows
+  // enter the lists this way only.
   void Commit(TDatafile& D, TResultRows&& Rows);
   // Removes and frees the data file's rows from the four lists.
   void DeleteByDatafile(TDatafile& D);
   // Rebuilds the name lists of signals, compounds and peak sums.
   void RedoNameLists();
+
+private:
+  // The data files that have rows here: looking for the rows of one that has
+  // none would visit every row of every list, for each of a thousand files.
+  QSet<const TDatafile*> FWithRows;
 };
 
 } // namespace tallyra::app

@@ -124,7 +124,16 @@ std::optional<QByteArray> ReadFileBytes(const QString& path, qint64 maxBytes) {
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   const qint64 size = f.size();
   if (size > maxBytes) return std::nullopt;
-  QByteArray data = f.read(maxBytes + 1);
+  // Read what is there rather than asking for maxBytes at once, which would
+  // allocate the whole limit for every small file.
+  QByteArray data;
+  data.reserve(qsizetype(size) + 1);
+  while (data.size() <= maxBytes) {
+    const QByteArray chunk =
+        f.read(std::min<qint64>(std::max<qint64>(size + 1, 4096), maxBytes + 1 - data.size()));
+    if (chunk.isEmpty()) break;
+    data += chunk;
+  }
   if (data.size() > maxBytes || f.error() != QFileDevice::NoError) return std::nullopt;
   return data;
 }

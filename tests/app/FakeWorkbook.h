@@ -71,6 +71,45 @@ inline TFakeSheet& SheetOf(TFakeBook& book, const QString& name) {
   throw std::logic_error("no sheet " + name.toStdString());
 }
 
+// A report whose every feature a test can point at: sample fields; signal
+// rows 1 FID1 A, 2 skipped (no description), 3 FID1 B, 4 FID1 C without
+// peaks; compounds without a "Match" column (as in ChemStation's own sheets);
+// peaks with a base-peak tie and numbers that name no row; peak sums beside a
+// decoy sheet.
+inline TFakeBook ExampleReportBook() {
+  return {
+      KeySheet("Sheet1", {{"ObjClass", 1.0},
+                          {"AcqInstName", "GC-7"},
+                          {"AcqMeth", "TERP.M"},
+                          {"InjDateTime", "07-Mar-15, 14:05:09"},
+                          {"SampleName", "Std mix"},
+                          {"SampleInfo", "info"}}),
+      KeySheet("QuantParm",
+               {{"HeaderName", "HeaderValue"}, {"NumberOfRows", 0.0}, {"Units", "mg/l"}, {"CalcBase", 1.0}}),
+      TableSheet("Signal", {"Desc", "AreaSum"},
+                 {{"FID1 A", 1000.0}, {"", 5.0}, {"FID1 B", 60.0}, {"FID1 C", 0.0}}),
+      TableSheet("Compound", {"Name", "FirstPeak", "Amount", "CalCompound", "IsISTD", "ISTD", "IsTimeRef"},
+                 {{"Benzene", 1.0, 1.25, 1.0, false, QVariant(), 1.0},
+                  {"Toluene", 3.0, 2.5, 0.0, true, 1.0, false},
+                  {"", 99.0, 0.0, 0.0, false, "1", false},
+                  {"Xylene", 2.0, "4", -1.0, false, 2.0, "True"}}),
+      TableSheet(
+          "Peak",
+          {"Signal", "Compound", "CalPeak", "MeasRetTime", "ExpRetTime", "Area", "Width", "IntPeakType"},
+          {{1.0, 1.0, 1.0, 1.5, 1.45, 300.0, 0.1, "BB"},
+           {1.0, 1.0, 0.0, 2.0, 2.0, 500.0, 0.2, "BV"},    // larger: the base peak
+           {3.0, 2.0, 2.0, 3.0, 3.0, 500.0, 0.3, "VB"},    // FID1 B's base peak
+           {1.0, 0.0, -1.0, 4.0, 4.0, 500.0, 0.4, "BB"},   // equal area: not the base peak
+           {2.0, 99.0, 0.0, 5.0, 5.0, 900.0, 0.5, "BB"},   // the skipped row; no compound 99
+           {0.0, 4.0, 0.0, 6.0, 6.0, 9999.0, 0.6, "BB"},   // no signal 0
+           {5.0, 2.0, 0.0, 7.0, 7.0, 9999.0, 0.7, "BB"}}), // no signal row 5
+      TableSheet("peaksumcalc", {"segName", "PPM", "Area"}, {{"Decoy", 9.0, 9.0}}),
+      TableSheet("PeakSumCalc1", {"segName", "PPM", "Area"}, {{"Terpenes", 1.5, 100.0}, {"", 0.0, 0.0}}),
+  };
+}
+
+inline TFakeBook ExampleDaBook() { return {TableSheet("Peak", {"CorrCoeff"}, {{0.999}, {0.95}})}; }
+
 class TFakeWorkbook : public TResultsWorkbook {
 public:
   TFakeWorkbook(TFakeBook book, bool isReport, bool success, int32_t fileTime, QString fileName, bool loaded)
@@ -136,7 +175,8 @@ private:
 
 // Serves the books of Books (by data folder name) for folders on disk: a
 // workbook file that is missing or not a plain file fails, one without a book
-// fails as an unreadable workbook would, and an unchanged file is not loaded.
+// (or with a book of no sheets) fails as an unreadable workbook would, and an
+// unchanged file is not loaded.
 class TFakeResultsReader : public TWorkbookResultsReader {
 public:
   TFakeResultsReader() : TWorkbookResultsReader(QLocale::c()) {}
@@ -168,10 +208,11 @@ protected:
     if (time == LoadedFileTime)
       return std::make_unique<TFakeWorkbook>(TFakeBook(), report, true, time, path, false);
     const auto it = Books.find(QFileInfo(FolderPath).fileName());
-    if (it == Books.end()) return std::make_unique<TFakeWorkbook>(TFakeBook(), report, false, 0, path, false);
+    const TFakeBook* book = it == Books.end() ? nullptr : report ? &it->second.Report : &it->second.Da;
+    if (!book || book->empty())
+      return std::make_unique<TFakeWorkbook>(TFakeBook(), report, false, 0, path, false);
     ++Loads;
-    return std::make_unique<TFakeWorkbook>(report ? it->second.Report : it->second.Da, report, true, time,
-                                           path, true);
+    return std::make_unique<TFakeWorkbook>(*book, report, true, time, path, true);
   }
 };
 

@@ -14,13 +14,13 @@
 namespace tallyra::app {
 namespace {
 
+using test::ExampleDaBook;
+using test::ExampleReportBook;
 using test::KeySheet;
 using test::SheetOf;
 using test::TableSheet;
 using test::TFakeBook;
 using test::TFakeWorkbook;
-
-const QVariant None; // no cell
 
 // Books in memory for a data file in memory: the report and DA01 workbooks
 // with their times; a workbook is loaded when its time differs.
@@ -57,49 +57,13 @@ private:
   };
 };
 
-TFakeBook ReportBook() {
-  return {
-      KeySheet("Sheet1", {{"ObjClass", 1.0},
-                          {"AcqInstName", "GC-7"},
-                          {"AcqMeth", "TERP.M"},
-                          {"InjDateTime", "07-Mar-15, 14:05:09"},
-                          {"SampleName", "Std mix"},
-                          {"SampleInfo", "info"}}),
-      KeySheet("QuantParm",
-               {{"HeaderName", "HeaderValue"}, {"NumberOfRows", 0.0}, {"Units", "mg/l"}, {"CalcBase", 1.0}}),
-      // Sheet rows: 1 FID1 A, 2 skipped (no description), 3 FID1 B, 4 FID1 C without peaks.
-      TableSheet("Signal", {"Desc", "AreaSum"},
-                 {{"FID1 A", 1000.0}, {"", 5.0}, {"FID1 B", 60.0}, {"FID1 C", 0.0}}),
-      // No "Match" column, as in ChemStation's own sheets.
-      TableSheet("Compound", {"Name", "FirstPeak", "Amount", "CalCompound", "IsISTD", "ISTD", "IsTimeRef"},
-                 {{"Benzene", 1.0, 1.25, 1.0, false, None, 1.0},
-                  {"Toluene", 3.0, 2.5, 0.0, true, 1.0, false},
-                  {"", 99.0, 0.0, 0.0, false, "1", false},
-                  {"Xylene", 2.0, "4", -1.0, false, 2.0, "True"}}),
-      TableSheet(
-          "Peak",
-          {"Signal", "Compound", "CalPeak", "MeasRetTime", "ExpRetTime", "Area", "Width", "IntPeakType"},
-          {{1.0, 1.0, 1.0, 1.5, 1.45, 300.0, 0.1, "BB"},
-           {1.0, 1.0, 0.0, 2.0, 2.0, 500.0, 0.2, "BV"},    // larger: the base peak
-           {3.0, 2.0, 2.0, 3.0, 3.0, 500.0, 0.3, "VB"},    // FID1 B's base peak
-           {1.0, 0.0, -1.0, 4.0, 4.0, 500.0, 0.4, "BB"},   // equal area: not the base peak
-           {2.0, 99.0, 0.0, 5.0, 5.0, 900.0, 0.5, "BB"},   // the skipped row; no compound 99
-           {0.0, 4.0, 0.0, 6.0, 6.0, 9999.0, 0.6, "BB"},   // no signal 0
-           {5.0, 2.0, 0.0, 7.0, 7.0, 9999.0, 0.7, "BB"}}), // no signal row 5
-      TableSheet("peaksumcalc", {"segName", "PPM", "Area"}, {{"Decoy", 9.0, 9.0}}),
-      TableSheet("PeakSumCalc1", {"segName", "PPM", "Area"}, {{"Terpenes", 1.5, 100.0}, {"", 0.0, 0.0}}),
-  };
-}
-
-TFakeBook DaBook() { return {TableSheet("Peak", {"CorrCoeff"}, {{0.999}, {0.95}})}; }
-
 struct ReadFixture : ::testing::Test {
   ReadFixture() {
     TSearchRec sr;
     sr.Name = "X.D";
     D = std::make_unique<TDatafile>("/nowhere", sr);
-    Reader.Report = ReportBook();
-    Reader.Da = DaBook();
+    Reader.Report = ExampleReportBook();
+    Reader.Da = ExampleDaBook();
   }
   TMemoryReader Reader;
   std::unique_ptr<TDatafile> D;
@@ -284,7 +248,7 @@ protected:
     for (const char* name : {"A.D", "B.D"}) {
       test::WriteFile(Dir.path() + "/" + name + "/REPORT01.XLS", "report");
       test::WriteFile(Dir.path() + "/" + name + "/DA01.XLS", "da");
-      Reader.Books[name] = {ReportBook(), DaBook()};
+      Reader.Books[name] = {ExampleReportBook(), ExampleDaBook()};
     }
     List.FindFiles(Dir.path(), false, false);
     ASSERT_EQ(List.Count(), 2);

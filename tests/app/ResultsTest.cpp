@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tallyra::app {
 namespace {
 
@@ -70,6 +72,35 @@ TEST(ResultLists, DeletingLastFirstMiddleKeepsTheOthersInOrder) {
   results.Commit(*b, Rows(b.get(), {"S"}, {"w"}));
   EXPECT_EQ(CompoundList(results), (QStringList{"A.D:z", "B.D:w"}));
   EXPECT_EQ(b->Signals.size(), 1u);
+}
+
+TEST(ResultLists, DeletingInEveryOrderTakesWholeRunsAndKeepsTheRest) {
+  std::vector<int> order{0, 1, 2, 3, 4};
+  do {
+    TResults results;
+    std::vector<std::unique_ptr<TDatafile>> files;
+    for (int i = 0; i < 5; ++i) {
+      files.push_back(MakeDatafile(QStringLiteral("F%1.D").arg(i)));
+      // Runs of different lengths, so that a run cut short would show.
+      QStringList names;
+      for (int k = 0; k <= i % 3; ++k)
+        names << QStringLiteral("c%1").arg(k);
+      results.Commit(*files.back(), Rows(files.back().get(), names, names, names));
+    }
+    std::vector<bool> gone(5, false);
+    for (int f : order) {
+      results.DeleteByDatafile(*files[size_t(f)]);
+      gone[size_t(f)] = true;
+      QStringList want;
+      for (int i = 0; i < 5; ++i)
+        for (int k = 0; k <= i % 3 && !gone[size_t(i)]; ++k)
+          want << QStringLiteral("F%1.D:c%2").arg(i).arg(k);
+      ASSERT_EQ(CompoundList(results), want);
+      ASSERT_EQ(results.Signals.Count(), want.size());
+      ASSERT_EQ(results.Peaks.Count(), want.size());
+      ASSERT_EQ(results.Peaksums.Count(), want.size());
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(ResultLists, AFreedDataFileTakesItsRowsWithIt) {
