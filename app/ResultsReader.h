@@ -8,7 +8,10 @@
 // completely; anything less leaves the data file without results and makes the
 // next read try again. TWorkbookResultsReader does the reading over two
 // loaded workbooks (TResultsWorkbook); how a workbook file is opened and
-// loaded is the business of its subclass.
+// loaded is the business of its subclass: the REPORT01.XLS and DA01.XLS
+// loaders implement TResultsWorkbook, a subclass's OpenWorkbook makes them,
+// and the main window takes that reader (TfmMain::SetResultsReader) in place
+// of TNullResultsReader.
 
 #include "app/Formatting.h"
 #include "app/Results.h"

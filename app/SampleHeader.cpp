@@ -30,22 +30,6 @@ QString AsciiLower(QString s) {
   return s;
 }
 
-// Lines as a text file's lines: CR, LF and CR LF end a line; a last line
-// without an ending counts when it is not empty.
-QStringList SplitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-    lines << text.mid(start, i - start);
-    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines << text.mid(start);
-  return lines;
-}
-
 QString JoinLines(const QStringList& lines) {
   QString out;
   for (const QString& l : lines)

@@ -233,46 +233,54 @@ void BM_FindFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_FindFiles)->Unit(benchmark::kMillisecond);
 
-// Every data file read with the XLS button up: state file, multiplier, SAMPLE.MAC/XML, signal header.
-void BM_ReadSampleFiles(benchmark::State& state) {
-  const QString root = Root();
+// A found, unread list of the tree with its own result lists.
+struct TFound {
+  explicit TFound(TResultsReader* reader, bool readXls = true) {
+    context.Results = &results;
+    context.ResultsReader = reader;
+    context.ReadXls = readXls;
+    list = std::make_unique<TDatafiles>(&context);
+    list->FindFiles(Root(), false, true);
+  }
+  ~TFound() { list.reset(); } // the data files before the lists
+  TResults results;
   TReadContext context;
-  context.ReadXls = false;
+  std::unique_ptr<TDatafiles> list;
+};
+
+// Runs step on a fresh list each iteration; making and freeing the list is not timed.
+template <typename TStep>
+void OnFreshLists(benchmark::State& state, TResultsReader* reader, bool readXls, TStep step) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto list = std::make_unique<TDatafiles>(&context);
-    list->FindFiles(root, false, true);
+    auto found = std::make_unique<TFound>(reader, readXls);
     state.ResumeTiming();
-    list->Read();
+    step(*found);
     state.PauseTiming();
-    list.reset();
+    found.reset();
     state.ResumeTiming();
   }
+}
+
+void CommitAll(TFound& f, TMapReader& reader) {
+  for (int32_t i = 0; i < f.list->Count(); ++i)
+    f.results.Commit(*f.list->GetFile(i), std::move(reader.ReadResults(*f.list->GetFile(i), false).Rows));
+}
+
+// Every data file read with the XLS button up: state file, multiplier, SAMPLE.MAC/XML, signal header.
+void BM_ReadSampleFiles(benchmark::State& state) {
+  OnFreshLists(state, nullptr, false, [](TFound& f) { f.list->Read(); });
   state.SetItemsProcessed(state.iterations() * kFolders);
 }
 BENCHMARK(BM_ReadSampleFiles)->Unit(benchmark::kMillisecond);
 
 // Rows of every data file from its (already loaded) workbooks, committed into the lists.
 void BM_BuildRows(benchmark::State& state) {
-  const QString root = Root();
   TMapReader reader;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto results = std::make_unique<TResults>();
-    TReadContext context;
-    context.Results = results.get();
-    auto list = std::make_unique<TDatafiles>(&context);
-    list->FindFiles(root, false, true);
-    state.ResumeTiming();
-    for (int32_t i = 0; i < list->Count(); ++i) {
-      TResultsRead r = reader.ReadResults(*list->GetFile(i), false);
-      results->Commit(*list->GetFile(i), std::move(r.Rows));
-    }
-    state.PauseTiming();
-    if (results->Peaks.Count() != kFolders * kPeaks) state.SkipWithError("rows missing");
-    list.reset();
-    state.ResumeTiming();
-  }
+  OnFreshLists(state, nullptr, true, [&](TFound& f) {
+    CommitAll(f, reader);
+    if (f.results.Peaks.Count() != kFolders * kPeaks) state.SkipWithError("rows missing");
+  });
   state.SetItemsProcessed(state.iterations() * kFolders);
   PeakRss(state);
 }
@@ -280,23 +288,11 @@ BENCHMARK(BM_BuildRows)->Unit(benchmark::kMillisecond);
 
 // The whole read with results: files and rows, as the Read command does it.
 void BM_ReadWithResults(benchmark::State& state) {
-  const QString root = Root();
   TMapReader reader;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto results = std::make_unique<TResults>();
-    TReadContext context;
-    context.Results = results.get();
-    context.ResultsReader = &reader;
-    auto list = std::make_unique<TDatafiles>(&context);
-    list->FindFiles(root, false, true);
-    state.ResumeTiming();
-    list->Read();
-    list->Update();
-    state.PauseTiming();
-    list.reset();
-    state.ResumeTiming();
-  }
+  OnFreshLists(state, &reader, true, [](TFound& f) {
+    f.list->Read();
+    f.list->Update();
+  });
   state.SetItemsProcessed(state.iterations() * kFolders);
   PeakRss(state);
 }
@@ -305,25 +301,19 @@ BENCHMARK(BM_ReadWithResults)->Unit(benchmark::kMillisecond);
 // Name lists, every compound cell of the grid looked up row by row, then
 // every data file freed (its rows leave the lists).
 void BM_NamesLookUpsAndFreeing(benchmark::State& state) {
-  const QString root = Root();
   TMapReader reader;
   for (auto _ : state) {
     state.PauseTiming();
-    auto results = std::make_unique<TResults>();
-    TReadContext context;
-    context.Results = results.get();
-    auto list = std::make_unique<TDatafiles>(&context);
-    list->FindFiles(root, false, true);
-    for (int32_t i = 0; i < list->Count(); ++i)
-      results->Commit(*list->GetFile(i), std::move(reader.ReadResults(*list->GetFile(i), false).Rows));
+    TFound f(nullptr);
+    CommitAll(f, reader);
     state.ResumeTiming();
-    results->RedoNameLists();
+    f.results.RedoNameLists();
     int found = 0;
-    for (int32_t i = 0; i < list->Count(); ++i)
-      for (int32_t n = 0; n < results->Compounds.Names.size(); ++n)
-        found += results->Compounds.FindCompound(list->GetFile(i), n) != nullptr;
+    for (int32_t i = 0; i < f.list->Count(); ++i)
+      for (int32_t n = 0; n < f.results.Compounds.Names.size(); ++n)
+        found += f.results.Compounds.FindCompound(f.list->GetFile(i), n) != nullptr;
     benchmark::DoNotOptimize(found);
-    list->Clear();
+    f.list->Clear();
   }
   state.SetItemsProcessed(state.iterations() * kFolders * kCompounds);
 }

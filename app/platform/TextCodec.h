@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tallyra::app {
@@ -22,6 +23,10 @@ TTextEncoding DetectEncoding(QByteArrayView bytes);
 QString DecodeText(QByteArrayView bytes, TTextEncoding encoding);
 // Encodes with the byte-order mark of the encoding.
 QByteArray EncodeText(QStringView text, TTextEncoding encoding);
+
+// Lines as a text list splits them: CR LF, LF or CR each end a line; a final
+// line break does not start another line.
+QStringList SplitLines(const QString& text);
 
 // Reads a whole plain file of at most maxBytes; nothing when it cannot be
 // opened, is larger, or is not a plain file (a folder, pipe or device).
