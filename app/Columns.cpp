@@ -2,6 +2,7 @@
 
 #include "app/Formatting.h"
 #include "app/Grid.h"
+#include "app/platform/DosTime.h"
 #include "app/platform/SettingsStore.h"
 
 #include <algorithm>

@@ -19,8 +19,6 @@ namespace tallyra::app {
 
 namespace {
 
-bool SameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
-
 bool IsDataFolderName(const QString& name) {
   return name.right(2).compare(QLatin1String(".D"), Qt::CaseInsensitive) == 0;
 }

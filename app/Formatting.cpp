@@ -362,20 +362,6 @@ bool TryTextToFloat(const QString& text, const TNumberFormat& format, double& va
   return true;
 }
 
-bool FileDateToDateTime(int32_t stamp, TDateTime& value) {
-  const auto u = uint32_t(stamp);
-  const int day = int(u >> 16) & 0x1F;
-  const int month = int(u >> 21) & 0x0F;
-  const int year = int(u >> 25) + 1980;
-  const int sec = int(u & 0x1F) * 2;
-  const int minute = int(u >> 5) & 0x3F;
-  const int hour = int(u >> 11) & 0x1F;
-  const QDate date(year, month, day);
-  if (!date.isValid() || hour > 23 || minute > 59 || sec > 59) return false;
-  value = double(QDate(1899, 12, 30).daysTo(date)) + (hour * 3600 + minute * 60 + sec) / 86400.0;
-  return true;
-}
-
 TDateTime ToDateTime(const QDateTime& dt) {
   return double(QDate(1899, 12, 30).daysTo(dt.date())) +
          dt.time().msecsSinceStartOfDay() / double(kMSecsPerDay);

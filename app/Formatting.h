@@ -41,10 +41,6 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const QLocale& l
 // separators, other decimal marks, NaN and infinities are refused.
 bool TryTextToFloat(const QString& text, const TNumberFormat& format, double& value);
 
-// A DOS file date-time stamp (date in the high word, time in the low word) as a
-// date-time; false when a field is out of range.
-bool FileDateToDateTime(int32_t stamp, TDateTime& value);
-
 // The local wall-clock time as a date-time.
 TDateTime ToDateTime(const QDateTime& dt);
 TDateTime LocalNow();

@@ -1,18 +1,16 @@
 #include "app/MessageWindow.h"
 
 #include "app/ExceptionReport.h"
+#include "app/WindowPlacement.h"
 #include "app/platform/SettingsStore.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <climits>
 
 namespace tallyra::app {
@@ -27,6 +25,7 @@ const QString TfmMsgBox::SettingsSection = QStringLiteral("fmMsgBox.rsPropSaver1
 
 TfmMsgBox::TfmMsgBox(QWidget* AParent, TSettingsStore* ASettings)
     : QDialog(AParent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FSettings(ASettings) {
+  setObjectName(QStringLiteral("fmMsgBox"));
   setWindowTitle(QStringLiteral("Tallyra Text"));
   setModal(false);
   resize(410, 170);
@@ -101,17 +100,8 @@ void TfmMsgBox::RestorePlacement() {
     resize(width, height);
   if (left == missing || top == missing) return;
   // Settings are outside input: keep the window where it can be seen.
-  QRect place(QPoint(left, top), size());
-  QRect desk;
-  for (const QScreen* screen : QGuiApplication::screens())
-    desk |= screen->availableGeometry();
-  if (desk.isValid()) {
-    place.moveLeft(
-        std::clamp(place.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - place.width())));
-    place.moveTop(
-        std::clamp(place.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - place.height())));
-  }
-  move(place.topLeft());
+  move(left, top);
+  KeepFormOnScreen(*this);
 }
 
 void TfmMsgBox::StorePlacement() const {

@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "app/MessageWindow.h"
+#include "app/ProgressWindows.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/fmMain.h"
@@ -8,25 +10,17 @@
 
 namespace tallyra::app {
 
-namespace {
-std::unique_ptr<QDialog> Placeholder(const char* name, const char* caption) {
-  auto d = std::make_unique<QDialog>();
-  d->setObjectName(QString::fromLatin1(name));
-  d->setWindowTitle(QString::fromLatin1(caption));
-  return d;
-}
-} // namespace
-
 TProgram::TProgram(TPlatform& platform) {
   FfmMain = std::make_unique<TfmMain>(platform);
-  FfmMsgBox = Placeholder("fmMsgBox", "Tallyra Text");
-  FfmRead = Placeholder("fmRead", "Tallyra Read");
-  FfmFindFiles = Placeholder("fmFindFiles", "Tallyra Find Files");
+  // Parented to the main window, which centres them.
+  FfmMsgBox = std::make_unique<TfmMsgBox>(FfmMain.get(), platform.Settings);
+  FfmRead = std::make_unique<TfmRead>(FfmMain.get());
+  FfmFindFiles = std::make_unique<TfmFindFiles>(FfmMain.get());
   FfmButtons = std::make_unique<TfmButtons>();
   FfmAbout = std::make_unique<TfmAbout>(FfmMain.get());
   FfmReprocessingModal = std::make_unique<TfmReprocessingModal>(FfmMain.get());
   FfmMultiChromReport = std::make_unique<TfmMultiChromReport>(FfmMain.get());
-  FfmMain->SetForms(FfmButtons.get(), FfmAbout.get());
+  FfmMain->SetForms({FfmButtons.get(), FfmAbout.get(), FfmFindFiles.get()});
 }
 
 TProgram::~TProgram() {
@@ -34,7 +28,7 @@ TProgram::~TProgram() {
   FfmMultiChromReport.reset();
   FfmReprocessingModal.reset();
   FfmAbout.reset();
-  FfmMain->SetForms(nullptr, nullptr);
+  FfmMain->SetForms({});
   FfmButtons.reset();
   FfmFindFiles.reset();
   FfmRead.reset();

@@ -5,12 +5,15 @@
 
 #include "app/platform/Platform.h"
 
-#include <QDialog>
+#include <QStringList>
 #include <memory>
 
 namespace tallyra::app {
 
 class TfmMain;
+class TfmMsgBox;
+class TfmRead;
+class TfmFindFiles;
 class TfmButtons;
 class TfmAbout;
 class TfmReprocessingModal;
@@ -24,6 +27,9 @@ public:
   ~TProgram();
 
   TfmMain& fmMain() { return *FfmMain; }
+  TfmMsgBox& fmMsgBox() { return *FfmMsgBox; }
+  TfmRead& fmRead() { return *FfmRead; }
+  TfmFindFiles& fmFindFiles() { return *FfmFindFiles; }
   TfmButtons& fmButtons() { return *FfmButtons; }
   TfmAbout& fmAbout() { return *FfmAbout; }
   // Object names of the windows in the order they were created.
@@ -32,9 +38,9 @@ public:
 private:
   // Declared in creation order; freed in the reverse order, the main window last.
   std::unique_ptr<TfmMain> FfmMain;
-  std::unique_ptr<QDialog> FfmMsgBox;    // the message window's place
-  std::unique_ptr<QDialog> FfmRead;      // the reading progress window's place
-  std::unique_ptr<QDialog> FfmFindFiles; // the file-finding progress window's place
+  std::unique_ptr<TfmMsgBox> FfmMsgBox;
+  std::unique_ptr<TfmRead> FfmRead;
+  std::unique_ptr<TfmFindFiles> FfmFindFiles;
   std::unique_ptr<TfmButtons> FfmButtons;
   std::unique_ptr<TfmAbout> FfmAbout;
   std::unique_ptr<TfmReprocessingModal> FfmReprocessingModal;

@@ -81,6 +81,7 @@ void TProgressWindow::done(int r) {
 
 TfmFindFiles::TfmFindFiles(QWidget* AParent)
     : TProgressWindow(AParent, QStringLiteral("Tallyra Find Files"), 136, 90) {
+  setObjectName(QStringLiteral("fmFindFiles"));
   lbSearched = new QLabel(QStringLiteral("Searched"), this);
   lbFound = new QLabel(QStringLiteral("Found"), this);
   AddLabel(lbSearched);
@@ -91,7 +92,13 @@ void TfmFindFiles::SetSearched(int Count) { lbSearched->setText(QStringLiteral("
 
 void TfmFindFiles::SetFound(int Count) { lbFound->setText(QStringLiteral("Found %1").arg(Count)); }
 
+void TfmFindFiles::ShowCounts(int32_t searched, int32_t found) {
+  SetSearched(searched);
+  SetFound(found);
+}
+
 TfmRead::TfmRead(QWidget* AParent) : TProgressWindow(AParent, QStringLiteral("Tallyra Read"), 136, 75) {
+  setObjectName(QStringLiteral("fmRead"));
   lbReading = new QLabel(QStringLiteral("Reading"), this);
   AddLabel(lbReading);
 }

@@ -59,13 +59,17 @@ private:
   bool FWorking = false;
 };
 
-class TfmFindFiles : public TProgressWindow {
+// The folder search reports to it once per folder.
+class TfmFindFiles : public TProgressWindow, public TFindFilesProgress {
   Q_OBJECT
 
 public:
   explicit TfmFindFiles(QWidget* AParent);
   void SetSearched(int Count);
   void SetFound(int Count);
+
+  void ShowCounts(int32_t searched, int32_t found) override;
+  bool isCancelled() override { return TProgressWindow::isCancelled(); }
 
   QLabel* lbSearched = nullptr;
   QLabel* lbFound = nullptr;

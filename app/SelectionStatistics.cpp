@@ -1,6 +1,5 @@
 #include "app/SelectionStatistics.h"
 
-#include "app/ExceptionReport.h"
 #include "app/Formatting.h"
 #include "app/Grid.h"
 
@@ -43,24 +42,6 @@ TSelectionStatistics ComputeSelectionStatistics(const TGrid& grid) {
     }
   }
   return StatisticsOfValues(values, sel.Bottom - sel.Top + 1);
-}
-
-TSelectionStatsTimer::TSelectionStatsTimer(QObject* parent, int intervalMs) : QObject(parent) {
-  FTimer.setSingleShot(true);
-  FTimer.setTimerType(Qt::PreciseTimer);
-  FTimer.setInterval(intervalMs);
-  connect(&FTimer, &QTimer::timeout, this, &TSelectionStatsTimer::Tick);
-}
-
-void TSelectionStatsTimer::Enable() {
-  if (!FTimer.isActive()) FTimer.start();
-}
-
-void TSelectionStatsTimer::Tick() {
-  FTimer.stop();
-  Guarded([this] {
-    if (FOnTimer) FOnTimer();
-  });
 }
 
 } // namespace tallyra::app

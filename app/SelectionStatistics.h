@@ -1,12 +1,8 @@
 #pragma once
 // Statistics of the numbers in a grid's selection (count, sum, mean and
-// relative standard deviation), computed from the cell texts as they are shown,
-// and the short timer that runs them once after a burst of selection changes.
+// relative standard deviation), computed from the cell texts as they are shown.
 
-#include <QObject>
-#include <QTimer>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -34,27 +30,5 @@ TSelectionStatistics StatisticsOfValues(const std::vector<double>& values, int32
 // column 0; empty texts are skipped, any other text must be a number in the
 // grid's locale.
 TSelectionStatistics ComputeSelectionStatistics(const TGrid& grid);
-
-// A timer that, once enabled, runs its handler one interval later and disables
-// itself; enabling it again while it runs does not restart the interval. So a
-// burst of selections gives one update, one interval after the first of them.
-class TSelectionStatsTimer : public QObject {
-  Q_OBJECT
-
-public:
-  explicit TSelectionStatsTimer(QObject* parent = nullptr, int intervalMs = 10);
-
-  void SetOnTimer(std::function<void()> handler) { FOnTimer = std::move(handler); }
-  void Enable();
-  bool Enabled() const { return FTimer.isActive(); }
-  int Interval() const { return FTimer.interval(); }
-  int RemainingTime() const { return FTimer.remainingTime(); }
-
-private:
-  void Tick();
-
-  QTimer FTimer;
-  std::function<void()> FOnTimer;
-};
 
 } // namespace tallyra::app

@@ -1,21 +1,27 @@
 #include "app/fmMain.h"
 
+#include "app/ChemStation.h"
 #include "app/Datafiles.h"
+#include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
+#include "app/ExceptionReport.h"
+#include "app/MyStatusBar.h"
+#include "app/ProgressWindows.h"
 #include "app/Results.h"
 #include "app/ResultsReader.h"
+#include "app/WindowPlacement.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/platform/PathUtils.h"
 #include "app/platform/TextCodec.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +31,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,24 +46,9 @@ const char* const AllMethods = "[All methods]";
 
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
 
-bool SameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
-
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
 } // namespace
-
-void KeepFormOnScreen(QWidget& form) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect r = screen->geometry();
-  const QSize size = form.frameGeometry().size();
-  int left = form.x(), top = form.y();
-  if (left > r.x() + r.width() - size.width()) left = r.x() + r.width() - size.width();
-  if (left < r.x()) left = r.x();
-  if (top > r.y() + r.height() - size.height()) top = r.y() + r.height() - size.height();
-  if (top < r.y()) top = r.y();
-  form.move(left, top);
-}
 
 TfmMain::TfmMain(TPlatform& platform, QWidget* parent) : QMainWindow(parent), FPlatform(platform) {
   setObjectName(QStringLiteral("fmMain"));
@@ -96,9 +86,18 @@ TfmMain::~TfmMain() {
   FormDestroy();
 }
 
-void TfmMain::SetForms(TfmButtons* buttons, TfmAbout* about) {
-  FfmButtons = buttons;
-  FfmAbout = about;
+void TfmMain::SetForms(const TForms& forms) {
+  FForms = forms;
+  if (TfmFindFiles* find = FForms.FindFiles) {
+    // The search runs inside the progress window, which the user can cancel
+    // between folders; what was found so far is merged all the same.
+    find->SetStatusBar(StatusBar);
+    find->SetWork([this, find] {
+      FDatafiles->FindFiles(Tree->GetItemPath(Tree->ItemIndex()), sbFindFilesAdd->isChecked(),
+                            sbFindFilesRecurse->isChecked(), find);
+    });
+    find->SetAfterWork([this] { RedimensionGrids(); });
+  }
 }
 
 QToolButton* TfmMain::SpeedButton(QWidget* parent, const QString& caption, const QString& hint, bool toggle,
@@ -191,6 +190,8 @@ void TfmMain::CreateActions() {
     ActionList << a;
   }
   connect(ActionFindFiles, &QAction::triggered, this, &TfmMain::ActionFindFilesExecute);
+  connect(ActionOverlayDataFile, &QAction::triggered, this, &TfmMain::ActionOverlayDataFileExecute);
+  connect(ActionSave, &QAction::triggered, this, &TfmMain::ActionSaveExecute);
   connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
 }
 
@@ -242,19 +243,7 @@ void TfmMain::CreateLayout() {
   auto* right = new QWidget(Splitter);
   pnGrid = new QWidget(right);
   pnGrid->setObjectName(QStringLiteral("pnGrid"));
-  DatafilesGrid = new QWidget(pnGrid);
-  DatafilesGrid->setObjectName(QStringLiteral("DatafilesGrid"));
-  DatafilesGrid->setFocusPolicy(Qt::StrongFocus);
-  DatafilesGrid->setAutoFillBackground(true);
-  DatafilesGrid->setBackgroundRole(QPalette::Base);
-  DatafilesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(DatafilesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    pmGridPopup(0);
-    pmGrid->popup(DatafilesGrid->mapToGlobal(at));
-  });
-  auto* gridLayout = new QVBoxLayout(pnGrid);
-  gridLayout->setContentsMargins(0, 0, 0, 0);
-  gridLayout->addWidget(DatafilesGrid);
+  // The results grid is made with the lists it shows (FormCreate) and fills this panel.
 
   pnControl = new QWidget(right);
   pnControl->setObjectName(QStringLiteral("pnControl"));
@@ -334,7 +323,6 @@ void TfmMain::CreateLayout() {
   Tree->installEventFilter(this);
   connect(Drive, &TDriveComboBox::OnChange, this, &TfmMain::DriveChange);
 
-  setStatusBar(new QStatusBar(this));
   setMinimumSize(812, 250);
   resize(1275, 610);
   if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
@@ -372,9 +360,17 @@ void TfmMain::CreatePopupMenu() {
     else
       pmGrid->addSeparator();
   }
+  // The default item follows the column the menu was opened on.
+  connect(pmGrid, &QMenu::aboutToShow, this, [this] {
+    const TColumn* column = DatafilesGrid->Columns().GetColumn(DatafilesGrid->Col());
+    pmGridPopup(column ? column->ID : -1);
+  });
 }
 
 void TfmMain::FormCreate() {
+  StatusBar = new TMyStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  setStatusBar(StatusBar);
   CurrentDatafile = nullptr;
   FResults = std::make_unique<TResults>();
   FResultsReader = std::make_unique<TNullResultsReader>();
@@ -383,7 +379,19 @@ void TfmMain::FormCreate() {
   FReadContext.ReadXls = sbXls->isChecked();
   connect(sbXls, &QToolButton::toggled, this, [this](bool down) { FReadContext.ReadXls = down; });
   FDatafiles = std::make_unique<TDatafiles>(&FReadContext);
-  // The results grid and the ChemStation link are created here as they come.
+
+  DatafilesGrid = new TDatafilesGrid(pnGrid, *FDatafiles, FPlatform.Settings);
+  DatafilesGrid->SetPopupMenu(pmGrid);
+  DatafilesGrid->SetStatusBar(StatusBar);
+  connect(DatafilesGrid, &TGrid::OnSelectCell, this, &TfmMain::GridSelectionChanged);
+  connect(DatafilesGrid, &TGrid::OnSelectionChanged, this, &TfmMain::GridSelectionChanged);
+  DatafilesGrid->Redimension();
+
+  // The link reads the command line, locates the instrument's Temp and trigger
+  // folders and shows its state in the status bar.
+  ChemStation = std::make_unique<TChemStation>(FPlatform, FPlatform.Arguments,
+                                               [this](const QString& s) { StatusBar->SetChemStation(s); });
+  ChemStation->SetOnLog([this](const QString& t) { Log(t); });
 }
 
 void TfmMain::SetResultsReader(std::unique_ptr<TResultsReader> reader) {
@@ -394,6 +402,7 @@ void TfmMain::SetResultsReader(std::unique_ptr<TResultsReader> reader) {
 void TfmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
+  ChemStation.reset();
   // The data files go before the result lists: each removes its own rows.
   FDatafiles.reset();
   FResults.reset();
@@ -422,15 +431,16 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfmMain::FormCloseQuery() {
-  // The last word to ChemStation: give the navigation back.
-  RunMacro({QStringLiteral("SR_NavOn")});
+  // The last word to ChemStation: give the navigation back. Without a link
+  // there is no one to give it to, and closing is no time for an error message.
+  if (ChemStation->CommandProblem().isEmpty()) ChemStation->RunMacro({TMacroCommand::SR_NavOn()});
   return true;
 }
 
 void TfmMain::FormClose() {
-  if (FfmButtons) {
-    FfmButtons->CloseByMain = true;
-    FfmButtons->close();
+  if (FForms.Buttons) {
+    FForms.Buttons->CloseByMain = true;
+    FForms.Buttons->close();
   }
 }
 
@@ -443,19 +453,18 @@ void TfmMain::BringToFront() {
   activateWindow();
 }
 
-void TfmMain::RunMacro(const QStringList& commands) { emit OnRunMacro(commands); }
-
 void TfmMain::TimerStartupTimer() {
   TimerStartup->SetEnabled(false);
-  if (FfmButtons) FfmButtons->show();
+  if (FForms.Buttons) FForms.Buttons->show();
   sbXlsClick();
 }
 
 void TfmMain::sbXlsClick() {
   if (!sbXls->isChecked()) {
     JvChangeNotify->SetActive(false);
-  } else if (!TriggerPath().isEmpty() && QFileInfo(TriggerPath()).isDir()) {
-    JvChangeNotify->SetFolder(TriggerPath());
+  } else if (const QString trigger = ChemStation->TriggerPath();
+             !trigger.isEmpty() && QFileInfo(trigger).isDir()) {
+    JvChangeNotify->SetFolder(trigger);
     JvChangeNotify->SetActive(true);
   }
 }
@@ -467,28 +476,16 @@ void TfmMain::TimerRefreshRelaxerTimer() { RefreshDataFile(); }
 void TfmMain::RefreshDataFile() {
   TimerRefreshRelaxer->SetEnabled(false);
   Log(QStringLiteral("RefreshDataFile"));
-  if (TriggerPath().isEmpty()) return;
-  const QString fn = FindNoCase(TriggerPath(), QStringLiteral("REFRESH.INI"));
+  const QString fn = ChemStation->RefreshFileName();
   if (fn.isEmpty() || !QFileInfo(fn).isFile()) return;
-  try {
-    if (const auto bytes = ReadFileBytes(fn)) {
-      const QStringList lines = DecodeText(*bytes, DetectEncoding(*bytes)).split(QLatin1Char('\n'));
-      for (qsizetype i = 1; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        const QString path = line.mid(eq + 1);
-        const QString local = FromWindowsPath(path, *FPlatform.Environment);
-        if (local.isEmpty() || !QFileInfo(local).isDir()) continue;
-        Log(QStringLiteral("DataFile ") + path);
-        FDatafiles->Refresh(ExcludeTrailingPathDelimiter(local));
-      }
+  // The file is dropped whatever happens, so a bad one is not read twice.
+  Guarded([&] {
+    for (const QString& folder : ReadRefreshFile(fn, *FPlatform.Environment)) {
+      Log(QStringLiteral("DataFile ") + folder);
+      FDatafiles->Refresh(ExcludeTrailingPathDelimiter(folder));
     }
     RedimensionGrids();
-  } catch (const std::exception&) {
-    // A bad file is dropped below all the same, so it is not read twice.
-  }
+  });
   QFile::remove(fn);
 }
 
@@ -496,17 +493,21 @@ void TfmMain::GridSelectionChanged() { tmAfterGridOnSelect->SetEnabled(true); }
 
 void TfmMain::tmAfterGridOnSelectTimer() {
   tmAfterGridOnSelect->SetEnabled(false);
-  emit OnInfoOnSelection();
+  DatafilesGrid->InfoOnSelection();
 }
 
 void TfmMain::RedimensionGrids() {
   FDatafiles->Update();
-  DatafilesGrid->update();
+  DatafilesGrid->Redimension();
   UpdateStatusCounts();
 }
 
 void TfmMain::UpdateStatusCounts() {
-  statusBar()->showMessage(QStringLiteral("Files %1").arg(FDatafiles->Count()));
+  StatusBar->SetFileCount(FDatafiles->Count());
+  // No result rows are read yet, so there are no signal or compound names and no peaks.
+  StatusBar->SetSignalCount(0);
+  StatusBar->SetCompoundCount(0);
+  StatusBar->SetPeakCount(0);
 }
 
 void TfmMain::ReloadMethods() {
@@ -518,7 +519,9 @@ void TfmMain::ReloadMethods() {
 
 bool TfmMain::GetCurrentDatafile() {
   CurrentDatafile = nullptr;
-  return false;
+  if (const auto* grid = qobject_cast<const TGrid*>(focusWidget()))
+    CurrentDatafile = grid->GetDatafile(grid->Row());
+  return CurrentDatafile != nullptr;
 }
 
 bool TfmMain::GetCurrentPeak() {
@@ -528,8 +531,8 @@ bool TfmMain::GetCurrentPeak() {
 
 void TfmMain::Log(const QString& text) {
   // No ChemStation Temp folder, no log (rather than a TY.LOG in whatever the current folder is).
-  if (TempPath().isEmpty()) return;
-  const QString fn = IncludeTrailingPathDelimiter(TempPath()) + QStringLiteral("TY.LOG");
+  const QString fn = ChemStation ? ChemStation->LogFileName() : QString();
+  if (fn.isEmpty()) return;
   // Seconds since 1970-01-01 00:00, both counted on the local clock.
   const QDateTime now = Now();
   const qint64 days = QDate(1970, 1, 1).daysTo(now.date());
@@ -560,7 +563,7 @@ void TfmMain::TreeKeyDown(int key) {
   if (key == Qt::Key_F5) Tree->Update();
 }
 
-void TfmMain::lbValueSelectionClick() { DatafilesGrid->update(); }
+void TfmMain::lbValueSelectionClick() { DatafilesGrid->viewport()->update(); }
 
 void TfmMain::edFindTextEnter() { edFindText->selectAll(); }
 
@@ -577,34 +580,34 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmMain::lbAboutClick() {
-  if (!FfmAbout) return;
-  if (FfmButtons) FfmButtons->OnTopOff();
-  FfmAbout->exec();
-  if (FfmButtons) FfmButtons->OnTopOn();
+  if (!FForms.About) return;
+  if (FForms.Buttons) FForms.Buttons->OnTopOff();
+  FForms.About->exec();
+  if (FForms.Buttons) FForms.Buttons->OnTopOn();
 }
 
 void TfmMain::pmGridPopup(int columnId) {
   pmGrid->setDefaultAction(nullptr);
   QAction* mark = nullptr;
   switch (columnId) {
-  case ColumnIdExplore:
+  case dcPath:
     mark = ActionExplore;
     break;
-  case 2:
-  case 3:
-  case 4:
+  case dcFile:
+  case dcTime:
+  case dcName:
     mark = FPlatform.Keyboard->IsCtrlDown() ? ActionOverlayDataFile : ActionOpenDataFile;
     break;
-  case ColumnIdView:
+  case dcInfo:
     mark = ActionView;
     break;
-  case ColumnIdReportXls:
+  case dcXlsRpt:
     mark = ActionOpenReportXls;
     break;
-  case ColumnIdDaXls:
+  case dcXlsMth:
     mark = ActionOpenDaXls;
     break;
-  case ColumnIdZoomPeak:
+  case dcCompound:
     mark = ActionZoomPeak;
     break;
   default:
@@ -634,12 +637,22 @@ void TfmMain::sbCustomClick() {
 }
 
 void TfmMain::ActionFindFilesExecute() {
-  const QString folder = Tree->GetItemPath(Tree->ItemIndex());
-  if (folder.isEmpty()) return;
-  FDatafiles->FindFiles(folder, sbFindFilesAdd->isChecked(), sbFindFilesRecurse->isChecked());
-  RedimensionGrids();
+  // No folder selected: nothing to search (an empty path would name the root).
+  if (!FForms.FindFiles || Tree->GetItemPath(Tree->ItemIndex()).isEmpty()) return;
+  StatusBar->StartPerformance(QStringLiteral("Finding Files"));
+  FForms.FindFiles->exec();
+  DatafilesGrid->setFocus();
+  StatusBar->EndPerformance();
+  if (sbAutoRead->isChecked()) ActionRead->trigger();
   FDatafiles->SortAcquisitionDateTime();
+  DatafilesGrid->viewport()->update();
 }
+
+void TfmMain::ActionOverlayDataFileExecute() {
+  if (GetCurrentDatafile()) ChemStation->RunMacro({TMacroCommand::SR_OverlayFile(CurrentDatafile->FullPath)});
+}
+
+void TfmMain::ActionSaveExecute() { ChemStation->RunMacro({TMacroCommand::SR_Save()}); }
 
 void TfmMain::ActionCorrelateExecute() {
   FPlatform.Dialogs->MessageDlg(QStringLiteral("Not implemented yet"), TMsgDlgType::mtInformation,
@@ -745,6 +758,7 @@ void TfmMain::SaveSettings() {
   s.WriteString(sec, "SaveDialogExport.InitialDir", SaveDialogExport.InitialDir);
   s.WriteString(sec, "SaveDialog.InitialDir", SaveDialog.InitialDir);
   s.WriteString(sec, "sbCustom.Action", FCustomAction ? FCustomAction->objectName() : QString());
+  DatafilesGrid->Columns().Store();
   s.Flush();
 }
 

@@ -24,25 +24,22 @@ class QToolButton;
 
 namespace tallyra::app {
 
+class TChemStation;
 class TDatafile;
 class TDatafiles;
+class TDatafilesGrid;
 class TDirectoryListBox;
 class TDriveComboBox;
+class TMyStatusBar;
 class TPeak;
 class TResults;
 class TResultsReader;
 class TfmAbout;
 class TfmButtons;
+class TfmFindFiles;
 
 // Section of the main window's settings.
 inline constexpr const char* MainSettingsSection = "fmMain.Properties";
-
-// Column IDs of the results grid that give the pop-up menu a default item.
-inline constexpr int ColumnIdExplore = 1;
-inline constexpr int ColumnIdView = 5;
-inline constexpr int ColumnIdReportXls = 10;
-inline constexpr int ColumnIdDaXls = 11;
-inline constexpr int ColumnIdZoomPeak = 15;
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -50,8 +47,13 @@ public:
   explicit TfmMain(TPlatform& platform, QWidget* parent = nullptr);
   ~TfmMain() override;
 
-  // The windows created after the main window, which it shows and closes.
-  void SetForms(TfmButtons* buttons, TfmAbout* about);
+  // The windows created after the main window that it shows and closes.
+  struct TForms {
+    TfmButtons* Buttons = nullptr;
+    TfmAbout* About = nullptr;
+    TfmFindFiles* FindFiles = nullptr;
+  };
+  void SetForms(const TForms& forms);
 
   // Operations the rest of the application calls.
   void RedimensionGrids();
@@ -72,14 +74,6 @@ public:
   void SetResultsReader(std::unique_ptr<TResultsReader> reader);
   TPlatform& Platform() { return FPlatform; }
 
-  // The ChemStation link's folders and macro channel, until the link object
-  // stands here: TriggerPath is watched for REFRESH.INI, TempPath holds TY.LOG.
-  QString TriggerPath() const { return FTriggerPath; }
-  void SetTriggerPath(const QString& path) { FTriggerPath = path; }
-  QString TempPath() const { return FTempPath; }
-  void SetTempPath(const QString& path) { FTempPath = path; }
-  void RunMacro(const QStringList& commands);
-
   // The clock of the log's time numbers (local time).
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -93,7 +87,7 @@ public:
   QToolButton* sbFindFilesAdd;
   QToolButton* sbFindFilesRecurse;
   QWidget* pnGrid;
-  QWidget* DatafilesGrid; // the results grid's place
+  TDatafilesGrid* DatafilesGrid; // on pnGrid, owned by it
   QWidget* pnControl;
   QToolButton* sbRead;
   QToolButton* sbAutoRead;
@@ -152,6 +146,11 @@ public:
   TSaveDialog SaveDialog;
   TSaveDialog SaveDialogExport;
 
+  TMyStatusBar* StatusBar; // owned by the window
+  // The link to ChemStation: its folders (TriggerPath watched for REFRESH.INI,
+  // TempPath holding TY.LOG) and the macro files every command goes through.
+  std::unique_ptr<TChemStation> ChemStation;
+
   QString fieldseperator;
   TDatafile* CurrentDatafile = nullptr;
   TPeak* CurrentPeak = nullptr;
@@ -163,14 +162,11 @@ public:
   // Handlers the platform and the other windows call.
   void sbXlsClick();
   void pmGridPopup(int columnId);
-  // The grid reports each cell selection here.
+  // The grid reports each cell selection and each change of its selection
+  // here: the statistics follow 10 ms after the first of a burst.
   void GridSelectionChanged();
 
 signals:
-  // A macro for ChemStation (the link object writes it).
-  void OnRunMacro(const QStringList& commands);
-  // The grid's selection statistics are due.
-  void OnInfoOnSelection();
   // The window has closed (the application ends).
   void OnClosed();
 
@@ -201,6 +197,8 @@ private:
   void lbValueSelectionClick();
   void edFindTextEnter();
   void ActionFindFilesExecute();
+  void ActionOverlayDataFileExecute();
+  void ActionSaveExecute();
   void ActionCorrelateExecute();
   void lbAboutClick();
   void sbCustomClick();
@@ -218,17 +216,11 @@ private:
   TReadContext FReadContext;
   std::unique_ptr<TDatafiles> FDatafiles;
   std::unique_ptr<TFolderChangeNotifier> FNotifier;
-  TfmButtons* FfmButtons = nullptr;
-  TfmAbout* FfmAbout = nullptr;
+  TForms FForms;
   QAction* FCustomAction = nullptr;
-  QString FTriggerPath;
-  QString FTempPath;
   bool FDestroyed = false;
   bool FShown = false;
   int FFoldersWidth = 166;
 };
-
-// Moves a window back inside the desktop when it lies partly outside.
-void KeepFormOnScreen(QWidget& form);
 
 } // namespace tallyra::app

@@ -1,6 +1,7 @@
 // Tallyra: one instance per user; the windows in their fixed order; the
 // message loop until the main window closes.
 
+#include "app/ExceptionReport.h"
 #include "app/Program.h"
 #include "app/fmMain.h"
 #include "app/platform/Platform.h"
@@ -10,6 +11,23 @@
 #include <QTimer>
 
 using namespace tallyra::app;
+
+namespace {
+
+// While it lives, what escapes an event handler is shown as an error message.
+class TReportInDialogs {
+public:
+  explicit TReportInDialogs(TDialogs& dialogs) {
+    SetExceptionReporter([&dialogs](const QString& text) {
+      dialogs.MessageDlg(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    });
+  }
+  TReportInDialogs(const TReportInDialogs&) = delete;
+  TReportInDialogs& operator=(const TReportInDialogs&) = delete;
+  ~TReportInDialogs() { SetExceptionReporter({}); }
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -24,6 +42,7 @@ int main(int argc, char* argv[]) {
   if (!instance.Acquire()) return 0; // the running instance has been brought to the front
 
   TSystemPlatform platform;
+  const TReportInDialogs report(*platform.Platform().Dialogs);
   TProgram program(platform.Platform());
   TfmMain& fmMain = program.fmMain();
   platform.SetDialogParent(&fmMain);

@@ -16,13 +16,18 @@ int32_t DateTimeToDosTime(const QDateTime& dt) {
   return static_cast<int32_t>((date << 16) | time);
 }
 
-QDateTime DosTimeToDateTime(int32_t stamp) {
-  const uint32_t s = static_cast<uint32_t>(stamp);
-  const uint32_t date = s >> 16, time = s & 0xFFFF;
-  const QDate d(int(date >> 9) + 1980, int((date >> 5) & 0xF), int(date & 0x1F));
-  const QTime t(int(time >> 11), int((time >> 5) & 0x3F), int(time & 0x1F) * 2);
-  if (!d.isValid() || !t.isValid()) return {};
-  return QDateTime(d, t, Qt::LocalTime);
+bool FileDateToDateTime(int32_t stamp, TDateTime& value) {
+  const auto u = uint32_t(stamp);
+  const int day = int(u >> 16) & 0x1F;
+  const int month = int(u >> 21) & 0x0F;
+  const int year = int(u >> 25) + 1980;
+  const int sec = int(u & 0x1F) * 2;
+  const int minute = int(u >> 5) & 0x3F;
+  const int hour = int(u >> 11) & 0x1F;
+  const QDate date(year, month, day);
+  if (!date.isValid() || hour > 23 || minute > 59 || sec > 59) return false;
+  value = double(QDate(1899, 12, 30).daysTo(date)) + (hour * 3600 + minute * 60 + sec) / 86400.0;
+  return true;
 }
 
 int32_t FileDosTime(const QString& path) {

@@ -5,6 +5,8 @@
 // divided by two). 0 is reserved for "not found", so every real time maps to a
 // non-zero stamp.
 
+#include "workbook/Types.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -19,8 +21,10 @@ inline constexpr int32_t DosTimeMax =
 
 // The stamp of a local date-time; odd seconds round down. An invalid date-time gives 0.
 int32_t DateTimeToDosTime(const QDateTime& local);
-// The local date-time of a stamp; an invalid QDateTime for 0 or an impossible stamp.
-QDateTime DosTimeToDateTime(int32_t stamp);
+// The local wall-clock date-time a stamp holds, as days since 1899-12-30; false
+// for 0 or a stamp with a field out of range. No time zone takes part: a stamp
+// is wall-clock time already.
+bool FileDateToDateTime(int32_t stamp, TDateTime& value);
 // The last-write time of a file or folder as a local stamp; 0 when it does not exist.
 int32_t FileDosTime(const QString& path);
 

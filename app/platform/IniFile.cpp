@@ -1,5 +1,6 @@
 #include "app/platform/IniFile.h"
 
+#include "app/platform/PathUtils.h"
 #include "app/platform/TextCodec.h"
 
 #include <QFileInfo>
@@ -18,8 +19,6 @@ QString TrimIni(const QString& s) {
     --e;
   return s.mid(b, e - b);
 }
-
-bool SameName(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
 // "[name]" (anything after the bracket ignored) -> name; nothing for other lines.
 std::optional<QString> SectionName(const QString& line) {
@@ -60,7 +59,7 @@ TIniText::TIniText(const QString& text) {
 qsizetype TIniText::FindSection(const QString& section, qsizetype* end) const {
   for (qsizetype i = 0; i < FLines.size(); ++i) {
     const auto name = SectionName(FLines[i]);
-    if (!name || !SameName(*name, section)) continue;
+    if (!name || !SameText(*name, section)) continue;
     qsizetype j = i + 1;
     while (j < FLines.size() && !SectionName(FLines[j]))
       ++j;
@@ -73,7 +72,7 @@ qsizetype TIniText::FindSection(const QString& section, qsizetype* end) const {
 qsizetype TIniText::FindKey(qsizetype begin, qsizetype end, const QString& key) const {
   for (qsizetype i = begin; i < end; ++i) {
     const auto k = KeyName(FLines[i]);
-    if (k && SameName(*k, key)) return i;
+    if (k && SameText(*k, key)) return i;
   }
   return -1;
 }
@@ -93,7 +92,7 @@ QStringList TIniText::Sections() const {
     if (const auto n = SectionName(l)) {
       bool seen = false;
       for (const QString& o : out)
-        seen = seen || SameName(o, *n);
+        seen = seen || SameText(o, *n);
       if (!seen) out << *n;
     }
   return out;
@@ -228,7 +227,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const {
 
 bool TIniFile::SectionExists(const QString& section) const {
   for (const QString& s : Load().Text.Sections())
-    if (SameName(s, section)) return true;
+    if (SameText(s, section)) return true;
   return false;
 }
 

@@ -12,6 +12,11 @@ class TEnvironment;
 
 inline constexpr QChar PathDelim = QLatin1Char('/');
 
+// Names and paths compared as Windows compares them: without regard to case.
+inline bool SameText(const QString& a, const QString& b) {
+  return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
 QString IncludeTrailingPathDelimiter(const QString& path);
 // Removes trailing delimiters, but never turns the root "/" into "".
 QString ExcludeTrailingPathDelimiter(const QString& path);

@@ -1,5 +1,7 @@
 #include "app/platform/Platform.h"
 
+#include <QCoreApplication>
+
 namespace tallyra::app {
 
 namespace {
@@ -18,6 +20,7 @@ TSystemPlatform::TSystemPlatform(const QString& settingsFileName)
     : FSettings(settingsFileName.isEmpty() ? DefaultSettingsFileName() : settingsFileName) {
   Wire(FPlatform, FSettings, FEnvironment, FDialogs, FShell, FKeyboard, FForeignWindows);
   FPlatform.CreateFolderChangeNotifier = [] { return std::make_unique<TInotifyFolderChangeNotifier>(); };
+  FPlatform.Arguments = QCoreApplication::arguments().mid(1);
 }
 
 TSystemPlatform::~TSystemPlatform() = default;

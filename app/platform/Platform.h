@@ -12,6 +12,7 @@
 #include "app/platform/Shell.h"
 #include "app/platform/Timer.h"
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,9 @@ struct TPlatform {
   TKeyboard* Keyboard = nullptr;
   TForeignWindows* ForeignWindows = nullptr;
   TTimerClock* Clock = nullptr; // nullptr: timers run on Qt's event loop
+  // The command-line arguments after the program name (ChemStation starts
+  // Tallyra with its instrument and instance numbers).
+  QStringList Arguments;
   std::function<std::unique_ptr<TFolderChangeNotifier>()> CreateFolderChangeNotifier;
 };
 

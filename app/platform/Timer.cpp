@@ -1,5 +1,7 @@
 #include "app/platform/Timer.h"
 
+#include "app/ExceptionReport.h"
+
 #include <algorithm>
 
 namespace tallyra::app {
@@ -41,7 +43,9 @@ void TTimer::SetEnabled(bool enabled) {
 }
 
 void TTimer::Fire() {
-  if (FEnabled) emit OnTimer();
+  // A tick is an event handler: what escapes its handlers is reported, never
+  // let through the event loop.
+  if (FEnabled) Guarded([this] { emit OnTimer(); });
 }
 
 TManualTimerClock::~TManualTimerClock() = default;

@@ -35,7 +35,8 @@ public:
   void SetInterval(int ms);
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled);
-  // The tick, as the platform's timer would deliver it.
+  // The tick, as the platform's timer would deliver it; an exception from a
+  // handler is reported (ReportException) and goes no further.
   void Fire();
 
 signals:

@@ -1,10 +1,18 @@
+#include "app/ChemStation.h"
 #include "app/Datafiles.h"
+#include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
+#include "app/MessageWindow.h"
+#include "app/MyStatusBar.h"
 #include "app/Program.h"
+#include "app/ProgressWindows.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/fmMain.h"
+#include "app/platform/PathUtils.h"
 #include "app/platform/SingleInstance.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/SimulatedChemStation.h"
 #include "tests/app/TestApp.h"
 
 #include <QAction>
@@ -29,25 +37,36 @@ namespace {
 
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
 
+// Tallyra started by a (simulated) ChemStation for instrument 1, instance 1.
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
-    Trigger = FDir.filePath("trigger");
-    Temp = FDir.filePath("temp");
-    QDir().mkpath(Trigger);
-    QDir().mkpath(Temp);
+    Sim = std::make_unique<test::TSimulatedChemStation>(FDir.filePath("cs"));
+    Sim->Configure(P.Environment);
+    P.Platform().Arguments = QStringList{"1", "1"};
+    Trigger = ExcludeTrailingPathDelimiter(Sim->TriggerFolder());
+    Temp = ExcludeTrailingPathDelimiter(Sim->TempFolder());
   }
-  // The program's windows; the ChemStation folders point into the test folder.
+  // The program's windows; the ChemStation link finds the simulated installation.
   void Start() {
     Program = std::make_unique<TProgram>(P.Platform());
-    Main().SetTriggerPath(Trigger);
-    Main().SetTempPath(Temp);
-    QObject::connect(&Main(), &TfmMain::OnRunMacro, [this](const QStringList& c) { Macros << c; });
     QObject::connect(&Main(), &TfmMain::OnClosed, [this] { ++Closed; });
   }
   TfmMain& Main() { return Program->fmMain(); }
   TManualFolderChangeNotifier& Notifier() { return *P.Notifiers.at(0); }
+  // The command lines of the macros ChemStation takes now, one list per macro file.
+  QList<QStringList> TakeMacros() {
+    const size_t before = Sim->TakenCount();
+    Sim->Poll();
+    QList<QStringList> out;
+    const auto taken = Sim->Taken();
+    for (size_t i = before; i < taken.size(); ++i) {
+      EXPECT_TRUE(taken[i].WellFormed);
+      out << taken[i].Commands;
+    }
+    return out;
+  }
   QStringList LogLines() const {
     QString text = QString::fromLatin1(test::ReadAll(Temp + "/TY.LOG"));
     QStringList lines = text.split("\r\n");
@@ -59,8 +78,8 @@ protected:
   QTemporaryDir FDir;
   QString Trigger, Temp;
   TTestPlatform P;
+  std::unique_ptr<test::TSimulatedChemStation> Sim;
   std::unique_ptr<TProgram> Program;
-  QList<QStringList> Macros;
   int Closed = 0;
 };
 
@@ -71,6 +90,21 @@ TEST_F(MainWindowTest, WindowsAreCreatedInOrderAndOnlyTheMainWindowIsShown) {
   EXPECT_EQ(Main().windowTitle(), "Tallyra");
   EXPECT_FALSE(Program->fmButtons().isVisible());
   EXPECT_EQ(Main().Datafiles().Count(), 0);
+  // The message and progress windows belong to the main window, which centres them.
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{&Program->fmMsgBox(), &Program->fmRead(), &Program->fmFindFiles()}) {
+    EXPECT_EQ(w->parentWidget(), &Main()) << w->objectName().toStdString();
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(Program->fmFindFiles().windowTitle(), "Tallyra Find Files");
+  EXPECT_EQ(Program->fmRead().windowTitle(), "Tallyra Read");
+  EXPECT_EQ(Program->fmMsgBox().windowTitle(), "Tallyra Text");
+  // The results grid fills its panel; the status bar is the window's.
+  EXPECT_EQ(Main().DatafilesGrid->parentWidget(), Main().pnGrid);
+  EXPECT_EQ(Main().DatafilesGrid->StorageName(), "TDatafilesGrid");
+  EXPECT_EQ(Main().DatafilesGrid->PopupMenu(), Main().pmGrid);
+  EXPECT_EQ(Main().statusBar(), Main().StatusBar);
+  EXPECT_EQ(Main().DatafilesGrid->StatusBar(), Main().StatusBar);
 }
 
 TEST_F(MainWindowTest, LayoutCaptionsHintsAndToggles) {
@@ -277,8 +311,8 @@ TEST_F(MainWindowTest, StartUpTickShowsTheButtonBarAndWatchesTheTriggerFolder) {
   P.Clock.Advance(1);
   EXPECT_TRUE(Program->fmButtons().isVisible());
   EXPECT_TRUE(Notifier().Active());
-  EXPECT_EQ(Notifier().Folder(), Trigger);
-  EXPECT_FALSE(Main().TimerStartup->Enabled()); // once only
+  EXPECT_EQ(ExcludeTrailingPathDelimiter(Notifier().Folder()), Trigger); // the link's trigger folder
+  EXPECT_FALSE(Main().TimerStartup->Enabled());                          // once only
   EXPECT_TRUE(Main().Datafiles().Count() == 0); // nothing searched or read at start-up
 }
 
@@ -307,7 +341,8 @@ TEST_F(MainWindowTest, ThreeNotificationsGiveOneRefreshHalfASecondAfterTheFirst)
 
   const QStringList lines = LogLines();
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(lines[1].endsWith("\tDataFile " + FDir.filePath("data/x1.d")));
+  // Listed in another case: found, logged and read as the folder it is.
+  EXPECT_TRUE(lines[1].endsWith("\tDataFile " + FDir.filePath("data/X1.D"))) << lines[1].toStdString();
   EXPECT_TRUE(Main().Datafiles().GetFile(0)->ReadDone); // found without regard to case and read again
   EXPECT_FALSE(QFile::exists(Trigger + "/REFRESH.INI"));
 }
@@ -333,14 +368,14 @@ TEST_F(MainWindowTest, XlsUpAtStartUpDoesNotWatchUntilPressed) {
   EXPECT_FALSE(Notifier().Active());
 
   // A trigger folder that does not exist: pressing changes nothing, pressing again checks again.
-  Main().SetTriggerPath(FDir.filePath("later"));
+  ASSERT_TRUE(QDir(Trigger).removeRecursively());
   Main().sbXls->click();
   EXPECT_FALSE(Notifier().Active());
   Main().sbXls->click();
-  QDir().mkpath(FDir.filePath("later"));
+  QDir().mkpath(Trigger);
   Main().sbXls->click();
   EXPECT_TRUE(Notifier().Active());
-  EXPECT_EQ(Notifier().Folder(), FDir.filePath("later"));
+  EXPECT_EQ(ExcludeTrailingPathDelimiter(Notifier().Folder()), Trigger);
 }
 
 TEST_F(MainWindowTest, SettingsSurviveARestart) {
@@ -370,6 +405,9 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     m.SaveDialogExport.FileName = "/exp/b.txt";
     m.SaveDialogExport.InitialDir = "/exp";
     m.SetCustomAction(m.ActionFendrakeExport);
+    // The grid's layout: "Name" dragged to the front, "File" widened.
+    m.DatafilesGrid->Columns().MoveColumn(dcName, 1);
+    m.DatafilesGrid->SetColWidths(m.DatafilesGrid->Columns().IndexOfID(dcFile), 140);
     test::RunEventsFor(50);
     Program.reset(); // settings saved when the window goes
   }
@@ -393,6 +431,12 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(m.CustomAction(), m.ActionFendrakeExport);
   EXPECT_EQ(m.sbCustom->text(), "Fendrake Export");
   EXPECT_EQ(m.size(), QSize(1200, 400));
+  const TDatafilesGrid& grid = *m.DatafilesGrid;
+  EXPECT_EQ(grid.Columns().IndexOfID(dcName), 1);
+  EXPECT_EQ(grid.Columns().IndexOfID(dcPath), 2);
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcFile)), 140);
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcName)), 120);
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcPath)), 200);
   EXPECT_EQ(store.ReadInteger(Sec(), "pnFolders.Width"), 250);
   EXPECT_EQ(store.ReadString(Sec(), "Expanded"), "True");
   m.show();
@@ -443,7 +487,7 @@ TEST_F(MainWindowTest, APlacementOffTheScreenIsMovedBack) {
 // The close button and the "close" message: the same steps, the same outcome.
 TEST_F(MainWindowTest, TheCloseMessageClosesAsTheCloseButtonDoes) {
   struct TOutcome {
-    QList<QStringList> Macros;
+    QList<QStringList> Macros; // as ChemStation takes them
     bool BarVisible;
     bool BarClosedByMain;
     int Closed;
@@ -455,7 +499,6 @@ TEST_F(MainWindowTest, TheCloseMessageClosesAsTheCloseButtonDoes) {
     std::swap(P.Platform().Settings, platform.Platform().Settings); // a fresh store per run
     TMemorySettingsStore store;
     P.Platform().Settings = &store;
-    Macros.clear();
     Closed = 0;
     Start();
     Main().show();
@@ -470,7 +513,8 @@ TEST_F(MainWindowTest, TheCloseMessageClosesAsTheCloseButtonDoes) {
     } else {
       EXPECT_TRUE(Main().close());
     }
-    TOutcome out{Macros, Program->fmButtons().isVisible(), Program->fmButtons().CloseByMain, Closed, {}};
+    TOutcome out{
+        TakeMacros(), Program->fmButtons().isVisible(), Program->fmButtons().CloseByMain, Closed, {}};
     EXPECT_FALSE(Main().isVisible());
     Program.reset();
     out.SavedPath = store.ReadString(Sec(), "Path");
@@ -524,9 +568,10 @@ TEST_F(MainWindowTest, TwoLogLinesInOneSecondCarryTheSameNumber) {
                          QString::number(expected) + "\tsecond", QString::number(expected + 1) + "\tthird"}));
 
   // An unwritable log loses the line quietly.
-  Main().SetTempPath(FDir.filePath("no/such/folder"));
+  ASSERT_TRUE(QDir(Temp).removeRecursively());
   Main().Log("lost");
-  EXPECT_FALSE(QFile::exists(FDir.filePath("no/such/folder/TY.LOG")));
+  EXPECT_FALSE(QFile::exists(Temp + "/TY.LOG"));
+  EXPECT_TRUE(P.Dialogs.Messages.empty());
 }
 
 TEST_F(MainWindowTest, TheFolderListRereadsOnF5AndFindFilesSearchesTheSelectedFolder) {
@@ -543,12 +588,180 @@ TEST_F(MainWindowTest, TheFolderListRereadsOnF5AndFindFilesSearchesTheSelectedFo
   QApplication::sendEvent(&tree, &f5);
   EXPECT_EQ(tree.count(), before + 1);
 
+  // Find Files runs in its progress window, then fills the grid and the status bar.
   Main().sbFindFilesRecurse->setChecked(true);
   Main().btFindFiles->click();
   ASSERT_EQ(Main().Datafiles().Count(), 3);
   EXPECT_EQ(Main().Datafiles().FindPath(), FDir.filePath("data"));
   EXPECT_TRUE(Main().Datafiles().Recurse());
   EXPECT_FALSE(Main().Datafiles().AddToList());
+  const TfmFindFiles& find = Program->fmFindFiles();
+  EXPECT_FALSE(find.isVisible());
+  EXPECT_EQ(find.result(), QDialog::Accepted);
+  EXPECT_EQ(find.lbSearched->text(), "Searched 1"); // "sub"
+  EXPECT_EQ(find.lbFound->text(), "Found 3");
+  const TMyStatusBar& bar = *Main().StatusBar;
+  EXPECT_TRUE(bar.PanelText(0).startsWith("Time ")) << bar.PanelText(0).toStdString();
+  EXPECT_EQ(bar.PanelText(1), "Files 3");
+  EXPECT_EQ(bar.PanelText(2), "Signals 0");
+  EXPECT_EQ(bar.PanelText(3), "Compounds 0");
+  EXPECT_EQ(bar.PanelText(4), "Peaks 0");
+  const TDatafilesGrid& grid = *Main().DatafilesGrid;
+  EXPECT_EQ(Main().focusWidget(), &grid);
+  ASSERT_EQ(grid.RowCount(), 4);
+  const int32_t file = grid.Columns().IndexOfID(dcFile);
+  const int32_t path = grid.Columns().IndexOfID(dcPath);
+  // No acquisition times yet: sorted by name.
+  EXPECT_EQ(grid.GetCellText(file, 0), "File");
+  EXPECT_EQ(grid.GetCellText(file, 1), "A.D");
+  EXPECT_EQ(grid.GetCellText(file, 2), "B.D");
+  EXPECT_EQ(grid.GetCellText(path, 2), FDir.filePath("data/sub"));
+  EXPECT_EQ(grid.GetCellText(file, 3), "C.D");
+  EXPECT_EQ(grid.GetCellText(grid.Columns().IndexOfID(dcMult), 3), "1.000");
+}
+
+TEST_F(MainWindowTest, CancelDuringFindFilesKeepsWhatWasFound) {
+  for (int i = 1; i <= 5; ++i)
+    QDir().mkpath(FDir.filePath(QString("data/d%1/X%1.D").arg(i)));
+  P.Settings.WriteString(Sec(), "Path", FDir.filePath("data"));
+  P.Settings.WriteBool(Sec(), "sbFindFilesRecurse.Down", true);
+  Start();
+  Main().show();
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 5);
+
+  // The user presses Cancel as the second data folder is counted; the search
+  // sees it at its next check, and the merge runs on what it found.
+  TfmFindFiles& find = Program->fmFindFiles();
+  bool pressed = false;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!pressed && find.Working() && find.lbFound->text() == "Found 2") {
+      pressed = true;
+      find.btCancel->click();
+    }
+  });
+  user.start();
+  Main().btFindFiles->click();
+  user.stop();
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(find.Cancelled);
+  EXPECT_EQ(find.result(), QDialog::Accepted); // closed by the end of the work
+  ASSERT_EQ(Main().Datafiles().Count(), 2);
+  EXPECT_EQ(Main().Datafiles().GetFile(0)->FileName, "X1.D");
+  EXPECT_EQ(Main().Datafiles().GetFile(1)->FileName, "X2.D");
+  EXPECT_EQ(Main().StatusBar->PanelText(1), "Files 2");
+  EXPECT_EQ(Main().DatafilesGrid->RowCount(), 3);
+
+  // The next search starts uncancelled.
+  Main().btFindFiles->click();
+  EXPECT_EQ(Main().Datafiles().Count(), 5);
+}
+
+TEST_F(MainWindowTest, SelectingGridCellsUpdatesTheStatistics) {
+  for (const char* name : {"A.D", "B.D", "C.D"})
+    QDir().mkpath(FDir.filePath("data/") + name);
+  Start();
+  Main().show();
+  P.Clock.Advance(100); // start-up tick
+  Main().Datafiles().FindFiles(FDir.filePath("data"), false, false);
+  Main().Datafiles().GetFile(0)->Multiplier = 10;
+  Main().Datafiles().GetFile(1)->Multiplier = 0; // shown empty
+  Main().Datafiles().GetFile(2)->Multiplier = 20;
+  Main().RedimensionGrids();
+  TDatafilesGrid& grid = *Main().DatafilesGrid;
+  const int32_t mult = grid.Columns().IndexOfID(dcMult);
+  const TMyStatusBar& bar = *Main().StatusBar;
+  auto stats = [&] {
+    QStringList out;
+    for (int i = 6; i <= 10; ++i)
+      out << bar.PanelText(i);
+    return out;
+  };
+  EXPECT_FALSE(Main().tmAfterGridOnSelect->Enabled());
+
+  // A burst of selections (a click, then a shift-click 5 ms later) gives one
+  // update, 10 ms after the first, over the selection as it then stands.
+  test::Click(grid, test::CellCenter(grid, mult, 1));
+  P.Clock.Advance(5);
+  test::Click(grid, test::CellCenter(grid, mult, 3), Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(grid.Selection(), (TGridRect{mult, 1, mult, 3}));
+  P.Clock.Advance(4);
+  EXPECT_EQ(stats(), QStringList({"", "", "", "", ""}));
+  P.Clock.Advance(1);
+  EXPECT_EQ(stats(), QStringList({"Lines: 3", "Count: 2", "Sum: 30.00", "Avg: 15.00", "RSD%: 47.140"}));
+  EXPECT_FALSE(Main().tmAfterGridOnSelect->Enabled());
+
+  // A whole row by its number: the path is no number, the panels clear.
+  test::Click(grid, test::CellCenter(grid, 0, 2));
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, grid.ColCount() - 1, 2}));
+  P.Clock.Advance(10);
+  EXPECT_EQ(stats(), QStringList({"", "", "", "", ""}));
+}
+
+TEST_F(MainWindowTest, TheLinkStateReachesTheStatusBar) {
+  const struct {
+    const char* Name;
+    QStringList Arguments;
+    bool Configured;
+    const char* Status;
+  } cases[] = {
+      {"running instance", {"1", "1"}, true, "CS Instrument 1 Online"},
+      {"instance without start-up file", {"1", "2"}, true, "CS Disconnected"},
+      {"no command line", {}, true, ""},
+      {"instrument out of range", {"5", "1"}, true, ""},
+      {"no ChemStation configuration", {"1", "1"}, false, "CS Missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    P.Platform().Arguments = c.Arguments;
+    if (!c.Configured) {
+      P.Environment.Set(CommonAppDataVariable, {});
+      P.Environment.Set(WindowsFolderVariable, {});
+    }
+    Start();
+    EXPECT_EQ(Main().StatusBar->PanelText(5), c.Status);
+    EXPECT_EQ(Main().ChemStation->StatusText(), c.Status);
+    Program.reset();
+  }
+}
+
+TEST_F(MainWindowTest, CommandsWriteMacrosThroughTheLink) {
+  QDir().mkpath(FDir.filePath("data/A.D"));
+  QDir().mkpath(FDir.filePath("data/B.D"));
+  Start();
+  Main().show();
+  Main().Datafiles().FindFiles(FDir.filePath("data"), false, false);
+  Main().RedimensionGrids();
+  TDatafilesGrid& grid = *Main().DatafilesGrid;
+  grid.setFocus();
+  grid.FocusCell(grid.Columns().IndexOfID(dcFile), 2, true);
+
+  Main().ActionOverlayDataFile->trigger();
+  EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_OverlayFile \"" + FDir.filePath("data/B.D") + "\""}}));
+  Main().ActionSave->trigger();
+  EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_Save"}}));
+  // The current data file is the active grid's: with the focus elsewhere there is none.
+  Main().edFindText->setFocus();
+  Main().ActionOverlayDataFile->trigger();
+  EXPECT_TRUE(TakeMacros().isEmpty());
+  EXPECT_TRUE(P.Dialogs.Messages.empty());
+  EXPECT_TRUE(Main().close());
+  EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_NavOn"}})); // closing gives the navigation back
+  Program.reset();
+
+  // Without a link a command is refused and said so; closing sends nothing and says nothing.
+  P.Platform().Arguments.clear();
+  Start();
+  Main().show();
+  Main().ActionSave->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(P.Dialogs.Messages[0].Text.startsWith("Command not sent to ChemStation: "));
+  EXPECT_TRUE(Main().close());
+  Program.reset();
+  EXPECT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(TakeMacros().isEmpty());
 }
 
 TEST_F(MainWindowTest, TheAboutBox) {

@@ -77,9 +77,8 @@ TEST(MessageWindow, BadSavedPlacementIsIgnoredOrKeptOnScreen) {
   settings.WriteInteger(kSection, QStringLiteral("Top"), 2000000000);
   TfmMsgBox box(nullptr, &settings);
   EXPECT_EQ(box.size(), QSize(410, 170));
-  QRect desk;
-  for (const QScreen* s : QGuiApplication::screens())
-    desk |= s->availableGeometry();
+  // Moved back inside the desktop, as every restored window is.
+  const QRect desk = QGuiApplication::primaryScreen()->geometry();
   EXPECT_TRUE(desk.contains(QRect(box.pos(), box.size()))) << box.pos().x() << "," << box.pos().y();
 }
 

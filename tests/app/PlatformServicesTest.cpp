@@ -1,4 +1,5 @@
 // Timers, the folder-change notifier, the settings file and the single-instance guard.
+#include "app/ExceptionReport.h"
 #include "app/platform/FolderChangeNotifier.h"
 #include "app/platform/SettingsStore.h"
 #include "app/platform/SingleInstance.h"
@@ -58,6 +59,20 @@ TEST(Timer, AHandlerThatDisablesItselfTicksOnce) {
   timer.SetEnabled(true);
   clock.Advance(1000);
   EXPECT_EQ(ticks, 1);
+}
+
+TEST(Timer, AFailingHandlerIsReportedAndTheTimerGoesOn) {
+  QStringList reports;
+  const TExceptionReporter previous = SetExceptionReporter([&](const QString& text) { reports << text; });
+  TManualTimerClock clock;
+  TTimer timer(nullptr, &clock);
+  timer.SetInterval(10);
+  QObject::connect(&timer, &TTimer::OnTimer, [] { throw std::runtime_error("no statistics today"); });
+  timer.SetEnabled(true);
+  clock.Advance(25);
+  SetExceptionReporter(previous);
+  EXPECT_EQ(reports, (QStringList{"no statistics today", "no statistics today"}));
+  EXPECT_TRUE(clock.IsRunning(timer));
 }
 
 TEST(Timer, RunsOnTheEventLoop) {

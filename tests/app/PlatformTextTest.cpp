@@ -32,10 +32,12 @@ TEST(DosTime, Table) {
     EXPECT_EQ(static_cast<uint32_t>(DateTimeToDosTime(dt)), c.Expected) << dt.toString().toStdString();
   }
   EXPECT_EQ(DateTimeToDosTime(QDateTime()), 0);
-  const QDateTime back =
-      DosTimeToDateTime(DateTimeToDosTime(QDateTime({2024, 2, 29}, {13, 45, 31}, Qt::LocalTime)));
-  EXPECT_EQ(back, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30), Qt::LocalTime));
-  EXPECT_FALSE(DosTimeToDateTime(0).isValid());
+  // Back to wall-clock days: 2024-02-29 is day 45351; odd seconds were rounded down.
+  TDateTime back = 0;
+  ASSERT_TRUE(
+      FileDateToDateTime(DateTimeToDosTime(QDateTime({2024, 2, 29}, {13, 45, 31}, Qt::LocalTime)), back));
+  EXPECT_EQ(back, 45351 + (13 * 3600 + 45 * 60 + 30) / 86400.0);
+  EXPECT_FALSE(FileDateToDateTime(0, back));
 }
 
 TEST(DosTime, FileTimes) {

@@ -3,9 +3,7 @@
 #include "app/MyStatusBar.h"
 #include "app/SelectionStatistics.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -190,57 +188,6 @@ TEST(SelectionStatistics, RowZeroAndColumnZeroAreNeverCounted) {
   EXPECT_EQ(s.Count, 1);
   EXPECT_EQ(s.Sum, 8);
   EXPECT_EQ(s.Lines, 4);
-}
-
-TEST(SelectionStatsTimer, ABurstGivesOneUpdateOneIntervalAfterTheFirst) {
-  TSelectionStatsTimer timer(nullptr);
-  EXPECT_EQ(timer.Interval(), 10);
-  int updates = 0;
-  QElapsedTimer clock;
-  qint64 firedAt = -1;
-  timer.SetOnTimer([&] {
-    ++updates;
-    firedAt = clock.elapsed();
-  });
-  TGridHost host(4, 8);
-  QObject::connect(host.grid, &TGrid::OnSelectCell, [&] { timer.Enable(); });
-  clock.start();
-  for (int i = 0; i < 5; ++i)
-    host.grid->FocusCell(1 + i % 3, 1 + i, true); // five selections at once
-  EXPECT_TRUE(timer.Enabled());
-  // Wait, generously, for the tick and for any second one.
-  QElapsedTimer wait;
-  wait.start();
-  while (updates == 0 && wait.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  const qint64 until = wait.elapsed() + 100;
-  while (wait.elapsed() < until)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_EQ(updates, 1);
-  EXPECT_GE(firedAt, 9); // never before its interval (a millisecond of rounding allowed)
-  EXPECT_FALSE(timer.Enabled());
-}
-
-TEST(SelectionStatsTimer, EnablingAgainDoesNotRestartTheInterval) {
-  TSelectionStatsTimer timer(nullptr, 200);
-  timer.Enable();
-  QThread::msleep(60); // no events meanwhile: the timer cannot tick
-  timer.Enable();
-  // A restarted timer would have about 200 ms left; on a slow machine the real
-  // one has even less than 140, never more.
-  EXPECT_LE(timer.RemainingTime(), 141);
-}
-
-TEST(SelectionStatsTimer, AFailingUpdateIsReported) {
-  TReportCatcher catcher;
-  TSelectionStatsTimer timer(nullptr, 1);
-  timer.SetOnTimer([] { throw std::runtime_error("no statistics today"); });
-  timer.Enable();
-  QElapsedTimer wait;
-  wait.start();
-  while (catcher.reports.isEmpty() && wait.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_EQ(catcher.reports, QStringList{QStringLiteral("no statistics today")});
 }
 
 } // namespace

@@ -9,3 +9,14 @@ endif()
 add_test(NAME workbook_palette_oracle
          COMMAND ${TALLYRA_SYSTEM_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/oracle/palette_oracle.py $<TARGET_FILE:workbook_palette_dump>)
 set_tests_properties(workbook_palette_oracle PROPERTIES LABELS oracle)
+
+# Oracle: the committed metric tables of the text measurer against the
+# Liberation fonts they were generated from (fonts-liberation, python3-fonttools).
+add_test(NAME workbook_text_metrics_oracle
+         COMMAND ${TALLYRA_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/fixtures/fontmetrics/gen_metrics.py --check)
+set_tests_properties(workbook_text_metrics_oracle PROPERTIES LABELS oracle SKIP_RETURN_CODE 77)
+
+# The random differential test runs 10^5 operations with a full check after
+# each; its own model code is optimised so that the sanitizer build stays
+# quick. The library it tests keeps the build's flags.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/CellMMURandomTest.cpp PROPERTIES COMPILE_OPTIONS "-O2")

@@ -9,6 +9,7 @@
 #include "app/MyStatusBar.h"
 #include "app/SelectionStatistics.h"
 #include "app/platform/SettingsStore.h"
+#include "app/platform/Timer.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -128,10 +129,16 @@ int main(int argc, char* argv[]) {
   window.setStatusBar(bar);
   grid->SetStatusBar(bar);
 
-  TSelectionStatsTimer statsTimer;
-  statsTimer.SetOnTimer([grid] { grid->InfoOnSelection(); });
-  QObject::connect(grid, &TGrid::OnSelectionChanged, &statsTimer, &TSelectionStatsTimer::Enable);
-  QObject::connect(grid, &TGrid::OnSelectCell, &statsTimer, &TSelectionStatsTimer::Enable);
+  // One statistics update 10 ms after the first of a burst of selections.
+  TTimer statsTimer;
+  statsTimer.SetInterval(10);
+  QObject::connect(&statsTimer, &TTimer::OnTimer, [&statsTimer, grid] {
+    statsTimer.SetEnabled(false);
+    grid->InfoOnSelection();
+  });
+  const auto enable = [&statsTimer] { statsTimer.SetEnabled(true); };
+  QObject::connect(grid, &TGrid::OnSelectionChanged, enable);
+  QObject::connect(grid, &TGrid::OnSelectCell, enable);
 
   TDateTime fakeNow = 45418.5;
   bar->SetClock([&fakeNow] { return fakeNow; });

@@ -1,0 +1,155 @@
+#pragma once
+// TXwDataSST: the workbook's shared-string table. Every string cell keeps only
+// the index of its text here.
+//
+//  - Plain texts stored through the worksheet API are shared: AddString finds
+//    an equal text through a hash and returns its index, or adds the text in
+//    the lowest free slot.
+//  - Texts read from a file are appended exactly as the file lists them (its
+//    LABELSST cells refer to them by position) and never merged; the table
+//    therefore may hold a text more than once, and its hash keeps one entry
+//    per copy, found and removed by text and index.
+//  - Formatted texts (with font runs) are never shared. Each one holds one
+//    use of the font of every run, taken when it is added and given back when
+//    it is freed, so a font a formatted text shows is never deleted.
+//
+// Use counts: a holder of a string index (a cell) holds one use, taken with
+// UsesString and given back with ReleaseString (ReplaceString does both, the
+// new use first). The add operations take no use. The last use given back
+// frees the item and its slot.
+
+#include "workbook/StyleSheet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tallyra {
+
+// One shared string. Options holds the BIFF8 string flags as the writer
+// writes them: bit 0 16-bit characters (else 8-bit: the low byte of each
+// character), bit 2 a phonetic block, bit 3 font runs.
+class TXLSString {
+public:
+  int32_t RefCount() const { return FRefCount; }
+  uint16_t Len() const { return FLen; }
+  uint8_t Options() const { return FOptions; }
+  bool Is16Bit() const { return (FOptions & 0x01) != 0; }
+  bool HasPhonetic() const { return (FOptions & 0x04) != 0; }
+  bool IsFormatted() const { return (FOptions & 0x08) != 0; }
+
+  // The characters as stored: Len bytes, or 2 x Len bytes low byte first.
+  std::string_view RawChars() const { return FChars; }
+  char16_t Char(int32_t AIndex) const;
+  std::u16string Text() const;
+  bool TextEquals(std::u16string_view AText) const;
+  // The font runs of a formatted string; empty for the others.
+  const TXwDynFontRunArray& Runs() const;
+  // The phonetic bytes; empty without a phonetic block.
+  std::string_view Phonetic() const;
+
+private:
+  friend class TXwDataSST;
+  struct TExtra {
+    TXwDynFontRunArray Runs;
+    std::string Phonetic;
+  };
+  int32_t FRefCount = 0;
+  uint16_t FLen = 0;
+  uint8_t FOptions = 0;
+  std::string FChars;
+  std::unique_ptr<TExtra> FExtra;
+};
+using PXLSString = const TXLSString*;
+
+// Whether the item carries font runs (types 8, 9, 12 and 13).
+bool XLSStringIsFormatted(PXLSString AString);
+
+class TXwDataSST : public TXwData {
+public:
+  // The longest text an item holds (its length is 16 bits).
+  static constexpr int32_t KMaxLen = 0xFFFF;
+
+  // AStyles must outlive the table: formatted strings give their font uses
+  // back to it.
+  explicit TXwDataSST(TXwDataStyleSheet& AStyles);
+  ~TXwDataSST();
+  TXwDataSST(const TXwDataSST&) = delete;
+  TXwDataSST& operator=(const TXwDataSST&) = delete;
+
+  // Frees every item (formatted ones give their font uses back, whatever
+  // their counts) and empties the table; IsExcel97 stays.
+  void Clear();
+  // Rebuilds the hash so it covers every plain item; after a file was read.
+  void AfterRead();
+
+  // The index of a plain item with text AText (escaped first unless
+  // IsExcel97), added when there is none. Takes no use.
+  int32_t AddString(const std::u16string& AText);
+  // Appends AText as a new plain item, without looking it up.
+  int32_t FileAddString(const std::u16string& AText);
+  // Appends ALen 8-bit (or 16-bit) characters as they stand: the width is
+  // the file's. Not looked up, not hashed, never in a free slot.
+  int32_t AddRawString(int32_t ALen, const uint8_t* AData);
+  int32_t AddRawString(int32_t ALen, const uint16_t* AData);
+  // Appends a formatted item with a copy of AFontRuns and takes one use of
+  // each run's font (a run without a font takes none). Every font must be
+  // an item of the style sheet's font list.
+  int32_t AddFormattedString(const std::u16string& AText, const TXwDynFontRunArray& AFontRuns);
+
+  // One more use of item AIndex; a free slot raises "SST String is Nil".
+  void UsesString(int32_t AIndex);
+  // One use less; the last frees the item. A free slot: nothing.
+  void ReleaseString(int32_t AIndex);
+  // A holder of AOld takes ANew: UsesString(ANew), then ReleaseString(AOld);
+  // AOld < 0 means the holder had none.
+  void ReplaceString(int32_t AOld, int32_t ANew);
+  // AIndex outside 0..TotalCount - 1 raises "Index out of range" in all of
+  // the operations above and below.
+
+  // nullptr for a free slot.
+  PXLSString GetItems(int32_t Index) const;
+  std::u16string GetItemText(int32_t Index) const;
+  // The text of an item; empty for nullptr.
+  static std::u16string GetText(PXLSString XString);
+  static const TXwFontRun* GetFontRuns(PXLSString Value);
+  static int32_t GetFontRunsCount(PXLSString Value);
+  bool GetIsFormatted(int32_t Index) const;
+
+  // Slots in use, free slots below the last item included.
+  int32_t TotalCount() const { return static_cast<int32_t>(FSST.size()); }
+  // Free slots below TotalCount.
+  int32_t FreeCount() const { return static_cast<int32_t>(FFreeSlots.size()); }
+  bool IsExcel97() const { return FIsExcel97; }
+  void SetIsExcel97(bool AValue) { FIsExcel97 = AValue; }
+  bool HashValid() const { return FHashValid; }
+  TXwDataStyleSheet& Styles() const { return FStyles; }
+
+  // The hash's answer for AText (the lowest index holding it among the
+  // entries), -1 when none; rebuilds the hash first when needed.
+  int32_t FindString(std::u16string_view AText);
+  // Every hash entry (text hash, index), for checks.
+  std::vector<std::pair<uint64_t, int32_t>> HashEntries() const;
+  static uint64_t TextHash(std::u16string_view AText);
+  static uint64_t TextHash(const TXLSString& AItem);
+
+private:
+  static std::unique_ptr<TXLSString> MakeItem(const std::u16string& AText, uint8_t AOptions);
+  void CheckIndex(int32_t AIndex) const;
+  int32_t Append(std::unique_ptr<TXLSString> AItem);
+  void RebuildHash();
+  void FreeItem(int32_t AIndex);
+
+  TXwDataStyleSheet& FStyles;
+  TXwFonts& FFonts;
+  std::unordered_multimap<uint64_t, int32_t> FHashTable;
+  bool FHashValid = false;
+  std::vector<std::unique_ptr<TXLSString>> FSST;
+  std::vector<int32_t> FFreeSlots; // a min-heap
+  bool FIsExcel97 = false;
+};
+
+} // namespace tallyra

@@ -1,0 +1,123 @@
+#include "workbook/StyleObject.h"
+
+namespace tallyra {
+
+uint32_t TXLSStyleObject::Hash() const {
+  if (!FHashvalid) {
+    FHash = CalcHash();
+    FHashvalid = CachesHash();
+  }
+  return FHash;
+}
+
+std::u16string TXLSStyleObject::AsString(int32_t) const { return {}; }
+
+void TXLSStyleObject::Changed() {
+  FHashvalid = false;
+  if (FOwner) FOwner->InvalidateIndex();
+}
+
+TXLSStyleObjectHash::TXLSStyleObjectHash(uint32_t ASize) : FBuckets(ASize ? ASize : 1) {}
+
+const std::vector<TXLSStyleObject*>& TXLSStyleObjectHash::Chain(const TXLSStyleObject& AKey) const {
+  return FBuckets[AKey.Hash() % FBuckets.size()];
+}
+
+void TXLSStyleObjectHash::Add(TXLSStyleObject* AKey) {
+  FBuckets[AKey->Hash() % FBuckets.size()].push_back(AKey);
+}
+
+void TXLSStyleObjectHash::Remove(const TXLSStyleObject& AKey) {
+  auto& chain = FBuckets[AKey.Hash() % FBuckets.size()];
+  for (auto it = chain.begin(); it != chain.end(); ++it)
+    if ((*it)->Equal(AKey)) {
+      chain.erase(it);
+      return;
+    }
+}
+
+void TXLSStyleObjectHash::Clear() {
+  for (auto& chain : FBuckets)
+    chain.clear();
+}
+
+TXLSStyleObjectList::TXLSStyleObjectList(int32_t AHashSize)
+    : FItemHash(static_cast<uint32_t>(AHashSize > 0 ? AHashSize : 1)) {}
+
+TXLSStyleObject* TXLSStyleObjectList::Find(const TXLSStyleObject& AItem) const {
+  if (!FItemHashValid) {
+    FItemHash.Clear();
+    for (const auto& item : FItems)
+      if (item) FItemHash.Add(item.get());
+    FItemHashValid = true;
+  }
+  return FItemHash.Find(AItem, [this](const TXLSStyleObject& p) { return Findable(p); });
+}
+
+TXLSStyleObject* TXLSStyleObjectList::FindByScan(const TXLSStyleObject& AItem) const {
+  for (const auto& item : FItems)
+    if (item && Findable(*item) && item->Equal(AItem)) return item.get();
+  return nullptr;
+}
+
+void TXLSStyleObjectList::Clear() {
+  TIndexObjectList<TXLSStyleObject>::Clear();
+  SetIsDefault();
+}
+
+int32_t TXLSStyleObjectList::DefaultCount() const {
+  int32_t n = 0;
+  while (n < Count() && FItems[static_cast<size_t>(n)] && FItems[static_cast<size_t>(n)]->Locked())
+    ++n;
+  return n;
+}
+
+void TXLSStyleObjectList::InvalidateIndex() {
+  FItemHashValid = false;
+  for (TXLSStyleObjectList* d : FDependents)
+    d->InvalidateIndex();
+}
+
+// Positions changed: hashes that use them (a number format's id) change too.
+void TXLSStyleObjectList::Changed() { InvalidateIndex(); }
+
+char16_t FoldStyleChar(char16_t AChar) {
+  if (AChar >= u'a' && AChar <= u'z') return static_cast<char16_t>(AChar - 32);
+  if (AChar >= 0xE0 && AChar <= 0xFE && AChar != 0xF7) return static_cast<char16_t>(AChar - 32);
+  return AChar;
+}
+
+bool SameStyleName(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (FoldStyleChar(A[i]) != FoldStyleChar(B[i])) return false;
+  return true;
+}
+
+uint32_t TextCRC32(std::u16string_view AText) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(AText.size() * 2);
+  for (char16_t c : AText) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return CalcCRC32(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+uint32_t StyleColorHash(const TXwColor& AColor) {
+  switch (AColor.ColorType) {
+  case TXwColorType::exctAuto:
+    return 1;
+  case TXwColorType::exctIndexed:
+    return 0x100u + static_cast<uint32_t>(AColor.Indexed);
+  case TXwColorType::exctRgb:
+    return 0x2000000u ^ AColor.OrigRGB;
+  case TXwColorType::exctTheme:
+    return 0x300u + static_cast<uint32_t>(AColor.Theme);
+  case TXwColorType::exctUnassigned:
+    break;
+  }
+  return 0x400u;
+}
+
+} // namespace tallyra

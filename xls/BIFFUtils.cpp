@@ -1,0 +1,374 @@
+#include "xls/BIFFUtils.h"
+
+#include "xls/ByteCursor.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tallyra {
+
+namespace {
+
+size_t CountOf(int32_t ACount) { return ACount > 0 ? static_cast<size_t>(ACount) : 0; }
+
+std::u16string Widen8(std::span<const uint8_t> ABytes) {
+  return std::u16string(ABytes.begin(), ABytes.end());
+}
+
+std::u16string Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount) {
+  CheckRange(AData, AAt, 2 * ACount);
+  std::u16string s(ACount, u'\0');
+  for (size_t i = 0; i < ACount; ++i)
+    s[i] = GetWord(AData, AAt + 2 * i);
+  return s;
+}
+
+} // namespace
+
+// ---- Strings ---------------------------------------------------------------
+
+std::u16string ReadStringWithOption(std::span<const uint8_t> AData, int32_t ACount) {
+  const size_t n = CountOf(ACount);
+  if (n == 0) return u"";
+  CheckRange(AData, 0, 1);
+  // Only bit 0 (fHighByte) chooses the width; the rich-text and phonetic bits
+  // are the caller's business.
+  if (AData[0] & 0x01) return Read16(AData, 1, n);
+  CheckRange(AData, 1, n);
+  return Widen8(AData.subspan(1, n));
+}
+
+std::u16string Read8BitString(std::span<const uint8_t> AData, int32_t ACount) {
+  const size_t n = CountOf(ACount);
+  CheckRange(AData, 0, n);
+  return Widen8(AData.first(n));
+}
+
+TBytes RawStringOfStored(std::span<const uint8_t> AData, int32_t ACount) {
+  const size_t n = CountOf(ACount);
+  CheckRange(AData, 0, 1);
+  const bool wide = AData[0] != 0;
+  const size_t bytes = wide ? 2 * n : n;
+  CheckRange(AData, 1, bytes);
+  TBytes raw;
+  raw.reserve(bytes + 1);
+  raw.push_back(wide ? 1 : 0);
+  raw.insert(raw.end(), AData.begin() + 1, AData.begin() + 1 + static_cast<ptrdiff_t>(bytes));
+  return raw;
+}
+
+TBytes RawStringOfText(std::u16string_view AText) {
+  TBytes raw(1 + 2 * AText.size());
+  raw[0] = 1;
+  for (size_t i = 0; i < AText.size(); ++i)
+    PutWord(raw, 1 + 2 * i, AText[i]);
+  return raw;
+}
+
+int32_t RawStringSize(std::u16string_view AText) {
+  return AText.empty() ? 0 : static_cast<int32_t>(2 * AText.size() + 1);
+}
+
+int32_t RawStringCharCount(std::span<const uint8_t> ARaw) {
+  if (ARaw.empty()) return 0;
+  const auto len = static_cast<int32_t>(ARaw.size());
+  return ARaw[0] == 1 ? (len - 1) / 2 : len - 1;
+}
+
+std::u16string RawStringToText(std::span<const uint8_t> ARaw, uint16_t ACodePage) {
+  if (ARaw.empty()) return u"";
+  switch (ARaw[0]) {
+  case 1:
+    return Read16(ARaw, 1, (ARaw.size() - 1) / 2);
+  case 0:
+    return Widen8(ARaw.subspan(1));
+  default:
+    return CodePageToUtf16(ARaw, ACodePage);
+  }
+}
+
+std::u16string ReadRawString(std::span<const uint8_t> AData, int32_t ACount, uint16_t ACodePage) {
+  const size_t n = CountOf(ACount);
+  if (n == 0) return u"";
+  CheckRange(AData, 0, 1);
+  const size_t bytes = AData[0] == 1 ? 2 * n : n;
+  CheckRange(AData, 1, bytes);
+  return RawStringToText(AData.first(1 + bytes), ACodePage);
+}
+
+std::u16string ReadUTF16WithEndMark(std::span<const uint8_t> AData, int32_t ALength) {
+  // L / 2 - 1 characters; a length of 1 (or anything below 4) holds none.
+  const int32_t chars = ALength / 2 - 1;
+  if (chars <= 0) return u"";
+  std::u16string s = Read16(AData, 0, static_cast<size_t>(chars));
+  if (const size_t zero = s.find(u'\0'); zero != std::u16string::npos) s.resize(zero);
+  return s;
+}
+
+// ---- RK numbers ------------------------------------------------------------
+
+double RKToDouble(uint32_t ARK) {
+  double d;
+  if (ARK & 0x02)
+    d = static_cast<double>(static_cast<int32_t>(ARK) >> 2); // arithmetic: keeps the sign
+  else
+    d = std::bit_cast<double>(uint64_t{ARK & 0xFFFFFFFCu} << 32);
+  // A true division: multiplying by 0.01 would miss the nearest double.
+  return (ARK & 0x01) ? d / 100 : d;
+}
+
+bool DoubleToRK(double AValue, uint32_t& ARK) {
+  const auto want = std::bit_cast<uint64_t>(AValue);
+  for (const uint32_t x100 : {0u, 1u}) {
+    const double w = x100 ? AValue * 100 : AValue;
+    const auto bits = std::bit_cast<uint64_t>(w);
+    uint32_t rk;
+    if ((bits & 0x3FFFFFFFFull) == 0)
+      rk = static_cast<uint32_t>(bits >> 32) | x100;
+    else if (w >= -536870912.0 && w <= 536870911.0 && w == std::trunc(w))
+      rk = (static_cast<uint32_t>(static_cast<int32_t>(w)) << 2) | 0x02u | x100;
+    else
+      continue;
+    // x 100 is a rounded product: only a candidate that decodes to the very
+    // same bits is an RK form (0.7999999999999999 must not come back as 0.8).
+    if (std::bit_cast<uint64_t>(RKToDouble(rk)) == want) {
+      ARK = rk;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- Error codes -----------------------------------------------------------
+
+TXwCellError ErrorCodeToCellError(uint8_t ACode) {
+  switch (ACode) {
+  case 0x00:
+    return TXwCellError::errNull;
+  case 0x07:
+    return TXwCellError::errDiv0;
+  case 0x0F:
+    return TXwCellError::errValue;
+  case 0x17:
+    return TXwCellError::errRef;
+  case 0x1D:
+    return TXwCellError::errName;
+  case 0x24:
+    return TXwCellError::errNum;
+  case 0x2A:
+    return TXwCellError::errNA;
+  default:
+    return TXwCellError::errUnknown;
+  }
+}
+
+uint8_t CellErrorToErrorCode(TXwCellError AValue) {
+  switch (AValue) {
+  case TXwCellError::errNull:
+    return 0x00;
+  case TXwCellError::errDiv0:
+    return 0x07;
+  case TXwCellError::errValue:
+    return 0x0F;
+  case TXwCellError::errRef:
+    return 0x17;
+  case TXwCellError::errName:
+    return 0x1D;
+  case TXwCellError::errNum:
+    return 0x24;
+  default:
+    return 0x2A;
+  }
+}
+
+std::u16string ErrorCodeToText(uint8_t ACode) {
+  const TXwCellError e = ErrorCodeToCellError(ACode);
+  return e == TXwCellError::errUnknown ? u"#???" : CellErrorToErrorText(e);
+}
+
+// ---- Palette ---------------------------------------------------------------
+
+uint32_t PaletteColor(const TXwPalette& APalette, uint8_t AIndex) {
+  return APalette.ColorOr(AIndex, APalette.Color(64));
+}
+
+uint32_t PaletteColorCombined(const TXwPalette& APalette, uint8_t AIndex) {
+  const uint32_t e = PaletteColor(APalette, AIndex);
+  return e + (((e & 0xFF) << 16) | (e & 0xFF0000));
+}
+
+uint8_t PaletteIndexLimit(uint16_t AIndex) { return AIndex > 64 ? 64 : static_cast<uint8_t>(AIndex); }
+
+uint8_t NearestPaletteIndex(const TXwPalette& APalette, uint32_t AColor) {
+  const auto channel = [](uint32_t c, int shift) { return static_cast<int32_t>((c >> shift) & 0xFF); };
+  uint8_t best = XLS_PALETTE_FIRST;
+  int32_t bestDistance = 16777215;
+  for (int32_t i = XLS_PALETTE_FIRST; i <= XLS_PALETTE_LAST; ++i) {
+    const uint32_t e = APalette.Color(i);
+    int32_t d = 0;
+    for (const int shift : {0, 8, 16})
+      d += std::abs(channel(e, shift) - channel(AColor, shift));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+// ---- BIFF8 sheet limits ----------------------------------------------------
+
+bool CellInBIFF8(int32_t ACol, int32_t ARow) {
+  return ACol >= 0 && ACol < BIFF8_MAXCOLS && ARow >= 0 && ARow < BIFF8_MAXROWS;
+}
+
+bool AreaInBIFF8(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  return CellInBIFF8(ACol1, ARow1) && CellInBIFF8(ACol2, ARow2);
+}
+
+bool ClampAreaToBIFF8(int32_t& ACol1, int32_t& ARow1, int32_t& ACol2, int32_t& ARow2) {
+  if (!(ACol1 < BIFF8_MAXCOLS && ARow1 < BIFF8_MAXROWS && ACol2 >= 0 && ARow2 >= 0)) return false;
+  ACol1 = std::max(ACol1, 0);
+  ARow1 = std::max(ARow1, 0);
+  ACol2 = std::min(ACol2, BIFF8_MAXCOLS - 1);
+  ARow2 = std::min(ARow2, BIFF8_MAXROWS - 1);
+  return true;
+}
+
+// ---- Cached values ---------------------------------------------------------
+
+void TFormulaValue::SetNumber(double AValue) {
+  Kind = TFormulaValueType::fvNumber;
+  Number = AValue;
+}
+
+void TFormulaValue::SetBoolean(bool AValue) {
+  Kind = TFormulaValueType::fvBoolean;
+  Boolean = AValue;
+}
+
+void TFormulaValue::SetError(uint8_t ACode) {
+  Kind = TFormulaValueType::fvError;
+  Error = ACode;
+}
+
+void TFormulaValue::SetText(std::u16string_view AValue) {
+  Kind = TFormulaValueType::fvString;
+  Text = AValue;
+}
+
+// ---- Shared formulas -------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void PtgError(const char* AWhat, uint8_t AId) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s ptg[%.2X] in Shared Formula", AWhat, static_cast<unsigned>(AId));
+  throw Exception(std::string(buf));
+}
+
+// [MS-XLS] 2.5.198.109 RgceLocRel: a row word and a column word whose bit 15
+// marks a relative row and bit 14 a relative column; relative parts are
+// offsets from the cell, the column a signed byte.
+void RebaseCorner8(std::span<uint8_t> APtg, size_t ARowAt, size_t AColAt, uint32_t ACol, uint32_t ARow) {
+  const uint16_t rw = GetWord(APtg, ARowAt);
+  const uint16_t cw = GetWord(APtg, AColAt);
+  uint32_t col = cw & 0xFF;
+  if (cw & 0x4000) col = ACol + static_cast<uint32_t>(static_cast<int8_t>(col));
+  const uint32_t row = (cw & 0x8000) ? ARow + rw : rw;
+  PutWord(APtg, ARowAt, static_cast<uint16_t>(row & 0xFFFF));
+  PutWord(APtg, AColAt, static_cast<uint16_t>((cw & 0xC000) | (col & 0xFF)));
+}
+
+// BIFF5: the flags sit in the row word above a 14-bit row (a signed offset
+// when relative); the column is one byte.
+void RebaseCorner5(std::span<uint8_t> APtg, size_t ARowAt, size_t AColAt, uint32_t ACol, uint32_t ARow) {
+  const uint16_t rw = GetWord(APtg, ARowAt);
+  CheckRange(APtg, AColAt, 1);
+  uint32_t col = APtg[AColAt];
+  if (rw & 0x4000) col += ACol;
+  uint32_t row = rw & 0x3FFF;
+  if (rw & 0x8000)
+    row = ARow + static_cast<uint32_t>((row & 0x2000) ? static_cast<int32_t>(row) - 0x4000 : row);
+  PutWord(APtg, ARowAt, static_cast<uint16_t>((rw & 0xC000) | (row & 0x3FFF)));
+  APtg[AColAt] = static_cast<uint8_t>(col & 0xFF);
+}
+
+// Lengths in bytes, the id included, of the tokens a shared formula may hold,
+// by base id (the reference-class form), in BIFF8 and in BIFF5; 0 marks an id
+// that cannot stand there. Strings (0x17) and attributes (0x19) add what
+// their own bytes announce.
+struct TPtgLength {
+  uint8_t BIFF8 = 0, BIFF5 = 0;
+};
+constexpr auto KPtgLengths = [] {
+  std::array<TPtgLength, 0x40> t{};
+  t[0x02] = {5, 5}; // table
+  for (size_t id = 0x03; id <= 0x16; ++id)
+    t[id] = {1, 1};                     // operators, parenthesis, missing argument
+  t[0x17] = {3, 2};                     // string: id, count (and option byte in BIFF8)
+  t[0x19] = {4, 4};                     // attribute
+  t[0x1C] = t[0x1D] = {2, 2};           // error, boolean
+  t[0x1E] = {3, 3};                     // integer
+  t[0x1F] = {9, 9};                     // number
+  t[0x20] = {8, 8};                     // array
+  t[0x21] = {3, 3};                     // function
+  t[0x22] = {4, 4};                     // function with argument count
+  t[0x23] = {5, 15};                    // name
+  t[0x24] = t[0x2A] = t[0x2C] = {5, 4}; // reference, its error and relative forms
+  t[0x25] = t[0x2B] = t[0x2D] = {9, 7}; // area, its error and relative forms
+  // [MS-XLS] 2.5.198.70-73: MemArea, MemErr and MemNoMem are the id, four
+  // bytes and cce; MemFunc and the relative MemAreaN and MemNoMemN the id and
+  // cce. cce counts the sub-expression that follows, whose tokens are walked
+  // as any others.
+  t[0x26] = t[0x27] = t[0x28] = {7, 7};
+  t[0x29] = t[0x2E] = t[0x2F] = {3, 3};
+  t[0x38] = {3, 3};
+  t[0x39] = {7, 25};            // external name
+  t[0x3A] = t[0x3C] = {7, 17};  // 3-D reference and its error form
+  t[0x3B] = t[0x3D] = {11, 21}; // 3-D area and its error form
+  return t;
+}();
+
+} // namespace
+
+void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow) {
+  const auto col = static_cast<uint32_t>(ACol);
+  const auto row = static_cast<uint32_t>(ARow);
+  size_t p = 0;
+  while (p < APtgs.size()) {
+    const uint8_t id = APtgs[p];
+    const std::span<uint8_t> ptg = APtgs.subspan(p);
+    const uint8_t base = PtgToRefClass(id);
+    const TPtgLength fixed = base < KPtgLengths.size() ? KPtgLengths[base] : TPtgLength{};
+    size_t len = AIsBIFF8 ? fixed.BIFF8 : fixed.BIFF5;
+    if (len == 0) PtgError("Unknown", id);
+    // Every byte read below, and the whole token, must be there.
+    const auto need = [&](size_t n) {
+      if (n > ptg.size()) PtgError("Truncated", id);
+    };
+    need(len);
+    if (base == 0x17) // the characters, 16-bit when the option byte says so
+      len += (AIsBIFF8 && (ptg[2] & 0x01)) ? 2u * ptg[1] : ptg[1];
+    else if (base == 0x19 && (ptg[1] & 0x04)) // a choose carries its jump table
+      len += 2 * (size_t{GetWord(ptg, 2)} + 1);
+    need(len);
+    if (base == 0x2C || base == 0x2D) {
+      // PtgRefN / PtgAreaN become PtgRef / PtgArea of the same class.
+      ptg[0] = static_cast<uint8_t>(id - 0x08);
+      const auto corner = AIsBIFF8 ? RebaseCorner8 : RebaseCorner5;
+      if (base == 0x2C) {
+        corner(ptg, 1, 3, col, row);
+      } else {
+        corner(ptg, 1, 5, col, row);
+        corner(ptg, 3, AIsBIFF8 ? 7 : 6, col, row);
+      }
+    }
+    p += len;
+  }
+}
+
+} // namespace tallyra

@@ -1,0 +1,127 @@
+#pragma once
+// Small routines shared by the BIFF reader, the writer and the BIFF name
+// lists: BIFF strings with their option byte, RK numbers, error codes,
+// palette look-ups, the limits of a BIFF8 sheet, cached external values, and
+// the rewriting of a shared formula's relative references for one cell.
+//
+// Every routine that reads bytes takes the bytes that are really there and
+// raises Exception rather than read past them.
+
+#include "workbook/Palette.h"
+#include "workbook/XLSTypes.h"
+#include "xls/CodePage.h"
+#include "xls/CompoundFile.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tallyra {
+
+// ---- Strings ---------------------------------------------------------------
+// ACount is the character count the record gives; a count of 0 or less reads
+// nothing (not even the option byte).
+
+// AData starts at the option byte: bit 0 set, ACount 16-bit characters
+// follow; clear, ACount 8-bit ("compressed") characters, each the low byte
+// of its UTF-16 unit.
+std::u16string ReadStringWithOption(std::span<const uint8_t> AData, int32_t ACount);
+// ACount 8-bit characters, each widened as it is.
+std::u16string Read8BitString(std::span<const uint8_t> AData, int32_t ACount);
+
+// The raw byte string kept by the name lists: the option byte, then the
+// characters as stored (8-bit for option 0, 16-bit for option 1).
+// Built from stored characters at the option byte: a non-zero option byte
+// gives 1 and 2 x ACount bytes, zero gives 0 and ACount bytes.
+TBytes RawStringOfStored(std::span<const uint8_t> AData, int32_t ACount);
+// 1 followed by the text's 16-bit characters.
+TBytes RawStringOfText(std::u16string_view AText);
+// 2 x length + 1 for a non-empty text, 0 for "".
+int32_t RawStringSize(std::u16string_view AText);
+// (length - 1) / 2 for option 1, length - 1 for any other, 0 for empty.
+int32_t RawStringCharCount(std::span<const uint8_t> ARaw);
+// The text of a raw string: option 1, its 16-bit characters; option 0, its
+// 8-bit characters (compressed, as in every BIFF8 string); any other first
+// byte marks an older byte string, decoded whole, that byte included, from
+// ACodePage.
+std::u16string RawStringToText(std::span<const uint8_t> ARaw, uint16_t ACodePage = SYSTEM_CODEPAGE);
+// The raw string of ACount stored characters at the option byte, as text:
+// option 1 takes 2 x ACount bytes after it, any other ACount bytes.
+std::u16string ReadRawString(std::span<const uint8_t> AData, int32_t ACount,
+                             uint16_t ACodePage = SYSTEM_CODEPAGE);
+// 16-bit characters ending in a 0 character, ALength bytes in all (end mark
+// included): the characters before the end mark, cut before the first 0
+// character. Fewer than 4 bytes hold no character.
+std::u16string ReadUTF16WithEndMark(std::span<const uint8_t> AData, int32_t ALength);
+
+// ---- RK numbers ([MS-XLS] 2.5.217) -----------------------------------------
+
+double RKToDouble(uint32_t ARK);
+// The RK form of AValue, tried as a 30-bit float, then a 30-bit integer, then
+// both again for AValue x 100. A form is taken only when decoding it gives
+// AValue back bit for bit; false when there is none (write a NUMBER).
+bool DoubleToRK(double AValue, uint32_t& ARK);
+
+// ---- Error codes ([MS-XLS] 2.5.10 Bes) -------------------------------------
+
+TXwCellError ErrorCodeToCellError(uint8_t ACode);
+// errNA and every value without a code of its own give 0x2A (#N/A).
+uint8_t CellErrorToErrorCode(TXwCellError AValue);
+// "#NULL!" ... "#N/A" for the seven codes, "#???" for any other.
+std::u16string ErrorCodeToText(uint8_t ACode);
+
+// ---- Palette ---------------------------------------------------------------
+
+// The palette entry of a colour index; indexes past the palette (the system
+// colours of a file, 0x7FFF automatic) give the system slot 64.
+uint32_t PaletteColor(const TXwPalette& APalette, uint8_t AIndex);
+// E + (((E & 0xFF) << 16) | (E & 0xFF0000)), E the palette entry.
+uint32_t PaletteColorCombined(const TXwPalette& APalette, uint8_t AIndex);
+// 64 for indexes above 64, else the index.
+uint8_t PaletteIndexLimit(uint16_t AIndex);
+// Among entries 8 to 63, the one nearest AColor (0x00BBGGRR) by the sum of
+// the red, green and blue differences; the lowest index wins a tie.
+uint8_t NearestPaletteIndex(const TXwPalette& APalette, uint32_t AColor);
+
+// ---- BIFF8 sheet limits ----------------------------------------------------
+
+constexpr int32_t BIFF8_MAXCOLS = 256;
+constexpr int32_t BIFF8_MAXROWS = 65536;
+
+bool CellInBIFF8(int32_t ACol, int32_t ARow);
+bool AreaInBIFF8(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+// False and unchanged unless the area reaches into the BIFF8 sheet
+// (Col1 < 256, Row1 < 65536, Col2 >= 0, Row2 >= 0); else clamps it to the
+// sheet and returns true.
+bool ClampAreaToBIFF8(int32_t& ACol1, int32_t& ARow1, int32_t& ACol2, int32_t& ARow2);
+
+// ---- Cached values of external cells --------------------------------------
+
+// The kind codes are those of the cached-value look-up.
+enum class TFormulaValueType : uint8_t { fvNumber, fvBoolean, fvError, fvString };
+
+struct TFormulaValue {
+  TFormulaValueType Kind = TFormulaValueType::fvNumber;
+  double Number = 0;
+  bool Boolean = false;
+  uint8_t Error = 0; // a BIFF error code
+  std::u16string Text;
+
+  void SetNumber(double AValue);
+  void SetBoolean(bool AValue);
+  void SetError(uint8_t ACode);
+  void SetText(std::u16string_view AValue);
+};
+
+// ---- Shared formulas -------------------------------------------------------
+
+// Rewrites, in place, the token bytes of a shared formula into the formula of
+// the cell (ACol, ARow): relative references and areas become absolute ones
+// of the same class, their relative rows and columns offsets from that cell
+// (rows wrap at 65536 in BIFF8 and 16384 in BIFF5, columns at 256). Raises
+// "Unknown ptg[%.2X] in Shared Formula" for a token that cannot stand there
+// and "Truncated ptg[%.2X] in Shared Formula" for one cut off by the end.
+void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow);
+
+} // namespace tallyra

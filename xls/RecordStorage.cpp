@@ -1,0 +1,427 @@
+#include "xls/RecordStorage.h"
+
+#include "workbook/Utils.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tallyra {
+
+namespace {
+
+std::string Hex4(uint16_t AValue) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%.4X", static_cast<unsigned>(AValue));
+  return buf;
+}
+
+TBytes WordBody(uint16_t AValue) { return {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8)}; }
+
+template <class R> TBytes RecBody(const R& ARec) {
+  const auto a = EncodeRecord(ARec);
+  return TBytes(a.begin(), a.end());
+}
+
+TRecBOF8 DefaultBOF(uint16_t ASubstreamType) {
+  return {.VersionNumber = 0x0600,
+          .SubstreamType = ASubstreamType,
+          .BuildIdentifier = 6319,
+          .BuildYear = 1997,
+          .FileHistoryFlags = 0x000080C9,
+          .LowBIFF = 0x00000106};
+}
+
+// WRITEACCESS layout.
+constexpr size_t KWriteAccessSize = 112;
+constexpr size_t KWriteAccessText = 3;      // first character
+constexpr size_t KWriteAccessStamp = 107;   // "5239" and a 0 byte
+constexpr size_t KWriteAccessMaxWrite = 52; // characters a set name keeps
+constexpr size_t KWriteAccessMaxRead = 109; // count cut on reading
+
+TBytes WriteAccessBody(std::u16string_view AName) {
+  TBytes b(KWriteAccessSize, 0x20);
+  const size_t n = std::min(AName.size(), KWriteAccessMaxWrite);
+  b[0] = static_cast<uint8_t>(n);
+  b[1] = 0;
+  b[2] = 1;
+  for (size_t i = 0; i < n; ++i)
+    PutWord(b, KWriteAccessText + 2 * i, AName[i]);
+  const char stamp[] = {'5', '2', '3', '9', '\0'};
+  std::copy(std::begin(stamp), std::end(stamp), b.begin() + KWriteAccessStamp);
+  return b;
+}
+
+template <class E> constexpr uint8_t S(E ASlot) { return static_cast<uint8_t>(ASlot); }
+
+std::vector<TDefaultRecord> MakeGlobalsSequence() {
+  using G = TGlobalsDefault;
+  return {
+      {BIFFID_BOF, S(G::PBOF), RecBody(DefaultBOF(BOF_GLOBALS))},
+      {BIFFID_WRITEACCESS, S(G::PWRITEACCESS), WriteAccessBody(u"")},
+      {BIFFID_CODEPAGE, S(G::PCODEPAGE), WordBody(1200)},
+      {BIFFID_DSF, S(G::PDSF), WordBody(0)},
+      {BIFFID_TABID, S(G::PTABID), {}}, // the writer fills in the sheet ids
+      {BIFFID_FNGROUPCOUNT, S(G::PFNGROUPCOUNT), WordBody(14)},
+      {BIFFID_WINDOWPROTECT, S(G::PWINDOWPROTECT), WordBody(0)},
+      {BIFFID_PROTECT, S(G::PPROTECT), WordBody(0)},
+      {BIFFID_PASSWORD, S(G::PPASSWORD), WordBody(0)},
+      {BIFFID_PROT4REV, S(G::PPROT4REV), WordBody(0)},
+      {BIFFID_WINDOW1, S(G::PWINDOW1),
+       RecBody(TRecWINDOW1{.Left = 100,
+                           .Top = 100,
+                           .Width = 10000,
+                           .Height = 7000,
+                           .Options = 0x0038,
+                           .SelectedTabIndex = 0,
+                           .FirstDispTabIndex = 0,
+                           .SelectedTabs = 1,
+                           .TabRatio = 600})},
+      {BIFFID_BACKUP, S(G::PBACKUP), WordBody(0)},
+      {BIFFID_HIDEOBJ, S(G::PHIDEOBJ), WordBody(0)},
+      {BIFFID_DATEMODE, S(G::P1904), WordBody(0)},
+      {BIFFID_PRECISION, S(G::PPRECISION), WordBody(1)},
+      {BIFFID_REFRESHALL, S(G::PREFRESHALL), WordBody(0)},
+      {BIFFID_BOOKBOOL, S(G::PBOOKBOOL), WordBody(0)},
+      {INTERNAL_FORMATS, S(G::P_INT_FORMATS), {}},
+      {INTERNAL_BOUNDSHEETS, S(G::P_INT_BOUNDSHEETS), {}},
+      {BIFFID_COUNTRY, S(G::PCOUNTRY), RecBody(TRecCOUNTRY{.DefaultCountryIndex = 1, .WinIniCountry = 46})},
+      {BIFFID_RECALCID, S(G::PRECALCID),
+       RecBody(
+           TRecRECALCID{.RecordIdRepeated = BIFFID_RECALCID, .Reserved = 0, .RecalcEngineId = 0x00FFFFFF})},
+      {INTERNAL_NAMES, S(G::P_INT_NAMES), {}},
+      {INTERNAL_MSODRWGRP, S(G::P_INT_MSODRWGRP), {}},
+      {INTERNAL_SST, S(G::P_INT_SST), {}},
+      {BIFFID_EOF, S(G::PEOF), {}},
+  };
+}
+
+std::vector<TDefaultRecord> MakeSheetSequence() {
+  using H = TSheetDefault;
+  TBytes delta(8);
+  PutDouble(delta, 0, 0.001);
+  return {
+      {BIFFID_BOF, S(H::PBOF), RecBody(DefaultBOF(BOF_WORKSHEET))},
+      {BIFFID_CALCMODE, S(H::PCALCMODE), WordBody(1)},
+      {BIFFID_CALCCOUNT, S(H::PCALCCOUNT), WordBody(100)},
+      {BIFFID_REFMODE, S(H::PREFMODE), WordBody(1)},
+      {BIFFID_ITERATION, S(H::PITERATION), WordBody(0)},
+      {BIFFID_DELTA, S(H::PDELTA), delta},
+      {BIFFID_SAVERECALC, S(H::PSAVERECALC), WordBody(1)},
+      {BIFFID_PRINTGRIDLINES, S(H::PPRINTGRIDLINES), WordBody(0)},
+      {BIFFID_PRINTHEADERS, S(H::PPRINTHEADERS), WordBody(0)},
+      {BIFFID_GRIDSET, S(H::PGRIDSET), WordBody(1)},
+      {BIFFID_GUTS, S(H::PGUTS), RecBody(TRecGUTS{})},
+      {BIFFID_DEFAULTROWHEIGHT, S(H::PDEFAULTROWHEIGHT),
+       RecBody(TRecDEFAULTROWHEIGHT{.Options = 0, .Height = 255})},
+      {BIFFID_WSBOOL, S(H::PWSBOOL), WordBody(0x04C1)},
+      {INTERNAL_PAGEBREAKES, S(H::P_INT_PAGEBREAKES), {}},
+      {INTERNAL_HEADER, S(H::P_INT_HEADER), {}},
+      {INTERNAL_MARGINS, S(H::P_INT_MARGINS), {}},
+      {BIFFID_HCENTER, S(H::PHCENTER), WordBody(0)},
+      {BIFFID_VCENTER, S(H::PVCENTER), WordBody(0)},
+      {BIFFID_SETUP, S(H::PSETUP),
+       RecBody(TRecSETUP{.PaperSize = 0,
+                         .Scale = 100,
+                         .PageStart = 1,
+                         .FitWidth = 1,
+                         .FitHeight = 1,
+                         .Options = 0x06B6,
+                         .Resolution = 600,
+                         .VertResolution = 600,
+                         .HeaderMargin = 0.5,
+                         .FooterMargin = 0.5,
+                         .Copies = 0})},
+      {BIFFID_PROTECT, S(H::PPROTECT), WordBody(0)},
+      {BIFFID_DEFCOLWIDTH, S(H::PDEFCOLWIDTH), WordBody(8)},
+      // Never written as it stands: the writer regenerates DIMENSIONS.
+      {BIFFID_DIMENSIONS, S(H::PDIMENSIONS), RecBody(TRecDIMENSIONS8{})},
+      {INTERNAL_COLINFO, S(H::P_INT_COLINFO), {}},
+      {INTERNAL_CELLDATA, S(H::P_INT_CELLDATA), {}},
+      {BIFFID_WINDOW2, S(H::PWINDOW2),
+       RecBody(TRecWINDOW2_8{.Options = 0x04B6,
+                             .TopRow = 0,
+                             .LeftCol = 0,
+                             .HeaderColorIndex = 64,
+                             .ZoomPreview = 0,
+                             .Zoom = 0,
+                             .Reserved = 0})},
+      {INTERNAL_SUFFIXDATA, S(H::P_INT_SUFFIXDATA), {}},
+      {BIFFID_EOF, S(H::PEOF), {}},
+  };
+}
+
+constexpr bool IsMarkerId(uint16_t ARecId) { return ARecId >= BIFFID_FIRST_INVALID; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TRecordData
+
+TRecordData::TRecordData(uint16_t ARecId, std::span<const uint8_t> AData) : RecId(ARecId) { SetData(AData); }
+
+void TRecordData::SetData(std::span<const uint8_t> AData) {
+  if (AData.size() > 0xFFFF)
+    throw Exception("Record body of " + std::to_string(AData.size()) + " bytes is too long");
+  FData.assign(AData.begin(), AData.end());
+}
+
+// ---------------------------------------------------------------------------
+// TBaseRecordStorage
+
+TRecordData* TBaseRecordStorage::Items(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  return FItems[static_cast<size_t>(AIndex)].get();
+}
+
+void TBaseRecordStorage::SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec) {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  FItems[static_cast<size_t>(AIndex)] = std::move(ARec);
+}
+
+TRecordData* TBaseRecordStorage::AddRec(const TBIFFHeader& AHeader, std::span<const uint8_t> AData) {
+  CheckRange(AData, 0, AHeader.Length);
+  FItems.push_back(std::make_unique<TRecordData>(AHeader.RecID, AData.first(AHeader.Length)));
+  return FItems.back().get();
+}
+
+int32_t TBaseRecordStorage::FindRecord(uint16_t ARecId) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i] && FItems[i]->RecId == ARecId) return static_cast<int32_t>(i);
+  return -1;
+}
+
+TRecordData* TBaseRecordStorage::UpdateRec(int32_t AIndex, std::span<const uint8_t> AData) {
+  TRecordData* rec = Items(AIndex);
+  if (!rec) throw Exception("Empty record entry " + std::to_string(AIndex));
+  rec->SetData(AData);
+  return rec;
+}
+
+void TBaseRecordStorage::ReadUntilEOF(TXLSStream& AStream) {
+  // Each round consumes at least the 4 header bytes, so the loop ends with
+  // the stream.
+  TBIFFHeader header;
+  TBytes body;
+  while (AStream.ReadHeader(header) == 4) {
+    body.resize(header.Length);
+    if (header.Length > 0) AStream.Read(body.data(), header.Length);
+    AddRec(header, body);
+    if (header.RecID == BIFFID_EOF) break;
+  }
+}
+
+void TBaseRecordStorage::WriteRec(int32_t AIndex, TXLSStream& AStream) const {
+  const TRecordData* rec = Items(AIndex);
+  if (!rec) return;
+  uint8_t header[4];
+  PutWord(header, 0, rec->RecId);
+  PutWord(header, 2, rec->Length());
+  AStream.Write(header, 4);
+  if (rec->Length() > 0) AStream.Write(rec->Data().data(), rec->Length());
+}
+
+void TBaseRecordStorage::WriteAllRecs(TXLSStream& AStream) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    WriteRec(i, AStream);
+}
+
+int64_t TBaseRecordStorage::Size() const {
+  int64_t n = 0;
+  for (const auto& rec : FItems)
+    if (rec) n += rec->Length() + 4;
+  return n;
+}
+
+void TBaseRecordStorage::Assign(TBaseRecordStorage& ARecords) const {
+  for (const auto& rec : FItems)
+    if (rec) ARecords.FItems.push_back(std::make_unique<TRecordData>(*rec));
+}
+
+// ---------------------------------------------------------------------------
+// TRecordStorageDefault
+
+void TRecordStorageDefault::Clear() {
+  TRecordStorage::Clear();
+  FDefault.Clear();
+  FPointers.clear();
+}
+
+void TRecordStorageDefault::SetDefaultData() {
+  Clear();
+  const auto seq = DefaultSequence();
+  uint8_t slots = 0;
+  for (const auto& d : seq)
+    slots = std::max<uint8_t>(slots, static_cast<uint8_t>(d.Slot + 1));
+  FPointers.assign(slots, nullptr);
+  for (const auto& d : seq)
+    FPointers[d.Slot] = FDefault.AddRec({d.RecId, static_cast<uint16_t>(d.Body.size())}, d.Body);
+}
+
+const TDefaultRecord* TRecordStorageDefault::DefaultOf(uint16_t ARecId) const {
+  for (const auto& d : DefaultSequence())
+    if (d.RecId == ARecId) return &d;
+  return nullptr;
+}
+
+const TDefaultRecord* TRecordStorageDefault::DefaultOfSlot(int32_t ASlot) const {
+  for (const auto& d : DefaultSequence())
+    if (d.Slot == ASlot) return &d;
+  return nullptr;
+}
+
+bool TRecordStorageDefault::UpdateDefault(const TBIFFHeader& AHeader, std::span<const uint8_t> AData) {
+  CheckRange(AData, 0, AHeader.Length);
+  // Every BOF form merges into the BIFF8 BOF; its body says which it was.
+  const uint16_t id = IsBOFId(AHeader.RecID) ? BIFFID_BOF : AHeader.RecID;
+  if (IsMarkerId(id) || !DefaultOf(id)) return false;
+  UpdateRec({id, AHeader.Length}, AData);
+  return true;
+}
+
+void TRecordStorageDefault::UpdateInternal(uint16_t AId) {
+  if (IsMarkerId(AId) && DefaultOf(AId)) UpdateRec({AId, 0}, {});
+}
+
+void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<const uint8_t> ABody) {
+  CheckRange(ABody, 0, AHeader.Length);
+  const uint16_t id = AHeader.RecID;
+  const auto data = ABody.first(AHeader.Length);
+  if (const int32_t i = FindRecord(id); i >= 0) {
+    TRecordData* rec = FItems[static_cast<size_t>(i)].get();
+    if (rec->Length() != data.size()) throw Exception("Size missmatch on default record " + Hex4(id));
+    rec->SetData(data);
+    return;
+  }
+  const int32_t last = FDefault.FindRecord(id);
+  if (last < 0) throw Exception("Excpected default record " + Hex4(id) + " not found.");
+
+  // Everything that can fail (allocation, a body too long) happens before the
+  // lists change, so a failed merge leaves the storage as it was.
+  std::vector<std::unique_ptr<TRecordData>> moved;
+  for (int32_t j = 0; j <= last; ++j)
+    if (const TRecordData* d = FDefault.Items(j))
+      moved.push_back(j == last ? std::make_unique<TRecordData>(id, data)
+                                : std::make_unique<TRecordData>(*d));
+  FItems.reserve(FItems.size() + moved.size());
+
+  size_t m = 0;
+  for (int32_t j = 0; j <= last; ++j) {
+    const TRecordData* d = FDefault.Items(j);
+    if (!d) continue;
+    MoveDefault(d, moved[m].get());
+    FItems.push_back(std::move(moved[m++]));
+    FDefault.SetItems(j, nullptr);
+  }
+}
+
+void TRecordStorageDefault::MoveAllDefault() {
+  std::vector<std::unique_ptr<TRecordData>> fresh;
+  for (const auto& d : DefaultSequence())
+    if (const TRecordData* cur = DefaultPointer(d.Slot)) fresh.push_back(std::make_unique<TRecordData>(*cur));
+  for (const auto& rec : fresh)
+    MoveDefault(rec.get(), rec.get());
+  FItems = std::move(fresh);
+  for (int32_t j = 0; j < FDefault.Count(); ++j)
+    FDefault.SetItems(j, nullptr);
+}
+
+void TRecordStorageDefault::MoveDefault(const TRecordData* ARec, TRecordData* ANewRec) {
+  if (const TDefaultRecord* d = DefaultOf(ARec->RecId); d && d->Slot < FPointers.size())
+    FPointers[d->Slot] = ANewRec;
+}
+
+TRecordData* TRecordStorageDefault::DefaultPointer(int32_t ASlot) const {
+  return ASlot >= 0 && static_cast<size_t>(ASlot) < FPointers.size() ? FPointers[static_cast<size_t>(ASlot)]
+                                                                     : nullptr;
+}
+
+TBytes TRecordStorageDefault::Overlay(int32_t ASlot, size_t ASize) const {
+  TBytes bytes(ASize, 0);
+  if (const TDefaultRecord* d = DefaultOfSlot(ASlot))
+    std::copy_n(d->Body.begin(), std::min(ASize, d->Body.size()), bytes.begin());
+  if (const TRecordData* rec = DefaultPointer(ASlot)) {
+    const auto data = rec->Data();
+    std::copy_n(data.begin(), std::min(ASize, data.size()), bytes.begin());
+  }
+  return bytes;
+}
+
+std::span<uint8_t> TRecordStorageDefault::Writable(int32_t ASlot, size_t ASize) {
+  TRecordData* rec = DefaultPointer(ASlot);
+  if (!rec) {
+    const TDefaultRecord* d = DefaultOfSlot(ASlot);
+    throw Exception("Default record " + Hex4(d ? d->RecId : 0) + " is not in the storage");
+  }
+  if (rec->Length() < ASize) {
+    TBytes grown = Overlay(ASlot, std::max<size_t>(ASize, rec->Length()));
+    rec->SetData(grown);
+  }
+  return rec->Data();
+}
+
+uint16_t TRecordStorageDefault::GetWordValue(int32_t ASlot) const { return GetWord(Overlay(ASlot, 2), 0); }
+
+void TRecordStorageDefault::SetWordValue(int32_t ASlot, uint16_t AValue) {
+  PutWord(Writable(ASlot, 2), 0, AValue);
+}
+
+// ---------------------------------------------------------------------------
+// TRecordStorageGlobals
+
+std::span<const TDefaultRecord> TRecordStorageGlobals::DefaultSequence() const {
+  static const std::vector<TDefaultRecord> seq = MakeGlobalsSequence();
+  return seq;
+}
+
+std::u16string TRecordStorageGlobals::WRITEACCESS() const {
+  const TRecordData* rec = Pointer(TGlobalsDefault::PWRITEACCESS);
+  if (!rec) return u"";
+  const auto body = rec->Data();
+  if (body.size() < KWriteAccessText) return u"";
+  const size_t room = body.size() - KWriteAccessText;
+  size_t count = std::min<size_t>(GetWord(body, 0), KWriteAccessMaxRead);
+  std::u16string name;
+  switch (body[2]) {
+  case 0:
+    count = std::min(count, room);
+    name.assign(body.begin() + KWriteAccessText,
+                body.begin() + static_cast<ptrdiff_t>(KWriteAccessText + count));
+    break;
+  case 1:
+    count = std::min(count, room / 2);
+    for (size_t i = 0; i < count; ++i)
+      name.push_back(GetWord(body, KWriteAccessText + 2 * i));
+    break;
+  default:
+    return u"";
+  }
+  const auto blank = [](char16_t c) { return c <= u' '; };
+  const auto first = std::find_if_not(name.begin(), name.end(), blank);
+  const auto last = std::find_if_not(name.rbegin(), name.rend(), blank).base();
+  return first < last ? std::u16string(first, last) : std::u16string();
+}
+
+void TRecordStorageGlobals::SetWRITEACCESS(std::u16string_view AValue) {
+  Writable(Slot(TGlobalsDefault::PWRITEACCESS), 0); // raises when there is no record
+  Pointer(TGlobalsDefault::PWRITEACCESS)->SetData(WriteAccessBody(AValue));
+}
+
+uint16_t TRecordStorageGlobals::PASSWORD() const {
+  return Pointer(TGlobalsDefault::PPASSWORD) ? GetWordValue(Slot(TGlobalsDefault::PPASSWORD)) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// TRecordStorageSheet
+
+std::span<const TDefaultRecord> TRecordStorageSheet::DefaultSequence() const {
+  static const std::vector<TDefaultRecord> seq = MakeSheetSequence();
+  return seq;
+}
+
+double TRecordStorageSheet::DELTA() const { return GetDouble(Overlay(Slot(TSheetDefault::PDELTA), 8), 0); }
+
+void TRecordStorageSheet::SetDELTA(double AValue) {
+  PutDouble(Writable(Slot(TSheetDefault::PDELTA), 8), 0, AValue);
+}
+
+} // namespace tallyra
