@@ -29,22 +29,6 @@ constexpr qint64 MaxHandOverFileBytes = 1024 * 1024;
 constexpr uint32_t SignatureLimit = 999999999;
 constexpr int MaxTitleLength = 255;
 
-// Lines as a text list splits them: CR LF, LF or CR each end a line; a final
-// line break does not start another line.
-QStringList SplitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-    lines << text.mid(start, i - start);
-    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines << text.mid(start);
-  return lines;
-}
-
 std::optional<QStringList> ReadTextLines(const QString& fileName, qint64 maxBytes) {
   const auto bytes = ReadFileBytes(fileName, maxBytes);
   if (!bytes) return std::nullopt;

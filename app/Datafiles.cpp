@@ -1,9 +1,16 @@
 #include "app/Datafiles.h"
 
+#include "app/Results.h"
+#include "app/ResultsReader.h"
+#include "app/SampleHeader.h"
 #include "app/platform/DosTime.h"
+#include "app/platform/IniFile.h"
 #include "app/platform/PathUtils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -31,21 +38,146 @@ TSearchRec SearchRecOf(const QFileInfo& info) {
 
 } // namespace
 
-TDatafile::TDatafile(const QString& APath, const TSearchRec& SR)
+TDatafile::TDatafile(const QString& APath, const TSearchRec& SR, TReadContext* AContext)
     : FullPath(IncludeTrailingPathDelimiter(APath) + SR.Name), FilePath(APath), FileName(SR.Name),
-      FileTime(SR.Time) {}
+      FileTime(SR.Time), FContext(AContext) {}
 
-// The result lists drop this data file's rows (compounds, peak sums, signals,
-// peaks, in this order) once they exist; until then there is nothing to drop.
-TDatafile::~TDatafile() = default;
+TDatafile::~TDatafile() {
+  if (FContext && FContext->Results) FContext->Results->DeleteByDatafile(*this);
+}
 
-// Reading a data folder's state, sample information and results comes with
-// the results reader; until then a read only marks the data file as read.
-void TDatafile::Read(bool /*forceRead*/) { ReadDone = true; }
+const TReadContext& TDatafile::Settings() const {
+  static const TReadContext defaults;
+  return FContext ? *FContext : defaults;
+}
 
-void TDatafile::SetBlankFile(const QString& /*FN*/) {}
+QString TDatafile::StateFileName() const {
+  const QString found = FindNoCase(FullPath, QStringLiteral("ty.ini"));
+  return found.isEmpty() ? IncludeTrailingPathDelimiter(FullPath) + QStringLiteral("ty.ini") : found;
+}
 
-void TDatafile::SetApproved(bool AApproved) { Approved = AApproved; }
+void TDatafile::ReadStateFile() {
+  const TMemIniFile ini(StateFileName());
+  BlankFile = ini.ReadString(QStringLiteral("blank"), QStringLiteral("file"));
+  Approved = ini.ReadInteger(QStringLiteral("sample"), QStringLiteral("approved"), 0) != 0;
+}
+
+TReadResult TDatafile::Read(bool forceRead) {
+  const TReadContext& ctx = Settings();
+  int32_t NewTime = 0;
+  if (ReadDone) {
+    TSearchRec SR;
+    GetFolderSearchRec(FullPath, SR);
+    NewTime = SR.Time;
+  }
+  ReadStateFile();
+  // Read before: skip an unchanged folder, unless its results have never been
+  // read and should be.
+  if (!forceRead && ReadDone && (!ctx.ReadXls || ReadXlsReportDone)) {
+    if (NewTime == 0) return TReadResult::rrGone;
+    if (FileTime == NewTime) return TReadResult::rrUnchanged;
+  }
+  ReadMultiplier(*this, ctx.NumberFormat);
+  if (ReadDone) FileTime = NewTime;
+  ReadDone = true;
+  if (ctx.ReadXls) ReadResults(forceRead);
+  ReadSampleHeader(*this);
+  return TReadResult::rrRead;
+}
+
+void TDatafile::ReadResults(bool forceRead) {
+  const TReadContext& ctx = Settings();
+  TResultsRead r;
+  if (ctx.ResultsReader) {
+    try {
+      r = ctx.ResultsReader->ReadResults(*this, forceRead);
+    } catch (const std::exception&) {
+      r = TResultsRead(); // a reader that broke its word: no results
+    }
+  }
+  switch (r.Status) {
+  case TResultsStatus::rsRead:
+    XlsReportFile = r.ReportFile;
+    XlsDaFile = r.DaFile;
+    if (ctx.Results) ctx.Results->Commit(*this, std::move(r.Rows));
+    XlsReportTime = r.ReportTime;
+    SampleName = r.SampleName;
+    SampleInfo = r.SampleInfo;
+    sAcqTime = r.sAcqTime;
+    AcqInstName = r.AcqInstName;
+    AcqTime = ParseAcqTime(sAcqTime);
+    AcqMethod = r.AcqMethod;
+    Units = r.Units;
+    RespType = r.RespType;
+    ReadXlsReportDone = true;
+    // The sample header files are read again only when the workbook named the sample.
+    ReadSampleHeaderDone = SampleName.isEmpty();
+    break;
+  case TResultsStatus::rsUnchanged:
+    break;
+  case TResultsStatus::rsFailed:
+    // No results, and the next incremental read tries again.
+    FileTime = 1;
+    XlsDaFile.clear();
+    if (ctx.Results) ctx.Results->DeleteByDatafile(*this);
+    XlsReportTime = 0;
+    SampleName.clear();
+    SampleInfo.clear();
+    sAcqTime.clear();
+    AcqInstName.clear();
+    AcqMethod.clear();
+    Units.clear();
+    RespType.clear();
+    AcqTime = 0;
+    ReadSampleHeaderDone = false;
+    break;
+  }
+}
+
+namespace {
+
+// Copies a plain file whole or not at all.
+bool CopyFileWhole(const QString& from, const QString& to) {
+  if (!QFileInfo(from).isFile()) return false;
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(to);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    if (in.error() != QFileDevice::NoError || out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      return false;
+    }
+  }
+  return out.commit();
+}
+
+} // namespace
+
+void TDatafile::SetBlankFile(const QString& FN) {
+  const QString old = FindNoCase(FullPath, QStringLiteral("blank.d"));
+  if (!old.isEmpty()) {
+    const QFileInfo info(old);
+    if (info.isSymLink() || !info.isDir())
+      QFile::remove(old); // a link is removed, never what it points to
+    else
+      QDir(old).removeRecursively();
+  }
+  TIniFile(StateFileName()).WriteString(QStringLiteral("blank"), QStringLiteral("file"), FN);
+  if (FN.isEmpty()) return;
+  const QString target = IncludeTrailingPathDelimiter(FullPath) + QStringLiteral("blank.d");
+  if (!QDir().mkpath(target)) return;
+  // The blank's path may come from ChemStation in Windows form.
+  const QString source = FromWindowsPath(FN);
+  for (const QString& name : ListFolderNoCase(source, QStringLiteral("*.ch"), TEntryKind::Files))
+    CopyFileWhole(IncludeTrailingPathDelimiter(source) + name, IncludeTrailingPathDelimiter(target) + name);
+}
+
+void TDatafile::SetApproved(bool AApproved) {
+  Approved = AApproved;
+  TIniFile(StateFileName()).WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved);
+}
 
 TDatafiles::~TDatafiles() = default;
 
@@ -97,17 +229,26 @@ void TDatafiles::RemoveFiles(const std::vector<TDatafile*>& List) {
   Update();
 }
 
-// The distinct-name lists of the signal, compound and peak-sum rows are
-// rebuilt here once the result lists exist.
-void TDatafiles::Update() {}
+void TDatafiles::Update() {
+  if (FContext && FContext->Results) FContext->Results->RedoNameLists();
+}
 
 int32_t TDatafiles::Refresh(const QString& FullPath) {
   for (int32_t i = 0; i < Count(); ++i)
-    if (SameText(FItems[i]->FullPath, FullPath)) {
-      FItems[i]->Read(false);
-      return i;
-    }
+    if (SameText(FItems[i]->FullPath, FullPath)) return ReadFile(i, false) ? i : -1;
   return -1;
+}
+
+bool TDatafiles::ReadFile(int32_t Index, bool forceRead) {
+  try {
+    if (FItems.at(Index)->Read(forceRead) == TReadResult::rrGone) {
+      Delete(Index);
+      return false;
+    }
+  } catch (const std::exception&) {
+    // One bad data folder never stops the others; it stays for the next read.
+  }
+  return true;
 }
 
 void TDatafiles::SortAcquisitionDateTime() {
@@ -115,12 +256,23 @@ void TDatafiles::SortAcquisitionDateTime() {
                    [](const auto& a, const auto& b) { return CompareAcquisitionDateTime(*a, *b) < 0; });
 }
 
-// Visits every data file from the last to the first (a data file whose folder
-// is gone removes itself). The per-file read comes with the results reader.
-void TDatafiles::Read() {
+void TDatafiles::Read(TReadProgress* progress) {
   ReadCount = 0;
   for (const auto& d : FItems)
     if (!d->ReadDone) ++ReadCount;
+  // From the end, so that a data file leaving the list moves none still to come.
+  int32_t visited = 0;
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (progress) {
+      // Window messages run here; a refresh among them may shorten the list.
+      if (progress->isCancelled()) break;
+      progress->ShowReading(visited, ReadCount);
+    }
+    if (i >= Count()) continue;
+    const bool unread = !FItems[i]->ReadDone;
+    ReadFile(i, false);
+    if (unread) ++visited;
+  }
 }
 
 std::vector<TSearchRec> FindFolders(const QString& Path) {
@@ -154,7 +306,7 @@ bool SearchFolderAt(TDatafiles& List, const QString& Path, TFindFilesProgress* p
   for (const TSearchRec& SR : FindFolders(Path)) {
     if (IsDataFolderName(SR.Name)) {
       ++List.Found;
-      List.Add(std::make_unique<TDatafile>(Path, SR));
+      List.Add(std::make_unique<TDatafile>(Path, SR, List.Context()));
     } else {
       ++List.Searched;
       if (List.Recurse())
@@ -179,7 +331,7 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
   for (const auto& d : L.FItems)
     d->CheckExists = true;
 
-  L.NewList = std::make_unique<TDatafiles>();
+  L.NewList = std::make_unique<TDatafiles>(L.FContext);
   TDatafiles& New = *L.NewList;
   New.FRecurse = L.FRecurse;
   SearchFolder(New, L.FFindPath, progress);
@@ -234,7 +386,7 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
     if (SR.Time == 0)
       L.Delete(i);
     else
-      L.PutFile(i, std::make_unique<TDatafile>(d->FilePath, SR));
+      L.PutFile(i, std::make_unique<TDatafile>(d->FilePath, SR, L.FContext));
   }
 }
 
@@ -251,6 +403,25 @@ int CompareAcquisitionDateTime(const TDatafile& Item1, const TDatafile& Item2) {
   const int64_t a = ms(Item1.AcqTime), b = ms(Item2.AcqTime);
   if (a != b) return a < b ? -1 : 1;
   return QString::compare(Item1.FileName, Item2.FileName, Qt::CaseInsensitive);
+}
+
+QStringList MethodFilterItems(const TDatafiles& List) {
+  QStringList items{QStringLiteral("[All methods]")};
+  QStringList signalNames; // of data files with a single signal file, compared with case
+  for (int32_t i = 0; i < List.Count(); ++i) {
+    const TDatafile* d = List.GetFile(i);
+    if (d->SignalFiles.size() == 1 && !signalNames.contains(d->SignalFiles.first()))
+      signalNames << d->SignalFiles.first();
+    if (!items.contains(d->AcqMethod, Qt::CaseInsensitive)) items << d->AcqMethod;
+  }
+  if (signalNames.size() == 2) {
+    std::sort(signalNames.begin(), signalNames.end(), [](const QString& a, const QString& b) {
+      return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    items.insert(1, QLatin1Char('[') + signalNames[0] + QLatin1Char(']'));
+    items.insert(2, QLatin1Char('[') + signalNames[1] + QLatin1Char(']'));
+  }
+  return items;
 }
 
 } // namespace tallyra::app

@@ -3,8 +3,10 @@
 // with what the application has learned about it, and the list of all data
 // files found, in the order of the grid's rows.
 
+#include "app/Formatting.h"
 #include "workbook/Types.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -14,6 +16,34 @@
 namespace tallyra::app {
 
 class TSignal;
+class TResults;
+class TResultsReader;
+
+// What reading data files needs from the application. The main window owns
+// one for the life of its data-file list.
+struct TReadContext {
+  TResults* Results = nullptr;                    // where result rows go; none: rows are not kept
+  TResultsReader* ResultsReader = nullptr;        // the results workbooks; none: they cannot be read
+  bool ReadXls = true;                            // the "XLS" button is down: read the results workbooks
+  TNumberFormat NumberFormat = QLocale::system(); // numbers in SAMPLE.XML are in the user's locale
+};
+
+// What one read of a data file came to.
+enum class TReadResult {
+  rrRead,      // read (in part or whole)
+  rrUnchanged, // its folder has not changed since the last read: nothing else was read
+  rrGone       // its folder has gone: the data file leaves the list
+};
+
+// What reading the list reports to its progress window, once per data file.
+class TReadProgress {
+public:
+  virtual ~TReadProgress() = default;
+  // Shows "Reading %d of %d".
+  virtual void ShowReading(int32_t index, int32_t count) = 0;
+  // Lets pending window messages run, then tells whether Cancel was pressed.
+  virtual bool isCancelled() = 0;
+};
 
 // One entry of a folder enumeration.
 struct TSearchRec {
@@ -27,15 +57,28 @@ inline constexpr uint32_t faDirectory = 0x10;
 
 class TDatafile {
 public:
-  TDatafile(const QString& APath, const TSearchRec& SR);
+  // AContext: the application's lists and reading settings (none: defaults,
+  // rows not kept). It must outlive the data file.
+  TDatafile(const QString& APath, const TSearchRec& SR, TReadContext* AContext = nullptr);
   TDatafile(const TDatafile&) = delete;
   TDatafile& operator=(const TDatafile&) = delete;
+  // Removes and frees the data file's result rows.
   ~TDatafile();
 
-  // Reads the data folder: state file, sample information and results.
-  void Read(bool forceRead);
+  // Reads the data folder: state file, multiplier, results workbooks and
+  // sample header files, skipping what has not changed since the last read
+  // unless forceRead. A file that cannot be read is skipped like a missing
+  // one. rrGone asks the caller to drop the data file; a forced read never
+  // gives it.
+  TReadResult Read(bool forceRead);
+  // Writes the blank data folder into ty.ini and puts copies of its signal
+  // files into blank.d (an empty FN only clears both). BlankFile changes with
+  // the next read.
   void SetBlankFile(const QString& FN);
+  // Sets Approved and writes it into ty.ini at once.
   void SetApproved(bool AApproved);
+
+  TReadContext* Context() const { return FContext; }
 
   bool CheckExists = false;      // used only by the merge of a fresh search
   std::vector<TSignal*> Signals; // this data file's signal rows, in sheet order (not owned)
@@ -62,6 +105,14 @@ public:
   QStringList SignalFiles;
   QString AcqMethod;
   QString BlankFile;
+
+private:
+  const TReadContext& Settings() const;
+  QString StateFileName() const;
+  void ReadStateFile();
+  void ReadResults(bool forceRead);
+
+  TReadContext* FContext;
 };
 
 // What a search reports to its progress window, once per folder.
@@ -76,7 +127,8 @@ public:
 
 class TDatafiles {
 public:
-  TDatafiles() = default;
+  // AContext is handed to every data file of the list; it must outlive them.
+  explicit TDatafiles(TReadContext* AContext = nullptr) : FContext(AContext) {}
   TDatafiles(const TDatafiles&) = delete;
   TDatafiles& operator=(const TDatafiles&) = delete;
   ~TDatafiles();
@@ -101,13 +153,18 @@ public:
   // Rebuilds the distinct-name lists of the result rows.
   void Update();
   // Reads the data file whose FullPath equals FullPath without regard to
-  // case; its index, or -1 when there is none.
+  // case; its index, or -1 when there is none or its folder has gone.
   int32_t Refresh(const QString& FullPath);
   // Earlier acquisition first; ties by file name without regard to case.
   void SortAcquisitionDateTime();
-  // Reads every data file of the list.
-  void Read();
+  // Reads every data file of the list, the last first; data files whose
+  // folders have gone leave the list. progress may be null.
+  void Read(TReadProgress* progress = nullptr);
+  // Reads the data file at Index; drops it when its folder has gone. False
+  // when it was dropped.
+  bool ReadFile(int32_t Index, bool forceRead);
 
+  TReadContext* Context() const { return FContext; }
   const QString& FindPath() const { return FFindPath; }
   bool AddToList() const { return FAddToList; }
   bool Recurse() const { return FRecurse; }
@@ -120,6 +177,7 @@ public:
 private:
   friend void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress);
 
+  TReadContext* FContext;
   QString FFindPath;
   bool FAddToList = false;
   bool FRecurse = false;
@@ -137,5 +195,9 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress);
 // A strict weak ordering: acquisition times compared in whole milliseconds,
 // then file names without regard to case. <0, 0 or >0.
 int CompareAcquisitionDateTime(const TDatafile& Item1, const TDatafile& Item2);
+// The entries of the main window's method filter for the list: "[All
+// methods]", the two signal names in brackets when exactly two distinct ones
+// stand alone in data files, then each acquisition method once.
+QStringList MethodFilterItems(const TDatafiles& List);
 
 } // namespace tallyra::app

@@ -75,12 +75,16 @@ public:
   QLabel* lbFound = nullptr;
 };
 
-class TfmRead : public TProgressWindow {
+// The window reading the data-file list reports to.
+class TfmRead : public TProgressWindow, public TReadProgress {
   Q_OBJECT
 
 public:
   explicit TfmRead(QWidget* AParent);
   void SetReading(int Index, int Count);
+
+  void ShowReading(int32_t index, int32_t count) override { SetReading(index, count); }
+  bool isCancelled() override { return TProgressWindow::isCancelled(); }
 
   QLabel* lbReading = nullptr;
 };

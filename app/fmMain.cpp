@@ -7,6 +7,8 @@
 #include "app/ExceptionReport.h"
 #include "app/MyStatusBar.h"
 #include "app/ProgressWindows.h"
+#include "app/Results.h"
+#include "app/ResultsReader.h"
 #include "app/WindowPlacement.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QThread>
 #include <QToolButton>
@@ -369,8 +372,13 @@ void TfmMain::FormCreate() {
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   setStatusBar(StatusBar);
   CurrentDatafile = nullptr;
-  FDatafiles = std::make_unique<TDatafiles>();
-  // The compound, peak-sum, signal and peak lists are created here as they come.
+  FResults = std::make_unique<TResults>();
+  FResultsReader = std::make_unique<TNullResultsReader>();
+  FReadContext.Results = FResults.get();
+  FReadContext.ResultsReader = FResultsReader.get();
+  FReadContext.ReadXls = sbXls->isChecked();
+  connect(sbXls, &QToolButton::toggled, this, [this](bool down) { FReadContext.ReadXls = down; });
+  FDatafiles = std::make_unique<TDatafiles>(&FReadContext);
 
   DatafilesGrid = new TDatafilesGrid(pnGrid, *FDatafiles, FPlatform.Settings);
   DatafilesGrid->SetPopupMenu(pmGrid);
@@ -386,12 +394,18 @@ void TfmMain::FormCreate() {
   ChemStation->SetOnLog([this](const QString& t) { Log(t); });
 }
 
+void TfmMain::SetResultsReader(std::unique_ptr<TResultsReader> reader) {
+  FResultsReader = std::move(reader);
+  FReadContext.ResultsReader = FResultsReader.get();
+}
+
 void TfmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
   ChemStation.reset();
   // The data files go before the result lists: each removes its own rows.
   FDatafiles.reset();
+  FResults.reset();
 }
 
 void TfmMain::showEvent(QShowEvent* event) {
@@ -496,9 +510,12 @@ void TfmMain::UpdateStatusCounts() {
   StatusBar->SetPeakCount(0);
 }
 
-// The method filter is refilled from the data files' methods and signal
-// names once the commands that read them stand.
-void TfmMain::ReloadMethods() {}
+void TfmMain::ReloadMethods() {
+  const QSignalBlocker quiet(cbMethodFilter); // refilling is no choice of the user's
+  cbMethodFilter->clear();
+  cbMethodFilter->addItems(MethodFilterItems(*FDatafiles));
+  cbMethodFilter->setCurrentIndex(0);
+}
 
 bool TfmMain::GetCurrentDatafile() {
   CurrentDatafile = nullptr;

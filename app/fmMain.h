@@ -4,6 +4,7 @@
 // list through which every command is reached, restores and saves the user's
 // settings, watches the ChemStation trigger folder and writes the log.
 
+#include "app/Datafiles.h"
 #include "app/platform/Dialogs.h"
 #include "app/platform/Platform.h"
 
@@ -31,6 +32,8 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TMyStatusBar;
 class TPeak;
+class TResults;
+class TResultsReader;
 class TfmAbout;
 class TfmButtons;
 class TfmFindFiles;
@@ -66,6 +69,9 @@ public:
   void BringToFront();
 
   TDatafiles& Datafiles() { return *FDatafiles; }
+  TResults& Results() { return *FResults; }
+  // Replaces the reader of the data folders' results workbooks.
+  void SetResultsReader(std::unique_ptr<TResultsReader> reader);
   TPlatform& Platform() { return FPlatform; }
 
   // The clock of the log's time numbers (local time).
@@ -204,6 +210,10 @@ private:
   void PropertiesAfterLoad();
 
   TPlatform& FPlatform;
+  // Freed in this order: the data files remove their rows from the lists.
+  std::unique_ptr<TResults> FResults;
+  std::unique_ptr<TResultsReader> FResultsReader;
+  TReadContext FReadContext;
   std::unique_ptr<TDatafiles> FDatafiles;
   std::unique_ptr<TFolderChangeNotifier> FNotifier;
   TForms FForms;

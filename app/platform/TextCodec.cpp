@@ -1,6 +1,7 @@
 #include "app/platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tallyra::app {
@@ -116,12 +117,37 @@ QByteArray EncodeText(QStringView text, TTextEncoding encoding) {
   return EncodeWindows1252(text);
 }
 
+QStringList SplitLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    lines << text.mid(start, i - start);
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines << text.mid(start);
+  return lines;
+}
+
 std::optional<QByteArray> ReadFileBytes(const QString& path, qint64 maxBytes) {
+  // A pipe or device under a file's name would block the open or never end.
+  if (!QFileInfo(path).isFile()) return std::nullopt;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   const qint64 size = f.size();
   if (size > maxBytes) return std::nullopt;
-  QByteArray data = f.read(maxBytes + 1);
+  // Read what is there rather than asking for maxBytes at once, which would
+  // allocate the whole limit for every small file.
+  QByteArray data;
+  data.reserve(qsizetype(size) + 1);
+  while (data.size() <= maxBytes) {
+    const QByteArray chunk =
+        f.read(std::min<qint64>(std::max<qint64>(size + 1, 4096), maxBytes + 1 - data.size()));
+    if (chunk.isEmpty()) break;
+    data += chunk;
+  }
   if (data.size() > maxBytes || f.error() != QFileDevice::NoError) return std::nullopt;
   return data;
 }

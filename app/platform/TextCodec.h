@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tallyra::app {
@@ -23,7 +24,12 @@ QString DecodeText(QByteArrayView bytes, TTextEncoding encoding);
 // Encodes with the byte-order mark of the encoding.
 QByteArray EncodeText(QStringView text, TTextEncoding encoding);
 
-// Reads a whole file of at most maxBytes; nothing when it cannot be opened or is larger.
+// Lines as a text list splits them: CR LF, LF or CR each end a line; a final
+// line break does not start another line.
+QStringList SplitLines(const QString& text);
+
+// Reads a whole plain file of at most maxBytes; nothing when it cannot be
+// opened, is larger, or is not a plain file (a folder, pipe or device).
 std::optional<QByteArray> ReadFileBytes(const QString& path, qint64 maxBytes = 64 * 1024 * 1024);
 
 // Writes a whole file or nothing: a temporary file in the same folder,

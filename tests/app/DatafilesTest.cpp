@@ -7,19 +7,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace tallyra::app {
 namespace {
 
 // Sets a folder's last-write time to a whole local time (minute m of a fixed day).
 void SetFolderTime(const QString& path, int minute) {
   const QDateTime when(QDate(2024, 3, 1), QTime(10, minute, 0), Qt::LocalTime);
-  timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = when.toSecsSinceEpoch();
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+  ASSERT_TRUE(test::SetFileTime(path, when)) << path.toStdString();
 }
 
 class DatafilesTest : public ::testing::Test {

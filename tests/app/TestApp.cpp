@@ -8,6 +8,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tallyra::app::test {
 
 // The QApplication of the test program is made in QtEnvironment.cpp.
@@ -38,6 +41,24 @@ QString WriteFile(const QString& path, const QByteArray& bytes) {
     ADD_FAILURE() << "cannot write " << path.toStdString();
   f.write(bytes);
   return path;
+}
+
+bool SetFileTime(const QString& path, const QDateTime& when) {
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = when.toSecsSinceEpoch();
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+bool CopyTree(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to)) return false;
+  const QDir source(from);
+  bool ok = true;
+  for (const QFileInfo& e : source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QString target = to + "/" + e.fileName();
+    ok = (e.isDir() ? CopyTree(e.filePath(), target) : QFile::copy(e.filePath(), target)) && ok;
+  }
+  return ok;
 }
 
 QByteArray ReadAll(const QString& path) {

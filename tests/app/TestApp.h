@@ -3,6 +3,7 @@
 // run, and waiting for the event loop with a generous limit.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,5 +19,9 @@ void RunEventsFor(int ms);
 // Writes a file (creating its folders); returns its path.
 QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadAll(const QString& path);
+// Sets the last-write (and access) time of a file or folder; false when it cannot.
+bool SetFileTime(const QString& path, const QDateTime& when);
+// Copies a folder tree; false when anything could not be copied.
+bool CopyTree(const QString& from, const QString& to);
 
 } // namespace tallyra::app::test

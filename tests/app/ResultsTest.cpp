@@ -1,0 +1,177 @@
+#include "app/Results.h"
+#include "app/Datafiles.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tallyra::app {
+namespace {
+
+std::unique_ptr<TDatafile> MakeDatafile(const QString& name, TReadContext* context = nullptr) {
+  TSearchRec sr;
+  sr.Name = name;
+  return std::make_unique<TDatafile>(QStringLiteral("/data"), sr, context);
+}
+
+// Rows of one data file: one signal per signal name, one compound per
+// compound name with a peak each, one peak sum per peak-sum name.
+TResultRows Rows(TDatafile* d, const QStringList& signalNames, const QStringList& compounds,
+                 const QStringList& peaksums = {}) {
+  TResultRows rows;
+  for (const QString& n : signalNames) {
+    rows.Signals.push_back(std::make_unique<TSignal>(d));
+    rows.Signals.back()->Name = n;
+  }
+  for (const QString& n : compounds) {
+    rows.Compounds.push_back(std::make_unique<TCompound>(d));
+    rows.Compounds.back()->Name = n;
+    rows.Peaks.push_back(std::make_unique<TPeak>(d));
+    rows.Peaks.back()->Compound = rows.Compounds.back().get();
+  }
+  for (const QString& n : peaksums) {
+    rows.Peaksums.push_back(std::make_unique<TPeaksum>(d));
+    rows.Peaksums.back()->Name = n;
+  }
+  return rows;
+}
+
+// "file:name" for every compound of the list, in list order.
+QStringList CompoundList(const TResults& r) {
+  QStringList out;
+  for (int32_t i = 0; i < r.Compounds.Count(); ++i)
+    out << r.Compounds.GetCompound(i)->Datafile->FileName + ":" + r.Compounds.GetCompound(i)->Name;
+  return out;
+}
+
+TEST(ResultLists, DeletingLastFirstMiddleKeepsTheOthersInOrder) {
+  TResults results;
+  auto a = MakeDatafile("A.D"), b = MakeDatafile("B.D"), c = MakeDatafile("C.D"), d = MakeDatafile("D.D");
+  for (TDatafile* f : {a.get(), b.get(), c.get(), d.get()})
+    results.Commit(*f, Rows(f, {"S1", "S2"}, {"x", "y"}, {"p"}));
+  ASSERT_EQ(results.Signals.Count(), 8);
+  ASSERT_EQ(a->Signals.size(), 2u);
+  EXPECT_EQ(a->Signals[1], results.Signals.GetSignal(1));
+
+  results.DeleteByDatafile(*d); // last
+  results.DeleteByDatafile(*a); // first: the search wraps
+  EXPECT_EQ(CompoundList(results), (QStringList{"B.D:x", "B.D:y", "C.D:x", "C.D:y"}));
+  EXPECT_TRUE(a->Signals.empty());
+  results.DeleteByDatafile(*a); // nothing left of it: nothing changes
+  EXPECT_EQ(results.Peaks.Count(), 4);
+  results.Commit(*a, Rows(a.get(), {"S"}, {"z"}));
+  results.DeleteByDatafile(*c); // middle
+  EXPECT_EQ(CompoundList(results), (QStringList{"B.D:x", "B.D:y", "A.D:z"}));
+  for (int32_t i = 0; i < results.Peaks.Count(); ++i)
+    EXPECT_NE(results.Peaks.GetPeak(i)->Datafile, c.get());
+  EXPECT_EQ(results.Signals.Count(), 3);
+  EXPECT_EQ(results.Peaksums.Count(), 1);
+
+  // Reading a data file again replaces its rows; the new ones go to the end.
+  results.Commit(*b, Rows(b.get(), {"S"}, {"w"}));
+  EXPECT_EQ(CompoundList(results), (QStringList{"A.D:z", "B.D:w"}));
+  EXPECT_EQ(b->Signals.size(), 1u);
+}
+
+TEST(ResultLists, DeletingInEveryOrderTakesWholeRunsAndKeepsTheRest) {
+  std::vector<int> order{0, 1, 2, 3, 4};
+  do {
+    TResults results;
+    std::vector<std::unique_ptr<TDatafile>> files;
+    for (int i = 0; i < 5; ++i) {
+      files.push_back(MakeDatafile(QStringLiteral("F%1.D").arg(i)));
+      // Runs of different lengths, so that a run cut short would show.
+      QStringList names;
+      for (int k = 0; k <= i % 3; ++k)
+        names << QStringLiteral("c%1").arg(k);
+      results.Commit(*files.back(), Rows(files.back().get(), names, names, names));
+    }
+    std::vector<bool> gone(5, false);
+    for (int f : order) {
+      results.DeleteByDatafile(*files[size_t(f)]);
+      gone[size_t(f)] = true;
+      QStringList want;
+      for (int i = 0; i < 5; ++i)
+        for (int k = 0; k <= i % 3 && !gone[size_t(i)]; ++k)
+          want << QStringLiteral("F%1.D:c%2").arg(i).arg(k);
+      ASSERT_EQ(CompoundList(results), want);
+      ASSERT_EQ(results.Signals.Count(), want.size());
+      ASSERT_EQ(results.Peaks.Count(), want.size());
+      ASSERT_EQ(results.Peaksums.Count(), want.size());
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(ResultLists, AFreedDataFileTakesItsRowsWithIt) {
+  TResults results;
+  TReadContext context;
+  context.Results = &results;
+  TDatafiles list(&context);
+  for (const char* n : {"A.D", "B.D", "C.D"}) {
+    list.Add(MakeDatafile(n, &context));
+    TDatafile* f = list.GetFile(list.Count() - 1);
+    results.Commit(*f, Rows(f, {"S"}, {"x"}));
+  }
+  list.Delete(1);
+  EXPECT_EQ(CompoundList(results), (QStringList{"A.D:x", "C.D:x"}));
+  list.PutFile(0, MakeDatafile("A.D", &context)); // replaced by an unread one: its rows go
+  EXPECT_EQ(CompoundList(results), (QStringList{"C.D:x"}));
+  list.Clear();
+  EXPECT_EQ(results.Signals.Count() + results.Compounds.Count() + results.Peaks.Count(), 0);
+}
+
+TEST(ResultLists, NamesIgnoreCaseKeepTheFirstSpellingAndSkipEmptyOnes) {
+  TResults results;
+  auto a = MakeDatafile("A.D"), b = MakeDatafile("B.D");
+  results.Commit(*a, Rows(a.get(), {"FID1 A"}, {"Benzene", "", "Toluene", "benzene"}, {"Terpenes", ""}));
+  results.Commit(*b, Rows(b.get(), {"fid1 a", "FID1 B"}, {"TOLUENE", "Xylene"}, {"terpenes"}));
+  results.RedoNameLists();
+  EXPECT_EQ(results.Compounds.Names, (QStringList{"Benzene", "Toluene", "Xylene"}));
+  EXPECT_EQ(results.Peaksums.Names, (QStringList{"Terpenes"}));
+  EXPECT_EQ(results.Signals.Names, (QStringList{"FID1 A", "FID1 B"}));
+  std::vector<int32_t> indexes;
+  for (int32_t i = 0; i < results.Compounds.Count(); ++i)
+    indexes.push_back(results.Compounds.GetCompound(i)->NameIndex);
+  EXPECT_EQ(indexes, (std::vector<int32_t>{0, -1, 1, 0, 1, 2}));
+  EXPECT_EQ(results.Peaksums.GetPeaksum(1)->NameIndex, -1);
+  EXPECT_EQ(results.Signals.GetSignal(1)->NameIndex, 0);
+}
+
+TEST(ResultLists, FindByNameIndexFromAnyStartingPoint) {
+  TResults results;
+  std::vector<std::unique_ptr<TDatafile>> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back(MakeDatafile(QStringLiteral("F%1.D").arg(i)));
+    TDatafile* f = files.back().get();
+    // File i lacks compound name i, and has a peak sum only when i is even.
+    QStringList names{"a", "b", "c", "d"};
+    names.removeAt(i);
+    results.Commit(*f, Rows(f, {"S"}, names, i % 2 ? QStringList() : QStringList{"p", "q"}));
+  }
+  results.RedoNameLists();
+  ASSERT_EQ(results.Compounds.Names, (QStringList{"b", "c", "d", "a"}));
+  // Cells in column order, then row order, then backwards: every answer is right.
+  for (int pass = 0; pass < 3; ++pass)
+    for (int k = 0; k < 16; ++k) {
+      const int file = pass == 0 ? k % 4 : pass == 1 ? k / 4 : 3 - k / 4;
+      const int name = pass == 0 ? k / 4 : pass == 1 ? k % 4 : 3 - k % 4;
+      TCompound* c = results.Compounds.FindCompound(files[file].get(), name);
+      const QString wanted = results.Compounds.Names.at(name);
+      if (wanted == QChar('a' + file)) {
+        EXPECT_EQ(c, nullptr);
+      } else {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Datafile, files[file].get());
+        EXPECT_EQ(c->Name, wanted);
+      }
+      TPeaksum* p = results.Peaksums.FindPeaksum(files[file].get(), name % 2);
+      EXPECT_EQ(p != nullptr, file % 2 == 0);
+    }
+  EXPECT_EQ(results.Compounds.FindCompound(files[0].get(), -1), nullptr);
+  TCompounds empty;
+  EXPECT_EQ(empty.FindCompound(files[0].get(), 0), nullptr);
+}
+
+} // namespace
+} // namespace tallyra::app
