@@ -110,8 +110,8 @@ public:
   using TPasswordEvent = std::function<void(TBIFF5& ASender, std::u16string& APassword)>;
   // A function the formula evaluator does not know: its name and arguments;
   // true when the handler gave a result.
-  using TFunctionEvent =
-      std::function<bool(std::u16string_view AName, std::span<const TFormulaValue> AArgs, TFormulaValue& AResult)>;
+  using TFunctionEvent = std::function<bool(std::u16string_view AName, std::span<const TFormulaValue> AArgs,
+                                            TFormulaValue& AResult)>;
 
   // A workbook object with one empty worksheet, the default globals records
   // and version Excel 97. The workbook's palette is reset to the default

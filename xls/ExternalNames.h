@@ -196,8 +196,8 @@ public:
   bool NameIndexByName(std::u16string_view APath, std::u16string_view AFilename, std::u16string_view AName,
                        int32_t& AIndex, int32_t& ANameIndex) const;
   // The entry for the single sheet ASheetName of that workbook.
-  bool RefIndexByName(std::u16string_view APath, std::u16string_view AFilename, std::u16string_view ASheetName,
-                      int32_t& AIndex) const;
+  bool RefIndexByName(std::u16string_view APath, std::u16string_view AFilename,
+                      std::u16string_view ASheetName, int32_t& AIndex) const;
   // RefIndexByName's entry, or a new one: the workbook's SUPBOOK (appended
   // when there is none) gets the sheet when it lacks it.
   int32_t AddRef(std::u16string_view APath, std::u16string_view AFilename, std::u16string_view ASheetName);

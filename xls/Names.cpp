@@ -16,9 +16,9 @@ namespace tallyra {
 namespace {
 
 constexpr std::array<std::u16string_view, BUILTIN_NAME_LAST + 1> KBuiltInNames = {
-    u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",     u"Database",
-    u"Criteria",         u"Print_Area",    u"Print_Titles",    u"Recorder",    u"Data_Form",
-    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",   u"_FilterDatabase"};
+    u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
+    u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
+    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
 
 // [MS-XLS] 2.5.198.28 PtgArea3d and 2.5.198.85 PtgRef3d, reference class.
 constexpr uint8_t PTG_REF3D = 0x3A;
@@ -40,7 +40,9 @@ void CheckArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
 
 } // namespace
 
-std::u16string_view BuiltInNameText(uint8_t ACode) { return ACode <= BUILTIN_NAME_LAST ? KBuiltInNames[ACode] : u""; }
+std::u16string_view BuiltInNameText(uint8_t ACode) {
+  return ACode <= BUILTIN_NAME_LAST ? KBuiltInNames[ACode] : u"";
+}
 
 int32_t BuiltInNameCode(std::u16string_view AText) {
   if (AText.size() >= BUILTIN_NAME_PREFIX.size() &&
@@ -59,9 +61,9 @@ void TInternalName::SetName(std::u16string_view AValue) {
   const bool prefixed = AValue.size() >= BUILTIN_NAME_PREFIX.size() &&
                         SameText(AValue.substr(0, BUILTIN_NAME_PREFIX.size()), BUILTIN_NAME_PREFIX);
   const int32_t code = prefixed ? BuiltInNameCode(AValue) : -1;
-  const std::u16string text =
-      code >= 0 ? std::u16string(BUILTIN_NAME_PREFIX) + std::u16string(KBuiltInNames[static_cast<size_t>(code)])
-                : std::u16string(AValue);
+  const std::u16string text = code >= 0 ? std::u16string(BUILTIN_NAME_PREFIX) +
+                                              std::u16string(KBuiltInNames[static_cast<size_t>(code)])
+                                        : std::u16string(AValue);
   if (!FOwner->Updating() && FOwner->HasOther(this, text, FSheetIndex))
     throw Exception(u"There is allready an area named " + text);
   FName = text;
@@ -152,7 +154,8 @@ int32_t TInternalNames::FindName(std::u16string_view AName) const {
   return -1;
 }
 
-bool TInternalNames::HasOther(const TInternalName* AName, std::u16string_view AText, int32_t ASheetIndex) const {
+bool TInternalNames::HasOther(const TInternalName* AName, std::u16string_view AText,
+                              int32_t ASheetIndex) const {
   return std::any_of(FItems.begin(), FItems.end(), [&](const auto& n) {
     return n.get() != AName && n->FSheetIndex == ASheetIndex && SameText(n->FName, AText);
   });
@@ -237,7 +240,8 @@ std::u16string TFormulaHandler::GetName(int32_t AIndex) const {
   return FInternalNames.Items(AIndex - 1).Name();
 }
 
-void TFormulaHandler::GetNameRef(std::u16string_view AName, int32_t& ASheet, int32_t& ACol, int32_t& ARow) const {
+void TFormulaHandler::GetNameRef(std::u16string_view AName, int32_t& ASheet, int32_t& ACol,
+                                 int32_t& ARow) const {
   const int32_t i = FInternalNames.FindName(AName);
   if (i < 0) throw Exception(u"Can not find name " + Quoted(AName));
   const TInternalName& name = FInternalNames.Items(i);
@@ -277,8 +281,8 @@ void TFormulaHandler::MoveNames(int32_t ASheet, bool AColumns,
       // The reference is gone: PtgAreaErr3d / PtgRefErr3d of the same class,
       // on the same EXTERNSHEET entry.
       ptgs[0] = static_cast<uint8_t>((ptgs[0] & 0x60) | ((area ? PTG_AREAERR3D : PTG_REFERR3D) & 0x1F));
-      std::fill(ptgs.begin() + 3, ptgs.begin() + static_cast<ptrdiff_t>(area ? PTG_AREA3D_SIZE : PTG_REF3D_SIZE),
-                uint8_t{0});
+      std::fill(ptgs.begin() + 3,
+                ptgs.begin() + static_cast<ptrdiff_t>(area ? PTG_AREA3D_SIZE : PTG_REF3D_SIZE), uint8_t{0});
     }
   }
 }

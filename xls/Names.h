@@ -176,8 +176,8 @@ public:
   // or file) or of another one; AIsRef chooses a sheet (AName a sheet name)
   // over an external name (ANameIndex gets its 1-based index). False when
   // there is none.
-  bool ExternalRef(std::u16string_view APath, std::u16string_view AFile, bool AIsRef, std::u16string_view AName,
-                   int32_t& AIndex, int32_t& ANameIndex);
+  bool ExternalRef(std::u16string_view APath, std::u16string_view AFile, bool AIsRef,
+                   std::u16string_view AName, int32_t& AIndex, int32_t& ANameIndex);
 
   int32_t EncodeFormula(std::u16string_view AFormula, int32_t AReturnClass, TBytes& ABuf);
   std::u16string DecodeFormula(std::span<const uint8_t> APtgs);

@@ -168,8 +168,8 @@ void TSheet::ClearData() {
   FSheetProtections = AllSheetProtections();
   FRecords.Clear();
   FHasDefaultRecords = false;
-  for (TBaseRecordStorage* list : {&FValidations, &FDrawingObjects, &FControlObjects, &FCharts, &FEscherDrawing,
-                                   &FConditionalFormats, &FAutofilters, &FCachedMSORecs})
+  for (TBaseRecordStorage* list : {&FValidations, &FDrawingObjects, &FControlObjects, &FCharts,
+                                   &FEscherDrawing, &FConditionalFormats, &FAutofilters, &FCachedMSORecs})
     list->Clear();
   FMergedCells.clear();
   FPane.Clear();
@@ -213,49 +213,40 @@ TSheetOptions TSheet::Options() const {
 }
 
 void TSheet::SetOptions(TSheetOptions AValue) {
-  TRecWINDOW2_8 w = Window2();
-  w.Options = WINDOW2_OPTIONS_BASE | BitsFromSet(AValue, KSheetOptionBits);
-  FRecords.SetWINDOW2(w);
+  EditWindow2(
+      [&](TRecWINDOW2_8& w) { w.Options = WINDOW2_OPTIONS_BASE | BitsFromSet(AValue, KSheetOptionBits); });
 }
 
 void TSheet::SetRightToLeft(bool AValue) {
-  TRecWINDOW2_8 w = Window2();
-  w.Options = AValue ? (w.Options | WINDOW2_RIGHT_TO_LEFT) : (w.Options & ~WINDOW2_RIGHT_TO_LEFT);
-  FRecords.SetWINDOW2(w);
+  EditWindow2([&](TRecWINDOW2_8& w) {
+    w.Options = AValue ? (w.Options | WINDOW2_RIGHT_TO_LEFT) : (w.Options & ~WINDOW2_RIGHT_TO_LEFT);
+  });
 }
 
 uint16_t TSheet::Zoom() const { return Window2().Zoom; }
 
 void TSheet::SetZoom(uint16_t AValue) {
-  TRecWINDOW2_8 w = Window2();
-  w.Zoom = AValue;
-  FRecords.SetWINDOW2(w);
+  EditWindow2([&](TRecWINDOW2_8& w) { w.Zoom = AValue; });
 }
 
 uint16_t TSheet::ZoomPreview() const { return Window2().ZoomPreview; }
 
 void TSheet::SetZoomPreview(uint16_t AValue) {
-  TRecWINDOW2_8 w = Window2();
-  w.ZoomPreview = AValue;
-  FRecords.SetWINDOW2(w);
+  EditWindow2([&](TRecWINDOW2_8& w) { w.ZoomPreview = AValue; });
 }
 
 int32_t TSheet::LeftCol() const { return Window2().LeftCol; }
 
 void TSheet::SetLeftCol(int32_t AValue) {
   if (AValue < 0 || AValue > BIFF8_MAXCOLS - 1) return;
-  TRecWINDOW2_8 w = Window2();
-  w.LeftCol = static_cast<uint16_t>(AValue);
-  FRecords.SetWINDOW2(w);
+  EditWindow2([&](TRecWINDOW2_8& w) { w.LeftCol = static_cast<uint16_t>(AValue); });
 }
 
 int32_t TSheet::TopRow() const { return Window2().TopRow; }
 
 void TSheet::SetTopRow(int32_t AValue) {
   if (AValue < 0 || AValue > BIFF8_MAXROWS - 1) return;
-  TRecWINDOW2_8 w = Window2();
-  w.TopRow = static_cast<uint16_t>(AValue);
-  FRecords.SetWINDOW2(w);
+  EditWindow2([&](TRecWINDOW2_8& w) { w.TopRow = static_cast<uint16_t>(AValue); });
 }
 
 TWorkspaceOptions TSheet::WorkspaceOptions() const {
@@ -355,8 +346,8 @@ TSheet* TSheets::SheetByName(std::u16string_view AName) const {
   return nullptr;
 }
 
-bool TSheets::SplitSheetCellRef(std::u16string_view ARef, int32_t& ASheetIndex, int32_t& ACol1, int32_t& ARow1,
-                                int32_t& ACol2, int32_t& ARow2) const {
+bool TSheets::SplitSheetCellRef(std::u16string_view ARef, int32_t& ASheetIndex, int32_t& ACol1,
+                                int32_t& ARow1, int32_t& ACol2, int32_t& ARow2) const {
   std::u16string_view cells = ARef;
   ASheetIndex = -1;
   if (const size_t bang = ARef.find(u'!'); bang != std::u16string_view::npos) {

@@ -32,7 +32,13 @@ enum class TWorksheetType : uint8_t { wtSheet, wtVBModule, wtExcel4Macro };
 enum class TPaneType : uint8_t { ptNone, ptFrozen, ptSplit, ptFrozenSplit };
 
 // WINDOW2 option bits 0x0001 to 0x0010, in bit order.
-enum class TSheetOption : uint8_t { soShowFormulas, soGridlines, soRowColHeadings, soFrozenPanes, soShowZeros };
+enum class TSheetOption : uint8_t {
+  soShowFormulas,
+  soGridlines,
+  soRowColHeadings,
+  soFrozenPanes,
+  soShowZeros
+};
 using TSheetOptions = EnumSet<TSheetOption>;
 
 enum class TWorkspaceOption : uint8_t {
@@ -130,7 +136,8 @@ public:
   void Move(int32_t ACol, int32_t ARow);
   // How the cell meets the selection: the active cell, inside an area, or on
   // the edges AEdgeHit of the areas holding it. Returns the area's index.
-  int32_t CellInAreas(int32_t ACol, int32_t ARow, TSelectedEdgeHits& AEdgeHit, TSelectedAreaHit& AAreaHit) const;
+  int32_t CellInAreas(int32_t ACol, int32_t ARow, TSelectedEdgeHits& AEdgeHit,
+                      TSelectedAreaHit& AAreaHit) const;
   bool CursorVisible() const { return Count() == 1; }
 
 private:
@@ -242,6 +249,11 @@ public:
 
 private:
   TRecWINDOW2_8 Window2() const { return FRecords.WINDOW2(); }
+  template <class F> void EditWindow2(F AEdit) {
+    TRecWINDOW2_8 w = Window2();
+    AEdit(w);
+    FRecords.SetWINDOW2(w);
+  }
   void WriteDimensions();
 
   TRecordStorageSheet FRecords;

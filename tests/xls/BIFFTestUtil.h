@@ -10,7 +10,9 @@
 
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tallyra::test {
@@ -38,6 +40,16 @@ inline TBytes Hex(std::string_view AText) {
   }
   if (nibble >= 0) throw Exception("odd number of hex digits");
   return out;
+}
+
+// The text of the Exception AAction raises; "(no exception)" when none.
+inline std::string MessageOf(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
 }
 
 // A record as bytes: id, length, body.

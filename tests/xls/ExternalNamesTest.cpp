@@ -166,10 +166,13 @@ TEST(ExternalNames, MalformedRecordsRaise) {
   const TCase cases[] = {
       {"SupbookShort", BIFFID_SUPBOOK, "02 00", "Record data too short"},
       {"SupbookPathPastEnd", BIFFID_SUPBOOK, "00 00 10 00 00 41 42", "Record data too short"},
-      {"SupbookFewerSheetsThanCounted", BIFFID_SUPBOOK, "05 00 01 00 00 41 01 00 00 53", "Record data too short"},
-      {"SupbookSheetNamePastEnd", BIFFID_SUPBOOK, "01 00 01 00 00 41 FF FF 01 53 00", "Record data too short"},
+      {"SupbookFewerSheetsThanCounted", BIFFID_SUPBOOK, "05 00 01 00 00 41 01 00 00 53",
+       "Record data too short"},
+      {"SupbookSheetNamePastEnd", BIFFID_SUPBOOK, "01 00 01 00 00 41 FF FF 01 53 00",
+       "Record data too short"},
       {"ExternnameNamePastEnd", BIFFID_EXTERNNAME, "00 00 00 00 00 00 09 00 41", "Record data too short"},
-      {"ExternnameFormulaPastEnd", BIFFID_EXTERNNAME, "00 00 00 00 00 00 01 00 41 05 00 1C", "Record data too short"},
+      {"ExternnameFormulaPastEnd", BIFFID_EXTERNNAME, "00 00 00 00 00 00 01 00 41 05 00 1C",
+       "Record data too short"},
       {"ExternsheetCountPastEnd", BIFFID_EXTERNSHEET, "02 00 00 00 00 00 00 00", "Record data too short"},
       {"CrnShort", 0, "00 00 01", "Record data too short"},
   };
@@ -328,7 +331,8 @@ TEST(ExternalNames, SelfReferencesAreFoundOrAdded) {
   TRecordSink sink;
   names.WriteRecords(sink.Stream);
   // A workbook whose only SUPBOOK is the internal one writes it in 4 bytes.
-  EXPECT_EQ(sink.Bytes(), Hex("AE 01 04 00 07 00 01 04  17 00 0E 00 02 00 00 00 02 00 02 00 00 00 00 00 00 00"));
+  EXPECT_EQ(sink.Bytes(),
+            Hex("AE 01 04 00 07 00 01 04  17 00 0E 00 02 00 00 00 02 00 02 00 00 00 00 00 00 00"));
 
   int32_t first = 0, last = 0;
   EXPECT_TRUE(names.Get3dSheets(0, first, last));

@@ -13,22 +13,15 @@ using namespace tallyra::test;
 
 namespace {
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
-
 class TFakeCoder : public TXLSFormulaCoder {
 public:
   int32_t EncodeFormula(std::u16string_view AFormula, int32_t, TBytes& ABuf) override {
     ABuf.assign(AFormula.begin(), AFormula.end());
     return static_cast<int32_t>(ABuf.size());
   }
-  std::u16string DecodeFormula(std::span<const uint8_t> APtgs) override { return std::u16string(APtgs.size(), u'x'); }
+  std::u16string DecodeFormula(std::span<const uint8_t> APtgs) override {
+    return std::u16string(APtgs.size(), u'x');
+  }
   std::u16string DecodeFormulaRel(std::span<const uint8_t>, int32_t ACol, int32_t) override {
     return std::u16string(static_cast<size_t>(ACol), u'r');
   }
@@ -205,7 +198,8 @@ TEST(FormulaHandler, AnswersToTheEncoder) {
   EXPECT_EQ((std::array{sheet, col, row}), (std::array{1, 4, 5}));
   EXPECT_EQ(MessageOf([&] { h.GetNameRef(u"Nowhere", sheet, col, row); }), "Can not find name \"Nowhere\"");
   EXPECT_EQ(MessageOf([&] { h.GetNameRef(u"There", sheet, col, row); }), "Name \"There\" is an area");
-  EXPECT_EQ(MessageOf([&] { h.GetNameRef(u"Away", sheet, col, row); }), "Name \"Away\" is not an internal name");
+  EXPECT_EQ(MessageOf([&] { h.GetNameRef(u"Away", sheet, col, row); }),
+            "Name \"Away\" is not an internal name");
   EXPECT_EQ(MessageOf([&] { h.GetNameRef(u"Text", sheet, col, row); }), "Name \"Text\" is not valid");
 
   TBytes buf;

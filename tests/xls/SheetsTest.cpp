@@ -23,15 +23,6 @@ std::string Names(const TSheets& sheets) {
   return out;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
-
 // A sheet list with a formula handler whose EXTERNSHEET table has one entry
 // on each of the sheets 0..2.
 struct TSheetsFixture {
@@ -143,10 +134,10 @@ TEST(Sheets, SplitSheetCellRef) {
     int32_t Sheet, C1, R1, C2, R2;
   };
   const TCase cases[] = {
-      {u"Sheet2!B3", true, 1, 1, 2, 1, 2},     {u"B3:C4", true, -1, 1, 2, 2, 3},
+      {u"Sheet2!B3", true, 1, 1, 2, 1, 2},      {u"B3:C4", true, -1, 1, 2, 2, 3},
       {u"sheet1!$A$1:B2", true, 0, 0, 0, 1, 1}, {u"B3", true, -1, 1, 2, 1, 2},
-      {u"Other!B3", false, 0, 0, 0, 0, 0},     {u"Sheet1!", false, 0, 0, 0, 0, 0},
-      {u":B3", false, 0, 0, 0, 0, 0},          {u"B3:", false, 0, 0, 0, 0, 0},
+      {u"Other!B3", false, 0, 0, 0, 0, 0},      {u"Sheet1!", false, 0, 0, 0, 0, 0},
+      {u":B3", false, 0, 0, 0, 0, 0},           {u"B3:", false, 0, 0, 0, 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8(c.Ref));
@@ -186,7 +177,8 @@ TEST(Sheets, ViewsReadAndWriteTheStoredRecords) {
   s._Int_Records().SetWSBOOL(0x0201);
   s.SetWorkspaceOptions({TWorkspaceOption::woFitToPage, TWorkspaceOption::woOutlineSymbols});
   EXPECT_EQ(s._Int_Records().WSBOOL(), 0x0700);
-  EXPECT_EQ(s.WorkspaceOptions(), (TWorkspaceOptions{TWorkspaceOption::woFitToPage, TWorkspaceOption::woOutlineSymbols}));
+  EXPECT_EQ(s.WorkspaceOptions(),
+            (TWorkspaceOptions{TWorkspaceOption::woFitToPage, TWorkspaceOption::woOutlineSymbols}));
   s.SetDefaultColWidth(12);
   EXPECT_EQ(s._Int_Records().DEFCOLWIDTH(), 12);
 
@@ -199,7 +191,7 @@ TEST(Sheets, ViewsReadAndWriteTheStoredRecords) {
       {0, 0, 0, 0, 0, 1, 0, 1},
       {2, 3, 4, 9, 3, 10, 2, 5},
       {255, 65535, 255, 65535, 65535, 65535, 255, 255}, // first corner at the edge
-      {300, 70000, 400, 80000, 65535, 65535, 255, 255},  // past the BIFF8 sheet
+      {300, 70000, 400, 80000, 65535, 65535, 255, 255}, // past the BIFF8 sheet
       {0, 0, 255, 65535, 0, 65536, 0, 256},
   };
   for (const TCase& c : cases) {
@@ -228,7 +220,8 @@ TEST(Sheets, AfterFileReadTakesTheUsedAreaWithinTheSheet) {
     TSheetsFixture f;
     TSheet& s = f.Sheets.Add(TWorksheetType::wtSheet);
     const TBytes body = Hex(c.Dimensions);
-    ASSERT_TRUE(s._Int_Records().UpdateDefault({BIFFID_DIMENSIONS, static_cast<uint16_t>(body.size())}, body));
+    ASSERT_TRUE(
+        s._Int_Records().UpdateDefault({BIFFID_DIMENSIONS, static_cast<uint16_t>(body.size())}, body));
     s.AfterFileRead();
     EXPECT_EQ((std::array{s.FirstCol(), s.FirstRow(), s.LastCol(), s.LastRow()}),
               (std::array{c.C1, c.R1, c.C2, c.R2}));
@@ -287,9 +280,9 @@ TEST(Sheets, PaneAndSelection) {
   ASSERT_EQ(sel.Count(), 1);
   EXPECT_TRUE(sel.CursorVisible());
   sel.Clear();
-  sel.Add(1, 1, 3, 3);    // B2:D4, active cell B2
-  sel.Add(5, 0, 5, 9);    // F1:F10, active cell F1
-  sel.Init(2, 2);         // C3, active
+  sel.Add(1, 1, 3, 3); // B2:D4, active cell B2
+  sel.Add(5, 0, 5, 9); // F1:F10, active cell F1
+  sel.Init(2, 2);      // C3, active
   EXPECT_EQ(sel.ActiveCol, 2);
 
   struct TCase {
@@ -299,12 +292,12 @@ TEST(Sheets, PaneAndSelection) {
     int32_t Index;
   };
   const TCase cases[] = {
-      {2, 3, TSelectedAreaHit::sahEdge, 0x8, 2},     // C4: bottom edge of B2:D4
-      {1, 2, TSelectedAreaHit::sahEdge, 0x1, 2},     // B3: left edge of B2:D4
-      {3, 3, TSelectedAreaHit::sahEdge, 0xC, 2},     // D4: bottom-right corner
-      {5, 4, TSelectedAreaHit::sahEdge, 0x5, 2},     // F5: left and right of the one-column area
+      {2, 3, TSelectedAreaHit::sahEdge, 0x8, 2},       // C4: bottom edge of B2:D4
+      {1, 2, TSelectedAreaHit::sahEdge, 0x1, 2},       // B3: left edge of B2:D4
+      {3, 3, TSelectedAreaHit::sahEdge, 0xC, 2},       // D4: bottom-right corner
+      {5, 4, TSelectedAreaHit::sahEdge, 0x5, 2},       // F5: left and right of the one-column area
       {2, 2, TSelectedAreaHit::sahActiveCell, 0x0, 2}, // C3: the active cell, inside B2:D4
-      {8, 8, TSelectedAreaHit::sahNo, 0xF, 2},       // outside every area
+      {8, 8, TSelectedAreaHit::sahNo, 0xF, 2},         // outside every area
   };
   TSelectedEdgeHits edges;
   TSelectedAreaHit hit;
