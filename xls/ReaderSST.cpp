@@ -48,6 +48,13 @@ void TContinuedReader::Skip(uint64_t ACount) {
   }
 }
 
+std::span<const uint8_t> TContinuedReader::TakeInPiece(size_t ACount) {
+  if (ACount > PieceRemaining()) throw Exception("Record data too short");
+  const auto bytes = FPiece.subspan(FPos, ACount);
+  FPos += ACount;
+  return bytes;
+}
+
 void TContinuedReader::ReadChars(TPieceString& AString, bool AWide) {
   bool wide = AWide;
   while (!AString.Done()) {
@@ -75,8 +82,11 @@ namespace {
 }
 
 // The stored bytes of a text, for the table's 8-bit items.
-std::vector<uint8_t> LowBytes(const std::u16string& AText) {
-  return std::vector<uint8_t>(AText.begin(), AText.end());
+// 16-bit characters, low byte first, as the table's 16-bit items take them.
+void Words(std::span<const uint8_t> ABytes, std::vector<uint16_t>& AWords) {
+  AWords.resize(ABytes.size() / 2);
+  for (size_t i = 0; i < AWords.size(); ++i)
+    AWords[i] = static_cast<uint16_t>(ABytes[2 * i] | (ABytes[2 * i + 1] << 8));
 }
 
 } // namespace
@@ -86,7 +96,8 @@ void ReadSST(TContinuedReader& AReader, TXwDataSST& ASST, TXwFonts& AFonts) {
   const uint32_t unique = AReader.LongWord();
   TPieceString str;
   TXwDynFontRunArray runs;
-  std::vector<uint16_t> wide;
+  std::vector<uint16_t> words;
+  std::vector<uint8_t> bytes8;
   // Each string takes at least three bytes of the stream, so a forged count
   // ends with the stream rather than looping on.
   for (uint32_t i = 0; i < unique; ++i) {
@@ -97,8 +108,22 @@ void ReadSST(TContinuedReader& AReader, TXwDataSST& ASST, TXwFonts& AFonts) {
     const bool phonetic = (options & 0x04) != 0;
     const uint16_t runCount = rich ? AReader.Word() : 0;
     const uint32_t extSize = phonetic ? AReader.LongWord() : 0;
-    str.Start(cch, (options & 0x01) != 0);
-    AReader.ReadChars(str, (options & 0x01) != 0);
+    const bool wide = (options & 0x01) != 0;
+    const size_t bytes = static_cast<size_t>(cch) * (wide ? 2 : 1);
+    if (runCount == 0 && !rich && bytes <= AReader.PieceRemaining()) {
+      // The common case: a plain string whole in its record, added from there.
+      const std::span<const uint8_t> chars = AReader.TakeInPiece(bytes);
+      if (wide) {
+        Words(chars, words);
+        ASST.AddRawString(cch, words.data());
+      } else {
+        ASST.AddRawString(cch, chars.data());
+      }
+      AReader.Skip(extSize);
+      continue;
+    }
+    str.Start(cch, wide);
+    AReader.ReadChars(str, wide);
 
     runs.clear();
     for (uint16_t r = 0; r < runCount; ++r) {
@@ -119,11 +144,12 @@ void ReadSST(TContinuedReader& AReader, TXwDataSST& ASST, TXwFonts& AFonts) {
       ASST.AddFormattedString(str.Text(), runs);
     } else if (str.Wide()) {
       const std::u16string& text = str.Text();
-      wide.assign(text.begin(), text.end());
-      ASST.AddRawString(cch, wide.data());
+      words.assign(text.begin(), text.end());
+      ASST.AddRawString(cch, words.data());
     } else {
-      const std::vector<uint8_t> bytes = LowBytes(str.Text());
-      ASST.AddRawString(cch, bytes.data());
+      const std::u16string& text = str.Text();
+      bytes8.assign(text.begin(), text.end());
+      ASST.AddRawString(cch, bytes8.data());
     }
   }
 }

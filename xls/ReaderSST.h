@@ -34,6 +34,8 @@ public:
   void ReadChars(TPieceString& AString, bool AWide);
   // Bytes left in the record being read.
   size_t PieceRemaining() const { return FPiece.size() - FPos; }
+  // The next ACount bytes in place; the current record must hold them.
+  std::span<const uint8_t> TakeInPiece(size_t ACount);
 
 private:
   void NextPiece();

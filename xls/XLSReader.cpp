@@ -60,6 +60,25 @@ std::string Printf(const char* AFormat, int32_t A, int32_t B) {
 
 } // namespace
 
+bool IsCellTableRecord(uint16_t ARecId) {
+  switch (ARecId) {
+  case BIFFID_BLANK:
+  case BIFFID_MULBLANK:
+  case BIFFID_NUMBER:
+  case BIFFID_RK:
+  case BIFFID_MULRK:
+  case BIFFID_LABELSST:
+  case BIFFID_LABEL:
+  case BIFFID_BOOLERR:
+  case BIFFID_ROW:
+  case BIFFID_FORMULA:
+  case BIFFID_DBCELL:
+    return true;
+  default:
+    return false;
+  }
+}
+
 TXLSReader::TXLSReader(TXLSReaderTarget& ATarget)
     : FTarget(ATarget), FStream(std::make_unique<TXLSStream>()) {}
 
@@ -216,6 +235,15 @@ void TXLSReader::Dispatch() {
     ReadEOF();
     return;
   }
+  // The cell table makes up most of a file: its records, which the table
+  // drops in every version once they are read, are read without a look-up.
+  if (IsCellTableRecord(id)) {
+    if (id == BIFFID_FORMULA)
+      ReadFORMULA();
+    else if (id != BIFFID_DBCELL)
+      ReadCell();
+    return;
+  }
   // Drawing records are always kept as they are: the drawing units that
   // would take them apart are not part of this reader.
   const TRecordDispatchContext context{FVersion, FCurrSheet >= 0, true};
@@ -282,7 +310,6 @@ void TXLSReader::Dispatch() {
 
 void TXLSReader::ReadBOF() {
   const uint16_t type = GetWord(Body(), 2);
-  const uint32_t position = static_cast<uint32_t>(FStream->Pos()) - FHeader.Length - 4;
   // The shared formulas and the array formula belong to the sheet before.
   FSharedFormulas.clear();
   FLastARRAY.clear();
@@ -301,7 +328,7 @@ void TXLSReader::ReadBOF() {
   case BOF_WORKSHEET:
   case BOF_VBMODULE:
   case BOF_MACROSHEET:
-    BeginSheetSubstream(type, position);
+    BeginSheetSubstream(type);
     break;
   case BOF_CHART: {
     // A chart sheet: its BOUNDSHEET entry is used up; the chart units that
@@ -332,7 +359,7 @@ void TXLSReader::BeginGlobals() {
   StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
 }
 
-void TXLSReader::BeginSheetSubstream(uint16_t AType, uint32_t APosition) {
+void TXLSReader::BeginSheetSubstream(uint16_t AType) {
   if (AType != BOF_WORKSHEET) throw Exception("Invalid sheet type in file");
   const bool flat = FVersion <= TExcelVersion::xvExcel40;
   if (flat && FBoundsheets.empty()) {
@@ -341,14 +368,9 @@ void TXLSReader::BeginSheetSubstream(uint16_t AType, uint32_t APosition) {
     FBoundsheetIndex = FCurrSheet = 0;
     FTarget.BeginSheet(0, -1, u"Sheet1", 0);
   } else {
-    // The entry whose BOF offset is this one's; writers that leave the
-    // offsets unset are read in BOUNDSHEET order.
+    // The next entry that has a substream: VBA modules of BIFF8 files have
+    // none, so their entries are passed over.
     int32_t entry = -1;
-    for (size_t i = static_cast<size_t>(FBoundsheetIndex + 1); i < FBoundsheets.size(); ++i)
-      if (FBoundsheets[i].Position == APosition && HasSubstream(FBoundsheets[i])) {
-        entry = static_cast<int32_t>(i);
-        break;
-      }
     for (size_t i = static_cast<size_t>(FBoundsheetIndex + 1); entry < 0 && i < FBoundsheets.size(); ++i)
       if (HasSubstream(FBoundsheets[i])) entry = static_cast<int32_t>(i);
     if (entry < 0) throw Exception("A worksheet substream has no BOUNDSHEET entry");
@@ -393,7 +415,6 @@ void TXLSReader::ReadBOUNDSHEET() {
   const std::span<const uint8_t> body = Body();
   CheckRange(body, 0, 7);
   TBoundsheetEntry e;
-  e.Position = GetLongWord(body, 0);
   e.Hidden = body[4] & 0x03;
   e.SheetType = body[5];
   const int32_t cch = body[6];

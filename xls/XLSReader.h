@@ -113,6 +113,10 @@ public:
   virtual void ReadSettings(TXLSReader& AReader) = 0;
 };
 
+// The records of the cell table that the reader reads without consulting
+// the dispatch table; each is dropped there in every version and context.
+bool IsCellTableRecord(uint16_t ARecId);
+
 class TXLSReader {
 public:
   explicit TXLSReader(TXLSReaderTarget& ATarget);
@@ -161,7 +165,6 @@ private:
     std::u16string Name;
     uint8_t Hidden = 0;
     uint8_t SheetType = 0; // BOUNDSHEET dt: 0 worksheet, 1 macro, 2 chart, 6 module
-    uint32_t Position = 0; // stream offset of its BOF
     int32_t Sheet = -1;    // its worksheet index, -1 for charts and modules
   };
 
@@ -179,7 +182,7 @@ private:
   // BOF and EOF.
   void ReadBOF();
   void BeginGlobals();
-  void BeginSheetSubstream(uint16_t AType, uint32_t APosition);
+  void BeginSheetSubstream(uint16_t AType);
   void SkipSubstream(bool AKeep);
   void ReadEOF();
   void ReadBOUNDSHEET();

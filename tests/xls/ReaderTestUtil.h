@@ -203,6 +203,7 @@ public:
       DateMode = GetWord(body, 0) == 1 ? 1 : 0;
       break;
     case 0x00E5: { // MERGEDCELLS
+      if (!FCurr) break;
       const uint16_t n = GetWord(body, 0);
       for (size_t i = 0; i < n; ++i) {
         const size_t at = 2 + 8 * i;

@@ -64,3 +64,14 @@ if(TALLYRA_ORACLE_PYTHON)
            COMMAND ${TALLYRA_ORACLE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/biff/xlrd_dump.py --check)
   set_tests_properties(biff_fixture_dumps_oracle PROPERTIES LABELS oracle)
 endif()
+
+# BIFF reader fuzzer (clang only): cmake -DTALLYRA_FUZZ=ON with CXX=clang++, then
+#   build/tests/fuzz_xls_reader -max_total_time=600 -max_len=65536 \
+#     tests/xls/fuzz/reader_corpus <workbook streams of tests/fixtures/biff>
+if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(tallyra_workbook PRIVATE -fsanitize=fuzzer-no-link)
+  add_executable(fuzz_xls_reader ${CMAKE_CURRENT_LIST_DIR}/fuzz/FuzzXLSReader.cpp)
+  target_compile_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_xls_reader PRIVATE tallyra_xls)
+endif()
