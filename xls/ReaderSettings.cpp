@@ -1,5 +1,6 @@
 #include "xls/ReaderSettings.h"
 
+#include "workbook/ErrorManager.h"
 #include "workbook/Exception.h"
 #include "workbook/StyleSheet.h"
 #include "xls/BIFFIds.h"
@@ -376,6 +377,68 @@ void ReadPALETTE(TReaderSettingsContext& ACtx, TBytes& ABody) {
   }
 }
 
+// ---- Workbook settings ---------------------------------------------------
+
+// A short string of a BIFF8 record (character count byte at AAt, option byte,
+// characters), or the byte string of older files (count byte, bytes in the
+// file's code page).
+std::u16string ReadShortString(const TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody,
+                               size_t AAt) {
+  const uint8_t cch = Byte(ABody, AAt);
+  if (IsBIFF8(ACtx)) return ReadStringWithOption(ABody.subspan(AAt + 1), cch);
+  CheckRange(ABody, AAt + 1, cch);
+  return CodePageToUtf16(ABody.subspan(AAt + 1, cch), ACtx.CodePage);
+}
+
+// [MS-XLS] 2.4.28 BOUNDSHEET.
+void ReadBOUNDSHEET(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  TBoundsheetEntry entry;
+  entry.BOFPos = GetLongWord(ABody, 0);
+  entry.Hidden = Byte(ABody, 4) & 0x03;
+  entry.SheetType = Byte(ABody, 5);
+  entry.Name = ReadShortString(ACtx, ABody, 6);
+  ACtx.Boundsheets.push_back(std::move(entry));
+}
+
+// [MS-XLS] FILEPASS. Enciphered streams are not read: going on would
+// read ciphertext as records.
+[[noreturn]] void ReadFILEPASS(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  const uint16_t type = GetWord(ABody, 0);
+  if ((type != 1 || GetWord(ABody, 2) == 0) && ACtx.Errors)
+    ACtx.Errors->Error(u"", XLSERR_FILE_UNKNOWN_ENCRYPTION);
+  throw Exception("Encrypted workbooks are not supported");
+}
+
+// ---- Sheet settings --------------------------------------------------------
+
+TBoundsheetEntry* CurrentBoundsheet(TReaderSettingsContext& ACtx) {
+  const int32_t i = ACtx.BoundsheetIndex;
+  return i >= 0 && i < static_cast<int32_t>(ACtx.Boundsheets.size())
+             ? &ACtx.Boundsheets[static_cast<size_t>(i)]
+             : nullptr;
+}
+
+// [MS-XLS] NOTE (BIFF8): the note's cell, options, comment object
+// and author, for the drawing layer. Older files hold the note text itself.
+void ReadNOTE(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  if (!IsBIFF8(ACtx)) return;
+  TNoteEntry note;
+  note.SheetIndex = ACtx.Sheet ? ACtx.BoundsheetIndex : -1;
+  note.Row = GetWord(ABody, 0);
+  note.Col = GetWord(ABody, 2);
+  note.Options = GetWord(ABody, 4);
+  note.ObjectId = GetWord(ABody, 6);
+  const uint16_t cch = GetWord(ABody, 8);
+  note.Author = ReadStringWithOption(ABody.subspan(std::min<size_t>(10, ABody.size())), cch);
+  ACtx.Notes.push_back(std::move(note));
+}
+
+// [MS-XLS] SHEETEXT: the colour of the sheet's tab (icvPlain).
+void ReadSHEETEXT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  const uint32_t icv = GetLongWord(ABody, 16) & 0x7F;
+  if (TBoundsheetEntry* entry = CurrentBoundsheet(ACtx)) entry->TabColor = static_cast<uint8_t>(icv);
+}
+
 // The number formats of Excel 4, which a flat BIFF4 file's XFs count from.
 constexpr std::array<const char16_t*, 34> KEx40NumFmts = {
     u"General",
@@ -473,6 +536,22 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     break;
   case BIFFID_CODEPAGE:
     ACtx.CodePage = GetWord(body, 0);
+    break;
+  // Workbook settings (globals).
+  case BIFFID_BOUNDSHEET:
+    ReadBOUNDSHEET(ACtx, body);
+    break;
+  case BIFFID_FILEPASS:
+    ReadFILEPASS(ACtx, body);
+  case BIFFID_FILESHARING:
+    ACtx.FileSharing.assign(body.begin(), body.end());
+    break;
+  // Sheet settings.
+  case BIFFID_NOTE:
+    ReadNOTE(ACtx, body);
+    break;
+  case BIFFID_SHEETEXT:
+    ReadSHEETEXT(ACtx, body);
     break;
   default:
     return TSettingsRead::srNotSettings;

@@ -1,10 +1,15 @@
 #pragma once
 // Helpers of the settings-reader tests: the records of a fixture workbook's
-// BIFF stream, hand-built record bodies, and the lines of the committed xlrd
-// dumps (tests/fixtures/biff/README.md gives their format).
+// BIFF stream, hand-built record bodies, the lines of the committed xlrd dumps
+// (tests/fixtures/biff/README.md gives their format), and a style sheet read
+// from a fixture's globals.
 
+#include "workbook/StyleSheet.h"
 #include "workbook/Types.h"
+#include "xls/BIFFIds.h"
 #include "xls/CompoundFile.h"
+#include "xls/ReaderSettings.h"
+#include "xls/RecordDispatch.h"
 
 #include <bit>
 #include <cstdint>
@@ -131,6 +136,31 @@ inline std::u16string DumpText(const std::string& AField) {
   }
   flush();
   return out;
+}
+
+// A style sheet being read, as the record loop holds it.
+struct TFormatsReader {
+  TXwDataStyleSheet Styles;
+  TReaderSettingsContext Ctx;
+
+  explicit TFormatsReader(TExcelVersion AVersion = TExcelVersion::xvExcel97) {
+    Ctx.Version = AVersion;
+    Ctx.StyleSheet = &Styles;
+  }
+  TSettingsRead Read(uint16_t AId, TBytes ABody) { return ReadSettingsRecord(Ctx, AId, ABody); }
+};
+
+// The globals of a fixture read as the record loop reads them: every record up
+// to the first EOF whose content the dispatch table says is read.
+inline void ReadGlobals(const std::vector<TBiffRecord>& ARecords, TFormatsReader& AReader) {
+  const TRecordDispatchContext dispatch{AReader.Ctx.Version, false, false};
+  for (const TBiffRecord& rec : ARecords) {
+    if (rec.Id == BIFFID_EOF) return;
+    if (IsBOFId(rec.Id) || !RecordDisposition(rec.Id, dispatch).Interpreted) continue;
+    if (rec.Id == BIFFID_FONT || rec.Id == BIFFID_FONT_2 || rec.Id == BIFFID_FORMAT || rec.Id == BIFFID_XF ||
+        rec.Id == BIFFID_STYLE || rec.Id == BIFFID_PALETTE || rec.Id == BIFFID_CODEPAGE)
+      AReader.Read(rec.Id, rec.Body);
+  }
 }
 
 } // namespace tallyra::test

@@ -19,18 +19,6 @@ using namespace tallyra::test;
 
 namespace {
 
-// A style sheet being read, as the record loop holds it.
-struct TFormatsReader {
-  TXwDataStyleSheet Styles;
-  TReaderSettingsContext Ctx;
-
-  explicit TFormatsReader(TExcelVersion AVersion = TExcelVersion::xvExcel97) {
-    Ctx.Version = AVersion;
-    Ctx.StyleSheet = &Styles;
-  }
-  TSettingsRead Read(uint16_t AId, TBytes ABody) { return ReadSettingsRecord(Ctx, AId, ABody); }
-};
-
 // FONT, [MS-XLS] 2.4.122: the fields up to the name, then the name as a
 // ShortXLUnicodeString (8-bit).
 TBytes FontRecord(std::u16string_view AName, uint16_t AHeight = 200, uint16_t AWeight = 400,
@@ -326,19 +314,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- The fixture workbooks against xlrd --------------------------------------
-
-// The globals of a fixture read as the record loop reads them: every record up
-// to the first EOF whose content the dispatch table says is read.
-void ReadGlobals(const std::vector<TBiffRecord>& ARecords, TFormatsReader& AReader) {
-  const TRecordDispatchContext dispatch{AReader.Ctx.Version, false, false};
-  for (const TBiffRecord& rec : ARecords) {
-    if (rec.Id == BIFFID_EOF) return;
-    if (IsBOFId(rec.Id) || !RecordDisposition(rec.Id, dispatch).Interpreted) continue;
-    if (rec.Id == BIFFID_FONT || rec.Id == BIFFID_FONT_2 || rec.Id == BIFFID_FORMAT || rec.Id == BIFFID_XF ||
-        rec.Id == BIFFID_STYLE || rec.Id == BIFFID_PALETTE || rec.Id == BIFFID_CODEPAGE)
-      AReader.Read(rec.Id, rec.Body);
-  }
-}
 
 // Every cell record's position and XF index, sheet by sheet (the worksheet
 // substreams in file order), blanks included as xlrd lists them.
