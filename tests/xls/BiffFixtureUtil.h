@@ -11,6 +11,9 @@
 #include "xls/ReaderSettings.h"
 #include "xls/RecordDispatch.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +28,21 @@ namespace tallyra::test {
 
 inline std::filesystem::path BiffFixture(const std::string& AName) {
   return std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / AName;
+}
+
+// The names (without ".xls") of every fixture workbook, sorted.
+inline std::vector<std::string> BiffFixtureNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(BiffFixture("")))
+    if (entry.path().extension() == ".xls") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+// A fixture name as a gtest parameter name.
+inline std::string BiffFixtureTestName(const testing::TestParamInfo<std::string>& AInfo) {
+  std::string s = AInfo.param;
+  std::replace(s.begin(), s.end(), '-', '_');
+  return s;
 }
 
 struct TBiffRecord {

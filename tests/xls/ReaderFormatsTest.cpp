@@ -409,20 +409,8 @@ TEST_P(ReaderFixtureFonts, FontListAndCellFontsMatchXlrd) {
   EXPECT_EQ(checked, expected.size()) << "every cell xlrd lists was found";
 }
 
-std::vector<std::string> BiffFixtureNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(BiffFixture("")))
-    if (entry.path().extension() == ".xls") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureFonts, testing::ValuesIn(BiffFixtureNames()),
-                         [](const auto& info) {
-                           std::string s = info.param;
-                           std::replace(s.begin(), s.end(), '-', '_');
-                           return s;
-                         });
+                         BiffFixtureTestName);
 
 // The fixture made for the gap: gnumeric numbers its fonts in order of use and
 // skips 4, so cells use FontIndex 3 (the fourth record) and 5 (the fifth).

@@ -134,26 +134,14 @@ void CompareWithXlrd(const std::filesystem::path& AFile) {
     EXPECT_EQ(ours[i], expected[i]);
 }
 
-std::vector<std::string> FixtureNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(BiffFixture("")))
-    if (entry.path().extension() == ".xls") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ReaderStylesOracle : public testing::TestWithParam<std::string> {};
 
 TEST_P(ReaderStylesOracle, FormatsXFsAndPaletteMatchXlrd) {
   CompareWithXlrd(BiffFixture(GetParam() + ".xls"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderStylesOracle, testing::ValuesIn(FixtureNames()),
-                         [](const auto& info) {
-                           std::string s = info.param;
-                           std::replace(s.begin(), s.end(), '-', '_');
-                           return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderStylesOracle, testing::ValuesIn(BiffFixtureNames()),
+                         BiffFixtureTestName);
 
 TEST(ReaderStylesOracleSamples, ChemStationReportsMatchXlrd) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
