@@ -75,3 +75,13 @@ if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_link_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_xls_reader PRIVATE tallyra_xls)
 endif()
+
+# The settings reader's formatting tables against python3-xlrd, run live.
+add_executable(xls_styles_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/ReaderStylesOracleTest.cpp)
+target_link_libraries(xls_styles_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
+target_compile_definitions(xls_styles_oracle_tests PRIVATE
+  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}"
+  TALLYRA_STYLES_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/oracle/xlrd_styles.py")
+gtest_discover_tests(xls_styles_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
