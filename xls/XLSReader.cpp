@@ -412,6 +412,9 @@ void TXLSReader::ReadEOF() {
 }
 
 void TXLSReader::ReadBOUNDSHEET() {
+  // The sheet list is the globals'; a sheet cannot add to it.
+  if (FCurrSheet >= 0 || FBoundsheetIndex >= 0)
+    throw Exception("A BOUNDSHEET record outside the workbook globals");
   const std::span<const uint8_t> body = Body();
   CheckRange(body, 0, 7);
   TBoundsheetEntry e;

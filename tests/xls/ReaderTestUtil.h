@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,7 +106,7 @@ public:
   TExcelVersion Version = TExcelVersion::xvNone;
   int32_t DateMode = 0;
   int32_t XFs = 0;
-  std::vector<TSheet> Sheets;
+  std::deque<TSheet> Sheets;         // a deque: the current sheet stays where it is
   std::vector<uint16_t> SettingsIds; // every record handed to ReadSettings
   std::vector<int32_t> ProgressValues;
   bool WantProgress = false;

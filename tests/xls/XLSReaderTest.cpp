@@ -413,6 +413,8 @@ std::vector<TBrokenStream> BrokenStreams() {
       {"SheetWithoutEOF", WithSheet({{0x0203, Number(0, 0, 1)}}, false), "its EOF record is missing"},
       {"WorksheetBOFInsideASheet", WithSheet({{0x0809, BOF8(0x0010)}}, false),
        "A substream ends without its EOF"},
+      {"BoundsheetInASheet", WithSheet({{0x0085, Boundsheet("X")}}),
+       "A BOUNDSHEET record outside the workbook globals"},
       {"EncryptedWorkbook",
        [] {
          TBytes s;
