@@ -742,6 +742,24 @@ TEST_F(CellStoreTest, IntegrityWalkListsTheVectors) {
   EXPECT_TRUE(Cells.CheckIntegrity(&list));
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.front(), u"Vector #257 =========================");
+
+  list.clear();
+  Cells.FindCell(0, 257); // makes block 1 current
+  Cells.DebugTest(u"walkvectors", list);
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front(), u"Vector #257 =========================");
+  list.clear();
+  Cells.DebugTest(u"other", list);
+  EXPECT_EQ(list, TXLSMMUWalkList{u"Unkown debug test: other"});
+
+  // An item whose code has a size but is no cell (84 is a formula code
+  // without the extended bit) is found.
+  Cells.SelectBlock(3);
+  Cells.BlockManager().AllocMem(3, 0, 84);
+  EXPECT_THROW(Cells.CellType(0, 3), Exception);
+  list.clear();
+  EXPECT_FALSE(Cells.CheckIntegrity(&list));
+  EXPECT_EQ(list.back(), u"Invalid XLate code");
 }
 
 } // namespace
