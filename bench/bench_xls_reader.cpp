@@ -158,7 +158,7 @@ public:
   void BeginRead(TExcelVersion) override {}
   void SetVersion(TExcelVersion) override {}
   TRecordStorage& GlobalsRecords() override { return FGlobals; }
-  void AddBoundsheet(const std::u16string&, uint8_t) override {}
+  void AddBoundsheet(const TBoundsheetEntry&) override {}
   TRecordStorage& BeginSheet(int32_t, int32_t, const std::u16string&, uint8_t) override { return FSheet; }
   TRecordStorage& SheetRecords(int32_t) override { return FSheet; }
   void AddFlatSheet() override {}

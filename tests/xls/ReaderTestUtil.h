@@ -121,7 +121,10 @@ public:
 
   TRecordStorage& GlobalsRecords() override { return FGlobals; }
   TRecordStorageGlobals& Globals() { return FGlobals; }
-  void AddBoundsheet(const std::u16string& AName, uint8_t AHidden) override {
+  void AddBoundsheet(const TBoundsheetEntry& AEntry) override {
+    if (AEntry.IsWorksheet()) AddSheet(AEntry.Name, AEntry.Hidden);
+  }
+  void AddSheet(const std::u16string& AName, uint8_t AHidden) {
     TSheet s;
     s.Name = AName;
     s.Hidden = AHidden;
@@ -130,7 +133,7 @@ public:
     Sheets.push_back(std::move(s));
   }
   TRecordStorage& BeginSheet(int32_t ASheet, int32_t, const std::u16string& AName, uint8_t AHidden) override {
-    if (ASheet >= static_cast<int32_t>(Sheets.size())) AddBoundsheet(AName, AHidden);
+    if (ASheet >= static_cast<int32_t>(Sheets.size())) AddSheet(AName, AHidden);
     FCurr = &Sheets.at(static_cast<size_t>(ASheet));
     return *FCurr->Records;
   }
