@@ -387,7 +387,11 @@ void TCellAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2
 // --- TSolidCellAreas -----------------------------------------------------------
 
 TCellArea* TSolidCellAreas::AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
-  TXLSCellArea r = ARect;
+  return AddArea(MakePiece(ASource, ARect));
+}
+
+TCellArea* TSolidCellAreas::AddArea(std::unique_ptr<TCellArea> AArea) {
+  TXLSCellArea r = AArea->AsRecArea();
   NormalizeCellArea(r.Col1, r.Row1, r.Col2, r.Row2);
   // Each area swallowed can widen the rectangle onto areas it missed before,
   // so the walk repeats until a pass swallows nothing.
@@ -404,7 +408,8 @@ TCellArea* TSolidCellAreas::AddRect(const TXLSCellArea& ARect, const TCellArea* 
       }
     }
   }
-  return Append(MakePiece(ASource, r));
+  AArea->SetAsRecArea(r);
+  return Append(std::move(AArea));
 }
 
 TCellArea* TSolidCellAreas::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {

@@ -242,6 +242,9 @@ public:
 
 protected:
   TCellArea* AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) override;
+  // Appends AArea with its corners ordered, merged with every area it meets
+  // (as Include). Returns it.
+  TCellArea* AddArea(std::unique_ptr<TCellArea> AArea);
 
 private:
   bool FCopyFailed = false;

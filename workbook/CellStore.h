@@ -395,6 +395,8 @@ public:
   void AddFormulaVal(int32_t ACol, int32_t ARow, bool AValue);
   void AddFormulaVal(int32_t ACol, int32_t ARow, TXwCellError AValue);
   void AddFormulaVal(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  // A text literal would otherwise convert to bool.
+  void AddFormulaVal(int32_t ACol, int32_t ARow, const char16_t* AValue) = delete;
   void SetFormulaPtgs(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, std::span<const uint8_t> APtgs);
   static bool IsFormula(const TXLSCellItem& ACell);
   bool IsFormula(int32_t ACol, int32_t ARow);
@@ -465,15 +467,17 @@ public:
 private:
   struct TStoredValue;
   TXwXFEditor& Editor() const { return FStyles.XFEditor(); }
+  bool SelectExisting(int32_t ARow);
   TMMUPtr Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow);
   void ReleaseCellUses(const TXLSCellItem& ACell);
   void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void WriteFormula(TXLSFormulaHelper& AHelper, int32_t ACol, int32_t ARow);
+  static void Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& AHelper);
   void ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
                       void (*AChange)(TXLSFormulaHelper&, const void*), const void* AArg);
-  void RowLostCell(int32_t ARow);
-  void RemoveRowUse(TMMUPtr AHeader);
+  int32_t StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle);
+  void ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const;
 
   int32_t FSheetIndex;
   TXwDataSST& FSST;
@@ -485,6 +489,8 @@ private:
   std::unique_ptr<TXLSFormulaHelper> FFormulaHelper;
   std::unique_ptr<TXLSFormulaHelper> FScratch; // re-stores of formula cells; leaves the caller's helper alone
   TXLSCellMMUIterate FIterate;
+  bool FIterRowActive = false;
+  std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
 };
 
 } // namespace tallyra

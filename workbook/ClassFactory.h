@@ -4,8 +4,9 @@
 // validations, conditional formats, autofilters, drawings). The model never
 // names those classes: it asks the factory for an object of a kind and works
 // on it through the model's own base class. The component supplies the
-// factory; TXwPlainClassFactory (Manager.h) makes the model's own classes for
-// the layers below the component and for tests.
+// factory. Where a factory makes no object of a kind, the model uses its own
+// class, so TXwPlainClassFactory (which makes nothing) gives a model of the
+// model's own classes, for the layers below the component and for tests.
 
 #include "workbook/Exception.h"
 #include "workbook/ObjectList.h"
@@ -41,9 +42,16 @@ public:
   virtual std::unique_ptr<TXLSObject> CreateAClass(TXLSClassFactoryType AClassType, TXLSObject* AOwner) = 0;
 };
 
+// Makes nothing: every member is the model's own class.
+class TXwPlainClassFactory : public TXLSClassFactory {
+public:
+  std::unique_ptr<TXLSObject> CreateAClass(TXLSClassFactoryType, TXLSObject*) override { return nullptr; }
+};
+
 // CreateAClass checked against the class the model works with: an object of
 // another class raises, so a faulty factory is found where it is used and not
-// through a wrong cast later. nullptr stays nullptr.
+// through a wrong cast later. nullptr (a kind the factory does not make)
+// stays nullptr.
 template <class T>
 std::unique_ptr<T> CreateFactoryObject(TXLSClassFactory& AFactory, TXLSClassFactoryType AClassType,
                                        TXLSObject* AOwner = nullptr) {
@@ -57,7 +65,18 @@ std::unique_ptr<T> CreateFactoryObject(TXLSClassFactory& AFactory, TXLSClassFact
   return std::unique_ptr<T>(typed);
 }
 
-// The same where the model cannot do without the object.
+// The factory's object, or the model's own (AMakeDefault()) when the factory
+// makes none of the kind: the model's members always exist.
+template <class T, class F>
+std::unique_ptr<T> CreateFactoryObjectOr(TXLSClassFactory& AFactory, TXLSClassFactoryType AClassType,
+                                         TXLSObject* AOwner, F AMakeDefault) {
+  std::unique_ptr<T> obj = CreateFactoryObject<T>(AFactory, AClassType, AOwner);
+  if (!obj) obj = AMakeDefault();
+  return obj;
+}
+
+// The factory's object where the model has no class of its own to fall back
+// on (items of abstract classes); none raises.
 template <class T>
 std::unique_ptr<T> CreateRequiredFactoryObject(TXLSClassFactory& AFactory, TXLSClassFactoryType AClassType,
                                                TXLSObject* AOwner = nullptr) {

@@ -1,6 +1,6 @@
 #pragma once
-// Places for the members of a worksheet (and of a sheet view) that only the
-// zip-packaged XML workbook format fills: on the Excel 97 road they are
+// Places for the members of a worksheet, a sheet view and the workbook data
+// that only the zip-packaged XML workbook format fills: on the Excel 97 road they are
 // created, cleared and freed and nothing reads or writes their content. Each
 // is its own class so that the code filling one later replaces just that
 // class; until then they hold nothing.
@@ -22,34 +22,34 @@ namespace tallyra {
 class TXwDataWorksheet;
 
 // The common base of the placeholders: nothing to clear yet.
-class TXwSheetPlaceholder : public TXLSObject {
+class TXwPlaceholder : public TXLSObject {
 public:
   virtual void Clear() {}
 };
 
-class TXwComments final : public TXwSheetPlaceholder {};
-class TXwPivotTables final : public TXwSheetPlaceholder {};
-class TXwSortState final : public TXwSheetPlaceholder {};
-class TXwProtectedRanges final : public TXwSheetPlaceholder {};
-class TXwScenarios final : public TXwSheetPlaceholder {};
-class TXwDataConsolidate final : public TXwSheetPlaceholder {};
-class TXwPhoneticPr final : public TXwSheetPlaceholder {};
-class TXwCustomProperties final : public TXwSheetPlaceholder {};
-class TXwIgnoredErrors final : public TXwSheetPlaceholder {};
-class TXwSmartTags final : public TXwSheetPlaceholder {};
-class TXwOleObjects final : public TXwSheetPlaceholder {};
-class TXwControls final : public TXwSheetPlaceholder {};
-class TXwWebPublishItems final : public TXwSheetPlaceholder {};
-class TXwPivotSelections final : public TXwSheetPlaceholder {};
-class TXwDrawingDocument final : public TXwSheetPlaceholder {};
+class TXwComments final : public TXwPlaceholder {};
+class TXwPivotTables final : public TXwPlaceholder {};
+class TXwSortState final : public TXwPlaceholder {};
+class TXwProtectedRanges final : public TXwPlaceholder {};
+class TXwScenarios final : public TXwPlaceholder {};
+class TXwDataConsolidate final : public TXwPlaceholder {};
+class TXwPhoneticPr final : public TXwPlaceholder {};
+class TXwCustomProperties final : public TXwPlaceholder {};
+class TXwIgnoredErrors final : public TXwPlaceholder {};
+class TXwSmartTags final : public TXwPlaceholder {};
+class TXwOleObjects final : public TXwPlaceholder {};
+class TXwControls final : public TXwPlaceholder {};
+class TXwWebPublishItems final : public TXwPlaceholder {};
+class TXwPivotSelections final : public TXwPlaceholder {};
+class TXwDrawingDocument final : public TXwPlaceholder {};
 // The class factory's autofilter (xcftAutofilter) and drawing (xcftDrawing)
 // derive from these.
-class TXwAutofilter : public TXwSheetPlaceholder {};
-class TXwDrawing : public TXwSheetPlaceholder {};
+class TXwAutofilter : public TXwPlaceholder {};
+class TXwDrawing : public TXwPlaceholder {};
 
 // The sheet's tables (zip road): only their names are known here, for the
 // workbook's table search.
-class TXwTables final : public TXwSheetPlaceholder {
+class TXwTables final : public TXwPlaceholder {
 public:
   int32_t Count() const { return static_cast<int32_t>(FNames.size()); }
   const std::u16string& Name(int32_t AIndex) const { return FNames.at(static_cast<size_t>(AIndex)); }

@@ -110,7 +110,9 @@ void TXwHeaderFooter::Clear() {
 }
 
 TXwCustomSheetView::TXwCustomSheetView(TXLSClassFactory& AClassFactory)
-    : FAutoFilter(CreateFactoryObject<TXwAutofilter>(AClassFactory, TXLSClassFactoryType::xcftAutofilter)) {
+    : FAutoFilter(CreateFactoryObjectOr<TXwAutofilter>(AClassFactory, TXLSClassFactoryType::xcftAutofilter,
+                                                       nullptr,
+                                                       [] { return std::make_unique<TXwAutofilter>(); })) {
   Clear();
 }
 
@@ -143,7 +145,7 @@ void TXwCustomSheetView::Clear() {
   PrintOptions.Clear();
   PageSetup.Clear();
   HeaderFooter.Clear();
-  if (FAutoFilter) FAutoFilter->Clear();
+  FAutoFilter->Clear();
 }
 
 } // namespace tallyra

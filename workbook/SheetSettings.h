@@ -205,8 +205,7 @@ public:
   TXwCustomSheetView& operator=(const TXwCustomSheetView&) = delete;
   void Clear();
 
-  // nullptr when the class factory makes no autofilter.
-  TXwAutofilter* AutoFilter() const { return FAutoFilter.get(); }
+  TXwAutofilter& AutoFilter() const { return *FAutoFilter; }
 
   std::u16string GUID;
   int32_t Scale;
