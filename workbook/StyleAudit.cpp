@@ -1,5 +1,7 @@
 #include "workbook/StyleAudit.h"
 
+#include "workbook/CellStore.h"
+
 #include <set>
 #include <unordered_map>
 
@@ -186,6 +188,10 @@ private:
 };
 
 } // namespace
+
+void TXwUseCensus::AddCells(const TXLSCellMMU& ACells) {
+  ACells.ForEachUse([this](int32_t AXF) { AddXF(AXF); }, [this](int32_t AString) { AddString(AString); });
+}
 
 std::vector<std::string> AuditStyleUses(const TXwDataStyleSheet& AStyles, const TXwDataSST* ASST,
                                         const TXwUseCensus& ACensus) {

@@ -16,6 +16,8 @@
 
 namespace tallyra {
 
+class TXLSCellMMU;
+
 // The uses held outside the style sheet and the shared strings: one entry
 // per holder a caller knows of (a cell's format and string, a row's or
 // column's format, the reader's use of each format it read, a direct use of
@@ -31,6 +33,9 @@ struct TXwUseCensus {
   void AddStyleXF(int32_t AIndex, int32_t ACount = 1) { StyleXFs[AIndex] += ACount; }
   void AddFont(const TXwFont* AFont, int32_t ACount = 1) { Fonts[AFont] += ACount; }
   void AddString(int32_t AIndex, int32_t ACount = 1) { Strings[AIndex] += ACount; }
+  // Every use a cell store holds: each cell's format and string, each row
+  // header's format.
+  void AddCells(const TXLSCellMMU& ACells);
 };
 
 // Every disagreement found, one line each; empty when the counts and the

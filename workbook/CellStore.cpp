@@ -1,0 +1,1585 @@
+#include "workbook/CellStore.h"
+
+#include "workbook/Exception.h"
+#include "workbook/References.h"
+#include "workbook/XFEditor.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tallyra {
+
+namespace {
+
+const char* const TextInvalidXLateCode = "Invalid XLate code";
+const char* const TextInvalidFloatXLate = "Invalid float XLate";
+const char* const TextInvalidStringXLate = "Invalid string XLate";
+const char* const TextInvalidFormulaCellType = "Invalid formula cell type";
+const char* const TextInvalidStoredFormula = "Invalid stored formula";
+const char* const TextInvalidFormula = "Invalid formula";
+const char* const TextFormulaIsCompiled = "Formula is compiled";
+const char* const TextFormulaNotCompiled = "Formula is not compiled";
+const char* const TextCellNotFormula = "Cell is not formula";
+const char* const TextInvalidErrorValue = "Invalid error value";
+const char* const TextInvalidNumber = "Invalid floating point value";
+const char* const TextFormulaTooLarge = "Formula too large";
+const char* const TextRowRange = "Row index out of range";
+const char* const TextInvalidCellRef = "Invalid cell reference";
+
+constexpr int32_t RowHeaderOffs = XLSMMUVectorHeaderSize; // the row header inside a vector
+constexpr int32_t MaxItemSize = XLSMMUMaxExtendedSize;
+
+int32_t CodeOf(int32_t AXLate) { return AXLate & 0x1F; }
+bool IsStyled(int32_t AXLate) { return (AXLate & XLS_CELL_STYLED) != 0; }
+bool IsExtended(int32_t AXLate) { return (AXLate & XLS_CELL_EXTENDED) != 0; }
+bool IsFloatCode(int32_t ACode) { return ACode >= XLS_CELL_INT8 && ACode <= XLS_CELL_DOUBLE; }
+bool IsStringCode(int32_t ACode) { return ACode == XLS_CELL_SST16 || ACode == XLS_CELL_SST32; }
+
+bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
+
+void PutDouble(uint8_t* p, double v) {
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  MMUSetU32(p, static_cast<uint32_t>(bits));
+  MMUSetU32(p + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+double GetDouble(const uint8_t* p) {
+  return std::bit_cast<double>(uint64_t{MMUGetU32(p)} | (uint64_t{MMUGetU32(p + 4)} << 32));
+}
+
+int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(MMUGetU32(p)); }
+
+void CheckErrorValue(TXwCellError AValue) {
+  if (AValue == TXwCellError::errUnknown || static_cast<uint8_t>(AValue) > 8)
+    throw Exception(TextInvalidErrorValue);
+}
+
+TXwCellError ErrorFromByte(uint8_t AValue) {
+  return AValue <= 8 ? static_cast<TXwCellError>(AValue) : TXwCellError::errUnknown;
+}
+
+// The bytes of a fixed-size cell's value (a blank has none).
+int32_t ValueSize(int32_t ACode) {
+  return ACode == XLS_CELL_BLANK ? 0 : XLSCellStoreLayout.XLate[static_cast<size_t>(ACode)];
+}
+
+// The value bytes of a fixed-size cell item (after its style word).
+const uint8_t* ValueBytes(const TXLSCellItem& ACell) { return ACell.Data + (IsStyled(ACell.XLate) ? 2 : 0); }
+
+// Numbers of the fixed-size codes 2 to 8.
+double DecodeFloat(int32_t ACode, const uint8_t* p) {
+  switch (ACode) {
+  case XLS_CELL_INT8:
+    return static_cast<int8_t>(p[0]);
+  case XLS_CELL_INT16:
+    return static_cast<int16_t>(MMUGetU16(p));
+  case XLS_CELL_INT32:
+    return GetI32(p);
+  case XLS_CELL_INT32_100:
+    return GetI32(p) / 100.0;
+  case XLS_CELL_INT32_10000:
+    return GetI32(p) / 10000.0;
+  case XLS_CELL_SINGLE:
+    return std::bit_cast<float>(MMUGetU32(p));
+  case XLS_CELL_DOUBLE:
+    return GetDouble(p);
+  default:
+    throw Exception(TextInvalidFloatXLate);
+  }
+}
+
+// Numbers in the general form with up to 15 significant digits: fixed from
+// 1E-5 up to 15 integer digits, otherwise d.ddE[-]x.
+std::u16string FloatToText(double AValue, char16_t ADecimal) {
+  if (std::isnan(AValue)) return u"NAN";
+  if (std::isinf(AValue)) return AValue < 0 ? u"-INF" : u"INF";
+  if (AValue == 0) return u"0";
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(AValue), std::chars_format::scientific, 14);
+  const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf)); // d.ddddddddddddddde[+-]xx
+  const size_t e = sci.find('e');
+  std::string digits;
+  digits.push_back(sci[0]);
+  digits.append(sci.substr(2, e - 2));
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+  int32_t exp = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+  std::u16string out;
+  if (AValue < 0) out.push_back(u'-');
+  auto append = [&](std::string_view s) {
+    for (const char c : s)
+      out.push_back(static_cast<char16_t>(c));
+  };
+  const auto n = static_cast<int32_t>(digits.size());
+  if (exp >= 15 || exp < -5) {
+    out.push_back(static_cast<char16_t>(digits[0]));
+    if (n > 1) {
+      out.push_back(ADecimal);
+      append(std::string_view(digits).substr(1));
+    }
+    out.push_back(u'E');
+    if (exp < 0) out.push_back(u'-');
+    append(std::to_string(std::abs(exp)));
+  } else if (exp >= 0) {
+    const auto whole = static_cast<size_t>(exp) + 1;
+    append(std::string_view(digits).substr(0, std::min(whole, digits.size())));
+    for (size_t k = digits.size(); k < whole; ++k)
+      out.push_back(u'0');
+    if (digits.size() > whole) {
+      out.push_back(ADecimal);
+      append(std::string_view(digits).substr(whole));
+    }
+  } else {
+    out.push_back(u'0');
+    out.push_back(ADecimal);
+    out.append(static_cast<size_t>(-exp - 1), u'0');
+    append(digits);
+  }
+  return out;
+}
+
+// Reading a stored formula item, every field bounded by the item's size.
+struct TFormulaItem {
+  const uint8_t* P = nullptr; // the first byte after the u16 size
+  int32_t Size = 0;
+  int32_t Code = 0;
+  uint8_t Flags = 0;
+  int32_t Style = 0;
+  int32_t ResultOffs = 0;
+  int32_t BodySize = 0; // the u16 body size
+  uint8_t Prefix = 0;
+  int32_t BodyOffs = 0;  // first byte after the outer prefix
+  int32_t BodyBytes = 0; // -1 for an unknown prefix
+  int32_t AreaOffs = -1;
+  int32_t TableOffs = -1;
+
+  void Need(int64_t AOffs, int64_t ACount) const {
+    if (AOffs < 0 || ACount < 0 || AOffs + ACount > Size) throw Exception(TextInvalidStoredFormula);
+  }
+  TXLSCellFormulaType Kind() const { return static_cast<TXLSCellFormulaType>(Flags & 0x1F); }
+};
+
+TFormulaItem ParseFormulaItem(const TXLSCellItem& ACell, bool ABeyondBody) {
+  if (!ACell.Data) throw Exception(TextInvalidFormula);
+  if (!IsExtended(ACell.XLate)) throw Exception(TextCellNotFormula);
+  TFormulaItem f;
+  f.Code = CodeOf(ACell.XLate);
+  if (f.Code < XLS_CELL_FORMULA_FLOAT || f.Code > XLS_CELL_FORMULA_ERROR)
+    throw Exception(TextInvalidXLateCode);
+  f.Size = MMUGetU16(ACell.Data);
+  f.P = ACell.Data + 2;
+  int32_t pos = 0;
+  f.Need(pos, 1);
+  f.Flags = f.P[pos++];
+  if ((f.Flags & 0x1F) > static_cast<uint8_t>(TXLSCellFormulaType::xcftDataTableChild))
+    throw Exception(TextInvalidStoredFormula);
+  if (IsStyled(ACell.XLate)) {
+    f.Need(pos, 2);
+    f.Style = MMUGetU16(f.P + pos);
+    pos += 2;
+  }
+  f.ResultOffs = pos;
+  switch (f.Code) {
+  case XLS_CELL_FORMULA_FLOAT:
+    pos += 8;
+    break;
+  case XLS_CELL_FORMULA_STRING:
+    f.Need(pos, 2);
+    pos += 2 + 2 * MMUGetU16(f.P + pos);
+    break;
+  default:
+    pos += 1;
+  }
+  f.Need(pos, 3);
+  f.BodySize = MMUGetU16(f.P + pos);
+  f.Prefix = f.P[pos + 2];
+  f.BodyOffs = pos + 3;
+  f.BodyBytes = f.Prefix == 0xFF || f.Prefix == 1 ? f.BodySize : f.Prefix == 0 ? 2 * f.BodySize : -1;
+  if (f.BodyBytes >= 0) f.Need(f.BodyOffs, f.BodyBytes);
+  if (!ABeyondBody) return f;
+  if (f.BodyBytes < 0) throw Exception(TextInvalidStoredFormula);
+  pos = f.BodyOffs + f.BodyBytes;
+  if (f.Flags & 0x40) {
+    f.Need(pos, 12);
+    f.AreaOffs = pos;
+    pos += 12;
+  }
+  if (f.Flags & 0x80) {
+    f.Need(pos, 13);
+    f.TableOffs = pos;
+  }
+  return f;
+}
+
+TXLSFormulaRef GetRef(const uint8_t* p) { return {MMUGetU16(p), MMUGetU32(p + 2)}; }
+
+void PutRef(std::vector<uint8_t>& AOut, const TXLSFormulaRef& ARef) {
+  uint8_t b[6];
+  MMUSetU16(b, ARef.Col);
+  MMUSetU32(b + 2, ARef.Row);
+  AOut.insert(AOut.end(), b, b + 6);
+}
+
+void PutU16(std::vector<uint8_t>& AOut, int32_t AValue) {
+  AOut.push_back(static_cast<uint8_t>(AValue));
+  AOut.push_back(static_cast<uint8_t>(AValue >> 8));
+}
+
+TXLSFormulaArea GetArea(const uint8_t* p) {
+  return {MMUGetU16(p), MMUGetU32(p + 2), MMUGetU16(p + 6), MMUGetU32(p + 8)};
+}
+
+int32_t FormulaCodeOf(TXLSCellType AType) {
+  switch (AType) {
+  case TXLSCellType::xctFloatFormula:
+    return XLS_CELL_FORMULA_FLOAT;
+  case TXLSCellType::xctStringFormula:
+    return XLS_CELL_FORMULA_STRING;
+  case TXLSCellType::xctBooleanFormula:
+    return XLS_CELL_FORMULA_BOOLEAN;
+  case TXLSCellType::xctErrorFormula:
+    return XLS_CELL_FORMULA_ERROR;
+  default:
+    throw Exception(TextInvalidFormulaCellType);
+  }
+}
+
+bool IsChildKind(TXLSCellFormulaType AKind) {
+  return AKind == TXLSCellFormulaType::xcftArrayChild || AKind == TXLSCellFormulaType::xcftArrayChild97 ||
+         AKind == TXLSCellFormulaType::xcftDataTableChild;
+}
+
+bool Is8BitText(const std::u16string& AText) {
+  return std::all_of(AText.begin(), AText.end(), [](char16_t c) { return c < 256; });
+}
+
+} // namespace
+
+// --- TXLSMMURowHeaderRef ------------------------------------------------------
+
+void TXLSMMURowHeaderRef::Assign(const TXLSMMURowHeader& AValue) {
+  SetOptions(AValue.Options);
+  MMUSetU16(FData + 1, AValue.Style);
+  SetOutlineLevel(AValue.OutlineLevel);
+  SetHeight(AValue.Height);
+}
+
+// --- TXLSFormulaHelper ------------------------------------------------------------
+
+void TXLSFormulaHelper::Clear() {
+  FOwnedPtgs.clear();
+  FPtgs = nullptr;
+  FPtgsSize = -1;
+  FCol = FRow = -1;
+  FStyle = 64;
+  FFormula.clear();
+  FFmlaIs8Bit = false;
+  FCellType = TXLSCellType::xctNone;
+  FFormulaType = TXLSCellFormulaType::xcftNormal;
+  FHasApply = false;
+  FResultFloat = 0;
+  FResultByte = 0;
+  FStrResult.clear();
+  FR1.Col = FR2.Col = 0xFFFF;
+  FIsTABLE = false;
+  FOptions = 0;
+}
+
+void TXLSFormulaHelper::AllocPtgs(const uint8_t* APtgs, int32_t APtgsSize) {
+  if (APtgsSize < 0 || APtgsSize > MaxItemSize) throw Exception(TextFormulaTooLarge);
+  std::vector<uint8_t> own(APtgs, APtgs + APtgsSize);
+  FOwnedPtgs.swap(own);
+  FPtgs = FOwnedPtgs.data();
+  FPtgsSize = APtgsSize;
+}
+
+void TXLSFormulaHelper::AllocPtgs97(const uint8_t* APtgs, int32_t APtgsSize) {
+  if (APtgsSize < 0 || APtgsSize >= MaxItemSize) throw Exception(TextFormulaTooLarge);
+  std::vector<uint8_t> own;
+  own.reserve(static_cast<size_t>(APtgsSize) + 1);
+  own.push_back(0xFF);
+  own.insert(own.end(), APtgs, APtgs + APtgsSize);
+  FOwnedPtgs.swap(own);
+  FPtgs = FOwnedPtgs.data();
+  FPtgsSize = APtgsSize + 1;
+}
+
+void TXLSFormulaHelper::AllocPtgsArrayConsts97(const uint8_t* APtgs, int32_t APtgsSize,
+                                               int32_t AArrayConstsSize) {
+  if (APtgsSize < 0 || AArrayConstsSize < 0 || int64_t{APtgsSize} + 3 + AArrayConstsSize > MaxItemSize)
+    throw Exception(TextFormulaTooLarge);
+  std::vector<uint8_t> own;
+  own.reserve(static_cast<size_t>(APtgsSize + 3 + AArrayConstsSize));
+  own.push_back(0xFE);
+  PutU16(own, AArrayConstsSize);
+  own.insert(own.end(), APtgs, APtgs + APtgsSize + AArrayConstsSize);
+  FOwnedPtgs.swap(own);
+  FPtgs = FOwnedPtgs.data();
+  FPtgsSize = APtgsSize + 3 + AArrayConstsSize;
+}
+
+void TXLSFormulaHelper::SetPtgs(const uint8_t* APtgs) {
+  FOwnedPtgs.clear();
+  FPtgs = APtgs;
+}
+
+int32_t TXLSFormulaHelper::AllocSize() {
+  FFmlaIs8Bit = Is8BitText(FFormula);
+  int64_t size = 1 + (FStyle != 0 ? 2 : 0);
+  switch (FCellType) {
+  case TXLSCellType::xctFloatFormula:
+    size += 8;
+    break;
+  case TXLSCellType::xctStringFormula:
+    if (FStrResult.size() > 0xFFFF) throw Exception(TextFormulaTooLarge);
+    size += 2 + 2 * static_cast<int64_t>(FStrResult.size());
+    break;
+  default:
+    size += 1;
+  }
+  size += 2;
+  if (IsChildKind(FFormulaType)) {
+    size += 8;
+  } else if (FFormulaType == TXLSCellFormulaType::xcftDataTable) {
+    size += 15;
+  } else if (IsCompiled()) {
+    size += int64_t{FPtgsSize} + 1;
+  } else {
+    if (FFormula.size() > 0xFFFF) throw Exception(TextFormulaTooLarge);
+    size += static_cast<int64_t>(FFormula.size()) * (FFmlaIs8Bit ? 1 : 2) + 1;
+  }
+  if (FPtgsSize > 0xFFFF) throw Exception(TextFormulaTooLarge);
+  if (FHasApply) size += 12;
+  if (FIsTABLE) size += 13;
+  if (size > MaxItemSize) throw Exception(TextFormulaTooLarge);
+  return static_cast<int32_t>(size);
+}
+
+std::u16string TXLSFormulaHelper::Ref() const { return CellRefText(FCol, FRow); }
+
+void TXLSFormulaHelper::SetRef(const std::u16string& AValue) {
+  int32_t col = 0;
+  int32_t row = 0;
+  if (!TryParseCellRefText(AValue, col, row)) throw Exception(TextInvalidCellRef);
+  FCol = col;
+  FRow = row;
+}
+
+void TXLSFormulaHelper::SetTargetRef(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  FTargetRef = {static_cast<uint16_t>(ACol1), static_cast<uint32_t>(ARow1), static_cast<uint16_t>(ACol2),
+                static_cast<uint32_t>(ARow2)};
+}
+
+std::u16string TXLSFormulaHelper::StrTargetRef() const {
+  return AreaRefText(FTargetRef.Col1, static_cast<int32_t>(FTargetRef.Row1), FTargetRef.Col2,
+                     static_cast<int32_t>(FTargetRef.Row2));
+}
+
+void TXLSFormulaHelper::SetStrTargetRef(const std::u16string& AValue) {
+  if (AValue.empty()) {
+    FHasApply = false;
+    return;
+  }
+  int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  if (!ParseAreaRefText(AValue, c1, r1, c2, r2)) throw Exception(TextInvalidCellRef);
+  SetTargetRef(c1, r1, c2, r2);
+  FHasApply = true;
+}
+
+void TXLSFormulaHelper::SetAsFloat(double AValue) {
+  if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
+  FResultFloat = AValue;
+  FCellType = TXLSCellType::xctFloatFormula;
+}
+
+void TXLSFormulaHelper::SetAsBoolean(bool AValue) {
+  FResultByte = AValue ? 1 : 0;
+  FCellType = TXLSCellType::xctBooleanFormula;
+}
+
+void TXLSFormulaHelper::SetAsError(TXwCellError AValue) {
+  CheckErrorValue(AValue);
+  FResultByte = static_cast<uint8_t>(AValue);
+  FCellType = TXLSCellType::xctErrorFormula;
+}
+
+void TXLSFormulaHelper::SetAsString(const std::u16string& AValue) {
+  FStrResult = AValue;
+  FCellType = TXLSCellType::xctStringFormula;
+}
+
+void TXLSFormulaHelper::SetR1(int32_t ACol, int32_t ARow) {
+  FR1 = {static_cast<uint16_t>(ACol), static_cast<uint32_t>(ARow)};
+}
+
+void TXLSFormulaHelper::SetR2(int32_t ACol, int32_t ARow) {
+  FR2 = {static_cast<uint16_t>(ACol), static_cast<uint32_t>(ARow)};
+}
+
+namespace {
+std::u16string RefText(const TXLSFormulaRef& ARef) {
+  return ARef.Col == 0xFFFF ? std::u16string() : CellRefText(ARef.Col, static_cast<int32_t>(ARef.Row));
+}
+
+TXLSFormulaRef ParseRef(const std::u16string& AValue) {
+  if (AValue.empty()) return {0xFFFF, 0};
+  int32_t col = 0;
+  int32_t row = 0;
+  if (!TryParseCellRefText(AValue, col, row)) throw Exception(TextInvalidCellRef);
+  return {static_cast<uint16_t>(col), static_cast<uint32_t>(row)};
+}
+} // namespace
+
+std::u16string TXLSFormulaHelper::StrR1() const { return RefText(FR1); }
+std::u16string TXLSFormulaHelper::StrR2() const { return RefText(FR2); }
+
+void TXLSFormulaHelper::SetStrR1(const std::u16string& AValue) {
+  FR1 = ParseRef(AValue);
+  FIsTABLE = true;
+}
+
+void TXLSFormulaHelper::SetStrR2(const std::u16string& AValue) { FR2 = ParseRef(AValue); }
+
+// --- TXLSCellMMU: values ------------------------------------------------------------
+
+// The code and value bytes of a fixed-size cell, and the shared string it
+// refers to.
+struct TXLSCellMMU::TStoredValue {
+  int32_t Code = XLS_CELL_BLANK;
+  uint8_t Bytes[8] = {};
+  int32_t SST = -1;
+
+  static TStoredValue Blank() { return {}; }
+  static TStoredValue Boolean(bool AValue) {
+    TStoredValue v;
+    v.Code = XLS_CELL_BOOLEAN;
+    v.Bytes[0] = AValue ? 1 : 0;
+    return v;
+  }
+  static TStoredValue Error(TXwCellError AValue) {
+    CheckErrorValue(AValue);
+    TStoredValue v;
+    v.Code = XLS_CELL_ERROR;
+    v.Bytes[0] = static_cast<uint8_t>(AValue);
+    return v;
+  }
+  static TStoredValue String(int32_t AIndex) {
+    TStoredValue v;
+    v.SST = AIndex;
+    if (AIndex <= 0xFFFF) {
+      v.Code = XLS_CELL_SST16;
+      MMUSetU16(v.Bytes, static_cast<uint16_t>(AIndex));
+    } else {
+      v.Code = XLS_CELL_SST32;
+      MMUSetU32(v.Bytes, static_cast<uint32_t>(AIndex));
+    }
+    return v;
+  }
+  // The smallest form that reads back as the identical double.
+  static TStoredValue Float(double AValue) {
+    if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
+    TStoredValue v;
+    if (std::trunc(AValue) == AValue && std::fabs(AValue) <= 2147483647.0) {
+      const auto i = static_cast<int32_t>(AValue);
+      if (SameBits(i, AValue)) { // not -0.0
+        if (i >= -128 && i <= 127) {
+          v.Code = XLS_CELL_INT8;
+          v.Bytes[0] = static_cast<uint8_t>(i);
+          return v;
+        }
+        if (i >= -32768 && i <= 32767) {
+          v.Code = XLS_CELL_INT16;
+          MMUSetU16(v.Bytes, static_cast<uint16_t>(i));
+          return v;
+        }
+        if (i >= -2147483646) {
+          v.Code = XLS_CELL_INT32;
+          MMUSetU32(v.Bytes, static_cast<uint32_t>(i));
+          return v;
+        }
+      }
+    }
+    // Fixed point with two or four decimals, when that is exactly the value.
+    for (const auto& [code, scale] :
+         {std::pair{XLS_CELL_INT32_100, 100.0}, std::pair{XLS_CELL_INT32_10000, 1e4}}) {
+      if (!(std::fabs(AValue) < 2147483647.0 / scale)) continue;
+      const double n = std::nearbyint(AValue * scale);
+      if (std::fabs(n) > 2147483647.0) continue;
+      const auto i = static_cast<int32_t>(n);
+      if (SameBits(i / scale, AValue)) {
+        v.Code = code;
+        MMUSetU32(v.Bytes, static_cast<uint32_t>(i));
+        return v;
+      }
+    }
+    v.Code = XLS_CELL_DOUBLE;
+    PutDouble(v.Bytes, AValue);
+    return v;
+  }
+  // The value of a stored fixed-size cell, to store it again.
+  static TStoredValue Of(const TXLSCellItem& ACell) {
+    TStoredValue v;
+    v.Code = CodeOf(ACell.XLate);
+    const int32_t size = ValueSize(v.Code);
+    if (size > 0) std::memcpy(v.Bytes, ValueBytes(ACell), static_cast<size_t>(size));
+    v.SST = GetStringSST(ACell);
+    return v;
+  }
+};
+
+// --- TXLSCellMMU: lifetime --------------------------------------------------------
+
+TXLSCellMMU::TXLSCellMMU(int32_t ASheetIndex, TXwDataSST& ASST, TXwDataStyleSheet& AStyles)
+    : FSheetIndex(ASheetIndex), FSST(ASST), FStyles(AStyles), FBlocks(1), FBlockManager(XLSCellStoreLayout),
+      FFormulaHelper(std::make_unique<TXLSFormulaHelper>()), FScratch(std::make_unique<TXLSFormulaHelper>()) {
+  FBlockManager.SetBlock(&FBlocks[0]);
+}
+
+void TXLSCellMMU::Clear() {
+  ForEachUse([this](int32_t AXF) { Editor().FreeStyle(AXF); },
+             [this](int32_t AString) { FSST.ReleaseString(AString); });
+  FBlockManager.SetBlock(nullptr);
+  FBlocks.clear();
+  FBlocks.resize(1);
+  FBlocks.shrink_to_fit();
+  FBlockManager.SetBlock(&FBlocks[0]);
+  ClearCellArea(FDimension);
+  FIterate = TXLSCellMMUIterate();
+  FIterRowActive = false;
+}
+
+bool TXLSCellMMU::SelectBlock(int32_t ARow) {
+  if (ARow < 0 || ARow > XLS_MAXROW) throw Exception(TextRowRange);
+  const auto b = static_cast<size_t>(ARow >> 8);
+  if (b >= FBlocks.size()) {
+    FBlocks.resize(b + 1);
+    FBlockManager.SetBlock(&FBlocks[b]);
+  } else if (FBlockManager.Block() != &FBlocks[b]) {
+    FBlockManager.SetBlock(&FBlocks[b]);
+  }
+  return FBlocks[b].VectorsOffs[static_cast<size_t>(ARow & 0xFF)] >= 0;
+}
+
+// Selects the row's block without growing the array; false when the row lies
+// past the last block (or outside the sheet).
+bool TXLSCellMMU::SelectExisting(int32_t ARow) {
+  if (ARow < 0 || ARow > XLS_MAXROW) return false;
+  const auto b = static_cast<size_t>(ARow >> 8);
+  if (b >= FBlocks.size()) return false;
+  if (FBlockManager.Block() != &FBlocks[b]) FBlockManager.SetBlock(&FBlocks[b]);
+  return true;
+}
+
+// --- TXLSCellMMU: storing --------------------------------------------------------------
+
+// Room for a fixed-size item; its style word written. No use is taken.
+TMMUPtr TXLSCellMMU::Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow) {
+  ANewRow = !SelectBlock(ARow);
+  const bool styled = AStyle != 0 || ACode == XLS_CELL_BLANK;
+  TMMUPtr p = FBlockManager.AllocMem(ARow & 0xFF, ACol, ACode | (styled ? XLS_CELL_STYLED : 0));
+  if (!styled) return p;
+  MMUSetU16(p, static_cast<uint16_t>(AStyle));
+  return p + 2;
+}
+
+// Writes the cell over whatever is there; no use changes except the row
+// header's use of XF 0 when the row is new.
+void TXLSCellMMU::WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+  bool newRow = false;
+  TMMUPtr p = Alloc(ACol, ARow, AValue.Code, AStyle, newRow);
+  const int32_t size = ValueSize(AValue.Code);
+  if (size > 0) std::memcpy(p, AValue.Bytes, static_cast<size_t>(size));
+  if (newRow) Editor().UseDefault();
+}
+
+void TXLSCellMMU::ReleaseCellUses(const TXLSCellItem& ACell) {
+  Editor().FreeStyle(GetStyle(ACell));
+  const int32_t sst = GetStringSST(ACell);
+  if (sst >= 0) FSST.ReleaseString(sst);
+}
+
+// A stored cell's uses: its XF and its string are taken before anything
+// changes (so a missing format or string refuses the call), the replaced
+// cell's given back after.
+void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+  Editor().UseStyle(AStyle);
+  try {
+    if (AValue.SST >= 0) FSST.UsesString(AValue.SST);
+  } catch (...) {
+    Editor().FreeStyle(AStyle);
+    throw;
+  }
+  TXLSCellItem old;
+  const bool replaced = FindCell(ACol, ARow, old);
+  const int32_t oldStyle = replaced ? GetStyle(old) : 0;
+  const int32_t oldSST = replaced ? GetStringSST(old) : -1;
+  try {
+    WriteValue(ACol, ARow, AStyle, AValue);
+  } catch (...) {
+    if (AValue.SST >= 0) FSST.ReleaseString(AValue.SST);
+    Editor().FreeStyle(AStyle);
+    throw;
+  }
+  if (replaced) {
+    Editor().FreeStyle(oldStyle);
+    if (oldSST >= 0) FSST.ReleaseString(oldSST);
+  }
+}
+
+void TXLSCellMMU::StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle, bool) {
+  StoreValue(ACol, ARow, AStyle, TStoredValue::Blank());
+}
+
+void TXLSCellMMU::StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) {
+  StoreValue(ACol, ARow, AStyle, TStoredValue::Boolean(AValue));
+}
+
+void TXLSCellMMU::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue) {
+  StoreValue(ACol, ARow, AStyle, TStoredValue::Error(AValue));
+}
+
+void TXLSCellMMU::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) {
+  StoreValue(ACol, ARow, AStyle, TStoredValue::Float(AValue));
+}
+
+void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue) {
+  if (AValue < 0 || AValue >= FSST.TotalCount()) throw Exception("Index out of range");
+  StoreValue(ACol, ARow, AStyle, TStoredValue::String(AValue));
+}
+
+void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AValue) {
+  StoreString(ACol, ARow, AStyle, FSST.AddString(AValue));
+}
+
+// --- TXLSCellMMU: updating -----------------------------------------------------------------
+
+void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle) {
+  TXLSCellItem cell;
+  if (!FindCell(ACol, ARow, cell)) return StoreFloat(ACol, ARow, AStyle, AValue);
+  if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Float(AValue), AStyle);
+}
+
+void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t AStyle) {
+  TXLSCellItem cell;
+  if (!FindCell(ACol, ARow, cell)) return StoreBoolean(ACol, ARow, AStyle, AValue);
+  if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Boolean(AValue), AStyle);
+}
+
+void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, int32_t AStyle) {
+  CheckErrorValue(AValue);
+  TXLSCellItem cell;
+  if (!FindCell(ACol, ARow, cell)) return StoreError(ACol, ARow, AStyle, AValue);
+  if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Error(AValue), AStyle);
+}
+
+// A boolean or error cell given a value of its own kind changes its byte in
+// place; any other cell (a number always chooses its form again) is stored
+// again with its own style, or with AStyle when it has none.
+void TXLSCellMMU::UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell,
+                              const TStoredValue& AValue, int32_t AStyle) {
+  const int32_t code = CodeOf(ACell.XLate);
+  if (code == AValue.Code && (code == XLS_CELL_BOOLEAN || code == XLS_CELL_ERROR)) {
+    *const_cast<uint8_t*>(ValueBytes(ACell)) = AValue.Bytes[0];
+    return;
+  }
+  const int32_t own = GetStyle(ACell);
+  StoreValue(ACol, ARow, own != 0 ? own : AStyle, AValue);
+}
+
+void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string& AValue, int32_t AStyle) {
+  TXLSCellItem cell;
+  if (!FindCell(ACol, ARow, cell)) return StoreString(ACol, ARow, AStyle, AValue);
+  if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
+  const int32_t index = FSST.AddString(AValue);
+  const TStoredValue value = TStoredValue::String(index);
+  if (!IsStringCode(CodeOf(cell.XLate))) return UpdateFixed(ACol, ARow, cell, value, AStyle);
+  const int32_t style = GetStyle(cell);
+  FSST.ReplaceString(GetStringSST(cell), index);
+  if (CodeOf(cell.XLate) == value.Code)
+    std::memcpy(const_cast<uint8_t*>(ValueBytes(cell)), value.Bytes, value.Code == XLS_CELL_SST16 ? 2 : 4);
+  else
+    WriteValue(ACol, ARow, style, value); // the index changed width; the cell keeps its style
+}
+
+// --- TXLSCellMMU: reading --------------------------------------------------------------------
+
+bool TXLSCellMMU::FindCell(int32_t ACol, int32_t ARow, TXLSCellItem& ACell) {
+  ACell = TXLSCellItem();
+  if (ACol < 0 || !SelectExisting(ARow)) return false;
+  int32_t xl = 0;
+  TMMUPtr p = FBlockManager.GetMem(ARow & 0xFF, ACol, xl);
+  if (!p) return false;
+  ACell.XLate = xl;
+  ACell.Data = p;
+  return true;
+}
+
+TXLSCellItem TXLSCellMMU::FindCell(int32_t ACol, int32_t ARow) {
+  TXLSCellItem cell;
+  FindCell(ACol, ARow, cell);
+  return cell;
+}
+
+bool TXLSCellMMU::EmptyCell(int32_t ACol, int32_t ARow) {
+  TXLSCellItem cell;
+  return !FindCell(ACol, ARow, cell);
+}
+
+TXLSCellType TXLSCellMMU::CellType(const TXLSCellItem& ACell) {
+  if (!ACell.Data) return TXLSCellType::xctNone;
+  const int32_t code = CodeOf(ACell.XLate);
+  if ((ACell.XLate & 0x20) == 0) {
+    if (IsExtended(ACell.XLate)) {
+      switch (code) {
+      case XLS_CELL_FORMULA_FLOAT:
+        return TXLSCellType::xctFloatFormula;
+      case XLS_CELL_FORMULA_STRING:
+        return TXLSCellType::xctStringFormula;
+      case XLS_CELL_FORMULA_BOOLEAN:
+        return TXLSCellType::xctBooleanFormula;
+      case XLS_CELL_FORMULA_ERROR:
+        return TXLSCellType::xctErrorFormula;
+      }
+    } else if (code == XLS_CELL_BLANK) {
+      return TXLSCellType::xctBlank;
+    } else if (IsFloatCode(code)) {
+      return TXLSCellType::xctFloat;
+    } else if (IsStringCode(code)) {
+      return TXLSCellType::xctString;
+    } else if (code == XLS_CELL_BOOLEAN) {
+      return TXLSCellType::xctBoolean;
+    } else if (code == XLS_CELL_ERROR) {
+      return TXLSCellType::xctError;
+    }
+  }
+  throw Exception(TextInvalidXLateCode);
+}
+
+TXLSCellType TXLSCellMMU::CellType(int32_t ACol, int32_t ARow) { return CellType(FindCell(ACol, ARow)); }
+
+int32_t TXLSCellMMU::GetStyle(const TXLSCellItem& ACell) {
+  if (!ACell.Data || !IsStyled(ACell.XLate)) return 0;
+  if (IsExtended(ACell.XLate)) {
+    if (MMUGetU16(ACell.Data) < 3) throw Exception(TextInvalidStoredFormula);
+    return MMUGetU16(ACell.Data + 3); // after the u16 size and the flags byte
+  }
+  return MMUGetU16(ACell.Data);
+}
+
+int32_t TXLSCellMMU::GetStyle(int32_t ACol, int32_t ARow) { return GetStyle(FindCell(ACol, ARow)); }
+
+bool TXLSCellMMU::GetBlank(const TXLSCellItem& ACell) {
+  return ACell.Data && !IsExtended(ACell.XLate) && CodeOf(ACell.XLate) == XLS_CELL_BLANK;
+}
+
+bool TXLSCellMMU::GetBlank(int32_t ACol, int32_t ARow) { return GetBlank(FindCell(ACol, ARow)); }
+
+bool TXLSCellMMU::GetBoolean(const TXLSCellItem& ACell) {
+  return ACell.Data && !IsExtended(ACell.XLate) && CodeOf(ACell.XLate) == XLS_CELL_BOOLEAN &&
+         ValueBytes(ACell)[0] == 1;
+}
+
+bool TXLSCellMMU::GetBoolean(int32_t ACol, int32_t ARow, bool& AValue) {
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetBoolean(cell);
+  return cell.Data && !IsExtended(cell.XLate) && CodeOf(cell.XLate) == XLS_CELL_BOOLEAN;
+}
+
+TXwCellError TXLSCellMMU::GetError(const TXLSCellItem& ACell) {
+  if (!ACell.Data || IsExtended(ACell.XLate) || CodeOf(ACell.XLate) != XLS_CELL_ERROR)
+    return TXwCellError::errUnknown;
+  return ErrorFromByte(ValueBytes(ACell)[0]);
+}
+
+bool TXLSCellMMU::GetError(int32_t ACol, int32_t ARow, TXwCellError& AValue) {
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetError(cell);
+  return cell.Data && !IsExtended(cell.XLate) && CodeOf(cell.XLate) == XLS_CELL_ERROR;
+}
+
+double TXLSCellMMU::GetFloat(const TXLSCellItem& ACell) {
+  if (!ACell.Data) return 0;
+  if (IsExtended(ACell.XLate)) return GetFormulaValFloat(ACell);
+  const int32_t code = CodeOf(ACell.XLate);
+  return IsFloatCode(code) ? DecodeFloat(code, ValueBytes(ACell)) : 0;
+}
+
+double TXLSCellMMU::GetFloat(int32_t ACol, int32_t ARow) { return GetFloat(FindCell(ACol, ARow)); }
+
+int32_t TXLSCellMMU::GetStringSST(const TXLSCellItem& ACell) {
+  if (!ACell.Data || IsExtended(ACell.XLate)) return -1;
+  switch (CodeOf(ACell.XLate)) {
+  case XLS_CELL_SST16:
+    return MMUGetU16(ValueBytes(ACell));
+  case XLS_CELL_SST32:
+    return GetI32(ValueBytes(ACell));
+  default:
+    return -1;
+  }
+}
+
+std::u16string TXLSCellMMU::GetString(const TXLSCellItem& ACell) const {
+  const int32_t index = GetStringSST(ACell);
+  return index >= 0 ? FSST.GetItemText(index) : std::u16string();
+}
+
+std::u16string TXLSCellMMU::GetString(const TXLSCellItem& ACell, TXwDynFontRunArray& AFontRuns) const {
+  AFontRuns.clear();
+  const int32_t index = GetStringSST(ACell);
+  if (index < 0) return {};
+  PXLSString item = FSST.GetItems(index);
+  if (item && item->IsFormatted()) AFontRuns = item->Runs();
+  return TXwDataSST::GetText(item);
+}
+
+bool TXLSCellMMU::GetString(int32_t ACol, int32_t ARow, std::u16string& AValue) {
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetString(cell);
+  return cell.Data != nullptr;
+}
+
+TXwCellError TXLSCellMMU::AsFloat(int32_t ACol, int32_t ARow, double& AResult, bool& AEmptyCell) {
+  AResult = 0;
+  AEmptyCell = false;
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  switch (CellType(cell)) {
+  case TXLSCellType::xctFloat:
+  case TXLSCellType::xctFloatFormula:
+    AResult = GetFloat(cell);
+    return TXwCellError::errUnknown;
+  case TXLSCellType::xctError:
+    return GetError(cell);
+  case TXLSCellType::xctErrorFormula:
+    return GetFormulaValError(cell);
+  default:
+    AEmptyCell = true;
+    return TXwCellError::errUnknown;
+  }
+}
+
+bool TXLSCellMMU::AsString(int32_t ACol, int32_t ARow, std::u16string& AResult) {
+  static const TFormatSettings settings = TFormatSettings::Invariant();
+  return AsString(ACol, ARow, AResult, settings);
+}
+
+bool TXLSCellMMU::AsString(int32_t ACol, int32_t ARow, std::u16string& AResult,
+                           const TFormatSettings& ASettings) {
+  AResult.clear();
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  switch (CellType(cell)) {
+  case TXLSCellType::xctNone:
+  case TXLSCellType::xctBlank:
+    return false;
+  case TXLSCellType::xctFloat:
+  case TXLSCellType::xctFloatFormula:
+    AResult = FloatToText(GetFloat(cell), ASettings.DecimalSeparator);
+    break;
+  case TXLSCellType::xctBoolean:
+    AResult = GetBoolean(cell) ? u"TRUE" : u"FALSE";
+    break;
+  case TXLSCellType::xctBooleanFormula:
+    AResult = GetFormulaValBoolean(cell) ? u"TRUE" : u"FALSE";
+    break;
+  case TXLSCellType::xctError:
+    AResult = CellErrorToErrorText(GetError(cell));
+    break;
+  case TXLSCellType::xctErrorFormula:
+    AResult = CellErrorToErrorText(GetFormulaValError(cell));
+    break;
+  case TXLSCellType::xctString:
+    AResult = GetString(cell);
+    break;
+  case TXLSCellType::xctStringFormula:
+    AResult = GetFormulaValString(cell);
+    break;
+  }
+  return true;
+}
+
+// --- TXLSCellMMU: styles and rows -------------------------------------------------------------
+
+void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, int32_t AStyle) {
+  TXLSCellItem cell;
+  if (FindCell(ACol, ARow, cell))
+    SetStyle(ACol, ARow, cell, AStyle);
+  else if (AStyle != 0)
+    StoreBlank(ACol, ARow, AStyle);
+}
+
+void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, int32_t AStyle) {
+  const int32_t old = GetStyle(ACell);
+  if (old == AStyle) return;
+  Editor().UseStyle(AStyle);
+  try {
+    if (IsStyled(ACell.XLate) && (AStyle != 0 || GetBlank(ACell))) {
+      // The style word stays: overwritten in place.
+      MMUSetU16(ACell.Data + (IsExtended(ACell.XLate) ? 3 : 0), static_cast<uint16_t>(AStyle));
+    } else if (IsExtended(ACell.XLate)) {
+      ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetStyle(AStyle); });
+    } else {
+      WriteValue(ACol, ARow, AStyle, TStoredValue::Of(ACell)); // the item changes size
+    }
+  } catch (...) {
+    Editor().FreeStyle(AStyle);
+    throw;
+  }
+  Editor().FreeStyle(old);
+}
+
+TXLSMMURowHeaderRef TXLSCellMMU::FindRow(int32_t ARow) {
+  if (!SelectExisting(ARow)) return {};
+  TMMUPtr header = FBlockManager.GetItemsHeader(ARow & 0xFF);
+  return TXLSMMURowHeaderRef(header);
+}
+
+TXLSMMURowHeaderRef TXLSCellMMU::AddRow(int32_t ARow, int32_t AStyle) {
+  Editor().UseStyle(AStyle);
+  int32_t old = -1;
+  TXLSMMURowHeaderRef header;
+  try {
+    if (SelectBlock(ARow)) old = TXLSMMURowHeaderRef(FBlockManager.GetItemsHeader(ARow & 0xFF)).Style();
+    header = TXLSMMURowHeaderRef(FBlockManager.NewVector(ARow & 0xFF));
+  } catch (...) {
+    Editor().FreeStyle(AStyle);
+    throw;
+  }
+  TXLSMMURowHeader value = FDefaultRowHdr;
+  value.Style = static_cast<uint16_t>(AStyle);
+  header.Assign(value);
+  if (old >= 0) Editor().FreeStyle(old);
+  return header;
+}
+
+// --- TXLSCellMMU: deleting ---------------------------------------------------------------------
+
+void TXLSCellMMU::DeleteCell(int32_t ACol, int32_t ARow) {
+  if (!SelectExisting(ARow)) return;
+  const int32_t r = ARow & 0xFF;
+  TMMUPtr header = FBlockManager.GetItemsHeader(r);
+  if (!header) return;
+  const int32_t rowStyle = TXLSMMURowHeaderRef(header).Style();
+  TXLSCellItem cell;
+  if (FindCell(ACol, ARow, cell)) {
+    ReleaseCellUses(cell);
+    FBlockManager.FreeMem(r, ACol); // removes the whole vector when this was its last item
+  }
+  if (!FBlockManager.GetVector(r) || FBlockManager.VectManager().ItemCount() == 0) {
+    FBlockManager.FreeVector(r);
+    Editor().FreeStyle(rowStyle);
+  }
+}
+
+void TXLSCellMMU::ClearCell(int32_t ACol, int32_t ARow) {
+  TXLSCellItem cell;
+  if (!FindCell(ACol, ARow, cell) || GetBlank(cell)) return;
+  const int32_t style = GetStyle(cell);
+  if (style == 0) return;
+  const int32_t sst = GetStringSST(cell);
+  WriteValue(ACol, ARow, style, TStoredValue::Blank()); // the cell keeps its one use of the style
+  if (sst >= 0) FSST.ReleaseString(sst);
+}
+
+// --- TXLSCellMMU: formula cells ----------------------------------------------------------------
+
+// Encodes the helper's cell and writes it at (ACol, ARow) over whatever is
+// there; no use changes except a new row's use of XF 0.
+void TXLSCellMMU::WriteFormula(TXLSFormulaHelper& H, int32_t ACol, int32_t ARow) {
+  const int32_t code = FormulaCodeOf(H.CellType());
+  const int32_t size = H.AllocSize();
+  std::vector<uint8_t>& b = FFormulaBuf;
+  b.clear();
+  b.reserve(static_cast<size_t>(size));
+  const TXLSCellFormulaType kind = H.FormulaType();
+  b.push_back(static_cast<uint8_t>(static_cast<uint8_t>(kind) | (H.HasApply() ? 0x40 : 0) |
+                                   (H.IsTABLE() ? 0x80 : 0)));
+  if (H.Style() != 0) PutU16(b, H.Style());
+  switch (code) {
+  case XLS_CELL_FORMULA_FLOAT: {
+    if (!std::isfinite(H.AsFloat())) throw Exception(TextInvalidNumber);
+    uint8_t d[8];
+    PutDouble(d, H.AsFloat());
+    b.insert(b.end(), d, d + 8);
+    break;
+  }
+  case XLS_CELL_FORMULA_STRING:
+    PutU16(b, static_cast<int32_t>(H.AsString().size()));
+    for (const char16_t c : H.AsString())
+      PutU16(b, c);
+    break;
+  case XLS_CELL_FORMULA_BOOLEAN:
+    b.push_back(H.AsBoolean() ? 1 : 0);
+    break;
+  default:
+    CheckErrorValue(H.AsError());
+    b.push_back(static_cast<uint8_t>(H.AsError()));
+  }
+  auto childRecord = [&](uint8_t AId) {
+    PutU16(b, 7);
+    b.push_back(0xFF);
+    b.push_back(AId);
+    PutRef(b, {static_cast<uint16_t>(H.ParentCol()), static_cast<uint32_t>(H.ParentRow())});
+  };
+  switch (kind) {
+  case TXLSCellFormulaType::xcftDataTable:
+    PutU16(b, 14);
+    b.push_back(0xFF);
+    b.push_back(0xBA);
+    b.push_back(H.TableOptions());
+    PutRef(b, H.R1());
+    PutRef(b, H.R2());
+    break;
+  case TXLSCellFormulaType::xcftArrayChild:
+    childRecord(0xB8);
+    break;
+  case TXLSCellFormulaType::xcftArrayChild97:
+    childRecord(0xB9);
+    break;
+  case TXLSCellFormulaType::xcftDataTableChild:
+    childRecord(0xBB);
+    break;
+  default:
+    if (H.IsCompiled()) {
+      PutU16(b, H.PtgsSize());
+      b.push_back(0xFF);
+      b.insert(b.end(), H.Ptgs(), H.Ptgs() + H.PtgsSize());
+    } else {
+      const std::u16string& text = H.Formula();
+      PutU16(b, static_cast<int32_t>(text.size()));
+      b.push_back(H.FmlaIs8Bit() ? 1 : 0);
+      for (const char16_t c : text)
+        if (H.FmlaIs8Bit())
+          b.push_back(static_cast<uint8_t>(c));
+        else
+          PutU16(b, c);
+    }
+  }
+  if (H.HasApply()) {
+    const TXLSFormulaArea& a = H.TargetRef();
+    PutRef(b, {a.Col1, a.Row1});
+    PutRef(b, {a.Col2, a.Row2});
+  }
+  if (H.IsTABLE()) {
+    b.push_back(H.TableOptions());
+    PutRef(b, H.R1());
+    PutRef(b, H.R2());
+  }
+  if (static_cast<int32_t>(b.size()) != size) throw Exception(TextInvalidStoredFormula);
+
+  const bool newRow = !SelectBlock(ARow);
+  const int32_t xl = code | (H.Style() != 0 ? XLS_CELL_STYLED : 0);
+  TMMUPtr p = FBlockManager.AllocMemEx(ARow & 0xFF, ACol, xl, size);
+  std::memcpy(p + 2, b.data(), b.size());
+  if (newRow) Editor().UseDefault();
+}
+
+void TXLSCellMMU::StoreFormula() {
+  TXLSFormulaHelper& h = *FFormulaHelper;
+  FormulaCodeOf(h.CellType());
+  h.AllocSize(); // refuses what does not fit before any use is taken
+  const int32_t col = h.Col();
+  const int32_t row = h.Row();
+  Editor().UseStyle(h.Style());
+  TXLSCellItem old;
+  const bool replaced = FindCell(col, row, old);
+  const int32_t oldStyle = replaced ? GetStyle(old) : 0;
+  const int32_t oldSST = replaced ? GetStringSST(old) : -1;
+  try {
+    WriteFormula(h, col, row);
+  } catch (...) {
+    Editor().FreeStyle(h.Style());
+    throw;
+  }
+  if (replaced) {
+    Editor().FreeStyle(oldStyle);
+    if (oldSST >= 0) FSST.ReleaseString(oldSST);
+  }
+}
+
+void TXLSCellMMU::RetriveFormula(const TXLSCellItem& ACell) { Retrive(ACell, *FFormulaHelper); }
+
+void TXLSCellMMU::Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& H) {
+  const TFormulaItem f = ParseFormulaItem(ACell, true);
+  H.Clear();
+  H.SetStyle(f.Style);
+  H.SetFormulaType(f.Kind());
+  const uint8_t* r = f.P + f.ResultOffs;
+  switch (f.Code) {
+  case XLS_CELL_FORMULA_FLOAT:
+    H.SetAsFloat(GetDouble(r));
+    break;
+  case XLS_CELL_FORMULA_STRING: {
+    std::u16string s(MMUGetU16(r), u'\0');
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<char16_t>(MMUGetU16(r + 2 + 2 * i));
+    H.SetAsString(s);
+    break;
+  }
+  case XLS_CELL_FORMULA_BOOLEAN:
+    H.SetAsBoolean(r[0] != 0);
+    break;
+  default:
+    if (ErrorFromByte(r[0]) == TXwCellError::errUnknown) throw Exception(TextInvalidStoredFormula);
+    H.SetAsError(ErrorFromByte(r[0]));
+  }
+  const uint8_t* body = f.P + f.BodyOffs;
+  if (f.Prefix == 0 || f.Prefix == 1) {
+    std::u16string text(static_cast<size_t>(f.BodySize), u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+      text[i] = f.Prefix == 1 ? body[i] : static_cast<char16_t>(MMUGetU16(body + 2 * i));
+    H.SetFormula(text);
+  } else if (f.Prefix != 0xFF) {
+    throw Exception(TextInvalidStoredFormula);
+  } else {
+    switch (f.Kind()) {
+    case TXLSCellFormulaType::xcftDataTable:
+      if (f.BodySize != 14 || body[0] != 0xBA) throw Exception(TextInvalidStoredFormula);
+      H.SetTableOptions(body[1]);
+      H.SetR1(GetRef(body + 2).Col, static_cast<int32_t>(GetRef(body + 2).Row));
+      H.SetR2(GetRef(body + 8).Col, static_cast<int32_t>(GetRef(body + 8).Row));
+      break;
+    case TXLSCellFormulaType::xcftArrayChild:
+    case TXLSCellFormulaType::xcftArrayChild97:
+    case TXLSCellFormulaType::xcftDataTableChild:
+      if (f.BodySize != 7) throw Exception(TextInvalidStoredFormula);
+      H.SetParentCol(GetRef(body + 1).Col);
+      H.SetParentRow(static_cast<int32_t>(GetRef(body + 1).Row));
+      break;
+    default:
+      H.AllocPtgs(body, f.BodySize);
+    }
+  }
+  if (f.AreaOffs >= 0) {
+    const TXLSFormulaArea a = GetArea(f.P + f.AreaOffs);
+    H.SetTargetRef(a.Col1, static_cast<int32_t>(a.Row1), a.Col2, static_cast<int32_t>(a.Row2));
+    H.SetHasApply(true);
+  }
+  if (f.TableOffs >= 0) {
+    const uint8_t* t = f.P + f.TableOffs;
+    H.SetTableOptions(t[0]);
+    H.SetR1(GetRef(t + 1).Col, static_cast<int32_t>(GetRef(t + 1).Row));
+    H.SetR2(GetRef(t + 7).Col, static_cast<int32_t>(GetRef(t + 7).Row));
+    H.SetIsTABLE(true);
+  }
+}
+
+// Loads the formula cell into the scratch helper, changes it and writes it
+// back at the same position with the same style: no use changes.
+void TXLSCellMMU::ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
+                                 const std::function<void(TXLSFormulaHelper&)>& AChange) {
+  TXLSFormulaHelper& h = *FScratch;
+  Retrive(ACell, h);
+  AChange(h);
+  WriteFormula(h, ACol, ARow);
+}
+
+// The style of the cell there, or AStyle for an empty position.
+int32_t TXLSCellMMU::StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle) {
+  TXLSCellItem cell;
+  return FindCell(ACol, ARow, cell) ? GetStyle(cell) : AStyle;
+}
+
+void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, const std::u16string& AFormula, double AValue) {
+  TXLSFormulaHelper& h = *FFormulaHelper;
+  h.Clear();
+  h.SetCol(ACol);
+  h.SetRow(ARow);
+  h.SetStyle(0);
+  h.SetFormula(AFormula);
+  h.SetAsFloat(AValue);
+  StoreFormula();
+}
+
+void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AFormula,
+                             double AValue) {
+  TXLSFormulaHelper& h = *FFormulaHelper;
+  h.Clear();
+  h.SetCol(ACol);
+  h.SetRow(ARow);
+  h.SetStyle(StyleOrDefault(ACol, ARow, AStyle));
+  h.SetFormula(AFormula);
+  h.SetAsFloat(AValue);
+  StoreFormula();
+}
+
+void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, std::span<const uint8_t> APtgs,
+                             double AValue) {
+  if (APtgs.size() > static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
+  TXLSFormulaHelper& h = *FFormulaHelper;
+  h.Clear();
+  h.SetCol(ACol);
+  h.SetRow(ARow);
+  h.SetStyle(StyleOrDefault(ACol, ARow, AStyle));
+  h.SetPtgs(APtgs.data());
+  h.SetPtgsSize(static_cast<int32_t>(APtgs.size()));
+  h.SetAsFloat(AValue);
+  StoreFormula();
+}
+
+void TXLSCellMMU::AddFormula97(int32_t ACol, int32_t ARow, std::span<const uint8_t> APtgs, int32_t AStyle) {
+  if (APtgs.size() >= static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
+  TXLSFormulaHelper& h = *FFormulaHelper;
+  h.Clear();
+  h.SetCol(ACol);
+  h.SetRow(ARow);
+  h.SetStyle(StyleOrDefault(ACol, ARow, AStyle));
+  h.AllocPtgs97(APtgs.data(), static_cast<int32_t>(APtgs.size()));
+  h.SetAsFloat(0);
+  StoreFormula();
+}
+
+namespace {
+TMMUPtr FormulaResult(const TXLSCellItem& ACell) {
+  return ACell.Data + 2 + 1 + (IsStyled(ACell.XLate) ? 2 : 0);
+}
+} // namespace
+
+void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, double AValue) {
+  if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  if (f.Code == XLS_CELL_FORMULA_FLOAT) return PutDouble(FormulaResult(ACell), AValue);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsFloat(AValue); });
+}
+
+void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, bool AValue) {
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  if (f.Code == XLS_CELL_FORMULA_BOOLEAN) {
+    FormulaResult(ACell)[0] = AValue ? 1 : 0;
+    return;
+  }
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsBoolean(AValue); });
+}
+
+void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, TXwCellError AValue) {
+  CheckErrorValue(AValue);
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  if (f.Code == XLS_CELL_FORMULA_ERROR) {
+    FormulaResult(ACell)[0] = static_cast<uint8_t>(AValue);
+    return;
+  }
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsError(AValue); });
+}
+
+void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
+                                const std::u16string& AValue) {
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  if (f.Code == XLS_CELL_FORMULA_STRING && GetFormulaValString(ACell) == AValue) return;
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsString(AValue); });
+}
+
+void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, double AValue) {
+  TXLSCellItem cell;
+  if (FindCell(ACol, ARow, cell)) AddFormulaVal(cell, ACol, ARow, AValue);
+}
+
+void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, bool AValue) {
+  TXLSCellItem cell;
+  if (FindCell(ACol, ARow, cell)) AddFormulaVal(cell, ACol, ARow, AValue);
+}
+
+void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, TXwCellError AValue) {
+  TXLSCellItem cell;
+  if (FindCell(ACol, ARow, cell)) AddFormulaVal(cell, ACol, ARow, AValue);
+}
+
+void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, const std::u16string& AValue) {
+  TXLSCellItem cell;
+  if (FindCell(ACol, ARow, cell)) AddFormulaVal(cell, ACol, ARow, AValue);
+}
+
+void TXLSCellMMU::SetFormulaPtgs(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell,
+                                 std::span<const uint8_t> APtgs) {
+  if (APtgs.size() > static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
+  ParseFormulaItem(ACell, false);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) {
+    H.AllocPtgs(APtgs.data(), static_cast<int32_t>(APtgs.size()));
+  });
+}
+
+bool TXLSCellMMU::IsFormula(const TXLSCellItem& ACell) { return ACell.Data && IsExtended(ACell.XLate); }
+
+bool TXLSCellMMU::IsFormula(int32_t ACol, int32_t ARow) { return IsFormula(FindCell(ACol, ARow)); }
+
+bool TXLSCellMMU::IsFormulaCompiled(const TXLSCellItem& ACell) {
+  return IsFormula(ACell) && ParseFormulaItem(ACell, false).Prefix == 0xFF;
+}
+
+bool TXLSCellMMU::IsFormulaCompiled(int32_t ACol, int32_t ARow) {
+  return IsFormulaCompiled(FindCell(ACol, ARow));
+}
+
+TXLSCellFormulaType TXLSCellMMU::FormulaType(const TXLSCellItem& ACell) {
+  return ParseFormulaItem(ACell, false).Kind();
+}
+
+std::u16string TXLSCellMMU::GetFormula(const TXLSCellItem& ACell) {
+  if (!ACell.Data) return {};
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  if (f.Prefix == 0xFF) throw Exception(TextFormulaIsCompiled);
+  if (f.Prefix > 1) throw Exception(TextInvalidFormula);
+  const uint8_t* body = f.P + f.BodyOffs;
+  std::u16string text(static_cast<size_t>(f.BodySize), u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = f.Prefix == 1 ? body[i] : static_cast<char16_t>(MMUGetU16(body + 2 * i));
+  return text;
+}
+
+std::u16string TXLSCellMMU::GetFormula(int32_t ACol, int32_t ARow) {
+  return GetFormula(FindCell(ACol, ARow));
+}
+
+int32_t TXLSCellMMU::GetFormulaPtgs(const TXLSCellItem& ACell, const uint8_t*& APtgs) {
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  if (f.Prefix != 0xFF) throw Exception(TextFormulaNotCompiled);
+  APtgs = f.P + f.BodyOffs;
+  return f.BodySize;
+}
+
+std::optional<TXLSFormulaArea> TXLSCellMMU::GetFormulaTargetArea(const TXLSCellItem& ACell) {
+  const TFormulaItem f = ParseFormulaItem(ACell, true);
+  if (f.AreaOffs < 0) return std::nullopt;
+  return GetArea(f.P + f.AreaOffs);
+}
+
+double TXLSCellMMU::GetFormulaValFloat(const TXLSCellItem& ACell) {
+  if (!IsFormula(ACell) || CodeOf(ACell.XLate) != XLS_CELL_FORMULA_FLOAT) return 0;
+  ParseFormulaItem(ACell, false);
+  return GetDouble(FormulaResult(ACell));
+}
+
+std::u16string TXLSCellMMU::GetFormulaValString(const TXLSCellItem& ACell) {
+  if (!IsFormula(ACell) || CodeOf(ACell.XLate) != XLS_CELL_FORMULA_STRING) return {};
+  const TFormulaItem f = ParseFormulaItem(ACell, false);
+  const uint8_t* r = f.P + f.ResultOffs;
+  std::u16string s(MMUGetU16(r), u'\0');
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<char16_t>(MMUGetU16(r + 2 + 2 * i));
+  return s;
+}
+
+bool TXLSCellMMU::GetFormulaValBoolean(const TXLSCellItem& ACell) {
+  if (!IsFormula(ACell) || CodeOf(ACell.XLate) != XLS_CELL_FORMULA_BOOLEAN) return false;
+  ParseFormulaItem(ACell, false);
+  return FormulaResult(ACell)[0] != 0;
+}
+
+TXwCellError TXLSCellMMU::GetFormulaValError(const TXLSCellItem& ACell) {
+  if (!IsFormula(ACell) || CodeOf(ACell.XLate) != XLS_CELL_FORMULA_ERROR) return TXwCellError::errUnknown;
+  ParseFormulaItem(ACell, false);
+  return ErrorFromByte(FormulaResult(ACell)[0]);
+}
+
+bool TXLSCellMMU::GetFormulaValFloat(int32_t ACol, int32_t ARow, double& AValue) {
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetFormulaValFloat(cell);
+  return cell.Data != nullptr;
+}
+
+bool TXLSCellMMU::GetFormulaValString(int32_t ACol, int32_t ARow, std::u16string& AValue) {
+  AValue.clear();
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetFormulaValString(cell);
+  return cell.Data != nullptr;
+}
+
+bool TXLSCellMMU::GetFormulaValBoolean(int32_t ACol, int32_t ARow, bool& AValue) {
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetFormulaValBoolean(cell);
+  return cell.Data != nullptr;
+}
+
+bool TXLSCellMMU::GetFormulaValError(int32_t ACol, int32_t ARow, TXwCellError& AValue) {
+  const TXLSCellItem cell = FindCell(ACol, ARow);
+  AValue = GetFormulaValError(cell);
+  return cell.Data != nullptr;
+}
+
+// --- TXLSCellMMU: the walk ----------------------------------------------------------------------
+
+void TXLSCellMMU::BeginIterateRow(int32_t ARow) {
+  FIterate = TXLSCellMMUIterate();
+  FIterate.Row = ARow;
+  FIterRowActive = false;
+  const auto blocks = static_cast<int32_t>(FBlocks.size());
+  if (blocks == 0) return;
+  const TXLSMMUBlock& last = FBlocks.back();
+  FIterate.LastRow = 256 * (blocks - 1) - 1;
+  for (int32_t r = XLSMMUVectorsPerBlock - 1; r >= 0; --r)
+    if (last.VectorsOffs[static_cast<size_t>(r)] >= 0) {
+      FIterate.LastRow = 256 * (blocks - 1) + r;
+      break;
+    }
+}
+
+bool TXLSCellMMU::IterateNextRow() {
+  int32_t row = std::max(FIterate.Row + 1, 0);
+  while (row <= FIterate.LastRow && static_cast<size_t>(row >> 8) < FBlocks.size()) {
+    const int32_t b = row >> 8;
+    TXLSMMUBlock& block = FBlocks[static_cast<size_t>(b)];
+    if (block.Memory.empty()) {
+      row = (b + 1) << 8;
+      continue;
+    }
+    if (FBlockManager.Block() != &block) FBlockManager.SetBlock(&block);
+    int32_t v = row & 0xFF;
+    TMMUPtr vector = FBlockManager.GetNextVector(v);
+    if (!vector) {
+      row = (b + 1) << 8;
+      continue;
+    }
+    row = (b << 8) + v;
+    if (row > FIterate.LastRow) break;
+    FIterate.Row = row;
+    FIterate.RowHeader = TXLSMMURowHeaderRef(vector + RowHeaderOffs);
+    FIterate.Col = -1;
+    FIterate.Cell = TXLSCellItem();
+    FIterRowActive = true;
+    return true;
+  }
+  FIterate.Row = std::max(FIterate.Row, FIterate.LastRow);
+  FIterRowActive = false;
+  return false;
+}
+
+bool TXLSCellMMU::IterateNextCol() {
+  FIterate.Cell = TXLSCellItem();
+  if (!FIterRowActive) return false;
+  const int32_t row = FIterate.Row;
+  const auto b = static_cast<size_t>(row >> 8);
+  if (b >= FBlocks.size()) return false;
+  // Another call between two steps moves the block manager; the walk then
+  // finds its row again (and goes on from its column).
+  if (FBlockManager.Block() != &FBlocks[b] || FBlockManager.CurrVectorIndex() != (row & 0xFF)) {
+    if (FBlockManager.Block() != &FBlocks[b]) FBlockManager.SetBlock(&FBlocks[b]);
+    if (!FBlockManager.GetVector(row & 0xFF)) return false;
+  }
+  int32_t col = FIterate.Col + 1;
+  int32_t xl = 0;
+  TMMUPtr p = FBlockManager.GetNextItem(col, xl);
+  if (!p) return false;
+  FIterate.Col = col;
+  FIterate.Cell = {xl, p};
+  return true;
+}
+
+void TXLSCellMMU::BeginIterate(int32_t ARow) { BeginIterateRow(ARow - 1); }
+
+bool TXLSCellMMU::IterateNext() {
+  for (;;) {
+    if (FIterRowActive && IterateNextCol()) return true;
+    if (!IterateNextRow()) return false;
+  }
+}
+
+double TXLSCellMMU::IterGetFloat() const {
+  if (!FIterate.Cell.Data || IsExtended(FIterate.Cell.XLate)) throw Exception(TextInvalidFloatXLate);
+  return DecodeFloat(CodeOf(FIterate.Cell.XLate), ValueBytes(FIterate.Cell));
+}
+
+int32_t TXLSCellMMU::IterGetStringIndex() const {
+  const int32_t index = GetStringSST(FIterate.Cell);
+  if (index < 0) throw Exception(TextInvalidStringXLate);
+  return index;
+}
+
+std::u16string TXLSCellMMU::IterRefStr() const { return CellRefText(FIterate.Col, FIterate.Row); }
+
+// --- TXLSCellMMU: the used area ---------------------------------------------------------------
+
+void TXLSCellMMU::CalcDimensions() {
+  ClearCellArea(FDimension);
+  if (FBlocks.empty()) return;
+  int32_t col1 = 2147483647, row1 = 2147483647, col2 = -2147483646, row2 = -2147483646;
+  for (size_t k = 0; k < FBlocks.size(); ++k) {
+    TXLSMMUBlock& block = FBlocks[k];
+    if (block.Memory.empty()) continue;
+    FBlockManager.SetBlock(&block);
+    int32_t minVect = 0, maxVect = 0, minItem = 0, maxItem = 0;
+    FBlockManager.CalcDimensions(minVect, maxVect, minItem, maxItem);
+    if (minVect <= maxVect) {
+      row1 = std::min(row1, static_cast<int32_t>(k) * 256 + minVect);
+      row2 = std::max(row2, static_cast<int32_t>(k) * 256 + maxVect);
+    }
+    col1 = std::min(col1, minItem);
+    col2 = std::max(col2, maxItem);
+  }
+  if (col1 > XLS_MAXCOLS || col2 > XLS_MAXCOLS || row1 > XLS_MAXROWS || row2 > XLS_MAXROWS || col2 < 0 ||
+      row2 < 0)
+    SetCellArea(FDimension, 0, 0, 0, 0);
+  else
+    SetCellArea(FDimension, col1, row1, col2, row2);
+}
+
+// --- TXLSCellMMU: checks ---------------------------------------------------------------------
+
+bool TXLSCellMMU::CheckIntegrity(TXLSMMUWalkList* AList) {
+  bool sound = true;
+  for (size_t k = 0; k < FBlocks.size(); ++k) {
+    FBlockManager.SetBlock(&FBlocks[k]);
+    try {
+      FBlockManager.WalkVectors(nullptr, static_cast<int32_t>(k) * 256);
+    } catch (const Exception&) {
+      sound = false;
+    }
+    if (AList) FBlockManager.WalkVectors(AList, static_cast<int32_t>(k) * 256);
+  }
+  // Every item must be a cell the store knows, and a formula must decode.
+  if (sound) {
+    try {
+      ForEachCell([](const TXLSCellItem& ACell) {
+        CellType(ACell);
+        if (IsExtended(ACell.XLate)) ParseFormulaItem(ACell, true);
+      });
+    } catch (const Exception& e) {
+      sound = false;
+      if (AList) AList->push_back(Utf8ToUtf16(e.what()));
+    }
+  }
+  FBlockManager.SetBlock(&FBlocks.front());
+  return sound;
+}
+
+void TXLSCellMMU::DebugTest(const std::u16string& ATest, TXLSMMUWalkList& AList) {
+  if (ATest != u"walkvectors") {
+    AList.push_back(u"Unkown debug test: " + ATest);
+    return;
+  }
+  const ptrdiff_t k = FBlockManager.Block() - FBlocks.data();
+  const bool known = k >= 0 && static_cast<size_t>(k) < FBlocks.size();
+  FBlockManager.WalkVectors(&AList, known ? static_cast<int32_t>(k) * 256 : 0);
+}
+
+void TXLSCellMMU::ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const {
+  TXLSMMUVectorIterator it(XLSCellStoreLayout);
+  for (const TXLSMMUBlock& block : FBlocks) {
+    if (block.Memory.empty()) continue; // a block without memory holds no vector
+    for (const int32_t offs : block.VectorsOffs) {
+      if (offs < 0) continue;
+      it.Clear(const_cast<TMMUPtr>(block.Memory.data()) + offs); // read only
+      for (int32_t col = 0; it.FindNext(col); ++col)
+        AOnCell(TXLSCellItem{it.ItemXL(), it.ResItem()});
+    }
+  }
+}
+
+void TXLSCellMMU::ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
+                             const std::function<void(int32_t AString)>& AOnString) const {
+  for (const TXLSMMUBlock& block : FBlocks) {
+    if (block.Memory.empty()) continue; // no vector in it
+    for (const int32_t offs : block.VectorsOffs)
+      if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + RowHeaderOffs + 1));
+  }
+  ForEachCell([&](const TXLSCellItem& ACell) {
+    AOnXF(GetStyle(ACell));
+    const int32_t sst = GetStringSST(ACell);
+    if (sst >= 0) AOnString(sst);
+  });
+}
+
+} // namespace tallyra

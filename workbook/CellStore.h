@@ -1,0 +1,504 @@
+#pragma once
+// TXLSCellMMU: the cell store of one worksheet. Rows lie in the blocks and
+// run-coded row vectors of CellMMU.h; this layer gives the items a meaning.
+//
+// An item's code byte: bits 0-4 the cell code, bit 6 (+64) a u16 XF index
+// (the style word) comes first, bit 7 an extended item (formula cells). The
+// value follows the style word:
+//
+//   code  cell                                      value bytes
+//    1    blank (always stored with a style word)   -
+//    2    number, signed 8-bit integer              1
+//    3    number, signed 16-bit integer             2
+//    4    number, signed 32-bit integer             4
+//    5    number, signed 32-bit integer / 100       4
+//    6    number, signed 32-bit integer / 10000     4
+//    7    number, 32-bit float (read, never written) 4
+//    8    number, 64-bit float                      8
+//    9    string, 16-bit shared-string index        2
+//   10    string, 32-bit shared-string index        4
+//   11    boolean, 1 or 0                           1
+//   12    error, TXwCellError ordinal               1
+//   20-23 formula with a numeric, string, boolean or error result (extended)
+//
+// Numbers are kept exactly: a compact form (2 to 6) is chosen only when
+// reading it back gives the identical double, bit for bit; every other
+// finite number is stored as itself (code 8). NaN and infinities are refused.
+//
+// Use counts. Every stored cell holds one use of its XF (style 0 included),
+// every row header one use of its row XF, and every string cell one use of
+// its shared string. The store alone takes and releases them: storing takes
+// them, replacing or deleting a cell gives the old cell's back, and Clear
+// gives back every use the store holds.
+//
+// A formula cell is one extended item; after its u16 size:
+//   flags    1   bits 0-4 TXLSCellFormulaType; bit 6 target area; bit 7 data table
+//   style    2   only with code +64
+//   result   8 / 2+2n / 1 / 1   Double; u16 n + n UTF-16 units; 1 or 0; error ordinal
+//   body size 2  n
+//   prefix   1   0xFF tokens; 0 text in UTF-16; 1 text in 8-bit characters
+//   body     n, 2n or n
+//   target area 12 (Col1 u16, Row1 u32, Col2 u16, Row2 u32), with flag bit 6
+//   data table 13 (options, R1 Col u16 Row u32, R2 Col u16 Row u32), with flag bit 7
+// The kinds without tokens keep a fixed record behind the prefix 0xFF:
+// a data table 0xBA, options, R1, R2 (body size 14); the child kinds 0xB8
+// (array), 0xB9 (Excel 97 array), 0xBB (data table), parent Col u16, Row u32
+// (body size 7). Token arrays are opaque here ([MS-XLS] 2.5.198 Ptg).
+
+#include "workbook/CellArea.h"
+#include "workbook/CellMMU.h"
+#include "workbook/FormatSettings.h"
+#include "workbook/SST.h"
+#include "workbook/StyleSheet.h"
+#include "workbook/XLSTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tallyra {
+
+// Cell codes and the two flag bits of a code byte.
+enum : int32_t {
+  XLS_CELL_BLANK = 1,
+  XLS_CELL_INT8 = 2,
+  XLS_CELL_INT16 = 3,
+  XLS_CELL_INT32 = 4,
+  XLS_CELL_INT32_100 = 5,
+  XLS_CELL_INT32_10000 = 6,
+  XLS_CELL_SINGLE = 7,
+  XLS_CELL_DOUBLE = 8,
+  XLS_CELL_SST16 = 9,
+  XLS_CELL_SST32 = 10,
+  XLS_CELL_BOOLEAN = 11,
+  XLS_CELL_ERROR = 12,
+  XLS_CELL_FORMULA_FLOAT = 20,
+  XLS_CELL_FORMULA_STRING = 21,
+  XLS_CELL_FORMULA_BOOLEAN = 22,
+  XLS_CELL_FORMULA_ERROR = 23,
+  XLS_CELL_STYLED = 64,
+  XLS_CELL_EXTENDED = 128,
+};
+
+enum class TXLSRowOption : uint8_t {
+  xroHidden,
+  xroCustomHeight,
+  xroCollapsed,
+  xroThickTop,
+  xroThickBottom,
+  xroPhonetic
+};
+using TXLSRowOptions = EnumSet<TXLSRowOption>;
+
+// A row's header as a value: options none, style 0, outline level 0, height
+// 300 twips for a new row.
+struct TXLSMMURowHeader {
+  TXLSRowOptions Options;
+  uint16_t Style = 0;
+  uint8_t OutlineLevel = 0;
+  uint16_t Height = 300;
+
+  bool operator==(const TXLSMMURowHeader&) const = default;
+};
+
+// The 6-byte row header inside a vector (options u8, style u16, outline
+// level u8, height u16). Valid until the next change of the store. The style
+// has no setter here: a row's XF use is the store's (TXLSCellMMU::AddRow).
+class TXLSMMURowHeaderRef {
+public:
+  TXLSMMURowHeaderRef() = default;
+  explicit TXLSMMURowHeaderRef(TMMUPtr AData) : FData(AData) {}
+
+  explicit operator bool() const { return FData != nullptr; }
+  TMMUPtr Data() const { return FData; }
+
+  TXLSRowOptions Options() const { return TXLSRowOptions::fromBits(FData[0] & 0x3F); }
+  void SetOptions(TXLSRowOptions AValue) { FData[0] = static_cast<uint8_t>(AValue.bits() & 0x3F); }
+  uint16_t Style() const { return MMUGetU16(FData + 1); }
+  uint8_t OutlineLevel() const { return FData[3]; }
+  void SetOutlineLevel(uint8_t AValue) { FData[3] = AValue; }
+  uint16_t Height() const { return MMUGetU16(FData + 4); }
+  void SetHeight(uint16_t AValue) { MMUSetU16(FData + 4, AValue); }
+  TXLSMMURowHeader Value() const { return {Options(), Style(), OutlineLevel(), Height()}; }
+
+private:
+  friend class TXLSCellMMU;
+  void Assign(const TXLSMMURowHeader& AValue);
+
+  TMMUPtr FData = nullptr;
+};
+using PXLSMMURowHeader = TXLSMMURowHeaderRef;
+
+// A found cell: its code byte as stored and the address of its bytes (for a
+// formula item the address of its u16 size). Data is none when no cell was
+// found. Valid until the next change of the store.
+struct TXLSCellItem {
+  int32_t XLate = 0;
+  TMMUPtr Data = nullptr;
+};
+using PXLSCellItem = TXLSCellItem*;
+
+enum class TXLSCellFormulaType : uint8_t {
+  xcftNormal,
+  xcftArray,
+  xcftDataTable,
+  xcftArrayChild,
+  xcftArrayChild97,
+  xcftDataTableChild
+};
+
+struct TXLSFormulaRef {
+  uint16_t Col = 0;
+  uint32_t Row = 0;
+  bool operator==(const TXLSFormulaRef&) const = default;
+};
+
+struct TXLSFormulaArea {
+  uint16_t Col1 = 0;
+  uint32_t Row1 = 0;
+  uint16_t Col2 = 0;
+  uint32_t Row2 = 0;
+  bool operator==(const TXLSFormulaArea&) const = default;
+};
+
+// The staging record of one formula cell between the reader or the
+// interface and the cell store.
+class TXLSFormulaHelper {
+public:
+  TXLSFormulaHelper() { Clear(); }
+  TXLSFormulaHelper(const TXLSFormulaHelper&) = delete;
+  TXLSFormulaHelper& operator=(const TXLSFormulaHelper&) = delete;
+
+  // Frees owned tokens; Col = Row = -1; Style 64 (every user sets it);
+  // no text, no tokens (PtgsSize -1); cell type xctNone; kind xcftNormal;
+  // no target area, no data table; result 0 and empty; R1.Col = R2.Col =
+  // 0xFFFF; Options 0. Parent cell, target area and table options stay.
+  void Clear();
+
+  // Owned copies of a token array: as it stands (its prefix included); of
+  // Excel 97 tokens behind 0xFF; of tokens and array constants behind 0xFE
+  // and the u16 size of the constants.
+  void AllocPtgs(const uint8_t* APtgs, int32_t APtgsSize);
+  void AllocPtgs97(const uint8_t* APtgs, int32_t APtgsSize);
+  void AllocPtgsArrayConsts97(const uint8_t* APtgs, int32_t APtgsSize, int32_t AArrayConstsSize);
+  const uint8_t* Ptgs() const { return FPtgs; }
+  // Keeps APtgs without copying it (owned tokens are freed first).
+  void SetPtgs(const uint8_t* APtgs);
+  int32_t PtgsSize() const { return FPtgsSize; }
+  void SetPtgsSize(int32_t AValue) { FPtgsSize = AValue; }
+  bool IsCompiled() const { return FPtgsSize > 0; }
+
+  // The item size of the staged cell; sets FmlaIs8Bit. Raises "Formula too
+  // large" when the item or its body would not fit their 16-bit sizes.
+  int32_t AllocSize();
+
+  int32_t Col() const { return FCol; }
+  void SetCol(int32_t AValue) { FCol = AValue; }
+  int32_t Row() const { return FRow; }
+  void SetRow(int32_t AValue) { FRow = AValue; }
+  std::u16string Ref() const;
+  void SetRef(const std::u16string& AValue);
+  int32_t ParentCol() const { return FParentCol; }
+  void SetParentCol(int32_t AValue) { FParentCol = AValue; }
+  int32_t ParentRow() const { return FParentRow; }
+  void SetParentRow(int32_t AValue) { FParentRow = AValue; }
+  int32_t Style() const { return FStyle; }
+  void SetStyle(int32_t AValue) { FStyle = AValue; }
+  const std::u16string& Formula() const { return FFormula; }
+  void SetFormula(const std::u16string& AValue) { FFormula = AValue; }
+  bool FmlaIs8Bit() const { return FFmlaIs8Bit; }
+  TXLSCellType CellType() const { return FCellType; }
+  void SetCellType(TXLSCellType AValue) { FCellType = AValue; }
+  TXLSCellFormulaType FormulaType() const { return FFormulaType; }
+  void SetFormulaType(TXLSCellFormulaType AValue) { FFormulaType = AValue; }
+
+  const TXLSFormulaArea& TargetRef() const { return FTargetRef; }
+  void SetTargetRef(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  // A1 area text; a non-empty text also sets HasApply, an empty one clears it.
+  std::u16string StrTargetRef() const;
+  void SetStrTargetRef(const std::u16string& AValue);
+  bool HasApply() const { return FHasApply; }
+  void SetHasApply(bool AValue) { FHasApply = AValue; }
+
+  // The cached result; each setter also sets the cell type.
+  double AsFloat() const { return FResultFloat; }
+  void SetAsFloat(double AValue);
+  bool AsBoolean() const { return FResultByte != 0; }
+  void SetAsBoolean(bool AValue);
+  TXwCellError AsError() const { return static_cast<TXwCellError>(FResultByte); }
+  // errUnknown (or a value outside the enumeration) raises "Invalid error value".
+  void SetAsError(TXwCellError AValue);
+  std::u16string AsErrorStr() const { return CellErrorToErrorText(AsError()); }
+  void SetAsErrorStr(const std::u16string& AValue) { SetAsError(ErrorTextToCellError(AValue)); }
+  const std::u16string& AsString() const { return FStrResult; }
+  void SetAsString(const std::u16string& AValue);
+
+  // The input cells of a data table (Col 0xFFFF = none).
+  const TXLSFormulaRef& R1() const { return FR1; }
+  const TXLSFormulaRef& R2() const { return FR2; }
+  void SetR1(int32_t ACol, int32_t ARow);
+  void SetR2(int32_t ACol, int32_t ARow);
+  std::u16string StrR1() const;
+  std::u16string StrR2() const;
+  // Also sets IsTABLE.
+  void SetStrR1(const std::u16string& AValue);
+  void SetStrR2(const std::u16string& AValue);
+  bool IsTABLE() const { return FIsTABLE; }
+  void SetIsTABLE(bool AValue) { FIsTABLE = AValue; }
+  uint16_t Options() const { return FOptions; }
+  void SetOptions(uint16_t AValue) { FOptions = AValue; }
+  uint8_t TableOptions() const { return FTableOptions; }
+  void SetTableOptions(uint8_t AValue) { FTableOptions = AValue; }
+
+private:
+  int32_t FCol = -1;
+  int32_t FRow = -1;
+  int32_t FParentCol = 0;
+  int32_t FParentRow = 0;
+  int32_t FStyle = 64;
+  std::u16string FFormula;
+  bool FFmlaIs8Bit = false;
+  const uint8_t* FPtgs = nullptr;
+  int32_t FPtgsSize = -1;
+  std::vector<uint8_t> FOwnedPtgs; // FPtgs points here when the helper owns its tokens
+  TXLSCellType FCellType = TXLSCellType::xctNone;
+  TXLSCellFormulaType FFormulaType = TXLSCellFormulaType::xcftNormal;
+  TXLSFormulaArea FTargetRef;
+  bool FHasApply = false;
+  double FResultFloat = 0;
+  uint8_t FResultByte = 0;
+  std::u16string FStrResult;
+  TXLSFormulaRef FR1;
+  TXLSFormulaRef FR2;
+  bool FIsTABLE = false;
+  uint16_t FOptions = 0;
+  uint8_t FTableOptions = 0;
+};
+
+// The state of the store's walk.
+struct TXLSCellMMUIterate {
+  int32_t Col = -1;
+  int32_t Row = -1;
+  int32_t LastRow = -1;
+  TXLSMMURowHeaderRef RowHeader;
+  TXLSCellItem Cell;
+};
+
+class TXLSCellMMU {
+public:
+  // ASST and AStyles are the workbook's and must outlive the store's uses:
+  // clear the store (or destroy it) before they are cleared or destroyed.
+  TXLSCellMMU(int32_t ASheetIndex, TXwDataSST& ASST, TXwDataStyleSheet& AStyles);
+  // Frees the memory only: the style sheet and the shared strings may be
+  // gone already when a whole workbook is freed. A sheet removed from a
+  // workbook that lives on is cleared first.
+  ~TXLSCellMMU() = default;
+  TXLSCellMMU(const TXLSCellMMU&) = delete;
+  TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
+
+  // Gives back every use the cells and row headers hold, frees all memory
+  // and starts again as a new store: one empty block 0, current; the used
+  // area -1 in all four fields.
+  void Clear();
+
+  int32_t SheetIndex() const { return FSheetIndex; }
+  void SetSheetIndex(int32_t AValue) { FSheetIndex = AValue; }
+  TXwDataSST& SST() const { return FSST; }
+  TXwDataStyleSheet& Styles() const { return FStyles; }
+
+  // --- Storing (what was at the position is replaced, its uses given back) --
+  void StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle, bool AAcceptDefStyle = true);
+  void StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue);
+  void StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue);
+  void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue);
+  // By shared-string index: the index is checked against the table.
+  void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue);
+  void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AValue);
+
+  // --- Updating (the worksheet API's setters; AStyle is for a new cell) -----
+  void UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle);
+  void UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t AStyle);
+  void UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, int32_t AStyle);
+  void UpdateString(int32_t ACol, int32_t ARow, const std::u16string& AValue, int32_t AStyle);
+
+  // --- Reading -------------------------------------------------------------
+  bool FindCell(int32_t ACol, int32_t ARow, TXLSCellItem& ACell);
+  TXLSCellItem FindCell(int32_t ACol, int32_t ARow);
+  bool EmptyCell(int32_t ACol, int32_t ARow);
+  // Raises "Invalid XLate code" for a code that is no cell.
+  static TXLSCellType CellType(const TXLSCellItem& ACell);
+  TXLSCellType CellType(int32_t ACol, int32_t ARow);
+  static int32_t GetStyle(const TXLSCellItem& ACell);
+  int32_t GetStyle(int32_t ACol, int32_t ARow);
+  static bool GetBlank(const TXLSCellItem& ACell);
+  bool GetBlank(int32_t ACol, int32_t ARow);
+  static bool GetBoolean(const TXLSCellItem& ACell);
+  bool GetBoolean(int32_t ACol, int32_t ARow, bool& AValue);
+  static TXwCellError GetError(const TXLSCellItem& ACell);
+  bool GetError(int32_t ACol, int32_t ARow, TXwCellError& AValue);
+  // The number of a number cell, the cached result of a numeric formula, 0 otherwise.
+  static double GetFloat(const TXLSCellItem& ACell);
+  double GetFloat(int32_t ACol, int32_t ARow);
+  // True when any cell is there; AValue is the text of a string cell.
+  bool GetString(int32_t ACol, int32_t ARow, std::u16string& AValue);
+  std::u16string GetString(const TXLSCellItem& ACell) const;
+  // The text and, for a formatted string, its font runs (empty otherwise).
+  std::u16string GetString(const TXLSCellItem& ACell, TXwDynFontRunArray& AFontRuns) const;
+  // The shared-string index, -1 for other cells.
+  static int32_t GetStringSST(const TXLSCellItem& ACell);
+  void RenewStringCellsIndex(int32_t) {}
+  // AResult := 0; AEmptyCell for no cell, blank, boolean, string and string or
+  // boolean formula; numbers give AResult; error cells return their error.
+  TXwCellError AsFloat(int32_t ACol, int32_t ARow, double& AResult, bool& AEmptyCell);
+  // The cell as text (numbers in the general form, 15 significant digits);
+  // False with an empty text for no cell or a blank.
+  bool AsString(int32_t ACol, int32_t ARow, std::u16string& AResult);
+  bool AsString(int32_t ACol, int32_t ARow, std::u16string& AResult, const TFormatSettings& ASettings);
+
+  // --- Styles and rows ---------------------------------------------------------
+  void SetStyle(int32_t ACol, int32_t ARow, int32_t AStyle);
+  void SetStyle(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, int32_t AStyle);
+  // None when the row has no vector.
+  TXLSMMURowHeaderRef FindRow(int32_t ARow);
+  // The row's header back to the defaults with Style AStyle (made when
+  // missing); the old row style's use is given back, AStyle's taken.
+  TXLSMMURowHeaderRef AddRow(int32_t ARow, int32_t AStyle);
+  void SetRowStyle(int32_t ARow, int32_t AStyle) { AddRow(ARow, AStyle); }
+  const TXLSMMURowHeader& DefaultRowHdr() const { return FDefaultRowHdr; }
+
+  // --- Deleting one cell ----------------------------------------------------
+  // Gives back the cell's uses and removes it; a row left without cells loses
+  // its vector and header (and the row style's use).
+  void DeleteCell(int32_t ACol, int32_t ARow);
+  // A styled cell that is not blank becomes a blank with that style.
+  void ClearCell(int32_t ACol, int32_t ARow);
+
+  // --- Formula cells ----------------------------------------------------------
+  TXLSFormulaHelper& FormulaHelper() { return *FFormulaHelper; }
+  // Stores the cell staged in FormulaHelper at (Col, Row).
+  void StoreFormula();
+  // Loads a stored formula item into the helper (Col and Row stay -1).
+  void RetriveFormula(const TXLSCellItem& ACell);
+  void AddFormula(int32_t ACol, int32_t ARow, const std::u16string& AFormula, double AValue);
+  void AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AFormula, double AValue);
+  // APtgs carries its prefix; the item gets a copy.
+  void AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, std::span<const uint8_t> APtgs, double AValue);
+  void AddFormula97(int32_t ACol, int32_t ARow, std::span<const uint8_t> APtgs, int32_t AStyle);
+  void AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, double AValue);
+  void AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, bool AValue);
+  void AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, TXwCellError AValue);
+  void AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  void AddFormulaVal(int32_t ACol, int32_t ARow, double AValue);
+  void AddFormulaVal(int32_t ACol, int32_t ARow, bool AValue);
+  void AddFormulaVal(int32_t ACol, int32_t ARow, TXwCellError AValue);
+  void AddFormulaVal(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  // A text literal would otherwise convert to bool.
+  void AddFormulaVal(int32_t ACol, int32_t ARow, const char16_t* AValue) = delete;
+  void SetFormulaPtgs(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, std::span<const uint8_t> APtgs);
+  static bool IsFormula(const TXLSCellItem& ACell);
+  bool IsFormula(int32_t ACol, int32_t ARow);
+  static bool IsFormulaCompiled(const TXLSCellItem& ACell);
+  bool IsFormulaCompiled(int32_t ACol, int32_t ARow);
+  static TXLSCellFormulaType FormulaType(const TXLSCellItem& ACell);
+  static std::u16string GetFormula(const TXLSCellItem& ACell);
+  std::u16string GetFormula(int32_t ACol, int32_t ARow);
+  // The body size and its bytes (beginning with the token array's own prefix).
+  static int32_t GetFormulaPtgs(const TXLSCellItem& ACell, const uint8_t*& APtgs);
+  static std::optional<TXLSFormulaArea> GetFormulaTargetArea(const TXLSCellItem& ACell);
+  static double GetFormulaValFloat(const TXLSCellItem& ACell);
+  static std::u16string GetFormulaValString(const TXLSCellItem& ACell);
+  static bool GetFormulaValBoolean(const TXLSCellItem& ACell);
+  static TXwCellError GetFormulaValError(const TXLSCellItem& ACell);
+  bool GetFormulaValFloat(int32_t ACol, int32_t ARow, double& AValue);
+  bool GetFormulaValString(int32_t ACol, int32_t ARow, std::u16string& AValue);
+  bool GetFormulaValBoolean(int32_t ACol, int32_t ARow, bool& AValue);
+  bool GetFormulaValError(int32_t ACol, int32_t ARow, TXwCellError& AValue);
+
+  // --- The walk: row by row, within a row by column; one walk at a time --------
+  void BeginIterate(int32_t ARow);
+  bool IterateNext();
+  void BeginIterateRow(int32_t ARow = -1);
+  bool IterateNextRow();
+  void BeginIterateCol() { FIterate.Col = -1; }
+  bool IterateNextCol();
+  PXLSCellItem IterCell() { return &FIterate.Cell; }
+  int32_t IterCellCol() const { return FIterate.Col; }
+  int32_t IterCellRow() const { return FIterate.Row; }
+  TXLSMMURowHeaderRef IterRow() const { return FIterate.RowHeader; }
+  TXLSCellType IterCellType() const { return CellType(FIterate.Cell); }
+  TXLSCellFormulaType IterFormulaType() const { return FormulaType(FIterate.Cell); }
+  int32_t IterGetStyleIndex() const { return GetStyle(FIterate.Cell); }
+  bool IterGetBoolean() const { return GetBoolean(FIterate.Cell); }
+  TXwCellError IterGetError() const { return GetError(FIterate.Cell); }
+  // Codes 2 to 8; another raises "Invalid float XLate".
+  double IterGetFloat() const;
+  // Codes 9 and 10; another raises "Invalid string XLate".
+  int32_t IterGetStringIndex() const;
+  void IterGetFormula() { RetriveFormula(FIterate.Cell); }
+  int32_t IterGetFormulaPtgs(const uint8_t*& APtgs) const { return GetFormulaPtgs(FIterate.Cell, APtgs); }
+  std::u16string IterRefStr() const;
+  const TXLSCellMMUIterate& Iterate() const { return FIterate; }
+
+  // --- The used area ------------------------------------------------------------
+  void CalcDimensions();
+  const TXLSCellArea& Dimension() const { return FDimension; }
+  void SetDimension(const TXLSCellArea& AValue) { FDimension = AValue; }
+  bool IsEmpty() const { return FDimension.Col1 < 0 || FDimension.Row1 < 0; }
+
+  // --- Checks -------------------------------------------------------------------
+  // The integrity walk over every block (rows numbered from 256 x the block),
+  // then every item checked to be a cell this store writes. False when a
+  // fault was found; with AList every vector is listed there too.
+  bool CheckIntegrity(TXLSMMUWalkList* AList);
+  // "walkvectors": the integrity walk of the current block into AList; any
+  // other name adds "Unkown debug test: " and the name.
+  void DebugTest(const std::u16string& ATest, TXLSMMUWalkList& AList);
+  // Every use the cells and row headers hold: AOnXF once per cell and row
+  // header, AOnString once per string cell. Walks without disturbing a walk.
+  void ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
+                  const std::function<void(int32_t AString)>& AOnString) const;
+  int32_t BlockCount() const { return static_cast<int32_t>(FBlocks.size()); }
+
+  // The row's block made current (the block array grows to reach it); True
+  // when the row has a vector. Rows outside 0..1048575 raise "Row index out
+  // of range". For the reader and tests: changing items through the block
+  // manager bypasses the use counts.
+  bool SelectBlock(int32_t ARow);
+  TXLSMMUBlockManager& BlockManager() { return FBlockManager; }
+
+private:
+  struct TStoredValue;
+  TXwXFEditor& Editor() const { return FStyles.XFEditor(); }
+  bool SelectExisting(int32_t ARow);
+  TMMUPtr Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow);
+  void ReleaseCellUses(const TXLSCellItem& ACell);
+  void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
+  void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
+  void UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, const TStoredValue& AValue,
+                   int32_t AStyle);
+  void WriteFormula(TXLSFormulaHelper& AHelper, int32_t ACol, int32_t ARow);
+  static void Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& AHelper);
+  void ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
+                      const std::function<void(TXLSFormulaHelper&)>& AChange);
+  int32_t StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle);
+  void ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const;
+
+  int32_t FSheetIndex;
+  TXwDataSST& FSST;
+  TXwDataStyleSheet& FStyles;
+  TXLSMMURowHeader FDefaultRowHdr;
+  std::vector<TXLSMMUBlock> FBlocks;
+  TXLSMMUBlockManager FBlockManager;
+  TXLSCellArea FDimension;
+  std::unique_ptr<TXLSFormulaHelper> FFormulaHelper;
+  std::unique_ptr<TXLSFormulaHelper> FScratch; // re-stores of formula cells; leaves the caller's helper alone
+  TXLSCellMMUIterate FIterate;
+  bool FIterRowActive = false;
+  std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
+};
+
+} // namespace tallyra
