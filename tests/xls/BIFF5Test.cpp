@@ -203,9 +203,9 @@ TEST(BIFF5, AFailedReadPassesItsErrorAndKeepsWhatWasRead) {
   ASSERT_EQ(f.XLS.Sheets().Count(), 1);
   EXPECT_EQ(f.XLS.Sheets()[0].Name(), u"Half");
 
-  // Until the BIFF8 reader is built in, the default one says so.
+  // The built-in reader reads the file Filename names; there is none here.
   TBIFF5Fixture g;
-  EXPECT_EQ(MessageOf([&] { g.XLS.LoadFromStream(nullptr); }), "The BIFF8 reader is not available");
+  EXPECT_EQ(MessageOf([&] { g.XLS.LoadFromStream(nullptr); }), "Cannot open file \"\"");
 }
 
 TEST(BIFF5, WritingChecksTheVersionReportsProgressAndCountsTheSheets) {
