@@ -1,13 +1,18 @@
-// The BIFF reader on two generated workbooks of 65,536 rows x 10 columns:
+// The BIFF reader, alone and into the workbook model, on two generated workbooks of 65,536 rows x 10 columns:
 // one of numbers (integers as RK, the others as NUMBER), one of five text
 // columns (shared strings spread over CONTINUE records) beside five number
 // columns. The files are written at start-up into
 // $TMPDIR/tallyra-bench-xls-reader/, where they stay, so that python3-xlrd can
 // be timed on the very same files:
 //   /usr/bin/python3 bench/xlrd_time.py $TMPDIR/tallyra-bench-xls-reader/*.xls
+#include "xls/BIFF5.h"
 #include "xls/CompoundFile.h"
 #include "xls/XLSReader.h"
 
+#include "workbook/CellStore.h"
+#include "workbook/ClassFactory.h"
+#include "workbook/ErrorManager.h"
+#include "workbook/Manager.h"
 #include "workbook/StyleSheet.h"
 
 #include <benchmark/benchmark.h>
@@ -158,7 +163,7 @@ public:
   void BeginRead(TExcelVersion) override {}
   void SetVersion(TExcelVersion) override {}
   TRecordStorage& GlobalsRecords() override { return FGlobals; }
-  void AddBoundsheet(const std::u16string&, uint8_t) override {}
+  void AddBoundsheet(const TBoundsheetEntry&) override {}
   TRecordStorage& BeginSheet(int32_t, int32_t, const std::u16string&, uint8_t) override { return FSheet; }
   TRecordStorage& SheetRecords(int32_t) override { return FSheet; }
   void AddFlatSheet() override {}
@@ -204,9 +209,30 @@ void ReadFile(benchmark::State& state, bool AText) {
   state.counters["MB"] = double(file.size()) / 1e6;
 }
 
+// The whole read as the program does it: into a workbook model (cell stores,
+// shared strings, style sheet) through the BIFF workbook object.
+void ReadIntoModel(benchmark::State& state, bool AText) {
+  const TBytes& file = File(AText);
+  for (auto _ : state) {
+    TXwPlainClassFactory factory;
+    TXLSErrorManager errors;
+    TXwManager manager(factory, errors);
+    TBIFF5 xls(manager);
+    TPointerMemoryStream s(file.data(), int64_t(file.size()));
+    xls.LoadFromStream(&s);
+    benchmark::DoNotOptimize(manager.Worksheets().Items(0)->Cells().GetFloat(1, kRows - 1));
+  }
+  state.counters["cells/s"] =
+      benchmark::Counter(double(kRows) * kCols, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_ReadNumbers(benchmark::State& state) { ReadFile(state, false); }
 void BM_ReadMixed(benchmark::State& state) { ReadFile(state, true); }
+void BM_ReadNumbersIntoModel(benchmark::State& state) { ReadIntoModel(state, false); }
+void BM_ReadMixedIntoModel(benchmark::State& state) { ReadIntoModel(state, true); }
 BENCHMARK(BM_ReadNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNumbersIntoModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMixedIntoModel)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -657,29 +657,18 @@ void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const 
 
 // --- TXLSCellMMU: updating -----------------------------------------------------------------
 
-// The style a cell stored again by an update gets: its own, or AStyle for a
-// cell without one.
-static int32_t UpdateStyle(const TXLSCellItem& ACell, int32_t AStyle) {
-  const int32_t own = TXLSCellMMU::GetStyle(ACell);
-  return own != 0 ? own : AStyle;
-}
-
 void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle) {
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreFloat(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
-  StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), TStoredValue::Float(AValue));
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Float(AValue), AStyle);
 }
 
 void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t AStyle) {
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreBoolean(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
-  if (CodeOf(cell.XLate) == XLS_CELL_BOOLEAN) {
-    *const_cast<uint8_t*>(ValueBytes(cell)) = AValue ? 1 : 0;
-    return;
-  }
-  StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), TStoredValue::Boolean(AValue));
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Boolean(AValue), AStyle);
 }
 
 void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, int32_t AStyle) {
@@ -687,11 +676,21 @@ void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, i
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreError(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
-  if (CodeOf(cell.XLate) == XLS_CELL_ERROR) {
-    *const_cast<uint8_t*>(ValueBytes(cell)) = static_cast<uint8_t>(AValue);
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Error(AValue), AStyle);
+}
+
+// A boolean or error cell given a value of its own kind changes its byte in
+// place; any other cell (a number always chooses its form again) is stored
+// again with its own style, or with AStyle when it has none.
+void TXLSCellMMU::UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell,
+                              const TStoredValue& AValue, int32_t AStyle) {
+  const int32_t code = CodeOf(ACell.XLate);
+  if (code == AValue.Code && (code == XLS_CELL_BOOLEAN || code == XLS_CELL_ERROR)) {
+    *const_cast<uint8_t*>(ValueBytes(ACell)) = AValue.Bytes[0];
     return;
   }
-  StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), TStoredValue::Error(AValue));
+  const int32_t own = GetStyle(ACell);
+  StoreValue(ACol, ARow, own != 0 ? own : AStyle, AValue);
 }
 
 void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string& AValue, int32_t AStyle) {
@@ -700,7 +699,7 @@ void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string&
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
   const int32_t index = FSST.AddString(AValue);
   const TStoredValue value = TStoredValue::String(index);
-  if (!IsStringCode(CodeOf(cell.XLate))) return StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), value);
+  if (!IsStringCode(CodeOf(cell.XLate))) return UpdateFixed(ACol, ARow, cell, value, AStyle);
   const int32_t style = GetStyle(cell);
   FSST.ReplaceString(GetStringSST(cell), index);
   if (CodeOf(cell.XLate) == value.Code)

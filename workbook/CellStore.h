@@ -478,6 +478,8 @@ private:
   void ReleaseCellUses(const TXLSCellItem& ACell);
   void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
+  void UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, const TStoredValue& AValue,
+                   int32_t AStyle);
   void WriteFormula(TXLSFormulaHelper& AHelper, int32_t ACol, int32_t ARow);
   static void Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& AHelper);
   void ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,

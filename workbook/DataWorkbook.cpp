@@ -43,7 +43,6 @@ void TXwDefinedName::Clear() {
 }
 
 void TXwDefinedName::SetName(std::u16string_view AValue) {
-  static constexpr std::u16string_view KPrefix = u"_xlnm.";
   static constexpr std::array<std::pair<std::u16string_view, TXwBuiltInName>, 8> KBuiltIns{{
       {u"_xlnm.Print_Area", TXwBuiltInName::bnPrintArea},
       {u"_xlnm.Print_Titles", TXwBuiltInName::bnPrintTitles},
@@ -54,22 +53,30 @@ void TXwDefinedName::SetName(std::u16string_view AValue) {
       {u"_xlnm.Database", TXwBuiltInName::bnDatabase},
       {u"_xlnm.Sheet_Title", TXwBuiltInName::bnSheetTitle},
   }};
-  if (AValue.substr(0, KPrefix.size()) != KPrefix) {
-    FName = AValue;
-    BuiltIn = TXwBuiltInName::bnNone;
-    return;
-  }
+  // Excel compares built-in names without case. One this list does not know
+  // ("_xlnm.Auto_Open", ...) stays an ordinary name, so it is not lost.
   for (const auto& [text, kind] : KBuiltIns)
-    if (AValue == text) BuiltIn = kind;
-  FName.clear();
+    if (SameText(AValue, text)) {
+      BuiltIn = kind;
+      FName.clear();
+      return;
+    }
+  FName = AValue;
+  BuiltIn = TXwBuiltInName::bnNone;
 }
 
 // --- TXwDefinedNames -----------------------------------------------------------------
 
 int32_t TXwDefinedNames::TakeSlot() {
   for (int32_t i = 0; i < Count(); ++i)
-    if (FItems[static_cast<size_t>(i)]->Deleted) {
-      FItems[static_cast<size_t>(i)]->Deleted = false;
+    if (TXwDefinedName& n = *FItems[static_cast<size_t>(i)]; n.Deleted) {
+      // A reused slot starts clean: nothing of the deleted name carries over.
+      n.Clear();
+      n.SimpleName = TXwSimpleNameType::xsntNone;
+      n.Area = {};
+      n.Ptgs.clear();
+      n.Deleted = false;
+      n.Unused97 = 0;
       return i;
     }
   Append(CreateFactoryObjectOr<TXwDefinedName>(FClassFactory, TXLSClassFactoryType::xcftNamesMember, nullptr,

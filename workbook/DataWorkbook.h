@@ -155,9 +155,9 @@ public:
   void Clear();
 
   const std::u16string& Name() const { return FName; }
-  // A "_xlnm." name sets BuiltIn by its text (compared with case) and is
-  // stored empty; an unknown "_xlnm." name leaves BuiltIn as it was. Any other
-  // name sets BuiltIn to bnNone.
+  // A "_xlnm." name of a known built-in kind (compared without case) sets
+  // BuiltIn and is stored empty; any other name, an unknown "_xlnm." one
+  // included, is stored and sets BuiltIn to bnNone.
   void SetName(std::u16string_view AValue);
   std::u16string Content() const { return GetContent(); }
   void SetContent(const std::u16string& AValue) { FContent = AValue; }
@@ -210,8 +210,7 @@ public:
   explicit TXwDefinedNames(TXLSClassFactory& AClassFactory) : FClassFactory(AClassFactory) {}
 
   TXwDefinedName* Add(std::u16string_view AName, int32_t ALocalSheetId);
-  // A slot with the built-in kind and sheet; its other fields stay as the
-  // slot had them.
+  // A clean slot with the built-in kind and sheet.
   TXwDefinedName* Add(TXwBuiltInName ABuiltIn, int32_t ALocalSheetId);
   // The local name of sheet ASheetId first (ASheetId >= 0), then the
   // workbook-wide one; -1 when none.

@@ -54,12 +54,12 @@ void TXwColumns::NilAndDelete(int32_t AIndex) {
 
 // --- Merged cells and hyperlinks --------------------------------------------------
 
-TXwMergedCell* TXwMergedCells::Add(const TXLSCellArea& ARef) {
+std::unique_ptr<TCellArea> TXwMergedCells::NewArea(const TXLSCellArea& ARect) {
   std::unique_ptr<TCellArea> item =
       CreateFactoryObjectOr<TXwMergedCell>(FClassFactory, TXLSClassFactoryType::xcftMergedCellsMember,
                                            nullptr, [] { return std::make_unique<TXwMergedCell>(); });
-  item->SetAsRecArea(ARef);
-  return static_cast<TXwMergedCell*>(AddArea(std::move(item)));
+  item->SetAsRecArea(ARect);
+  return item;
 }
 
 void TXwHyperlink::Clear() {

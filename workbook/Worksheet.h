@@ -101,12 +101,17 @@ public:
   using TSolidCellAreas::Add;
   // A new item of the class factory (xcftMergedCellsMember) with Ref = ARef,
   // appended. An area it meets is merged into it, as Include does.
-  TXwMergedCell* Add(const TXLSCellArea& ARef);
+  TXwMergedCell* Add(const TXLSCellArea& ARef) { return static_cast<TXwMergedCell*>(AddRect(ARef, nullptr)); }
   TXwMergedCell* Items(int32_t AIndex) const {
     return static_cast<TXwMergedCell*>(TSolidCellAreas::Items(AIndex));
   }
   // Plain TXwMergedCell items for the cell-area operations.
   std::unique_ptr<TCellArea> CreateArea() override { return std::make_unique<TXwMergedCell>(); }
+
+protected:
+  // The class factory's items for every area added with its corners (Add,
+  // AddAreas).
+  std::unique_ptr<TCellArea> NewArea(const TXLSCellArea& ARect) override;
 
 private:
   TXLSClassFactory& FClassFactory;

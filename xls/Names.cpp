@@ -1,5 +1,6 @@
 #include "xls/Names.h"
 
+#include "workbook/DataWorkbook.h"
 #include "workbook/Exception.h"
 #include "workbook/TextCase.h"
 #include "workbook/Types.h"
@@ -51,6 +52,100 @@ int32_t BuiltInNameCode(std::u16string_view AText) {
   for (size_t i = 0; i < KBuiltInNames.size(); ++i)
     if (SameText(AText, KBuiltInNames[i])) return static_cast<int32_t>(i);
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// NAME records
+
+namespace {
+
+constexpr uint16_t NAME_HIDDEN = 0x0001;
+constexpr uint16_t NAME_FUNCTION = 0x0002;
+constexpr uint16_t NAME_VBPROCEDURE = 0x0004;
+constexpr uint16_t NAME_BUILTIN = 0x0020;
+constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
+constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
+constexpr uint8_t PTGS_COMPILED = 0xFF; // first byte of a token buffer read from a file
+
+// The model's kind of a built-in code; bnNone for the codes it has none for.
+TXwBuiltInName BuiltInKind(uint16_t ACode) {
+  switch (ACode) {
+  case 0x00:
+    return TXwBuiltInName::bnConsolidateArea;
+  case 0x03:
+    return TXwBuiltInName::bnExtract;
+  case 0x04:
+    return TXwBuiltInName::bnDatabase;
+  case 0x05:
+    return TXwBuiltInName::bnCriteria;
+  case 0x06:
+    return TXwBuiltInName::bnPrintArea;
+  case 0x07:
+    return TXwBuiltInName::bnPrintTitles;
+  case 0x0C:
+    return TXwBuiltInName::bnSheetTitle;
+  case 0x0D:
+    return TXwBuiltInName::bnFilterDatabase;
+  default:
+    return TXwBuiltInName::bnNone;
+  }
+}
+
+// ACount characters at the cursor, after their option byte.
+std::u16string ReadText(TByteCursor& ACursor, std::span<const uint8_t> AData, int32_t ACount) {
+  const TBytes raw = RawStringOfStored(AData.subspan(ACursor.Position()), ACount);
+  ACursor.Skip(raw.size());
+  return RawStringToText(raw);
+}
+
+} // namespace
+
+TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
+  TByteCursor c(P);
+  const uint16_t options = c.Word();
+  c.Skip(1); // keyboard shortcut
+  const uint8_t cch = c.Byte();
+  const uint16_t cce = c.Word();
+  c.Skip(2);
+  const int32_t sheet = static_cast<int32_t>(c.Word()) - 1;
+  uint8_t textLengths[4];
+  for (uint8_t& len : textLengths)
+    len = c.Byte();
+  // Everything is read before the model changes, so a short record adds no
+  // name.
+  const std::u16string name = ReadText(c, P, cch);
+  const auto formula = c.Bytes(cce);
+  std::u16string texts[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (textLengths[i] > 0) texts[i] = ReadText(c, P, textLengths[i]);
+
+  TXwDefinedName* n = nullptr;
+  if (options & NAME_BUILTIN) {
+    if (name.empty()) throw Exception("Built-in name without its code");
+    const uint16_t code = name[0];
+    const TXwBuiltInName kind = BuiltInKind(code);
+    if (kind != TXwBuiltInName::bnNone) {
+      n = ANames.Add(kind, sheet);
+    } else {
+      const std::u16string_view text = code <= BUILTIN_NAME_LAST ? BuiltInNameText(static_cast<uint8_t>(code))
+                                                                 : std::u16string_view(u"Unknown");
+      n = ANames.Add(std::u16string(BUILTIN_NAME_PREFIX) + std::u16string(text), sheet);
+      n->Unused97 = static_cast<uint8_t>(code);
+    }
+  } else {
+    n = ANames.Add(name, sheet);
+    n->CustomMenu = texts[0];
+    n->Description = texts[1];
+    n->Help = texts[2];
+    n->StatusBar = texts[3];
+  }
+  n->Hidden = options & NAME_HIDDEN;
+  n->Function = options & NAME_FUNCTION;
+  n->VbProcedure = options & NAME_VBPROCEDURE;
+  n->FunctionGroupId = (options & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
+  n->Ptgs.assign(1, PTGS_COMPILED);
+  n->Ptgs.insert(n->Ptgs.end(), formula.begin(), formula.end());
+  return n;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 namespace tallyra {
 
 class TBIFF5;
+class TXwDefinedName;
+class TXwDefinedNames;
 
 // ---- Built-in names ([MS-XLS] 2.4.150 Lbl) ---------------------------------
 
@@ -34,6 +36,15 @@ std::u16string_view BuiltInNameText(uint8_t ACode);
 // The code of a built-in name's text, with or without the prefix, in any
 // case; -1 for any other text.
 int32_t BuiltInNameCode(std::u16string_view AText);
+
+// A NAME record (BIFF8) as a defined name of the workbook model: the name or
+// built-in kind, the sheet it is local to (itab - 1), the flags, the function
+// group (bits 6 to 11), the formula tokens kept as 0xFF followed by the cce
+// bytes, and the four texts after them. A built-in code the model has no kind
+// for (Auto_Open, Recorder, ...) is kept as the name "_xlnm." + its text with
+// the code in Unused97, so the writer puts it back. Raises when the body is
+// shorter than its counts say.
+TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P);
 
 // ---- BIFF-side defined names -----------------------------------------------
 

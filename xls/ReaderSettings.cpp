@@ -1,9 +1,12 @@
 #include "xls/ReaderSettings.h"
 
+#include "workbook/DataWorkbook.h"
 #include "workbook/ErrorManager.h"
 #include "workbook/Exception.h"
 #include "workbook/StyleSheet.h"
+#include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
+#include "xls/BIFFRecords.h"
 #include "xls/BIFFUtils.h"
 #include "xls/ByteCursor.h"
 
@@ -15,6 +18,8 @@
 namespace tallyra {
 
 namespace {
+
+constexpr uint16_t BIFFID_HLINKTOOLTIP = 0x0800;
 
 [[noreturn]] void Fail(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));
 void Fail(const char* AFormat, ...) {
@@ -397,6 +402,11 @@ void ReadBOUNDSHEET(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody
   entry.Hidden = Byte(ABody, 4) & 0x03;
   entry.SheetType = Byte(ABody, 5);
   entry.Name = ReadShortString(ACtx, ABody, 6);
+  if (entry.IsWorksheet() && ACtx.Worksheets) {
+    TXwDataWorksheet* sheet = ACtx.Worksheets->Add(ACtx.Worksheets->Count() + 1);
+    sheet->SetName(entry.Name);
+    sheet->SetState(EnumOr(entry.Hidden, TXwVisibility::x12vVeryHidden, TXwVisibility::x12vHidden));
+  }
   ACtx.Boundsheets.push_back(std::move(entry));
 }
 
@@ -407,6 +417,119 @@ void ReadBOUNDSHEET(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody
   if ((type != 1 || GetWord(ABody, 2) == 0) && ACtx.Errors)
     ACtx.Errors->Error(u"", XLSERR_FILE_UNKNOWN_ENCRYPTION);
   throw Exception("Encrypted workbooks are not supported");
+}
+
+TXwDataWorkbook& WorkbookOf(const TReaderSettingsContext& ACtx) {
+  if (!ACtx.Workbook) throw Exception("Workbook settings record read without workbook data");
+  return *ACtx.Workbook;
+}
+
+bool WordIsOne(std::span<const uint8_t> ABody) { return GetWord(ABody, 0) == 1; }
+
+// [MS-XLS] 2.4.345 WINDOW1: the first workbook window.
+void ReadWINDOW1(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  TXwBookViews& views = WorkbookOf(ACtx).BookViews();
+  const TRecWINDOW1 w = DecodeRecord<TRecWINDOW1>(ABody);
+  TXwBookView& view = views.Count() ? *views.Items(0) : *views.Add();
+  view.XWindow = static_cast<uint16_t>(w.Left);
+  view.YWindow = static_cast<uint16_t>(w.Top);
+  view.WindowWidth = w.Width;
+  view.WindowHeight = w.Height;
+  view.ActiveTab = w.SelectedTabIndex;
+  view.FirstSheet = w.FirstDispTabIndex;
+  view.TabRatio = w.TabRatio;
+  const uint8_t options = static_cast<uint8_t>(w.Options);
+  view.Visibility = options & 0x01 ? TXwVisibility::x12vHidden : TXwVisibility::x12vVisible;
+  view.Minimized = options & 0x02;
+  view.ShowHorizontalScroll = options & 0x08;
+  view.ShowVerticalScroll = options & 0x10;
+  view.ShowSheetTabs = options & 0x20;
+  view.AutoFilterDateGrouping = true;
+}
+
+// [MS-XLS] WRITEACCESS: the user name, padded with spaces to the 112 bytes
+// the record always has; a BIFF5 body (byte count, byte string) first takes
+// the BIFF8 form (word count, option byte).
+void ReadWRITEACCESS(TReaderSettingsContext& ACtx, TBytes& ABody) {
+  constexpr size_t KSize = 112;
+  if (!IsBIFF8(ACtx)) {
+    if (ABody.empty()) RecordTooShort(1, 0, 0);
+    ABody.insert(ABody.begin() + 1, {0, 0});
+  }
+  if (ABody.size() < KSize) ABody.resize(KSize, 0x20);
+  const uint16_t cch = GetWord(ABody, 0);
+  const uint8_t option = ABody[2];
+  // python-xlwt writes the bare name padded with spaces, no count or option
+  // byte: a name that does not fit the record is no name, and the record is
+  // kept as it is.
+  const size_t size = 3 + size_t{cch} * (option & 0x01 ? 2 : 1);
+  WorkbookOf(ACtx).SetUserName(size <= ABody.size()
+                                   ? ReadStringWithOption(std::span<const uint8_t>(ABody).subspan(2), cch)
+                                   : std::u16string());
+}
+
+void ReadCALCMODE(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  TXwCalcPr& calc = WorkbookOf(ACtx).CalcPr();
+  switch (static_cast<int16_t>(GetWord(ABody, 0))) {
+  case -1:
+    calc.CalcMode = TXwCalcMode::cmAutoExTables;
+    break;
+  case 0:
+    calc.CalcMode = TXwCalcMode::cmManual;
+    break;
+  case 1:
+    calc.CalcMode = TXwCalcMode::cmAutomatic;
+    break;
+  default:
+    break;
+  }
+}
+
+// [MS-XLS] BOOKBOOL: bit 0 (fNoSaveSup) set means the values of external
+// links are NOT saved.
+void ReadBOOKBOOL(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
+  TXwWorkbookPr& pr = WorkbookOf(ACtx).WorkbookPr();
+  const uint8_t flags = Byte(ABody, 0);
+  pr.SaveExternalLinkValues = (flags & 0x01) == 0;
+  pr.UpdateLinks = EnumOr((flags & 0x60u) >> 5, TXwUpdateLinks::x12ulAlways, TXwUpdateLinks::x12ulUserSet);
+}
+
+// Records that set one flag or value of the workbook data.
+bool ReadWorkbookValue(TReaderSettingsContext& ACtx, uint16_t ARecId, std::span<const uint8_t> ABody) {
+  switch (ARecId) {
+  case BIFFID_DATEMODE:
+    WorkbookOf(ACtx).WorkbookPr().Date1904 = WordIsOne(ABody);
+    return true;
+  case BIFFID_BACKUP:
+    WorkbookOf(ACtx).WorkbookPr().BackupFile = WordIsOne(ABody);
+    return true;
+  case BIFFID_REFRESHALL:
+    WorkbookOf(ACtx).WorkbookPr().RefreshAllConnections = WordIsOne(ABody);
+    return true;
+  case BIFFID_WINDOWPROTECT:
+    WorkbookOf(ACtx).WorkbookProtection().LockWindows = WordIsOne(ABody);
+    return true;
+  case BIFFID_CALCCOUNT:
+    WorkbookOf(ACtx).CalcPr().IterateCount = GetWord(ABody, 0);
+    return true;
+  case BIFFID_PRECISION:
+    WorkbookOf(ACtx).CalcPr().FullPrecision = WordIsOne(ABody);
+    return true;
+  case BIFFID_REFMODE:
+    WorkbookOf(ACtx).CalcPr().RefMode = GetWord(ABody, 0) ? TXwRefMode::x12rmA1 : TXwRefMode::x12rmR1C1;
+    return true;
+  case BIFFID_DELTA:
+    WorkbookOf(ACtx).CalcPr().IterateDelta = GetDouble(ABody, 0);
+    return true;
+  case BIFFID_ITERATION:
+    WorkbookOf(ACtx).CalcPr().Iterate = WordIsOne(ABody);
+    return true;
+  case BIFFID_SAVERECALC:
+    WorkbookOf(ACtx).CalcPr().CalcOnSave = WordIsOne(ABody);
+    return true;
+  default:
+    return false;
+  }
 }
 
 // ---- Sheet settings --------------------------------------------------------
@@ -437,6 +560,465 @@ void ReadNOTE(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
 void ReadSHEETEXT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   const uint32_t icv = GetLongWord(ABody, 16) & 0x7F;
   if (TBoundsheetEntry* entry = CurrentBoundsheet(ACtx)) entry->TabColor = static_cast<uint8_t>(icv);
+  if (ACtx.Sheet)
+    ACtx.Sheet->SheetPr().TabColor = MakeIndexedColor(
+        static_cast<int32_t>(icv), ACtx.StyleSheet ? ACtx.StyleSheet->Palette() : TXwPalette());
+}
+
+TXwSheetView& SheetView0(TXwDataWorksheet& ASheet) {
+  TXwSheetViews& views = ASheet.SheetViews();
+  return views.Count() ? *views.Items(0) : *views.Add();
+}
+
+// [MS-XLS] COLINFO: the format, width and flags of a run of columns.
+void ReadCOLINFO(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  const uint16_t first = GetWord(ABody, 0), last = GetWord(ABody, 2);
+  const uint16_t width = GetWord(ABody, 4), ixfe = GetWord(ABody, 6), options = GetWord(ABody, 8);
+  if (first > last || first >= BIFF8_MAXCOLS)
+    Fail("COLINFO of columns %u to %u", unsigned(first), unsigned(last));
+  TXwDataStyleSheet& styles = StyleSheetOf(ACtx);
+  TXwXF* xf = FileXF(styles, ixfe);
+  styles.XFEditor().UseStyle(xf);
+  TXwColumn& col = *ASheet.Columns().Add(xf);
+  col.Min = first;
+  // Some writers end the last run at column 256, one past the sheet.
+  col.Max = std::min<int32_t>(last, BIFF8_MAXCOLS - 1);
+  col.Width = width / 255.0;
+  col.OutlineLevel = (options >> 8) & 0x07;
+  TXwColumnOptions flags;
+  if (options & 0x0001) flags.include(TXwColumnOption::xcoHidden);
+  if (options & 0x0002) flags.include(TXwColumnOption::xcoCustomWidth);
+  if (options & 0x1000) flags.include(TXwColumnOption::xcoCollapsed); // fCollapsed, bit 12
+  col.Options = flags;
+}
+
+// [MS-XLS] WSBOOL.
+void ReadWSBOOL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  const uint8_t low = Byte(ABody, 0), high = Byte(ABody, 1);
+  TXwSheetPr& pr = ASheet.SheetPr();
+  pr.PageSetupPr.AutoPageBreaks = low & 0x01;
+  pr.PageSetupPr.FitToPage = high & 0x01;
+  pr.OutlinePr.ApplyStyles = low & 0x20;
+  pr.OutlinePr.SummaryBelow = low & 0x40;
+  pr.OutlinePr.SummaryRight = low & 0x80;
+}
+
+// [MS-XLS] FEATHDR of the sheet-protection feature (isf 2): the
+// EnhancedProtection flags say which actions stay ALLOWED on the protected
+// sheet; the model keeps which are locked. Other features are not read.
+bool ReadFEATHDR(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  if (GetWord(ABody, 12) != 2) return false;
+  const uint8_t low = Byte(ABody, 19), high = Byte(ABody, 20);
+  TXwSheetProtection& p = ASheet.SheetProtection();
+  auto locked = [](uint8_t AFlags, uint8_t ABit) { return (AFlags & ABit) == 0; };
+  p.Objects = locked(low, 0x01);
+  p.Scenarios = locked(low, 0x02);
+  p.FormatCells = locked(low, 0x04);
+  p.FormatColumns = locked(low, 0x08);
+  p.FormatRows = locked(low, 0x10);
+  p.InsertColumns = locked(low, 0x20);
+  p.InsertRows = locked(low, 0x40);
+  p.InsertHyperlinks = locked(low, 0x80);
+  p.DeleteColumns = locked(high, 0x01);
+  p.DeleteRows = locked(high, 0x02);
+  p.SelectLockedCells = locked(high, 0x04);
+  p.Sort = locked(high, 0x08);
+  p.AutoFilter = locked(high, 0x10);
+  p.PivotTables = locked(high, 0x20);
+  p.SelectUnlockedCells = locked(high, 0x40);
+  return true;
+}
+
+// [MS-XLS] HEADER, FOOTER (BIFF8): an empty body is an empty text. The texts
+// are those of every page (the odd-page ones), which the writer writes back.
+void ReadHeaderFooter(const TReaderSettingsContext& ACtx, std::u16string& AText,
+                      std::span<const uint8_t> ABody) {
+  if (!IsBIFF8(ACtx) || ABody.empty()) return;
+  AText = ReadStringWithOption(ABody.subspan(std::min<size_t>(2, ABody.size())), GetWord(ABody, 0));
+}
+
+// [MS-XLS] SETUP.
+void ReadSETUP(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  // The six words up to the options are needed; the resolutions, margins and
+  // copies are read when the record holds them (it has 34 bytes from BIFF5 on).
+  CheckRange(ABody, 0, 12);
+  TXwPageSetup& ps = ASheet.PageSetup();
+  ps.PaperSize = GetWord(ABody, 0);
+  ps.Scale = GetWord(ABody, 2);
+  ps.FirstPageNumber = GetWord(ABody, 4);
+  ps.FitToWidth = GetWord(ABody, 6);
+  ps.FitToHeight = GetWord(ABody, 8);
+  const uint16_t options = GetWord(ABody, 10);
+  if (ABody.size() >= TRecSETUP::Size) {
+    const TRecSETUP rec = DecodeRecord<TRecSETUP>(ABody);
+    ps.HorizontalDpi = rec.Resolution;
+    ps.VerticalDpi = rec.VertResolution;
+    ASheet.PageMargins().Header = rec.HeaderMargin;
+    ASheet.PageMargins().Footer = rec.FooterMargin;
+    ps.Copies = rec.Copies;
+  }
+  ps.PageOrder = options & 0x0001 ? TXwPageOrder::x12poOverThenDown : TXwPageOrder::x12poDownThenOver;
+  ps.Orientation = options & 0x0002 ? TXwOrientation::x12oPortrait : TXwOrientation::x12oLandscape;
+  ps.BlackAndWhite = options & 0x0008;
+  ps.Draft = options & 0x0010;
+  if (options & 0x0020)
+    ps.CellComments = options & 0x0200 ? TXwCellComments::x12ccAtEnd : TXwCellComments::x12ccAsDisplayed;
+  else
+    ps.CellComments = TXwCellComments::x12ccNone;
+  ps.Errors = static_cast<TXwPrintError>((options & 0x0C00) >> 10);
+  if (options & 0x0004) { // fNoPls: the printer fields are not valid
+    ps.PaperSize = 9;
+    ps.Scale = 100;
+    ps.HorizontalDpi = 600;
+    ps.VerticalDpi = 600;
+    ps.Copies = 1;
+    ps.Orientation = TXwOrientation::x12oPortrait;
+  }
+}
+
+// [MS-XLS] 2.4.346 WINDOW2 of a worksheet. Its BIFF8 fields (the zooms) are
+// read when the record holds them; older files have none.
+void ReadWINDOW2(TReaderSettingsContext& ACtx, TXwDataWorksheet* ASheet, TBytes& ABody) {
+  CheckRange(ABody, 0, 10);
+  if (!IsBIFF8(ACtx))
+    for (size_t i = 10; i < std::min<size_t>(ABody.size(), 18); ++i)
+      ABody[i] = 0;
+  if (!ASheet) return;
+  const uint16_t options = GetWord(ABody, 0);
+  TXwSheetView& v = SheetView0(*ASheet);
+  SetSingleCellArea(v.TopLeftCell, GetWord(ABody, 4), GetWord(ABody, 2));
+  v.ColorId = static_cast<int32_t>(GetLongWord(ABody, 6));
+  v.ZoomScalePageLayoutView = ABody.size() >= 12 ? GetWord(ABody, 10) : 0;
+  v.ZoomScaleNormal = ABody.size() >= 14 ? GetWord(ABody, 12) : 0;
+  v.ShowFormulas = options & 0x0001;
+  v.ShowGridLines = options & 0x0002;
+  v.ShowRowColHeaders = options & 0x0004;
+  v.ShowZeros = options & 0x0010;
+  v.DefaultGridColor = options & 0x0020;
+  v.RightToLeft = options & 0x0040;
+  v.ShowOutlineSymbols = options & 0x0080;
+  v.TabSelected = options & 0x0200;
+  if (options & 0x0008) v.Pane.State = TXwPaneState::x12psFrozen;
+  if (options & 0x0800) ASheet->CustomSheetViews().Add()->View = TXwSheetViewType::x12svtPageBreakPreview;
+}
+
+// [MS-XLS] 2.4.189 PANE.
+void ReadPANE(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  CheckRange(ABody, 0, 9);
+  TXwPane& pane = SheetView0(ASheet).Pane;
+  pane.Excel97 = true;
+  pane.ActivePane = EnumOr(ABody[8], TXwPaneEnum::x12pTopLeft, TXwPaneEnum::x12pTopLeft);
+  pane.XSplit = GetWord(ABody, 0) / 20.0;
+  pane.YSplit = GetWord(ABody, 2) / 20.0;
+  SetSingleCellArea(pane.TopLeftCell, GetWord(ABody, 6), GetWord(ABody, 4));
+}
+
+// A count of fixed-size entries after a count field at AAt, checked against
+// what the record holds.
+size_t CountedEntries(std::span<const uint8_t> ABody, size_t AAt, size_t ACount, size_t AEntrySize) {
+  CheckRange(ABody, AAt, ACount * AEntrySize);
+  return ACount;
+}
+
+// [MS-XLS] 2.4.248 SELECTION.
+void ReadSELECTION(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  CheckRange(ABody, 0, 9);
+  const size_t count = CountedEntries(ABody, 9, GetWord(ABody, 7), 6);
+  TXwSelection& sel = *SheetView0(ASheet).Selection.Add();
+  sel.Pane = EnumOr(ABody[0], TXwPaneEnum::x12pTopLeft, TXwPaneEnum::x12pTopLeft);
+  SetSingleCellArea(sel.ActiveCell, GetWord(ABody, 3), GetWord(ABody, 1));
+  sel.ActiveCellId = GetWord(ABody, 5);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = 9 + 6 * i;
+    TCellArea& area = i == 0 && sel.SQRef.Count() ? *sel.SQRef.Items(0) : *sel.SQRef.Add();
+    area.SetSize(ABody[at + 4], GetWord(ABody, at), ABody[at + 5], GetWord(ABody, at + 2));
+    area.Normalize();
+  }
+}
+
+// [MS-XLS] 2.4.168 MERGEDCELLS.
+void ReadMERGEDCELLS(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  const size_t count = CountedEntries(ABody, 2, GetWord(ABody, 0), 8);
+  TXwMergedCells& merged = ASheet.MergedCells();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = 2 + 8 * i;
+    const int32_t row1 = GetWord(ABody, at), row2 = GetWord(ABody, at + 2);
+    const int32_t col1 = GetWord(ABody, at + 4), col2 = GetWord(ABody, at + 6);
+    if (row1 > row2 || col1 > col2 || col2 > XLS_MAXCOL)
+      Fail("Merged area R%dC%d:R%dC%d is not a cell range", row1, col1, row2, col2);
+    bool present = false;
+    for (int32_t j = 0; j < merged.Count() && !present; ++j)
+      present = merged.Items(j)->Equal(col1, row1, col2, row2);
+    if (!present) merged.Add(MakeCellArea(col1, row1, col2, row2));
+  }
+}
+
+// [MS-XLS] HORIZONTALPAGEBREAKS, VERTICALPAGEBREAKS.
+void ReadPageBreaks(const TReaderSettingsContext& ACtx, TXwPageBreaks& ABreaks,
+                    std::span<const uint8_t> ABody) {
+  const uint16_t count = GetWord(ABody, 0);
+  if (IsBIFF8(ACtx)) {
+    CountedEntries(ABody, 2, count, 6);
+    for (size_t i = 0; i < count; ++i) {
+      TXwBreak& b = *ABreaks.Add();
+      b.Id = GetWord(ABody, 2 + 6 * i);
+      b.Min = GetWord(ABody, 4 + 6 * i);
+      b.Max = GetWord(ABody, 6 + 6 * i);
+    }
+  } else {
+    CountedEntries(ABody, 2, count, 2);
+    for (size_t i = 0; i < count; ++i) {
+      TXwBreak& b = *ABreaks.Add();
+      b.Id = GetWord(ABody, 2 + 2 * i);
+      b.Min = 0;
+      b.Max = 0xFFFF;
+    }
+  }
+}
+
+// ---- HLINK ([MS-XLS] 2.4.140, the hyperlink object of [MS-OSHARED] 2.3.7.1)
+
+constexpr std::array<uint8_t, 16> KURLMoniker = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                                 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+constexpr std::array<uint8_t, 16> KFileMoniker = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                  0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+
+bool ClassIdAt(std::span<const uint8_t> ABody, size_t AAt, const std::array<uint8_t, 16>& AId) {
+  return AAt <= ABody.size() && ABody.size() - AAt >= AId.size() &&
+         std::equal(AId.begin(), AId.end(), ABody.begin() + static_cast<ptrdiff_t>(AAt));
+}
+
+std::u16string CutAtZero(std::u16string AText) {
+  if (const size_t zero = AText.find(u'\0'); zero != std::u16string::npos) AText.resize(zero);
+  return AText;
+}
+
+// A HyperlinkString: a character count (the end mark included), then the
+// 16-bit characters; cut at the first 0 character.
+std::u16string HyperlinkString(TByteCursor& AC) {
+  const uint32_t cch = AC.LongWord();
+  if (cch > AC.Remaining() / 2) RecordTooShort(2 * size_t{cch}, AC.Position(), AC.Size());
+  const auto bytes = AC.Bytes(2 * size_t{cch});
+  std::u16string s(cch, u'\0');
+  for (size_t i = 0; i < cch; ++i)
+    s[i] = GetWord(bytes, 2 * i);
+  return CutAtZero(std::move(s));
+}
+
+// A 32-bit byte count, then that many bytes.
+std::span<const uint8_t> CountedBytes(TByteCursor& AC) {
+  const uint32_t size = AC.LongWord();
+  return AC.Bytes(size);
+}
+
+// The file moniker of [MS-OSHARED] 2.3.7.8: the "..\" levels, the 8-bit path
+// and, when present, the Unicode path, which wins.
+std::u16string FileMonikerPath(TByteCursor& AC, uint16_t ACodePage) {
+  const uint16_t upLevels = AC.Word();
+  const auto ansi = CountedBytes(AC);
+  AC.Skip(24);
+  std::u16string path;
+  const uint32_t extension = AC.LongWord();
+  if (extension) {
+    TByteCursor ext(AC.Bytes(extension));
+    const uint32_t bytes = ext.LongWord();
+    ext.Skip(2); // usKeyValue
+    const auto chars = ext.Bytes(bytes & ~1u);
+    for (size_t i = 0; i < chars.size(); i += 2)
+      path.push_back(GetWord(chars, i));
+  } else {
+    path = CutAtZero(CodePageToUtf16(ansi, ACodePage));
+  }
+  std::u16string prefix;
+  for (uint16_t i = 0; i < upLevels; ++i)
+    prefix += u"..\\";
+  return prefix + path;
+}
+
+void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  CheckRange(ABody, 0, 32);
+  const uint16_t row1 = GetWord(ABody, 0), row2 = GetWord(ABody, 2);
+  const uint16_t col1 = GetWord(ABody, 4), col2 = GetWord(ABody, 6);
+  if (row1 > row2 || col1 > col2 || col2 > XLS_MAXCOL)
+    Fail("Hyperlink area R%uC%u:R%uC%u is not a cell range", unsigned(row1), unsigned(col1), unsigned(row2),
+         unsigned(col2));
+  uint32_t flags = GetLongWord(ABody, 28);
+  TXLSHyperlinkType type = TXLSHyperlinkType::xhltUnknown;
+  const auto has = [&](uint32_t ABits) { return (flags & ABits) == ABits; };
+  const auto hasNone = [&](uint32_t ABits) { return (flags & ABits) == 0; };
+  if (hasNone(0x0100 | 0x0040 | 0x0020) && has(0x0003))
+    type = TXLSHyperlinkType::xhltURL;
+  else if (hasNone(0x0100 | 0x0040 | 0x0020) && has(0x0001))
+    type = TXLSHyperlinkType::xhltFile;
+  else if (hasNone(0x0040 | 0x0020) && has(0x0103))
+    type = TXLSHyperlinkType::xhltUNC;
+  else if (has(0x0008))
+    type = TXLSHyperlinkType::xhltWorkbook;
+
+  TXwHyperlink& link = *ASheet.Hyperlinks().Add();
+  SetCellArea(link.Ref, col1, row1, col2, row2);
+  link.HyperlinkType = type;
+  link.HyperlinkEnc = type;
+  if (type != TXLSHyperlinkType::xhltUnknown) {
+    TByteCursor c(ABody);
+    c.Skip(32);
+    // Some writers set the display-name and frame flags without the strings.
+    if (ClassIdAt(ABody, 32, KURLMoniker) || ClassIdAt(ABody, 32, KFileMoniker)) flags &= ~0x0094u;
+    if (flags & 0x0010) link.Display = HyperlinkString(c);
+    if (flags & 0x0080) link.TargetFrame = HyperlinkString(c);
+    bool monikerRead = true;
+    if (type == TXLSHyperlinkType::xhltURL || type == TXLSHyperlinkType::xhltFile) {
+      if (ClassIdAt(ABody, c.Position(), KURLMoniker)) {
+        link.HyperlinkEnc = TXLSHyperlinkType::xhltURL;
+        c.Skip(16);
+        const auto url = CountedBytes(c);
+        link.SetRawAddress(CutAtZero(ReadUTF16WithEndMark(url, static_cast<int32_t>(url.size() & ~1u) + 2)));
+      } else if (ClassIdAt(ABody, c.Position(), KFileMoniker)) {
+        link.HyperlinkEnc = TXLSHyperlinkType::xhltFile;
+        c.Skip(16);
+        link.SetRawAddress(FileMonikerPath(c, ACtx.CodePage));
+      } else {
+        // A moniker of another kind (composite, item...) whose length is not
+        // known here: what follows it cannot be found.
+        monikerRead = false;
+      }
+    } else if (type == TXLSHyperlinkType::xhltUNC) {
+      link.SetRawAddress(HyperlinkString(c));
+    }
+    if (monikerRead && (flags & 0x0008)) {
+      const std::u16string& address = link.RawAddress();
+      const size_t hash = address.find(u'#');
+      if (hash != std::u16string::npos && hash >= 1)
+        link.Location = address.substr(hash + 1);
+      else
+        link.Location = HyperlinkString(c);
+      if (type == TXLSHyperlinkType::xhltWorkbook) link.SetRawAddress(link.Location);
+    }
+  }
+  // [MS-XLS] HLINKTOOLTIP: the record id again, the area, then the text.
+  TBytes tip;
+  if (ACtx.ReadNextIf && ACtx.ReadNextIf(BIFFID_HLINKTOOLTIP, tip)) {
+    CheckRange(tip, 0, 10);
+    std::u16string text;
+    for (size_t at = 10; at + 1 < tip.size(); at += 2)
+      text.push_back(GetWord(tip, at));
+    link.Tooltip = CutAtZero(std::move(text));
+  }
+}
+
+// The sheet records that set one value of the sheet model.
+bool ReadSheetValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  switch (ARecId) {
+  case BIFFID_DEFCOLWIDTH:
+    ASheet.SheetFormatPr().DefaultColWidth = GetWord(ABody, 0);
+    return true;
+  case BIFFID_DEFAULTROWHEIGHT:
+    ASheet.SheetFormatPr().DefaultRowHeight = GetWord(ABody, 2);
+    return true;
+  case BIFFID_PASSWORD:
+    ASheet.SheetProtection().Password = GetWord(ABody, 0);
+    return true;
+  case BIFFID_LEFTMARGIN:
+    ASheet.PageMargins().Left = GetDouble(ABody, 0);
+    return true;
+  case BIFFID_RIGHTMARGIN:
+    ASheet.PageMargins().Right = GetDouble(ABody, 0);
+    return true;
+  case BIFFID_TOPMARGIN:
+    ASheet.PageMargins().Top = GetDouble(ABody, 0);
+    return true;
+  case BIFFID_BOTTOMMARGIN:
+    ASheet.PageMargins().Bottom = GetDouble(ABody, 0);
+    return true;
+  case BIFFID_PRINTHEADERS:
+    ASheet.PrintOptions().Headings = WordIsOne(ABody);
+    return true;
+  case BIFFID_PRINTGRIDLINES:
+    ASheet.PrintOptions().GridLines = WordIsOne(ABody);
+    return true;
+  case BIFFID_GRIDSET:
+    ASheet.PrintOptions().GridLinesSet = WordIsOne(ABody);
+    return true;
+  case BIFFID_HCENTER:
+    ASheet.PrintOptions().HorizontalCentered = WordIsOne(ABody);
+    return true;
+  case BIFFID_VCENTER:
+    ASheet.PrintOptions().VerticalCentered = WordIsOne(ABody);
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool ReadSheetRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, TXwDataWorksheet& ASheet,
+                     std::span<const uint8_t> ABody) {
+  switch (ARecId) {
+  case BIFFID_COLINFO:
+    ReadCOLINFO(ACtx, ASheet, ABody);
+    return true;
+  case BIFFID_WSBOOL:
+    ReadWSBOOL(ASheet, ABody);
+    return true;
+  case BIFFID_HEADER:
+    ReadHeaderFooter(ACtx, ASheet.HeaderFooter().OddHeader, ABody);
+    return true;
+  case BIFFID_FOOTER:
+    ReadHeaderFooter(ACtx, ASheet.HeaderFooter().OddFooter, ABody);
+    return true;
+  case BIFFID_SETUP:
+    ReadSETUP(ASheet, ABody);
+    return true;
+  case BIFFID_PANE:
+    ReadPANE(ASheet, ABody);
+    return true;
+  case BIFFID_SELECTION:
+    ReadSELECTION(ASheet, ABody);
+    return true;
+  case BIFFID_MERGEDCELLS:
+    ReadMERGEDCELLS(ASheet, ABody);
+    return true;
+  case BIFFID_HORIZONTALPAGEBREAKS:
+    ReadPageBreaks(ACtx, ASheet.RowBreaks(), ABody);
+    return true;
+  case BIFFID_VERTICALPAGEBREAKS:
+    ReadPageBreaks(ACtx, ASheet.ColBreaks(), ABody);
+    return true;
+  case BIFFID_HLINK:
+    ReadHLINK(ACtx, ASheet, ABody);
+    return true;
+  default:
+    return ReadSheetValue(ARecId, ASheet, ABody);
+  }
+}
+
+bool IsSheetRecord(uint16_t ARecId) {
+  switch (ARecId) {
+  case BIFFID_COLINFO:
+  case BIFFID_WSBOOL:
+  case BIFFID_HEADER:
+  case BIFFID_FOOTER:
+  case BIFFID_SETUP:
+  case BIFFID_PANE:
+  case BIFFID_SELECTION:
+  case BIFFID_MERGEDCELLS:
+  case BIFFID_HORIZONTALPAGEBREAKS:
+  case BIFFID_VERTICALPAGEBREAKS:
+  case BIFFID_HLINK:
+  case BIFFID_DEFCOLWIDTH:
+  case BIFFID_DEFAULTROWHEIGHT:
+  case BIFFID_LEFTMARGIN:
+  case BIFFID_RIGHTMARGIN:
+  case BIFFID_TOPMARGIN:
+  case BIFFID_BOTTOMMARGIN:
+  case BIFFID_PRINTHEADERS:
+  case BIFFID_PRINTGRIDLINES:
+  case BIFFID_GRIDSET:
+  case BIFFID_HCENTER:
+  case BIFFID_VCENTER:
+    return true;
+  default:
+    return false;
+  }
 }
 
 // The number formats of Excel 4, which a flat BIFF4 file's XFs count from.
@@ -546,7 +1128,24 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
   case BIFFID_FILESHARING:
     ACtx.FileSharing.assign(body.begin(), body.end());
     break;
+  case BIFFID_WINDOW1:
+    ReadWINDOW1(ACtx, body);
+    break;
+  case BIFFID_WRITEACCESS:
+    ReadWRITEACCESS(ACtx, ABody);
+    break;
+  case BIFFID_CALCMODE:
+    ReadCALCMODE(ACtx, body);
+    break;
+  case BIFFID_BOOKBOOL:
+    ReadBOOKBOOL(ACtx, body);
+    break;
   // Sheet settings.
+  case BIFFID_WINDOW2:
+    ReadWINDOW2(ACtx, ACtx.Sheet, ABody);
+    break;
+  case BIFFID_FEATHDR:
+    return ACtx.Sheet && ReadFEATHDR(*ACtx.Sheet, body) ? TSettingsRead::srRead : TSettingsRead::srKeep;
   case BIFFID_NOTE:
     ReadNOTE(ACtx, body);
     break;
@@ -554,6 +1153,16 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     ReadSHEETEXT(ACtx, body);
     break;
   default:
+    if (ACtx.Sheet && ReadSheetRecord(ACtx, ARecId, *ACtx.Sheet, body)) break;
+    if (!ACtx.Sheet && ARecId == BIFFID_PASSWORD) {
+      WorkbookOf(ACtx).WorkbookProtection().WorkbookPassword = GetWord(body, 0);
+      break;
+    }
+    // The calculation records stand in every worksheet substream of a BIFF8
+    // file; they set the workbook's calculation properties wherever they are.
+    if (ReadWorkbookValue(ACtx, ARecId, body)) break;
+    // A sheet record met outside a worksheet has no sheet to fill.
+    if (!ACtx.Sheet && IsSheetRecord(ARecId)) break;
     return TSettingsRead::srNotSettings;
   }
   return TSettingsRead::srRead;

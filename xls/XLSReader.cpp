@@ -86,6 +86,7 @@ TXLSReader::~TXLSReader() = default;
 
 void TXLSReader::Reset() {
   FBoundsheets.clear();
+  FEntrySheet.clear();
   FBoundsheetIndex = -1;
   FCurrSheet = -1;
   FRecordCount = 0;
@@ -286,7 +287,10 @@ void TXLSReader::Dispatch() {
       ReadBOUNDSHEET();
       break;
     case BIFFID_FILEPASS:
-      throw Exception("The workbook is encrypted: encrypted workbooks are not supported");
+      // An enciphered stream is not read: what follows would be read as
+      // records. The handler may report the kind of encryption first.
+      FTarget.ReadSettings(*this);
+      throw Exception("Encrypted workbooks are not supported");
     case BIFFID_INDEX:
       // In a flat file the cell table's records go to the sheet from here on.
       if (FVersion <= TExcelVersion::xvExcel40 && FCurrSheet >= 0)
@@ -375,9 +379,9 @@ void TXLSReader::BeginSheetSubstream(uint16_t AType) {
       if (HasSubstream(FBoundsheets[i])) entry = static_cast<int32_t>(i);
     if (entry < 0) throw Exception("A worksheet substream has no BOUNDSHEET entry");
     const TBoundsheetEntry& e = FBoundsheets[static_cast<size_t>(entry)];
-    if (e.Sheet < 0) throw Exception("Invalid sheet type in file");
+    if (!e.IsWorksheet()) throw Exception("Invalid sheet type in file");
     FBoundsheetIndex = entry;
-    FCurrSheet = e.Sheet;
+    FCurrSheet = FEntrySheet[static_cast<size_t>(entry)];
     FCurrRecs = &FTarget.BeginSheet(FCurrSheet, entry, e.Name, e.Hidden);
     StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
   }
@@ -437,12 +441,13 @@ void TXLSReader::ReadBOUNDSHEET() {
       e.Name = CodePageToUtf16(body.subspan(7, n), FCodePage);
     }
   }
-  if ((e.SheetType & 0x02) == 0) {
-    e.Sheet = static_cast<int32_t>(std::count_if(FBoundsheets.begin(), FBoundsheets.end(),
-                                                 [](const TBoundsheetEntry& x) { return x.Sheet >= 0; }));
-    FTarget.AddBoundsheet(e.Name, e.Hidden);
-  }
+  e.BOFPos = GetLongWord(body, 0);
+  FEntrySheet.push_back(e.IsWorksheet()
+                            ? static_cast<int32_t>(std::count_if(FEntrySheet.begin(), FEntrySheet.end(),
+                                                                 [](int32_t x) { return x >= 0; }))
+                            : -1);
   FBoundsheets.push_back(std::move(e));
+  FTarget.AddBoundsheet(FBoundsheets.back());
 }
 
 // ---- Cells ----------------------------------------------------------------------
@@ -643,10 +648,13 @@ void TXLSReader::ReadFORMULA() {
                     Utf16ToUtf8(CellRefText(out.Col, out.Row)).c_str());
       throw Exception(buf);
     }
+    // The tokens, rewritten for this cell, and the constants after them.
     expanded = shared->Tokens;
-    ExpandSharedFormula(IsBIFF8(), expanded, out.Col, out.Row);
-    out.Ptgs = expanded;
-    out.ArrayConsts = shared->Extra;
+    expanded.insert(expanded.end(), shared->Extra.begin(), shared->Extra.end());
+    const std::span<uint8_t> tokens = std::span<uint8_t>(expanded).first(shared->Tokens.size());
+    ExpandSharedFormula(IsBIFF8(), tokens, out.Col, out.Row);
+    out.Ptgs = tokens;
+    out.ArrayConsts = std::span<const uint8_t>(expanded).subspan(tokens.size());
   } else if (f.IsExp()) {
     if (PeekNextId() == BIFFID_ARRAY) {
       // [MS-XLS] 2.4.4 ARRAY: after the FORMULA of its anchor cell.

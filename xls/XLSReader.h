@@ -17,6 +17,7 @@
 #include "workbook/XLSTypes.h"
 #include "xls/ReaderCells.h"
 #include "xls/ReaderSST.h"
+#include "xls/ReaderSettings.h"
 #include "xls/RecordStorage.h"
 #include "xls/XLSStream.h"
 
@@ -44,10 +45,12 @@ struct TXLSReadFormula {
   int32_t Row = 0;
   int32_t Style = 0; // the model's format index
   TXLSReadFormulaType FormulaType = TXLSReadFormulaType::rftNormal;
-  std::span<const uint8_t> Ptgs;        // the BIFF8 tokens (none for a child)
-  std::span<const uint8_t> ArrayConsts; // the array constants after them, if any
-  TXLSCellArea TargetArea;              // rftArray
-  int32_t ParentCol = -1;               // rftArrayChild
+  // The BIFF8 tokens (none for a child), and the array constants that follow
+  // them in memory, if any.
+  std::span<const uint8_t> Ptgs;
+  std::span<const uint8_t> ArrayConsts;
+  TXLSCellArea TargetArea; // rftArray
+  int32_t ParentCol = -1;  // rftArrayChild
   int32_t ParentRow = -1;
   uint8_t Options = 0; // 1: the array formula is always calculated
   // The cached result: xctFloatFormula, xctStringFormula, xctBooleanFormula
@@ -76,9 +79,10 @@ public:
   virtual void Progress(int32_t /*APercent*/) {}
 
   virtual TRecordStorage& GlobalsRecords() = 0;
-  // A BOUNDSHEET entry of a worksheet (or macro sheet): the next worksheet of
-  // the model and of the BIFF sheet list. Charts and modules have none.
-  virtual void AddBoundsheet(const std::u16string& AName, uint8_t AHidden) = 0;
+  // Each BOUNDSHEET entry in file order. One of a worksheet (or macro sheet,
+  // AEntry.IsWorksheet()) makes the next worksheet of the model and of the
+  // BIFF sheet list; charts and modules have none.
+  virtual void AddBoundsheet(const TBoundsheetEntry& AEntry) = 0;
   // The substream of worksheet ASheet begins (ASheet counts worksheets only;
   // ABoundsheet is its BOUNDSHEET entry). AName and AHidden are its entry's;
   // a flat file's one sheet is "Sheet1". Returns the sheet's storage.
@@ -161,13 +165,6 @@ public:
   int32_t RecordCount() const { return FRecordCount; }
 
 private:
-  struct TBoundsheetEntry {
-    std::u16string Name;
-    uint8_t Hidden = 0;
-    uint8_t SheetType = 0; // BOUNDSHEET dt: 0 worksheet, 1 macro, 2 chart, 6 module
-    int32_t Sheet = -1;    // its worksheet index, -1 for charts and modules
-  };
-
   void Reset();
   void ReadBody();
   void Loop();
@@ -207,6 +204,7 @@ private:
   TBytes FStringBuf; // a STRING record read after a formula
   TRecordStorage* FCurrRecs = nullptr;
   std::vector<TBoundsheetEntry> FBoundsheets;
+  std::vector<int32_t> FEntrySheet; // per entry: its worksheet, -1 for charts and modules
   int32_t FBoundsheetIndex = -1;
   int32_t FCurrSheet = -1;
   int32_t FRecordCount = 0;

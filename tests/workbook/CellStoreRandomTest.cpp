@@ -129,96 +129,119 @@ private:
     ACell.Text = AResult.Text;
   }
 
+  // A random value of one of the five plain kinds (without a blank when
+  // AWithBlank is false), style AStyle.
+  TModelCell RandomValue(int32_t AStyle, bool AWithBlank) {
+    TModelCell m;
+    m.Style = AStyle;
+    switch (Pick(AWithBlank ? 5 : 4)) {
+    case 0:
+      m.Type = TXLSCellType::xctFloat;
+      m.Num = Number();
+      break;
+    case 1:
+      m.Type = TXLSCellType::xctString;
+      m.Text = Text();
+      break;
+    case 2:
+      m.Type = TXLSCellType::xctBoolean;
+      m.Bool = Pick(2) != 0;
+      break;
+    case 3:
+      m.Type = TXLSCellType::xctError;
+      m.Err = Error();
+      break;
+    default:
+      m.Type = TXLSCellType::xctBlank;
+    }
+    return m;
+  }
+
+  void Store(int32_t ACol, int32_t ARow, const TModelCell& M) {
+    switch (M.Type) {
+    case TXLSCellType::xctFloat:
+      return C.StoreFloat(ACol, ARow, M.Style, M.Num);
+    case TXLSCellType::xctString:
+      return C.StoreString(ACol, ARow, M.Style, M.Text);
+    case TXLSCellType::xctBoolean:
+      return C.StoreBoolean(ACol, ARow, M.Style, M.Bool);
+    case TXLSCellType::xctError:
+      return C.StoreError(ACol, ARow, M.Style, M.Err);
+    default:
+      return C.StoreBlank(ACol, ARow, M.Style);
+    }
+  }
+
+  void CallUpdate(int32_t ACol, int32_t ARow, const TModelCell& M, int32_t AStyle) {
+    switch (M.Type) {
+    case TXLSCellType::xctFloat:
+      return C.UpdateFloat(ACol, ARow, M.Num, AStyle);
+    case TXLSCellType::xctString:
+      return C.UpdateString(ACol, ARow, M.Text, AStyle);
+    case TXLSCellType::xctBoolean:
+      return C.UpdateBoolean(ACol, ARow, M.Bool, AStyle);
+    default:
+      return C.UpdateError(ACol, ARow, M.Err, AStyle);
+    }
+  }
+
+  void CallAddFormulaVal(int32_t ACol, int32_t ARow, const TModelCell& M) {
+    switch (M.Type) {
+    case TXLSCellType::xctFloat:
+      return C.AddFormulaVal(ACol, ARow, M.Num);
+    case TXLSCellType::xctString:
+      return C.AddFormulaVal(ACol, ARow, M.Text);
+    case TXLSCellType::xctBoolean:
+      return C.AddFormulaVal(ACol, ARow, M.Bool);
+    default:
+      return C.AddFormulaVal(ACol, ARow, M.Err);
+    }
+  }
+
   void Step(std::ostringstream& AWhat) {
     const int32_t col = Cols[Pick(std::size(Cols))];
     const int32_t row = Rows[Pick(std::size(Rows))];
     const int32_t style = Style();
     TModelCell* old = At(col, row);
-    const int32_t op = Pick(200) == 0 ? 99 : Pick(17);
+    // Stores and updates of every kind weigh three times the other operations.
+    const int32_t pick = Pick(14);
+    const int32_t op = Pick(200) == 0 ? 99 : pick < 3 ? 0 : pick < 6 ? 1 : pick - 4;
     AWhat << "op " << op << " at " << col << "," << row << " style " << style;
     switch (op) {
     case 0: {
-      TModelCell m = Value(TXLSCellType::xctFloat, style);
-      m.Num = Number();
-      C.StoreFloat(col, row, style, m.Num);
+      const TModelCell m = RandomValue(style, true);
+      Store(col, row, m);
       Put(col, row, m);
       break;
     }
     case 1: {
-      TModelCell m = Value(TXLSCellType::xctString, style);
-      m.Text = Text();
-      C.StoreString(col, row, style, m.Text);
-      Put(col, row, m);
-      break;
-    }
-    case 2: {
-      TModelCell m = Value(TXLSCellType::xctBoolean, style);
-      m.Bool = Pick(2) != 0;
-      C.StoreBoolean(col, row, style, m.Bool);
-      Put(col, row, m);
-      break;
-    }
-    case 3: {
-      TModelCell m = Value(TXLSCellType::xctError, style);
-      m.Err = Error();
-      C.StoreError(col, row, style, m.Err);
-      Put(col, row, m);
-      break;
-    }
-    case 4:
-      C.StoreBlank(col, row, style);
-      Put(col, row, Value(TXLSCellType::xctBlank, style));
-      break;
-    case 5: {
-      TModelCell m = Value(TXLSCellType::xctFloat, UpdateStyle(old, style));
-      m.Num = Number();
-      C.UpdateFloat(col, row, m.Num, style);
+      const TModelCell m = RandomValue(UpdateStyle(old, style), false);
+      CallUpdate(col, row, m, style);
       Update(col, row, old, m);
       break;
     }
-    case 6: {
-      TModelCell m = Value(TXLSCellType::xctString, UpdateStyle(old, style));
-      m.Text = Text();
-      C.UpdateString(col, row, m.Text, style);
-      Update(col, row, old, m);
-      break;
-    }
-    case 7: {
-      TModelCell m = Value(TXLSCellType::xctBoolean, UpdateStyle(old, style));
-      m.Bool = Pick(2) != 0;
-      C.UpdateBoolean(col, row, m.Bool, style);
-      Update(col, row, old, m);
-      break;
-    }
-    case 8: {
-      TModelCell m = Value(TXLSCellType::xctError, UpdateStyle(old, style));
-      m.Err = Error();
-      C.UpdateError(col, row, m.Err, style);
-      Update(col, row, old, m);
-      break;
-    }
-    case 9:
+    case 2:
       C.DeleteCell(col, row);
       FCells.erase({row, col});
       if (!RowHasCells(row)) FRows.erase(row);
       break;
-    case 10:
+    case 3:
       C.ClearCell(col, row);
       if (old && old->Type != TXLSCellType::xctBlank && old->Style != 0)
         *old = Value(TXLSCellType::xctBlank, old->Style);
       break;
-    case 11:
+    case 4:
       C.SetStyle(col, row, style);
       if (old)
         old->Style = style;
       else if (style != 0)
         Put(col, row, Value(TXLSCellType::xctBlank, style));
       break;
-    case 12:
+    case 5:
       C.AddRow(row, style);
       FRows[row] = style;
       break;
-    case 13: {
+    case 6: {
       std::vector<uint8_t> tokens(static_cast<size_t>(1 + Pick(12)));
       for (uint8_t& b : tokens)
         b = static_cast<uint8_t>(FRng());
@@ -229,46 +252,17 @@ private:
       Put(col, row, m);
       break;
     }
-    case 14: {
-      TModelCell r;
-      switch (Pick(4)) {
-      case 0:
-        r.Type = TXLSCellType::xctFloat;
-        r.Num = Number();
-        break;
-      case 1:
-        r.Type = TXLSCellType::xctString;
-        r.Text = Text();
-        break;
-      case 2:
-        r.Type = TXLSCellType::xctBoolean;
-        r.Bool = Pick(2) != 0;
-        break;
-      default:
-        r.Type = TXLSCellType::xctError;
-        r.Err = Error();
-      }
-      auto call = [&] {
-        switch (r.Type) {
-        case TXLSCellType::xctFloat:
-          return C.AddFormulaVal(col, row, r.Num);
-        case TXLSCellType::xctString:
-          return C.AddFormulaVal(col, row, r.Text);
-        case TXLSCellType::xctBoolean:
-          return C.AddFormulaVal(col, row, r.Bool);
-        default:
-          return C.AddFormulaVal(col, row, r.Err);
-        }
-      };
+    case 7: {
+      const TModelCell r = RandomValue(0, false);
       if (old && !IsFormulaType(old->Type)) {
-        EXPECT_THROW(call(), Exception);
+        EXPECT_THROW(CallAddFormulaVal(col, row, r), Exception);
       } else {
-        call();
+        CallAddFormulaVal(col, row, r);
         if (old) SetResult(*old, r);
       }
       break;
     }
-    case 15: {
+    case 8: {
       // A string cell by index: a live item, a freed slot or one past the table.
       const int32_t index = Pick(SST.TotalCount() + 2) - 1;
       const bool live = index >= 0 && index < SST.TotalCount() && SST.GetItems(index);
@@ -282,7 +276,7 @@ private:
       Put(col, row, m);
       break;
     }
-    case 16:
+    case 9:
       // A format that does not exist refuses the store and changes nothing.
       EXPECT_THROW(C.StoreFloat(col, row, 999, 1), Exception);
       break;

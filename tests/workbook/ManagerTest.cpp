@@ -53,17 +53,18 @@ TEST(DefinedNames, BuiltInNamesAreKnownByKind) {
   for (const TCase& c : {TCase{u"_xlnm.Print_Titles", TXwBuiltInName::bnPrintTitles},
                          TCase{u"_xlnm._FilterDatabase", TXwBuiltInName::bnFilterDatabase},
                          TCase{u"_xlnm.Sheet_Title", TXwBuiltInName::bnSheetTitle},
-                         TCase{u"_xlnm.print_area", TXwBuiltInName::bnNone}, // compared with case
+                         TCase{u"_XLNM.print_area", TXwBuiltInName::bnPrintArea}, // compared without case
                          TCase{u"Print_Area", TXwBuiltInName::bnNone}}) {
     TXwDefinedName d;
     d.SetName(c.Text);
     EXPECT_EQ(d.BuiltIn, c.Kind) << std::string(c.Text.begin(), c.Text.end());
   }
+  // An unknown built-in name is kept as it was written.
   TXwDefinedName keep;
   keep.BuiltIn = TXwBuiltInName::bnExtract;
-  keep.SetName(u"_xlnm.Unknown");
-  EXPECT_EQ(keep.BuiltIn, TXwBuiltInName::bnExtract);
-  EXPECT_TRUE(keep.Name().empty());
+  keep.SetName(u"_xlnm.Auto_Open");
+  EXPECT_EQ(keep.BuiltIn, TXwBuiltInName::bnNone);
+  EXPECT_EQ(keep.Name(), u"_xlnm.Auto_Open");
   keep.SetName(u"Total");
   EXPECT_EQ(keep.BuiltIn, TXwBuiltInName::bnNone);
   keep.Area = {2, 5 | int32_t(0x80000000u), 7, 3 | 0x8000, 4};

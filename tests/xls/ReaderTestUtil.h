@@ -4,8 +4,14 @@
 // tests/fixtures/biff/xlrd_dump.py, and builders of workbook streams from
 // records.
 
+#include "workbook/CellStore.h"
+#include "workbook/ClassFactory.h"
+#include "workbook/ErrorManager.h"
+#include "workbook/Manager.h"
 #include "workbook/StyleSheet.h"
 #include "workbook/Types.h"
+#include "workbook/Worksheet.h"
+#include "xls/BIFF5.h"
 #include "xls/BIFFUtils.h"
 #include "xls/CompoundFile.h"
 #include "xls/XLSReader.h"
@@ -121,7 +127,10 @@ public:
 
   TRecordStorage& GlobalsRecords() override { return FGlobals; }
   TRecordStorageGlobals& Globals() { return FGlobals; }
-  void AddBoundsheet(const std::u16string& AName, uint8_t AHidden) override {
+  void AddBoundsheet(const TBoundsheetEntry& AEntry) override {
+    if (AEntry.IsWorksheet()) AddSheet(AEntry.Name, AEntry.Hidden);
+  }
+  void AddSheet(const std::u16string& AName, uint8_t AHidden) {
     TSheet s;
     s.Name = AName;
     s.Hidden = AHidden;
@@ -130,7 +139,7 @@ public:
     Sheets.push_back(std::move(s));
   }
   TRecordStorage& BeginSheet(int32_t ASheet, int32_t, const std::u16string& AName, uint8_t AHidden) override {
-    if (ASheet >= static_cast<int32_t>(Sheets.size())) AddBoundsheet(AName, AHidden);
+    if (ASheet >= static_cast<int32_t>(Sheets.size())) AddSheet(AName, AHidden);
     FCurr = &Sheets.at(static_cast<size_t>(ASheet));
     return *FCurr->Records;
   }
@@ -252,6 +261,86 @@ private:
   TXwDataSST FSST;
   TRecordStorageGlobals FGlobals;
   TSheet* FCurr = nullptr;
+};
+
+// ---- The workbook model after a read ----------------------------------------
+
+// A workbook model and the BIFF workbook object on it, read by the reader
+// TBIFF5 makes (TXLSReaderModel), and dumped from the model in the format of
+// xlrd_dump.py: sheets from the worksheet list, cells by walking each cell
+// store, merged areas from each sheet's list.
+struct TModelBook {
+  TXwPlainClassFactory Factory;
+  TXLSErrorManager Errors;
+  TXwManager Manager{Factory, Errors};
+  TBIFF5 XLS{Manager};
+
+  void ReadFile(const std::u16string& AFilename) {
+    XLS.SetFilename(AFilename);
+    XLS.Read();
+  }
+  void ReadBytes(const TBytes& AFile) {
+    TPointerMemoryStream s(AFile.data(), static_cast<int64_t>(AFile.size()));
+    XLS.LoadFromStream(&s);
+  }
+
+  std::vector<std::string> Dump() const {
+    std::vector<std::string> lines{"book\tdatemode\t" +
+                                   std::to_string(Manager.Workbook().WorkbookPr().Date1904 ? 1 : 0)};
+    static const char* const vis[] = {"visible", "hidden", "veryhidden"};
+    TXwDataWorksheets& sheets = Manager.Worksheets();
+    for (int32_t i = 0; i < sheets.Count(); ++i)
+      lines.push_back("sheet\t" + std::to_string(i) + "\t" + vis[static_cast<int>(sheets.Items(i)->State())] +
+                      "\t" + DumpText(sheets.Items(i)->Name()));
+    for (int32_t i = 0; i < sheets.Count(); ++i) {
+      const std::string si = std::to_string(i);
+      TXLSCellMMU& cells = sheets.Items(i)->Cells();
+      cells.BeginIterate(0);
+      while (cells.IterateNext()) {
+        const TXLSCellItem& c = *cells.IterCell();
+        std::string kind, value;
+        switch (cells.IterCellType()) {
+        case TXLSCellType::xctFloat:
+          kind = "number", value = DumpNumber(TXLSCellMMU::GetFloat(c));
+          break;
+        case TXLSCellType::xctFloatFormula:
+          kind = "number", value = DumpNumber(TXLSCellMMU::GetFormulaValFloat(c));
+          break;
+        case TXLSCellType::xctString:
+          kind = "text", value = DumpText(cells.GetString(c));
+          break;
+        case TXLSCellType::xctStringFormula:
+          kind = "text", value = DumpText(TXLSCellMMU::GetFormulaValString(c));
+          break;
+        case TXLSCellType::xctBoolean:
+          kind = "bool", value = TXLSCellMMU::GetBoolean(c) ? "TRUE" : "FALSE";
+          break;
+        case TXLSCellType::xctBooleanFormula:
+          kind = "bool", value = TXLSCellMMU::GetFormulaValBoolean(c) ? "TRUE" : "FALSE";
+          break;
+        case TXLSCellType::xctError:
+          kind = "error", value = DumpErrorText(TXLSCellMMU::GetError(c));
+          break;
+        case TXLSCellType::xctErrorFormula:
+          kind = "error", value = DumpErrorText(TXLSCellMMU::GetFormulaValError(c));
+          break;
+        default:
+          continue;
+        }
+        lines.push_back("cell\t" + si + "\t" + std::to_string(cells.IterCellRow()) + "\t" +
+                        std::to_string(cells.IterCellCol()) + "\t" + kind + "\t" + value);
+      }
+      std::vector<std::array<int32_t, 4>> merges;
+      const TXwMergedCells& m = sheets.Items(i)->MergedCells();
+      for (int32_t k = 0; k < m.Count(); ++k)
+        merges.push_back({m.Items(k)->Row1(), m.Items(k)->Col1(), m.Items(k)->Row2(), m.Items(k)->Col2()});
+      std::sort(merges.begin(), merges.end());
+      for (const auto& a : merges)
+        lines.push_back("merge\t" + si + "\t" + std::to_string(a[0]) + "\t" + std::to_string(a[1]) + "\t" +
+                        std::to_string(a[2]) + "\t" + std::to_string(a[3]));
+    }
+    return lines;
+  }
 };
 
 // ---- Building workbook streams ----------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -48,12 +49,26 @@ void ExpectSameDump(const std::vector<std::string>& AWant, const std::vector<std
 
 class ReaderFixtureTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(ReaderFixtureTest, CellsAsXlrdReadsThem) {
+// The record loop alone, on a target that keeps what it is handed.
+TEST_P(ReaderFixtureTest, LoopHandsOverTheCellsXlrdReads) {
   const std::filesystem::path file = kBiffDir / (GetParam() + ".xls");
   TDumpTarget target;
   TXLSReader reader(target);
   reader.LoadFromStream(nullptr, Utf8ToUtf16(file.string()));
   ExpectSameDump(FileLines(kBiffDir / (GetParam() + ".xlrd.txt")), target.Dump());
+}
+
+// The whole read into the workbook model, dumped from the model. The model
+// holds finite numbers only: an infinity (SheetJS writes DBL_MAX as one) is
+// the #NUM! error there, where xlrd shows the number.
+TEST_P(ReaderFixtureTest, ModelHoldsTheCellsXlrdReads) {
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16((kBiffDir / (GetParam() + ".xls")).string()));
+  std::vector<std::string> want = FileLines(kBiffDir / (GetParam() + ".xlrd.txt"));
+  for (std::string& line : want)
+    for (const char* inf : {"\tnumber\tinf", "\tnumber\t-inf", "\tnumber\tnan"})
+      if (line.ends_with(inf)) line = line.substr(0, line.size() - std::strlen(inf)) + "\terror\t#NUM!";
+  ExpectSameDump(want, book.Dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(Biff, ReaderFixtureTest, testing::ValuesIn(FixtureNames()), [](const auto& info) {

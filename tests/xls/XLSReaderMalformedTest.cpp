@@ -29,12 +29,13 @@ std::vector<std::filesystem::path> Fixtures() {
 
 enum class TOutcome { Read, Raised };
 
-// Reads a compound document; any exception but ours fails the test.
+// Reads a compound document into a workbook model; any exception but ours
+// fails the test.
 TOutcome Outcome(const TBytes& AFile) {
-  TDumpTarget target;
-  TXLSReader reader(target);
+  TModelBook book;
   try {
-    ReadBytes(reader, AFile);
+    book.ReadBytes(AFile);
+    book.Dump();
     return TOutcome::Read;
   } catch (const Exception&) {
     return TOutcome::Raised;

@@ -422,7 +422,7 @@ std::vector<TBrokenStream> BrokenStreams() {
          AddRecord(s, 0x002F, {1, 0, 1, 0});
          return s;
        }(),
-       "encrypted workbooks are not supported"},
+       "\rEncrypted workbooks are not supported"},
       {"CellFormatPastTheList", WithSheet({{0x0201, Cell(0, 0, 5)}}), "Cell format 5 outside the 1 formats"},
       {"SharedStringPastTheTable", WithSheet({{0x00FD, Cat({Cell(0, 0), {3, 0, 0, 0}})}}),
        "Shared string 3 outside the table of 0 strings"},

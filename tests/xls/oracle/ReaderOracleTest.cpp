@@ -1,7 +1,8 @@
 // The BIFF reader against python3-xlrd run live: every ChemStation
-// REPORT01.xls under the shared samples is dumped by xlrd_dump.py and by our
-// reader, and the two dumps must agree line by line (sheet names, every cell's
-// type and value, doubles to the bit).
+// REPORT01.xls under the shared samples is dumped by xlrd_dump.py and, after
+// our reader filled the workbook model, from the model; the two dumps must
+// agree line by line (sheet names, every cell's type and value, doubles to
+// the bit).
 
 #include "../CompoundTestUtil.h"
 #include "../ReaderTestUtil.h"
@@ -53,11 +54,10 @@ TEST(ReaderOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
   if (files.empty()) GTEST_SKIP() << "no REPORT01.xls under " << samples;
   for (const auto& file : files) {
     SCOPED_TRACE(SampleLabel(file, samples));
-    TDumpTarget target;
-    TXLSReader reader(target);
-    reader.LoadFromStream(nullptr, Utf8ToUtf16(file.string()));
+    TModelBook book;
+    book.ReadFile(Utf8ToUtf16(file.string()));
     const auto want = XlrdDump(file);
-    const auto have = target.Dump();
+    const auto have = book.Dump();
     ASSERT_FALSE(want.empty());
     for (size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
       const std::string w = i < want.size() ? want[i] : "(end)";
