@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <map>
+#include <queue>
+#include <tuple>
 
 namespace tallyra {
 
@@ -64,6 +68,56 @@ bool MoveAndClip(TXLSCellArea& A, int64_t ADeltaCol, int64_t ADeltaRow) {
            static_cast<int32_t>(std::min<int64_t>(c2, XLS_MAXCOL)),
            static_cast<int32_t>(std::min<int64_t>(r2, XLS_MAXROW)));
   return true;
+}
+
+// The rectangles that reach the current row of a sweep down the rows. While
+// none of them meet, their column ranges are disjoint, so they are kept in a
+// map by first column and whether a new rectangle meets one of them is one
+// look-up: the one with the greatest first column not past its last column.
+class TRowSweep {
+public:
+  static constexpr int32_t KNone = INT32_MIN;
+
+  // Drops the rectangles that end above ARow.
+  void Advance(int32_t ARow) {
+    while (!FExpiry.empty() && std::get<0>(FExpiry.top()) < ARow) {
+      const auto [row2, col1, id] = FExpiry.top();
+      FExpiry.pop();
+      const auto it = FActive.find(col1);
+      if (it != FActive.end() && it->second.second == id) FActive.erase(it);
+    }
+  }
+  // The id of a kept rectangle that meets columns ACol1..ACol2, KNone when none.
+  int32_t Meeting(int32_t ACol1, int32_t ACol2) const {
+    auto it = FActive.upper_bound(ACol2);
+    if (it == FActive.begin()) return KNone;
+    --it;
+    return it->second.first >= ACol1 ? it->second.second : KNone;
+  }
+  void Insert(const TXLSCellArea& ARect, int32_t AId) {
+    FActive[ARect.Col1] = {ARect.Col2, AId};
+    FExpiry.emplace(ARect.Row2, ARect.Col1, AId);
+  }
+  // Drops the kept rectangle that starts at column ACol1.
+  void Remove(int32_t ACol1) { FActive.erase(ACol1); }
+
+private:
+  std::map<int32_t, std::pair<int32_t, int32_t>> FActive; // first column -> last column, id
+  using TExpiry = std::tuple<int32_t, int32_t, int32_t>;  // last row, first column, id
+  std::priority_queue<TExpiry, std::vector<TExpiry>, std::greater<>> FExpiry;
+};
+
+// Whether any two of the (ordered) rectangles meet, in O(n log n).
+bool AnyMeet(std::vector<TXLSCellArea> ARects) {
+  std::sort(ARects.begin(), ARects.end(),
+            [](const TXLSCellArea& a, const TXLSCellArea& b) { return a.Row1 < b.Row1; });
+  TRowSweep sweep;
+  for (const TXLSCellArea& r : ARects) {
+    sweep.Advance(r.Row1);
+    if (sweep.Meeting(r.Col1, r.Col2) != TRowSweep::KNone) return true;
+    sweep.Insert(r, 0);
+  }
+  return false;
 }
 
 [[noreturn]] void InvalidReference(std::u16string_view AText) {
@@ -308,15 +362,19 @@ TCellArea* TCellAreas::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
   return Last();
 }
 
-void TCellAreas::Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  const TXLSCellArea r = Rect(ACol1, ARow1, ACol2, ARow2);
+std::vector<std::unique_ptr<TCellArea>> TCellAreas::CutOut(const TXLSCellArea& ARect) {
   std::vector<std::unique_ptr<TCellArea>> keep, hit;
   for (auto& a : FItems)
-    (Meets(a->AsRecArea(), r) ? hit : keep).push_back(std::move(a));
+    (Meets(a->AsRecArea(), ARect) ? hit : keep).push_back(std::move(a));
   FItems = std::move(keep);
   for (const auto& a : hit)
-    for (const TXLSCellArea& p : PiecesOutside(a->AsRecArea(), r))
+    for (const TXLSCellArea& p : PiecesOutside(a->AsRecArea(), ARect))
       AddRect(p, a.get());
+  return hit;
+}
+
+void TCellAreas::Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  CutOut(Rect(ACol1, ARow1, ACol2, ARow2));
 }
 
 void TCellAreas::AddMovedPiece(const TCellArea& ASource, TXLSCellArea APiece, int32_t ADeltaCol,
@@ -373,21 +431,14 @@ void TCellAreas::Move(int32_t ADeltaCol, int32_t ADeltaRow) {
 void TCellAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
                       int32_t ADeltaRow) {
   const TXLSCellArea r = Rect(ACol1, ARow1, ACol2, ARow2);
-  std::vector<std::unique_ptr<TCellArea>> keep, hit;
-  for (auto& a : FItems)
-    (Meets(a->AsRecArea(), r) ? hit : keep).push_back(std::move(a));
-  FItems = std::move(keep);
-  for (const auto& a : hit)
-    for (const TXLSCellArea& p : PiecesOutside(a->AsRecArea(), r))
-      AddRect(p, a.get());
-  for (const auto& a : hit)
+  for (const auto& a : CutOut(r))
     AddMovedPiece(*a, Intersection(a->AsRecArea(), r), ADeltaCol, ADeltaRow);
 }
 
 // --- TSolidCellAreas -----------------------------------------------------------
 
 TCellArea* TSolidCellAreas::AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
-  return AddArea(MakePiece(ASource, ARect));
+  return AddArea(ASource ? MakePiece(ASource, ARect) : NewArea(ARect));
 }
 
 TCellArea* TSolidCellAreas::AddArea(std::unique_ptr<TCellArea> AArea) {
@@ -410,6 +461,56 @@ TCellArea* TSolidCellAreas::AddArea(std::unique_ptr<TCellArea> AArea) {
   }
   AArea->SetAsRecArea(r);
   return Append(std::move(AArea));
+}
+
+void TSolidCellAreas::AddAreas(const std::vector<TXLSCellArea>& AAreas) {
+  // One sweep down the rows finds the new areas that meet anything; those
+  // go the slow way afterwards and are merged there.
+  std::vector<TXLSCellArea> added(AAreas);
+  for (TXLSCellArea& r : added)
+    NormalizeCellArea(r.Col1, r.Row1, r.Col2, r.Row2);
+  struct TEntry {
+    TXLSCellArea Rect;
+    int32_t Id; // index into added, or -1 - i for area i of the list
+  };
+  std::vector<TEntry> entries;
+  entries.reserve(FItems.size() + added.size());
+  for (size_t i = 0; i < FItems.size(); ++i)
+    entries.push_back({FItems[i]->AsRecArea(), -1 - static_cast<int32_t>(i)});
+  for (size_t i = 0; i < added.size(); ++i)
+    entries.push_back({added[i], static_cast<int32_t>(i)});
+  // On one row the list's areas come first: they always stay.
+  std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+    return a.Rect.Row1 != b.Rect.Row1 ? a.Rect.Row1 < b.Rect.Row1 : a.Id < b.Id;
+  });
+
+  TRowSweep sweep;
+  std::vector<bool> deferred(added.size(), false);
+  for (const TEntry& e : entries) {
+    sweep.Advance(e.Rect.Row1);
+    bool insert = true;
+    for (int32_t other; (other = sweep.Meeting(e.Rect.Col1, e.Rect.Col2)) != TRowSweep::KNone;) {
+      if (e.Id < 0 && other >= 0) {
+        // A new area that started above meets one of the list's.
+        deferred[static_cast<size_t>(other)] = true;
+        sweep.Remove(added[static_cast<size_t>(other)].Col1);
+        continue;
+      }
+      if (e.Id >= 0) deferred[static_cast<size_t>(e.Id)] = true;
+      insert = false;
+      break;
+    }
+    if (insert) sweep.Insert(e.Rect, e.Id);
+  }
+
+  std::vector<std::unique_ptr<TCellArea>> made;
+  made.reserve(added.size());
+  for (size_t i = 0; i < added.size(); ++i)
+    if (!deferred[i]) made.push_back(NewArea(added[i]));
+  for (auto& m : made)
+    Append(std::move(m));
+  for (size_t i = 0; i < added.size(); ++i)
+    if (deferred[i]) AddArea(NewArea(added[i]));
 }
 
 TCellArea* TSolidCellAreas::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
@@ -508,8 +609,13 @@ void TSolidCellAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t 
     next.push_back(n);
   }
   // An area the moved cells land on is overwritten by them; any other
-  // overlap would leave two merged areas on one cell, which is refused.
-  for (size_t i = 0; i < next.size(); ++i)
+  // overlap would leave two merged areas on one cell, which is refused. The
+  // pairwise search runs only when a sweep found areas that meet.
+  std::vector<TXLSCellArea> kept;
+  for (const TNew& n : next)
+    if (n.Keep) kept.push_back(n.Area);
+  const bool meet = AnyMeet(std::move(kept));
+  for (size_t i = 0; meet && i < next.size(); ++i)
     for (size_t j = i + 1; j < next.size(); ++j) {
       if (!next[i].Keep || !next[j].Keep || !Meets(next[i].Area, next[j].Area)) continue;
       if (next[i].Whole && !next[j].Whole)
@@ -517,7 +623,7 @@ void TSolidCellAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t 
       else if (next[j].Whole && !next[i].Whole)
         next[i].Keep = false;
     }
-  for (size_t i = 0; i < next.size(); ++i)
+  for (size_t i = 0; meet && i < next.size(); ++i)
     for (size_t j = i + 1; j < next.size(); ++j)
       if (next[i].Keep && next[j].Keep && Meets(next[i].Area, next[j].Area))
         throw Exception(KMergedCellChangeText);

@@ -115,9 +115,8 @@ class TBaseCellAreas : public TXLSObjectList<TCellArea> {
 public:
   using TXLSObjectList<TCellArea>::Delete;
 
-  // A new area from CreateArea, appended with the corners it was made with.
-  // On a solid list nothing but its caller keeps it from overlapping, so the
-  // reader and the editors use the forms with corners.
+  // A new area from CreateArea, appended with the corners it was made with
+  // (not on a solid list).
   TCellArea* Add();
   TCellArea* Add(int32_t ACol, int32_t ARow) { return AddRect(MakeSingleCellArea(ACol, ARow), nullptr); }
   TCellArea* Add(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
@@ -210,14 +209,22 @@ public:
             int32_t ADeltaRow) override;
 
 private:
+  // Replaces every area that meets ARect by its pieces outside it (added at
+  // the end) and hands back the replaced areas.
+  std::vector<std::unique_ptr<TCellArea>> CutOut(const TXLSCellArea& ARect);
   void AddMovedPiece(const TCellArea& ASource, TXLSCellArea APiece, int32_t ADeltaCol, int32_t ADeltaRow);
 };
 
 // Areas that never overlap.
 class TSolidCellAreas : public TBaseCellAreas {
 public:
+  using TBaseCellAreas::Add;
   using TBaseCellAreas::Delete;
   using TBaseCellAreas::Move;
+
+  // Not offered: an area whose corners are set afterwards could come to lie
+  // on another. The forms with corners merge as Include does.
+  TCellArea* Add() = delete;
 
   // Removes every area that meets the rectangle and adds one area covering the
   // rectangle and all of them; repeated until the new area meets nothing more,
@@ -240,8 +247,18 @@ public:
 
   bool CopyFailed() const { return FCopyFailed; }
 
+  // Adds many areas at once, as Add of each in turn would (areas that meet
+  // are merged), but in O(n log n) for the usual case of areas that meet
+  // nothing: one check per area adding them one by one makes a sheet's n
+  // merged areas cost n^2 / 2 checks. The reader adds a sheet's merged areas
+  // this way.
+  void AddAreas(const std::vector<TXLSCellArea>& AAreas);
+
 protected:
   TCellArea* AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) override;
+  // A new area with the corners ARect for Add and AddAreas; the merged-cell
+  // list makes its class factory's items here.
+  virtual std::unique_ptr<TCellArea> NewArea(const TXLSCellArea& ARect) { return MakePiece(nullptr, ARect); }
   // Appends AArea with its corners ordered, merged with every area it meets
   // (as Include). Returns it.
   TCellArea* AddArea(std::unique_ptr<TCellArea> AArea);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -388,6 +390,41 @@ TEST(SolidCellAreas, RandomEditsNeverOverlap) {
     ASSERT_TRUE(Disjoint(l)) << "step " << step;
     if (l.Count() > 12) l.Clear();
   }
+}
+
+// Adding many areas at once gives what adding them one by one gives, also
+// when some meet each other or the areas already in the list.
+TEST(SolidCellAreas, AddAreasMatchesAddingOneByOne) {
+  std::mt19937 rng(3);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto sorted = [](std::vector<TXLSCellArea> v) {
+    std::sort(v.begin(), v.end(), [](const TXLSCellArea& a, const TXLSCellArea& b) {
+      return std::tie(a.Row1, a.Col1, a.Row2, a.Col2) < std::tie(b.Row1, b.Col1, b.Row2, b.Col2);
+    });
+    return v;
+  };
+  for (int iter = 0; iter < 2000; ++iter) {
+    TSolidCellAreas bulk, single;
+    for (int n = rnd(0, 3); n > 0; --n) {
+      const int c = rnd(0, 30), r = rnd(0, 30);
+      bulk.Add(c, r, c + rnd(0, 2), r + rnd(0, 2));
+      single.Add(c, r, c + rnd(0, 2), r + rnd(0, 2));
+    }
+    single.Assign(bulk);
+    std::vector<TXLSCellArea> add;
+    for (int n = rnd(1, 12); n > 0; --n) {
+      const int c = rnd(0, 30), r = rnd(0, 30);
+      add.push_back(rnd(0, 3) ? A(c, r, c + rnd(0, 2), r + rnd(0, 2)) : A(c + 2, r, c, r + 1));
+    }
+    bulk.AddAreas(add);
+    for (const TXLSCellArea& a : add)
+      single.Add(a);
+    ASSERT_TRUE(Disjoint(bulk));
+    ASSERT_EQ(sorted(Areas(bulk)), sorted(Areas(single))) << "iteration " << iter;
+  }
+  TSolidCellAreas empty;
+  empty.AddAreas({});
+  EXPECT_EQ(empty.Count(), 0);
 }
 
 // A move-copy item that records the calls it gets.
