@@ -657,29 +657,18 @@ void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const 
 
 // --- TXLSCellMMU: updating -----------------------------------------------------------------
 
-// The style a cell stored again by an update gets: its own, or AStyle for a
-// cell without one.
-static int32_t UpdateStyle(const TXLSCellItem& ACell, int32_t AStyle) {
-  const int32_t own = TXLSCellMMU::GetStyle(ACell);
-  return own != 0 ? own : AStyle;
-}
-
 void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle) {
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreFloat(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
-  StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), TStoredValue::Float(AValue));
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Float(AValue), AStyle);
 }
 
 void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t AStyle) {
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreBoolean(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
-  if (CodeOf(cell.XLate) == XLS_CELL_BOOLEAN) {
-    *const_cast<uint8_t*>(ValueBytes(cell)) = AValue ? 1 : 0;
-    return;
-  }
-  StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), TStoredValue::Boolean(AValue));
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Boolean(AValue), AStyle);
 }
 
 void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, int32_t AStyle) {
@@ -687,11 +676,21 @@ void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, i
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreError(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
-  if (CodeOf(cell.XLate) == XLS_CELL_ERROR) {
-    *const_cast<uint8_t*>(ValueBytes(cell)) = static_cast<uint8_t>(AValue);
+  UpdateFixed(ACol, ARow, cell, TStoredValue::Error(AValue), AStyle);
+}
+
+// A boolean or error cell given a value of its own kind changes its byte in
+// place; any other cell (a number always chooses its form again) is stored
+// again with its own style, or with AStyle when it has none.
+void TXLSCellMMU::UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell,
+                              const TStoredValue& AValue, int32_t AStyle) {
+  const int32_t code = CodeOf(ACell.XLate);
+  if (code == AValue.Code && (code == XLS_CELL_BOOLEAN || code == XLS_CELL_ERROR)) {
+    *const_cast<uint8_t*>(ValueBytes(ACell)) = AValue.Bytes[0];
     return;
   }
-  StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), TStoredValue::Error(AValue));
+  const int32_t own = GetStyle(ACell);
+  StoreValue(ACol, ARow, own != 0 ? own : AStyle, AValue);
 }
 
 void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string& AValue, int32_t AStyle) {
@@ -700,7 +699,7 @@ void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string&
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
   const int32_t index = FSST.AddString(AValue);
   const TStoredValue value = TStoredValue::String(index);
-  if (!IsStringCode(CodeOf(cell.XLate))) return StoreValue(ACol, ARow, UpdateStyle(cell, AStyle), value);
+  if (!IsStringCode(CodeOf(cell.XLate))) return UpdateFixed(ACol, ARow, cell, value, AStyle);
   const int32_t style = GetStyle(cell);
   FSST.ReplaceString(GetStringSST(cell), index);
   if (CodeOf(cell.XLate) == value.Code)
@@ -923,9 +922,7 @@ void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell
       // The style word stays: overwritten in place.
       MMUSetU16(ACell.Data + (IsExtended(ACell.XLate) ? 3 : 0), static_cast<uint16_t>(AStyle));
     } else if (IsExtended(ACell.XLate)) {
-      ReStoreFormula(
-          ACell, ACol, ARow,
-          [](TXLSFormulaHelper& H, const void* A) { H.SetStyle(*static_cast<const int32_t*>(A)); }, &AStyle);
+      ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetStyle(AStyle); });
     } else {
       WriteValue(ACol, ARow, AStyle, TStoredValue::Of(ACell)); // the item changes size
     }
@@ -1175,10 +1172,10 @@ void TXLSCellMMU::Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& H) {
 // Loads the formula cell into the scratch helper, changes it and writes it
 // back at the same position with the same style: no use changes.
 void TXLSCellMMU::ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
-                                 void (*AChange)(TXLSFormulaHelper&, const void*), const void* AArg) {
+                                 const std::function<void(TXLSFormulaHelper&)>& AChange) {
   TXLSFormulaHelper& h = *FScratch;
   Retrive(ACell, h);
-  AChange(h, AArg);
+  AChange(h);
   WriteFormula(h, ACol, ARow);
 }
 
@@ -1247,9 +1244,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
   if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_FLOAT) return PutDouble(FormulaResult(ACell), AValue);
-  ReStoreFormula(
-      ACell, ACol, ARow,
-      [](TXLSFormulaHelper& H, const void* A) { H.SetAsFloat(*static_cast<const double*>(A)); }, &AValue);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsFloat(AValue); });
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, bool AValue) {
@@ -1258,9 +1253,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
     FormulaResult(ACell)[0] = AValue ? 1 : 0;
     return;
   }
-  ReStoreFormula(
-      ACell, ACol, ARow,
-      [](TXLSFormulaHelper& H, const void* A) { H.SetAsBoolean(*static_cast<const bool*>(A)); }, &AValue);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsBoolean(AValue); });
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, TXwCellError AValue) {
@@ -1270,20 +1263,14 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
     FormulaResult(ACell)[0] = static_cast<uint8_t>(AValue);
     return;
   }
-  ReStoreFormula(
-      ACell, ACol, ARow,
-      [](TXLSFormulaHelper& H, const void* A) { H.SetAsError(*static_cast<const TXwCellError*>(A)); },
-      &AValue);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsError(AValue); });
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
                                 const std::u16string& AValue) {
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_STRING && GetFormulaValString(ACell) == AValue) return;
-  ReStoreFormula(
-      ACell, ACol, ARow,
-      [](TXLSFormulaHelper& H, const void* A) { H.SetAsString(*static_cast<const std::u16string*>(A)); },
-      &AValue);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsString(AValue); });
 }
 
 void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, double AValue) {
@@ -1310,13 +1297,9 @@ void TXLSCellMMU::SetFormulaPtgs(int32_t ACol, int32_t ARow, const TXLSCellItem&
                                  std::span<const uint8_t> APtgs) {
   if (APtgs.size() > static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
   ParseFormulaItem(ACell, false);
-  ReStoreFormula(
-      ACell, ACol, ARow,
-      [](TXLSFormulaHelper& H, const void* A) {
-        const auto& ptgs = *static_cast<const std::span<const uint8_t>*>(A);
-        H.AllocPtgs(ptgs.data(), static_cast<int32_t>(ptgs.size()));
-      },
-      &APtgs);
+  ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) {
+    H.AllocPtgs(APtgs.data(), static_cast<int32_t>(APtgs.size()));
+  });
 }
 
 bool TXLSCellMMU::IsFormula(const TXLSCellItem& ACell) { return ACell.Data && IsExtended(ACell.XLate); }
@@ -1562,22 +1545,36 @@ bool TXLSCellMMU::CheckIntegrity(TXLSMMUWalkList* AList) {
   return sound;
 }
 
+void TXLSCellMMU::DebugTest(const std::u16string& ATest, TXLSMMUWalkList& AList) {
+  if (ATest != u"walkvectors") {
+    AList.push_back(u"Unkown debug test: " + ATest);
+    return;
+  }
+  const ptrdiff_t k = FBlockManager.Block() - FBlocks.data();
+  const bool known = k >= 0 && static_cast<size_t>(k) < FBlocks.size();
+  FBlockManager.WalkVectors(&AList, known ? static_cast<int32_t>(k) * 256 : 0);
+}
+
 void TXLSCellMMU::ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const {
   TXLSMMUVectorIterator it(XLSCellStoreLayout);
-  for (const TXLSMMUBlock& block : FBlocks)
+  for (const TXLSMMUBlock& block : FBlocks) {
+    if (block.Memory.empty()) continue; // a block without memory holds no vector
     for (const int32_t offs : block.VectorsOffs) {
       if (offs < 0) continue;
       it.Clear(const_cast<TMMUPtr>(block.Memory.data()) + offs); // read only
       for (int32_t col = 0; it.FindNext(col); ++col)
         AOnCell(TXLSCellItem{it.ItemXL(), it.ResItem()});
     }
+  }
 }
 
 void TXLSCellMMU::ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
                              const std::function<void(int32_t AString)>& AOnString) const {
-  for (const TXLSMMUBlock& block : FBlocks)
+  for (const TXLSMMUBlock& block : FBlocks) {
+    if (block.Memory.empty()) continue; // no vector in it
     for (const int32_t offs : block.VectorsOffs)
       if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + RowHeaderOffs + 1));
+  }
   ForEachCell([&](const TXLSCellItem& ACell) {
     AOnXF(GetStyle(ACell));
     const int32_t sst = GetStringSST(ACell);

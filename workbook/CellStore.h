@@ -306,6 +306,7 @@ public:
   void Clear();
 
   int32_t SheetIndex() const { return FSheetIndex; }
+  void SetSheetIndex(int32_t AValue) { FSheetIndex = AValue; }
   TXwDataSST& SST() const { return FSST; }
   TXwDataStyleSheet& Styles() const { return FStyles; }
 
@@ -449,8 +450,13 @@ public:
   bool IsEmpty() const { return FDimension.Col1 < 0 || FDimension.Row1 < 0; }
 
   // --- Checks -------------------------------------------------------------------
-  // The integrity walk over every block (rows numbered from 256 x the block).
+  // The integrity walk over every block (rows numbered from 256 x the block),
+  // then every item checked to be a cell this store writes. False when a
+  // fault was found; with AList every vector is listed there too.
   bool CheckIntegrity(TXLSMMUWalkList* AList);
+  // "walkvectors": the integrity walk of the current block into AList; any
+  // other name adds "Unkown debug test: " and the name.
+  void DebugTest(const std::u16string& ATest, TXLSMMUWalkList& AList);
   // Every use the cells and row headers hold: AOnXF once per cell and row
   // header, AOnString once per string cell. Walks without disturbing a walk.
   void ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
@@ -472,10 +478,12 @@ private:
   void ReleaseCellUses(const TXLSCellItem& ACell);
   void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
+  void UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, const TStoredValue& AValue,
+                   int32_t AStyle);
   void WriteFormula(TXLSFormulaHelper& AHelper, int32_t ACol, int32_t ARow);
   static void Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& AHelper);
   void ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
-                      void (*AChange)(TXLSFormulaHelper&, const void*), const void* AArg);
+                      const std::function<void(TXLSFormulaHelper&)>& AChange);
   int32_t StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle);
   void ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const;
 

@@ -709,6 +709,21 @@ TEST_F(CellStoreTest, ArrayTableAndChildFormulasRoundTrip) {
     EXPECT_EQ(h.FormulaType(), kinds.back());
   }
   EXPECT_EQ(kinds.size(), 3u);
+
+  // Tokens with array constants: 0xFE, the u16 size of the constants, the
+  // tokens, the constants.
+  const std::vector<uint8_t> tokens = {0x20, 0, 0, 0, 0, 0, 0, 0x07, 0x01, 0x00, 0x00};
+  h.Clear();
+  h.SetCol(0);
+  h.SetRow(9);
+  h.SetStyle(0);
+  h.AllocPtgsArrayConsts97(tokens.data(), 8, 3);
+  h.SetAsFloat(0);
+  Cells.StoreFormula();
+  const uint8_t* ptgs = nullptr;
+  ASSERT_EQ(Cells.GetFormulaPtgs(Cells.FindCell(0, 9), ptgs), 14);
+  EXPECT_EQ(std::vector<uint8_t>(ptgs, ptgs + 3), (std::vector<uint8_t>{0xFE, 3, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(ptgs + 3, ptgs + 14), tokens);
   EXPECT_THROW(h.SetAsError(TXwCellError::errUnknown), Exception);
   EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
   EXPECT_EQ(Audit(), std::vector<std::string>());
@@ -742,6 +757,24 @@ TEST_F(CellStoreTest, IntegrityWalkListsTheVectors) {
   EXPECT_TRUE(Cells.CheckIntegrity(&list));
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.front(), u"Vector #257 =========================");
+
+  list.clear();
+  Cells.FindCell(0, 257); // makes block 1 current
+  Cells.DebugTest(u"walkvectors", list);
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front(), u"Vector #257 =========================");
+  list.clear();
+  Cells.DebugTest(u"other", list);
+  EXPECT_EQ(list, TXLSMMUWalkList{u"Unkown debug test: other"});
+
+  // An item whose code has a size but is no cell (84 is a formula code
+  // without the extended bit) is found.
+  Cells.SelectBlock(3);
+  Cells.BlockManager().AllocMem(3, 0, 84);
+  EXPECT_THROW(Cells.CellType(0, 3), Exception);
+  list.clear();
+  EXPECT_FALSE(Cells.CheckIntegrity(&list));
+  EXPECT_EQ(list.back(), u"Invalid XLate code");
 }
 
 } // namespace

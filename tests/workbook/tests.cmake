@@ -16,7 +16,8 @@ add_test(NAME workbook_text_metrics_oracle
          COMMAND ${TALLYRA_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/fixtures/fontmetrics/gen_metrics.py --check)
 set_tests_properties(workbook_text_metrics_oracle PROPERTIES LABELS oracle SKIP_RETURN_CODE 77)
 
-# The random differential test runs 10^5 operations with a full check after
+# The random differential tests run many operations with a full check after
 # each; its own model code is optimised so that the sanitizer build stays
 # quick. The library it tests keeps the build's flags.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/CellMMURandomTest.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/CellMMURandomTest.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/CellStoreRandomTest.cpp PROPERTIES COMPILE_OPTIONS "-O2")
