@@ -23,40 +23,6 @@ using namespace tallyra::test;
 
 namespace {
 
-// A workbook being read: the model, and the reader's context over it with
-// one worksheet current.
-struct TBookReader {
-  TXwPlainClassFactory Factory;
-  TXLSErrorManager Errors;
-  TXwManager Manager{Factory, Errors};
-  TReaderSettingsContext Ctx;
-  std::vector<TBiffRecord> Following; // what ReadNextIf may read
-  size_t FollowingAt = 0;
-
-  explicit TBookReader(TExcelVersion AVersion = TExcelVersion::xvExcel97, bool AWithSheet = true) {
-    Ctx.Version = AVersion;
-    Ctx.StyleSheet = &Manager.StyleSheet();
-    Ctx.Workbook = &Manager.Workbook();
-    Ctx.Worksheets = &Manager.Worksheets();
-    Ctx.Errors = &Errors;
-    Ctx.ReadNextIf = [this](uint16_t AId, TBytes& ABody) {
-      if (FollowingAt >= Following.size() || Following[FollowingAt].Id != AId) return false;
-      ABody = Following[FollowingAt++].Body;
-      return true;
-    };
-    if (AWithSheet) {
-      Read(BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0).B(6).B(0).Chars8(u"Sheet1"));
-      Read(BIFFID_FONT, TBody().W(200).W(0).W(0x7FFF).W(400).W(0).B(0).B(0).B(0).B(0).B(1).B(0).Chars8(u"A"));
-      Read(BIFFID_XF, TBody().W(0).W(0).W(1).Zeros(14));
-      Ctx.Sheet = Manager.Worksheets()[0];
-      Ctx.BoundsheetIndex = 0;
-    }
-  }
-  TSettingsRead Read(uint16_t AId, TBytes ABody) { return ReadSettingsRecord(Ctx, AId, ABody); }
-  TXwDataWorksheet& Sheet() { return *Ctx.Sheet; }
-  TXwSheetView& View() { return *Sheet().SheetViews()[0]; }
-};
-
 TEST(ReaderWorkbookSettings, BoundsheetsMakeModelWorksheetsForWorksheetsOnly) {
   TBookReader r(TExcelVersion::xvExcel97, false);
   r.Read(BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0).B(2).B(0).Chars8(u"S1"));
@@ -625,38 +591,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The fixture workbooks against xlrd -----------------------------------------
 
-// A fixture read through the settings handlers as the record loop reads it:
-// each record whose content the dispatch table says is read, with the
-// worksheet of its substream current.
 struct TFixtureBook : TBookReader {
   explicit TFixtureBook(const std::string& AName) : TBookReader(TExcelVersion::xvExcel97, false) {
-    const auto records = ReadBiffRecords(BiffFixture(AName + ".xls"));
-    int32_t sheet = -1, boundsheet = -1;
-    bool skip = false;
-    for (size_t i = 0; i < records.size(); ++i) {
-      const TBiffRecord& rec = records[i];
-      if (IsBOFId(rec.Id)) {
-        const uint16_t type = GetWord(rec.Body, 2);
-        if (type == BOF_GLOBALS) continue;
-        // Every substream has its BOUNDSHEET entry; only worksheets a model sheet.
-        ++boundsheet;
-        skip = type != BOF_WORKSHEET;
-        if (!skip) {
-          Ctx.Sheet = Manager.Worksheets()[++sheet];
-          Ctx.BoundsheetIndex = boundsheet;
-        }
-        continue;
-      }
-      if (skip || rec.Id == BIFFID_EOF) continue;
-      const TRecordDispatchContext dispatch{Ctx.Version, Ctx.Sheet != nullptr, false};
-      if (!RecordDisposition(rec.Id, dispatch).Interpreted) continue;
-      Following.assign(records.begin() + static_cast<ptrdiff_t>(i + 1),
-                       records.begin() + static_cast<ptrdiff_t>(std::min(i + 2, records.size())));
-      FollowingAt = 0;
-      TBytes body = rec.Body;
-      ReadSettingsRecord(Ctx, rec.Id, body);
-      i += FollowingAt; // a HLINKTOOLTIP read with its HLINK
-    }
+    ReadRecords(ReadBiffRecords(BiffFixture(AName + ".xls")));
   }
 };
 
