@@ -113,6 +113,21 @@ private:
   TBytes FBytes;
 };
 
+// A record that must raise: a table row of the malformed-record suites,
+// named after its fault.
+struct TMalformedRecord {
+  const char* Name;
+  TExcelVersion Version;
+  uint16_t Id;
+  TBytes Body;
+};
+inline void PrintTo(const TMalformedRecord& c, std::ostream* os) { *os << c.Name; }
+inline std::string MalformedTestName(const testing::TestParamInfo<TMalformedRecord>& AInfo) {
+  return AInfo.param.Name;
+}
+constexpr TExcelVersion kBIFF5 = TExcelVersion::xvExcel50;
+constexpr TExcelVersion kBIFF8 = TExcelVersion::xvExcel97;
+
 // A dump line split at its tabs.
 using TDumpLine = std::vector<std::string>;
 
