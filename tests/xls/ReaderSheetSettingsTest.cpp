@@ -504,6 +504,7 @@ TEST_P(ReaderSheetMalformed, Raises) {
   const TMalformedRecord& c = GetParam();
   TBookReader r(c.Version);
   EXPECT_THROW(r.Read(c.Id, c.Body), Exception);
+  EXPECT_EQ(r.Sheet().Hyperlinks().Count(), 0) << "a link is added only when read whole";
 }
 
 TBytes HlinkWith(std::initializer_list<TBytes> AParts, uint32_t AFlags) {
