@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <set>
+#include <vector>
 
 namespace tallyra {
 
@@ -736,21 +738,27 @@ void ReadSELECTION(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   }
 }
 
-// [MS-XLS] 2.4.168 MERGEDCELLS.
+// [MS-XLS] 2.4.168 MERGEDCELLS. The record's areas join the sheet at once
+// (in one sweep, not one search per area), those already there excepted.
 void ReadMERGEDCELLS(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   const size_t count = CountedEntries(ABody, 2, GetWord(ABody, 0), 8);
   TXwMergedCells& merged = ASheet.MergedCells();
+  auto key = [](const TXLSCellArea& A) { return std::array<int32_t, 4>{A.Row1, A.Col1, A.Row2, A.Col2}; };
+  std::set<std::array<int32_t, 4>> present;
+  for (int32_t j = 0; j < merged.Count(); ++j)
+    present.insert(key(merged.Items(j)->Ref));
+  std::vector<TXLSCellArea> areas;
+  areas.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 2 + 8 * i;
     const int32_t row1 = GetWord(ABody, at), row2 = GetWord(ABody, at + 2);
     const int32_t col1 = GetWord(ABody, at + 4), col2 = GetWord(ABody, at + 6);
     if (row1 > row2 || col1 > col2 || col2 > XLS_MAXCOL)
       Fail("Merged area R%dC%d:R%dC%d is not a cell range", row1, col1, row2, col2);
-    bool present = false;
-    for (int32_t j = 0; j < merged.Count() && !present; ++j)
-      present = merged.Items(j)->Equal(col1, row1, col2, row2);
-    if (!present) merged.Add(MakeCellArea(col1, row1, col2, row2));
+    const TXLSCellArea area = MakeCellArea(col1, row1, col2, row2);
+    if (present.insert(key(area)).second) areas.push_back(area);
   }
+  merged.AddAreas(areas);
 }
 
 // [MS-XLS] HORIZONTALPAGEBREAKS, VERTICALPAGEBREAKS.
