@@ -11,6 +11,7 @@
 #include "workbook/Worksheet.h"
 
 #include "BiffFixtureUtil.h"
+#include "CompoundTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -686,5 +687,32 @@ TEST_P(ReaderFixtureSheets, SheetsColumnsPanesMergesAndLinksMatchXlrd) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureSheets, testing::ValuesIn(BiffFixtureNames()),
                          BiffFixtureTestName);
+
+} // namespace
+
+namespace {
+
+// ChemStation's REPORT01.XLS: a "Book" stream of BIFF8 records whose cells
+// all use XF 0, a style XF. Its settings read whole, with one model sheet per
+// worksheet substream.
+TEST(ReaderSampleSettings, ChemStationReportsRead) {
+  const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
+  const auto reports = FindReportWorkbooks(samples);
+  if (reports.empty()) GTEST_SKIP() << "no REPORT01.XLS below " << samples;
+  for (const auto& file : reports) {
+    SCOPED_TRACE(file.string());
+    TBookReader book(TExcelVersion::xvExcel97, false);
+    const auto records = ReadBiffRecords(file);
+    ASSERT_NO_THROW(book.ReadRecords(records));
+    const auto worksheets = std::count_if(records.begin(), records.end(), [](const TBiffRecord& r) {
+      return IsBOFId(r.Id) && GetWord(r.Body, 2) == BOF_WORKSHEET;
+    });
+    EXPECT_EQ(book.Manager.Worksheets().Count(), worksheets);
+    EXPECT_EQ(book.Manager.StyleSheet().Fonts().Count(), 7) << "default, five fonts and the filler";
+    EXPECT_TRUE(FileXF(book.Manager.StyleSheet(), 0)->IsStyleFormat());
+    for (const auto& sheet : book.Manager.Worksheets())
+      EXPECT_EQ(sheet->SheetViews()[0]->Selection.Count(), 1) << "one SELECTION per sheet";
+  }
+}
 
 } // namespace
