@@ -63,12 +63,6 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
       FCells(&AXwSheet.Cells()) {
   FHyperlinks = dynamic_cast<TXLSHyperlinks*>(&AXwSheet.Hyperlinks());
   if (!FHyperlinks) throw Exception("The worksheet's hyperlinks are not the component's");
-  if (AXwSheet.SheetViews().Count() > 0) {
-    FXwSheetView = AXwSheet.SheetViews().Items(0);
-  } else {
-    FOwnSheetView = std::make_unique<TXwSheetView>();
-    FXwSheetView = FOwnSheetView.get();
-  }
   FTheCell = std::make_unique<TXLSCell>(AManager.StyleSheet(), *FCells);
   FTheCellFormat = std::make_unique<TXLSFormattedCell>();
 }
@@ -80,6 +74,14 @@ void* TXLSWorksheet::RequestObject(const std::type_info& AClass) const {
   return nullptr;
 }
 
+TXwSheetView& TXLSWorksheet::View() const {
+  // Looked up each time: the sheet's view list may be rebuilt under us.
+  TXwSheetViews& views = FXwSheet->SheetViews();
+  if (views.Count() > 0) return *views.Items(0);
+  if (!FOwnSheetView) FOwnSheetView = std::make_unique<TXwSheetView>();
+  return *FOwnSheetView;
+}
+
 void TXLSWorksheet::ReportWarning(std::u16string_view AText, int32_t AErrorNo) const {
   FManager->Errors().Warning(AText, AErrorNo);
 }
@@ -88,11 +90,13 @@ void TXLSWorksheet::WrongType() { throw Exception(std::u16string(KWrongType)); }
 
 bool TXLSWorksheet::CheckWrite(int32_t ACol, int32_t ARow) const {
   if (ACol >= 0 && ARow >= 0 && ACol < FOwner->MaxColCount() && ARow < FOwner->MaxRowCount()) return true;
-  // An Excel 97 file has no place for such a cell: refused here rather than
-  // dropped without a word when the file is written.
+  // Outside the sheet; in an Excel 97 workbook also a cell its file has no
+  // place for, refused here rather than dropped without a word when the file
+  // is written. A position no A1 reference can name is given in R1C1 form.
   ReportWarning(ACol >= 0 && ARow >= 0 && ACol <= XLS_MAXCOL
                     ? CellRefText(ACol, ARow)
-                    : u"C" + Utf8ToUtf16(std::to_string(ACol)) + u"R" + Utf8ToUtf16(std::to_string(ARow)),
+                    : u"R" + Utf8ToUtf16(std::to_string(int64_t{ARow} + 1)) + u"C" +
+                          Utf8ToUtf16(std::to_string(int64_t{ACol} + 1)),
                 XLSERR_INVALID_CELL_REF);
   return false;
 }
@@ -646,13 +650,13 @@ void TXLSWorksheet::SetName(const std::u16string& AValue) {
     biff->GetSheet(Index()).SetName(name);
 }
 
-int32_t TXLSWorksheet::LeftCol() const { return std::max(FXwSheetView->TopLeftCell.Col1, 0); }
-void TXLSWorksheet::SetLeftCol(int32_t AValue) { FXwSheetView->TopLeftCell.Col1 = AValue; }
-int32_t TXLSWorksheet::TopRow() const { return std::max(FXwSheetView->TopLeftCell.Row1, 0); }
-void TXLSWorksheet::SetTopRow(int32_t AValue) { FXwSheetView->TopLeftCell.Row1 = AValue; }
-int32_t TXLSWorksheet::Zoom() const { return FOwnSheetView ? 100 : FXwSheetView->ZoomScale; }
-void TXLSWorksheet::SetZoom(int32_t AValue) { FXwSheetView->ZoomScale = AValue; }
-void TXLSWorksheet::SetZoomPreview(int32_t AValue) { FXwSheetView->ZoomScalePageLayoutView = AValue; }
+int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1, 0); }
+void TXLSWorksheet::SetLeftCol(int32_t AValue) { View().TopLeftCell.Col1 = AValue; }
+int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1, 0); }
+void TXLSWorksheet::SetTopRow(int32_t AValue) { View().TopLeftCell.Row1 = AValue; }
+int32_t TXLSWorksheet::Zoom() const { return FXwSheet->SheetViews().Count() > 0 ? View().ZoomScale : 100; }
+void TXLSWorksheet::SetZoom(int32_t AValue) { View().ZoomScale = AValue; }
+void TXLSWorksheet::SetZoomPreview(int32_t AValue) { View().ZoomScalePageLayoutView = AValue; }
 
 int32_t TXLSWorksheet::DefaultColWidth() const {
   return static_cast<int32_t>(std::lround(FXwSheet->SheetFormatPr().DefaultColWidth));
@@ -669,7 +673,7 @@ void TXLSWorksheet::SetDefaultRowHeight(int32_t AValue) {
 
 TXLSSheetOptions TXLSWorksheet::Options() const {
   TXLSSheetOptions options;
-  const TXwSheetView& v = *FXwSheetView;
+  const TXwSheetView& v = View();
   if (v.ShowGridLines) options.include(TXLSSheetOption::soGridlines);
   if (v.ShowRowColHeaders) options.include(TXLSSheetOption::soRowColHeadings);
   if (v.ShowFormulas) options.include(TXLSSheetOption::soShowFormulas);
@@ -678,7 +682,7 @@ TXLSSheetOptions TXLSWorksheet::Options() const {
 }
 
 void TXLSWorksheet::SetOptions(TXLSSheetOptions AValue) {
-  TXwSheetView& v = *FXwSheetView;
+  TXwSheetView& v = View();
   v.ShowGridLines = AValue.contains(TXLSSheetOption::soGridlines);
   v.ShowRowColHeaders = AValue.contains(TXLSSheetOption::soRowColHeadings);
   v.ShowFormulas = AValue.contains(TXLSSheetOption::soShowFormulas);

@@ -229,13 +229,15 @@ private:
   std::u16string FormulaText(const TXLSCellItem& ACell);
   std::u16string CalculateAsString(int32_t ACol, int32_t ARow, int32_t ADepth);
   void ReportWarning(std::u16string_view AText, int32_t AErrorNo) const;
+  // The view the view properties act on: the data's first view, else one of
+  // the worksheet object's own.
+  TXwSheetView& View() const;
 
   TXwManager* FManager;
   TXLSClassFactory* FClassFactory;
   TXLSWorkbook* FOwner;
   TXwDataWorksheet* FXwSheet;
-  TXwSheetView* FXwSheetView;
-  std::unique_ptr<TXwSheetView> FOwnSheetView; // when the data has no view
+  mutable std::unique_ptr<TXwSheetView> FOwnSheetView; // made when the data has no view
   TXLSCellMMU* FCells;
   TXLSHyperlinks* FHyperlinks;
   std::unique_ptr<TXLSCell> FTheCell;

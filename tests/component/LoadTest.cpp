@@ -62,6 +62,25 @@ TEST(LoadTest, ALoadedWorkbookIsInExcel97Mode) {
   EXPECT_EQ(d.BIFF()->GetSheet(0).Name(), d.Items(0)->Name());
 }
 
+TEST(LoadTest, LeavingExcel97ModeKeepsTheCells) {
+  const auto doc = LoadFixture("xlwt.xls");
+  TXLSDocument& d = **doc;
+  const auto before = test::ComponentDump(d);
+  d.SetVersion(TExcelVersion::xvExcel97); // already: nothing happens
+  EXPECT_NE(d.BIFF(), nullptr);
+  d.SetVersion(TExcelVersion::xvExcel50); // any other value is the zip-packaged format
+  EXPECT_EQ(d.Version(), TExcelVersion::xvExcel2007);
+  EXPECT_EQ(d.BIFF(), nullptr);
+  EXPECT_EQ(d.Manager().Version(), TExcelVersion::xvExcel2007);
+  EXPECT_EQ(d.MaxColCount(), 16384);
+  EXPECT_EQ(test::ComponentDump(d), before);
+  // The way back needs the built-in empty workbook, which the program does
+  // not carry yet: refused before anything changes.
+  EXPECT_THROW(d.SetVersion(TExcelVersion::xvExcel97), Exception);
+  EXPECT_EQ(test::ComponentDump(d), before);
+  EXPECT_TRUE(doc->Reports.empty());
+}
+
 TEST(LoadTest, NamesAndHyperlinksOfTheFile) {
   const auto doc = LoadFixture("libreoffice.xls");
   TXLSDocument& d = **doc;
