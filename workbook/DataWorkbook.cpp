@@ -79,8 +79,8 @@ int32_t TXwDefinedNames::TakeSlot() {
       n.Unused97 = 0;
       return i;
     }
-  Append(CreateFactoryObjectOr<TXwDefinedName>(FClassFactory, TXLSClassFactoryType::xcftNamesMember, nullptr,
-                                               [] { return std::make_unique<TXwDefinedName>(); }));
+  Append(
+      CreateFactoryObjectOr<TXwDefinedName>(FClassFactory, TXLSClassFactoryType::xcftNamesMember, nullptr));
   return Count() - 1;
 }
 
@@ -183,9 +183,8 @@ void TXwDefinedNames::Clear() {
 // --- TXwDataWorkbook ---------------------------------------------------------------------
 
 TXwDataWorkbook::TXwDataWorkbook(TXLSClassFactory& AClassFactory)
-    : FDefinedNames(CreateFactoryObjectOr<TXwDefinedNames>(
-          AClassFactory, TXLSClassFactoryType::xcftNames, nullptr,
-          [&] { return std::make_unique<TXwDefinedNames>(AClassFactory); })) {
+    : FDefinedNames(CreateFactoryObjectOr<TXwDefinedNames>(AClassFactory, TXLSClassFactoryType::xcftNames,
+                                                           nullptr, AClassFactory)) {
   FBookViews.Clear(true);
 }
 
