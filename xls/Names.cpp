@@ -35,6 +35,16 @@ constexpr int32_t MAX_COL = BIFF8_MAXCOLS - 1;
 
 std::u16string Quoted(std::u16string_view AText) { return u"\"" + std::u16string(AText) + u"\""; }
 
+// A 3-D token: its id, then each value as a word.
+TBytes Token3d(uint8_t AId, std::initializer_list<int32_t> AWords) {
+  TBytes ptgs(1, AId);
+  for (const int32_t w : AWords) {
+    ptgs.push_back(static_cast<uint8_t>(w));
+    ptgs.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  return ptgs;
+}
+
 void CheckArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
   if (!AreaInBIFF8(ACol1, ARow1, ACol2, ARow2)) throw Exception("Range is outside sheet limits");
 }
@@ -67,28 +77,25 @@ constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
 constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
 constexpr uint8_t PTGS_COMPILED = 0xFF; // first byte of a token buffer read from a file
 
-// The model's kind of a built-in code; bnNone for the codes it has none for.
+// The model's kind of each built-in code 0x00 to 0x0D, in code order; bnNone
+// for the codes it has none for.
+constexpr TXwBuiltInName KBuiltInKinds[BUILTIN_NAME_LAST + 1] = {TXwBuiltInName::bnConsolidateArea,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnExtract,
+                                                                 TXwBuiltInName::bnDatabase,
+                                                                 TXwBuiltInName::bnCriteria,
+                                                                 TXwBuiltInName::bnPrintArea,
+                                                                 TXwBuiltInName::bnPrintTitles,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnSheetTitle,
+                                                                 TXwBuiltInName::bnFilterDatabase};
+
 TXwBuiltInName BuiltInKind(uint16_t ACode) {
-  switch (ACode) {
-  case 0x00:
-    return TXwBuiltInName::bnConsolidateArea;
-  case 0x03:
-    return TXwBuiltInName::bnExtract;
-  case 0x04:
-    return TXwBuiltInName::bnDatabase;
-  case 0x05:
-    return TXwBuiltInName::bnCriteria;
-  case 0x06:
-    return TXwBuiltInName::bnPrintArea;
-  case 0x07:
-    return TXwBuiltInName::bnPrintTitles;
-  case 0x0C:
-    return TXwBuiltInName::bnSheetTitle;
-  case 0x0D:
-    return TXwBuiltInName::bnFilterDatabase;
-  default:
-    return TXwBuiltInName::bnNone;
-  }
+  return ACode <= BUILTIN_NAME_LAST ? KBuiltInKinds[ACode] : TXwBuiltInName::bnNone;
 }
 
 // ACount characters at the cursor, after their option byte.
@@ -123,6 +130,7 @@ TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
   if (options & NAME_BUILTIN) {
     if (name.empty()) throw Exception("Built-in name without its code");
     const uint16_t code = name[0];
+    if (code > 0xFF) throw Exception("Invalid built-in name code");
     const TXwBuiltInName kind = BuiltInKind(code);
     if (kind != TXwBuiltInName::bnNone) {
       n = ANames.Add(kind, sheet);
@@ -175,24 +183,12 @@ void TInternalName::SetDefinition(std::span<const uint8_t> APtgs) {
 
 void TInternalName::SetArea(int32_t AExtSheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
   CheckArea(ACol1, ARow1, ACol2, ARow2);
-  TBytes ptgs(PTG_AREA3D_SIZE);
-  ptgs[0] = PTG_AREA3D;
-  PutWord(ptgs, 1, static_cast<uint16_t>(AExtSheet));
-  PutWord(ptgs, 3, static_cast<uint16_t>(ARow1));
-  PutWord(ptgs, 5, static_cast<uint16_t>(ARow2));
-  PutWord(ptgs, 7, static_cast<uint16_t>(ACol1));
-  PutWord(ptgs, 9, static_cast<uint16_t>(ACol2));
-  SetDefinition(ptgs);
+  SetDefinition(Token3d(PTG_AREA3D, {AExtSheet, ARow1, ARow2, ACol1, ACol2}));
 }
 
 void TInternalName::SetCell(int32_t AExtSheet, int32_t ACol, int32_t ARow) {
   CheckArea(ACol, ARow, ACol, ARow);
-  TBytes ptgs(PTG_REF3D_SIZE);
-  ptgs[0] = PTG_REF3D;
-  PutWord(ptgs, 1, static_cast<uint16_t>(AExtSheet));
-  PutWord(ptgs, 3, static_cast<uint16_t>(ARow));
-  PutWord(ptgs, 5, static_cast<uint16_t>(ACol));
-  SetDefinition(ptgs);
+  SetDefinition(Token3d(PTG_REF3D, {AExtSheet, ARow, ACol}));
 }
 
 bool TInternalName::IsArea() const {
