@@ -362,15 +362,19 @@ TCellArea* TCellAreas::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
   return Last();
 }
 
-void TCellAreas::Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  const TXLSCellArea r = Rect(ACol1, ARow1, ACol2, ARow2);
+std::vector<std::unique_ptr<TCellArea>> TCellAreas::CutOut(const TXLSCellArea& ARect) {
   std::vector<std::unique_ptr<TCellArea>> keep, hit;
   for (auto& a : FItems)
-    (Meets(a->AsRecArea(), r) ? hit : keep).push_back(std::move(a));
+    (Meets(a->AsRecArea(), ARect) ? hit : keep).push_back(std::move(a));
   FItems = std::move(keep);
   for (const auto& a : hit)
-    for (const TXLSCellArea& p : PiecesOutside(a->AsRecArea(), r))
+    for (const TXLSCellArea& p : PiecesOutside(a->AsRecArea(), ARect))
       AddRect(p, a.get());
+  return hit;
+}
+
+void TCellAreas::Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  CutOut(Rect(ACol1, ARow1, ACol2, ARow2));
 }
 
 void TCellAreas::AddMovedPiece(const TCellArea& ASource, TXLSCellArea APiece, int32_t ADeltaCol,
@@ -427,14 +431,7 @@ void TCellAreas::Move(int32_t ADeltaCol, int32_t ADeltaRow) {
 void TCellAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
                       int32_t ADeltaRow) {
   const TXLSCellArea r = Rect(ACol1, ARow1, ACol2, ARow2);
-  std::vector<std::unique_ptr<TCellArea>> keep, hit;
-  for (auto& a : FItems)
-    (Meets(a->AsRecArea(), r) ? hit : keep).push_back(std::move(a));
-  FItems = std::move(keep);
-  for (const auto& a : hit)
-    for (const TXLSCellArea& p : PiecesOutside(a->AsRecArea(), r))
-      AddRect(p, a.get());
-  for (const auto& a : hit)
+  for (const auto& a : CutOut(r))
     AddMovedPiece(*a, Intersection(a->AsRecArea(), r), ADeltaCol, ADeltaRow);
 }
 

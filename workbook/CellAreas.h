@@ -209,6 +209,9 @@ public:
             int32_t ADeltaRow) override;
 
 private:
+  // Replaces every area that meets ARect by its pieces outside it (added at
+  // the end) and hands back the replaced areas.
+  std::vector<std::unique_ptr<TCellArea>> CutOut(const TXLSCellArea& ARect);
   void AddMovedPiece(const TCellArea& ASource, TXLSCellArea APiece, int32_t ADeltaCol, int32_t ADeltaRow);
 };
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tallyra {
 
@@ -65,13 +66,13 @@ std::unique_ptr<T> CreateFactoryObject(TXLSClassFactory& AFactory, TXLSClassFact
   return std::unique_ptr<T>(typed);
 }
 
-// The factory's object, or the model's own (AMakeDefault()) when the factory
-// makes none of the kind: the model's members always exist.
-template <class T, class F>
+// The factory's object, or the model's own T made from AArgs when the
+// factory makes none of the kind: the model's members always exist.
+template <class T, class... TArgs>
 std::unique_ptr<T> CreateFactoryObjectOr(TXLSClassFactory& AFactory, TXLSClassFactoryType AClassType,
-                                         TXLSObject* AOwner, F AMakeDefault) {
+                                         TXLSObject* AOwner, TArgs&&... AArgs) {
   std::unique_ptr<T> obj = CreateFactoryObject<T>(AFactory, AClassType, AOwner);
-  if (!obj) obj = AMakeDefault();
+  if (!obj) obj = std::make_unique<T>(std::forward<TArgs>(AArgs)...);
   return obj;
 }
 

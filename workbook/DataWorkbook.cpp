@@ -72,8 +72,8 @@ int32_t TXwDefinedNames::TakeSlot() {
       FItems[static_cast<size_t>(i)]->Deleted = false;
       return i;
     }
-  Append(CreateFactoryObjectOr<TXwDefinedName>(FClassFactory, TXLSClassFactoryType::xcftNamesMember, nullptr,
-                                               [] { return std::make_unique<TXwDefinedName>(); }));
+  Append(
+      CreateFactoryObjectOr<TXwDefinedName>(FClassFactory, TXLSClassFactoryType::xcftNamesMember, nullptr));
   return Count() - 1;
 }
 
@@ -176,9 +176,8 @@ void TXwDefinedNames::Clear() {
 // --- TXwDataWorkbook ---------------------------------------------------------------------
 
 TXwDataWorkbook::TXwDataWorkbook(TXLSClassFactory& AClassFactory)
-    : FDefinedNames(CreateFactoryObjectOr<TXwDefinedNames>(
-          AClassFactory, TXLSClassFactoryType::xcftNames, nullptr,
-          [&] { return std::make_unique<TXwDefinedNames>(AClassFactory); })) {
+    : FDefinedNames(CreateFactoryObjectOr<TXwDefinedNames>(AClassFactory, TXLSClassFactoryType::xcftNames,
+                                                           nullptr, AClassFactory)) {
   FBookViews.Clear(true);
 }
 

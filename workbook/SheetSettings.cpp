@@ -111,8 +111,7 @@ void TXwHeaderFooter::Clear() {
 
 TXwCustomSheetView::TXwCustomSheetView(TXLSClassFactory& AClassFactory)
     : FAutoFilter(CreateFactoryObjectOr<TXwAutofilter>(AClassFactory, TXLSClassFactoryType::xcftAutofilter,
-                                                       nullptr,
-                                                       [] { return std::make_unique<TXwAutofilter>(); })) {
+                                                       nullptr)) {
   Clear();
 }
 

@@ -55,9 +55,8 @@ void TXwColumns::NilAndDelete(int32_t AIndex) {
 // --- Merged cells and hyperlinks --------------------------------------------------
 
 std::unique_ptr<TCellArea> TXwMergedCells::NewArea(const TXLSCellArea& ARect) {
-  std::unique_ptr<TCellArea> item =
-      CreateFactoryObjectOr<TXwMergedCell>(FClassFactory, TXLSClassFactoryType::xcftMergedCellsMember,
-                                           nullptr, [] { return std::make_unique<TXwMergedCell>(); });
+  std::unique_ptr<TCellArea> item = CreateFactoryObjectOr<TXwMergedCell>(
+      FClassFactory, TXLSClassFactoryType::xcftMergedCellsMember, nullptr);
   item->SetAsRecArea(ARect);
   return item;
 }
@@ -92,8 +91,7 @@ void TXwHyperlink::SetRawAddress(const std::u16string& AValue) {
 
 std::unique_ptr<TCellArea> TXwHyperlinks::CreateArea() {
   std::unique_ptr<TXwHyperlink> link =
-      CreateFactoryObjectOr<TXwHyperlink>(FClassFactory, TXLSClassFactoryType::xcftHyperlinksMember, this,
-                                          [] { return std::make_unique<TXwHyperlink>(); });
+      CreateFactoryObjectOr<TXwHyperlink>(FClassFactory, TXLSClassFactoryType::xcftHyperlinksMember, this);
   link->Clear();
   return link;
 }
@@ -162,24 +160,18 @@ TXwDataWorksheet::TXwDataWorksheet(TXLSClassFactory& AClassFactory, int32_t AInd
                                    TXwDataStyleSheet& AStyles)
     : FClassFactory(AClassFactory), FSST(ASST), FStyles(AStyles),
       FCells(std::make_unique<TXLSCellMMU>(AIndex, ASST, AStyles)),
-      FHyperlinks(CreateFactoryObjectOr<TXwHyperlinks>(
-          AClassFactory, TXLSClassFactoryType::xcftHyperlinks, nullptr,
-          [&] { return std::make_unique<TXwHyperlinks>(AClassFactory); })),
-      FMergedCells(CreateFactoryObjectOr<TXwMergedCells>(
-          AClassFactory, TXLSClassFactoryType::xcftMergedCells, nullptr,
-          [&] { return std::make_unique<TXwMergedCells>(AClassFactory); })),
-      FAutofilter(CreateFactoryObjectOr<TXwAutofilter>(AClassFactory, TXLSClassFactoryType::xcftAutofilter,
-                                                       nullptr,
-                                                       [] { return std::make_unique<TXwAutofilter>(); })),
+      FHyperlinks(CreateFactoryObjectOr<TXwHyperlinks>(AClassFactory, TXLSClassFactoryType::xcftHyperlinks,
+                                                       nullptr, AClassFactory)),
+      FMergedCells(CreateFactoryObjectOr<TXwMergedCells>(AClassFactory, TXLSClassFactoryType::xcftMergedCells,
+                                                         nullptr, AClassFactory)),
+      FAutofilter(
+          CreateFactoryObjectOr<TXwAutofilter>(AClassFactory, TXLSClassFactoryType::xcftAutofilter, nullptr)),
       FCustomSheetViews(AClassFactory),
       FConditionalFormatting(CreateFactoryObjectOr<TXwConditionalFormattings>(
-          AClassFactory, TXLSClassFactoryType::xcftConditionalFormats, nullptr,
-          [&] { return std::make_unique<TXwConditionalFormattings>(AClassFactory); })),
+          AClassFactory, TXLSClassFactoryType::xcftConditionalFormats, nullptr, AClassFactory)),
       FDataValidations(CreateFactoryObjectOr<TXwDataValidations>(
-          AClassFactory, TXLSClassFactoryType::xcftDataValidations, nullptr,
-          [&] { return std::make_unique<TXwDataValidations>(AClassFactory); })),
-      FDrawing(CreateFactoryObjectOr<TXwDrawing>(AClassFactory, TXLSClassFactoryType::xcftDrawing, nullptr,
-                                                 [] { return std::make_unique<TXwDrawing>(); })) {
+          AClassFactory, TXLSClassFactoryType::xcftDataValidations, nullptr, AClassFactory)),
+      FDrawing(CreateFactoryObjectOr<TXwDrawing>(AClassFactory, TXLSClassFactoryType::xcftDrawing, nullptr)) {
   FConditionalFormatting->SetXwSheet(this);
   SetDefaultValues();
 }

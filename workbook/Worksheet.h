@@ -79,8 +79,8 @@ public:
   void NilAndDelete(int32_t AIndex);
 };
 
-// A merged area; its corners live in Ref.
-class TXwMergedCell : public TCellArea {
+// An area whose corners live in the record Ref.
+class TXwRefCellArea : public TCellArea {
 public:
   int32_t GetCol1() const override { return Ref.Col1; }
   int32_t GetRow1() const override { return Ref.Row1; }
@@ -93,6 +93,9 @@ public:
 
   TXLSCellArea Ref;
 };
+
+// A merged area.
+class TXwMergedCell : public TXwRefCellArea {};
 
 // The merged areas of a sheet; never two on one cell (see TSolidCellAreas).
 class TXwMergedCells : public TSolidCellAreas {
@@ -117,20 +120,12 @@ private:
   TXLSClassFactory& FClassFactory;
 };
 
-class TXwHyperlink : public TCellArea {
+// A hyperlink; Ref holds the cells the link covers.
+class TXwHyperlink : public TXwRefCellArea {
 public:
   TXwHyperlink() { Clear(); }
   // TargetFrame, ScreenTip and HyperlinkEnc stay as they are.
   void Clear();
-  // The corners live in Ref.
-  int32_t GetCol1() const override { return Ref.Col1; }
-  int32_t GetRow1() const override { return Ref.Row1; }
-  int32_t GetCol2() const override { return Ref.Col2; }
-  int32_t GetRow2() const override { return Ref.Row2; }
-  void SetCol1(int32_t AValue) override { Ref.Col1 = AValue; }
-  void SetRow1(int32_t AValue) override { Ref.Row1 = AValue; }
-  void SetCol2(int32_t AValue) override { Ref.Col2 = AValue; }
-  void SetRow2(int32_t AValue) override { Ref.Row2 = AValue; }
   // A piece of a link cut by a cell-area operation is still the link: the
   // link's texts come along with the corners.
   void Assign(const TCellArea& ASource) override;
@@ -142,7 +137,6 @@ public:
   TXLSHyperlinkType HyperlinkType = TXLSHyperlinkType::xhltUnknown;
   std::u16string Display;
   std::u16string Location;
-  TXLSCellArea Ref; // the cells the link covers
   std::u16string Tooltip;
   std::u16string TargetFrame;
   std::u16string ScreenTip;

@@ -709,6 +709,21 @@ TEST_F(CellStoreTest, ArrayTableAndChildFormulasRoundTrip) {
     EXPECT_EQ(h.FormulaType(), kinds.back());
   }
   EXPECT_EQ(kinds.size(), 3u);
+
+  // Tokens with array constants: 0xFE, the u16 size of the constants, the
+  // tokens, the constants.
+  const std::vector<uint8_t> tokens = {0x20, 0, 0, 0, 0, 0, 0, 0x07, 0x01, 0x00, 0x00};
+  h.Clear();
+  h.SetCol(0);
+  h.SetRow(9);
+  h.SetStyle(0);
+  h.AllocPtgsArrayConsts97(tokens.data(), 8, 3);
+  h.SetAsFloat(0);
+  Cells.StoreFormula();
+  const uint8_t* ptgs = nullptr;
+  ASSERT_EQ(Cells.GetFormulaPtgs(Cells.FindCell(0, 9), ptgs), 14);
+  EXPECT_EQ(std::vector<uint8_t>(ptgs, ptgs + 3), (std::vector<uint8_t>{0xFE, 3, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(ptgs + 3, ptgs + 14), tokens);
   EXPECT_THROW(h.SetAsError(TXwCellError::errUnknown), Exception);
   EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
   EXPECT_EQ(Audit(), std::vector<std::string>());
