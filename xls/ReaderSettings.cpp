@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <set>
+#include <vector>
 
 namespace tallyra {
 
@@ -736,21 +738,27 @@ void ReadSELECTION(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   }
 }
 
-// [MS-XLS] 2.4.168 MERGEDCELLS.
+// [MS-XLS] 2.4.168 MERGEDCELLS. The record's areas join the sheet at once
+// (in one sweep, not one search per area), those already there excepted.
 void ReadMERGEDCELLS(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   const size_t count = CountedEntries(ABody, 2, GetWord(ABody, 0), 8);
   TXwMergedCells& merged = ASheet.MergedCells();
+  auto key = [](const TXLSCellArea& A) { return std::array<int32_t, 4>{A.Row1, A.Col1, A.Row2, A.Col2}; };
+  std::set<std::array<int32_t, 4>> present;
+  for (int32_t j = 0; j < merged.Count(); ++j)
+    present.insert(key(merged.Items(j)->Ref));
+  std::vector<TXLSCellArea> areas;
+  areas.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 2 + 8 * i;
     const int32_t row1 = GetWord(ABody, at), row2 = GetWord(ABody, at + 2);
     const int32_t col1 = GetWord(ABody, at + 4), col2 = GetWord(ABody, at + 6);
     if (row1 > row2 || col1 > col2 || col2 > XLS_MAXCOL)
       Fail("Merged area R%dC%d:R%dC%d is not a cell range", row1, col1, row2, col2);
-    bool present = false;
-    for (int32_t j = 0; j < merged.Count() && !present; ++j)
-      present = merged.Items(j)->Equal(col1, row1, col2, row2);
-    if (!present) merged.Add(MakeCellArea(col1, row1, col2, row2));
+    const TXLSCellArea area = MakeCellArea(col1, row1, col2, row2);
+    if (present.insert(key(area)).second) areas.push_back(area);
   }
+  merged.AddAreas(areas);
 }
 
 // [MS-XLS] HORIZONTALPAGEBREAKS, VERTICALPAGEBREAKS.
@@ -793,16 +801,20 @@ std::u16string CutAtZero(std::u16string AText) {
   return AText;
 }
 
+// The 16-bit characters of ABytes (an odd last byte is no character).
+std::u16string Utf16Chars(std::span<const uint8_t> ABytes) {
+  std::u16string s(ABytes.size() / 2, u'\0');
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = GetWord(ABytes, 2 * i);
+  return s;
+}
+
 // A HyperlinkString: a character count (the end mark included), then the
 // 16-bit characters; cut at the first 0 character.
 std::u16string HyperlinkString(TByteCursor& AC) {
   const uint32_t cch = AC.LongWord();
   if (cch > AC.Remaining() / 2) RecordTooShort(2 * size_t{cch}, AC.Position(), AC.Size());
-  const auto bytes = AC.Bytes(2 * size_t{cch});
-  std::u16string s(cch, u'\0');
-  for (size_t i = 0; i < cch; ++i)
-    s[i] = GetWord(bytes, 2 * i);
-  return CutAtZero(std::move(s));
+  return CutAtZero(Utf16Chars(AC.Bytes(2 * size_t{cch})));
 }
 
 // A 32-bit byte count, then that many bytes.
@@ -823,9 +835,7 @@ std::u16string FileMonikerPath(TByteCursor& AC, uint16_t ACodePage) {
     TByteCursor ext(AC.Bytes(extension));
     const uint32_t bytes = ext.LongWord();
     ext.Skip(2); // usKeyValue
-    const auto chars = ext.Bytes(bytes & ~1u);
-    for (size_t i = 0; i < chars.size(); i += 2)
-      path.push_back(GetWord(chars, i));
+    path = Utf16Chars(ext.Bytes(bytes));
   } else {
     path = CutAtZero(CodePageToUtf16(ansi, ACodePage));
   }
@@ -855,7 +865,8 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
   else if (has(0x0008))
     type = TXLSHyperlinkType::xhltWorkbook;
 
-  TXwHyperlink& link = *ASheet.Hyperlinks().Add();
+  // Read whole before it joins the sheet, so a malformed record adds nothing.
+  TXwHyperlink link;
   SetCellArea(link.Ref, col1, row1, col2, row2);
   link.HyperlinkType = type;
   link.HyperlinkEnc = type;
@@ -871,8 +882,7 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
       if (ClassIdAt(ABody, c.Position(), KURLMoniker)) {
         link.HyperlinkEnc = TXLSHyperlinkType::xhltURL;
         c.Skip(16);
-        const auto url = CountedBytes(c);
-        link.SetRawAddress(CutAtZero(ReadUTF16WithEndMark(url, static_cast<int32_t>(url.size() & ~1u) + 2)));
+        link.SetRawAddress(CutAtZero(Utf16Chars(CountedBytes(c))));
       } else if (ClassIdAt(ABody, c.Position(), KFileMoniker)) {
         link.HyperlinkEnc = TXLSHyperlinkType::xhltFile;
         c.Skip(16);
@@ -899,11 +909,11 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
   TBytes tip;
   if (ACtx.ReadNextIf && ACtx.ReadNextIf(BIFFID_HLINKTOOLTIP, tip)) {
     CheckRange(tip, 0, 10);
-    std::u16string text;
-    for (size_t at = 10; at + 1 < tip.size(); at += 2)
-      text.push_back(GetWord(tip, at));
-    link.Tooltip = CutAtZero(std::move(text));
+    link.Tooltip = CutAtZero(Utf16Chars(std::span<const uint8_t>(tip).subspan(10)));
   }
+  TXwHyperlink& added = *ASheet.Hyperlinks().Add();
+  added.Assign(link);
+  added.SetRawAddress(link.RawAddress()); // tells a component's link its address
 }
 
 // The sheet records that set one value of the sheet model.

@@ -103,7 +103,10 @@ struct TReaderSettingsContext {
   TXwDataWorksheets* Worksheets = nullptr;
   // The model worksheet whose substream is read; nullptr while the globals
   // are read. Records that exist both in the globals and in sheets (PASSWORD,
-  // WSBOOL, FEATHDR) tell the two apart by it.
+  // WSBOOL, FEATHDR) tell the two apart by it; a sheet record met without a
+  // sheet has nothing to fill and is passed over. The calculation records
+  // (CALCMODE, CALCCOUNT, REFMODE, DELTA, ITERATION, SAVERECALC), which BIFF8
+  // files hold in every worksheet, set the workbook's wherever they stand.
   TXwDataWorksheet* Sheet = nullptr;
   // Index into Boundsheets of the substream being read (-1 in the globals).
   int32_t BoundsheetIndex = -1;
@@ -153,11 +156,16 @@ enum class TSettingsRead : uint8_t {
 
 // Reads a settings record with id ARecId into the model. The loop calls it
 // only for records whose content its dispatch table says is read (the
-// version gates are applied there). A handler may change ABody before the
-// loop stores it: WRITEACCESS pads the user name to 112 bytes, PALETTE caps
-// its colour count at 58, WINDOW2 of files older than BIFF8 clears its BIFF8
-// fields. A record too short for its fields, or whose counts, lengths or
-// indexes do not fit, raises Exception.
+// version gates are applied there), and stores the record afterwards as the
+// table says. A handler may change ABody before the loop stores it:
+// WRITEACCESS pads the user name to 112 bytes (and gives a BIFF5 body the
+// BIFF8 form), PALETTE caps its colour count at 58, WINDOW2 of files older
+// than BIFF8 clears its BIFF8 fields. HLINK reads the HLINKTOOLTIP after it
+// through ReadNextIf. A record too short for its fields, or whose counts,
+// lengths or indexes do not fit, raises Exception; FILEPASS always raises
+// ("Encrypted workbooks are not supported"). Records of the units not built
+// here (FILTERMODE, AUTOFILTERINFO, CONDFMT, DVAL, DV) give srNotSettings, so
+// the loop keeps them raw.
 TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, TBytes& ABody);
 
 } // namespace tallyra

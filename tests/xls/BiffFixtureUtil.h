@@ -4,8 +4,11 @@
 // (tests/fixtures/biff/README.md gives their format), and a style sheet read
 // from a fixture's globals.
 
+#include "workbook/ErrorManager.h"
+#include "workbook/Manager.h"
 #include "workbook/StyleSheet.h"
 #include "workbook/Types.h"
+#include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
 #include "xls/CompoundFile.h"
 #include "xls/ReaderSettings.h"
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
@@ -109,6 +113,21 @@ private:
   TBytes FBytes;
 };
 
+// A record that must raise: a table row of the malformed-record suites,
+// named after its fault.
+struct TMalformedRecord {
+  const char* Name;
+  TExcelVersion Version;
+  uint16_t Id;
+  TBytes Body;
+};
+inline void PrintTo(const TMalformedRecord& c, std::ostream* os) { *os << c.Name; }
+inline std::string MalformedTestName(const testing::TestParamInfo<TMalformedRecord>& AInfo) {
+  return AInfo.param.Name;
+}
+constexpr TExcelVersion kBIFF5 = TExcelVersion::xvExcel50;
+constexpr TExcelVersion kBIFF8 = TExcelVersion::xvExcel97;
+
 // A dump line split at its tabs.
 using TDumpLine = std::vector<std::string>;
 
@@ -180,5 +199,74 @@ inline void ReadGlobals(const std::vector<TBiffRecord>& ARecords, TFormatsReader
       AReader.Read(rec.Id, rec.Body);
   }
 }
+
+// A workbook being read: the model, and the reader's context over it with
+// one worksheet current.
+struct TBookReader {
+  TXwPlainClassFactory Factory;
+  TXLSErrorManager Errors;
+  TXwManager Manager{Factory, Errors};
+  TReaderSettingsContext Ctx;
+  std::vector<TBiffRecord> Following; // what ReadNextIf may read
+  size_t FollowingAt = 0;
+
+  explicit TBookReader(TExcelVersion AVersion = TExcelVersion::xvExcel97, bool AWithSheet = true) {
+    Ctx.Version = AVersion;
+    Ctx.StyleSheet = &Manager.StyleSheet();
+    Ctx.Workbook = &Manager.Workbook();
+    Ctx.Worksheets = &Manager.Worksheets();
+    Ctx.Errors = &Errors;
+    Ctx.ReadNextIf = [this](uint16_t AId, TBytes& ABody) {
+      if (FollowingAt >= Following.size() || Following[FollowingAt].Id != AId) return false;
+      ABody = Following[FollowingAt++].Body;
+      return true;
+    };
+    if (AWithSheet) {
+      Read(BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0).B(6).B(0).Chars8(u"Sheet1"));
+      Read(BIFFID_FONT, TBody().W(200).W(0).W(0x7FFF).W(400).W(0).B(0).B(0).B(0).B(0).B(1).B(0).Chars8(u"A"));
+      Read(BIFFID_XF, TBody().W(0).W(0).W(1).Zeros(14));
+      Ctx.Sheet = Manager.Worksheets()[0];
+      Ctx.BoundsheetIndex = 0;
+    }
+  }
+  TSettingsRead Read(uint16_t AId, TBytes ABody) { return ReadSettingsRecord(Ctx, AId, ABody); }
+
+  // Reads a workbook's records through the settings handlers as the record
+  // loop reads them: each record whose content the dispatch table says is
+  // read, with the worksheet of its substream current. AProbe, when given,
+  // sees each such record first.
+  void ReadRecords(const std::vector<TBiffRecord>& ARecords,
+                   const std::function<void(const TBiffRecord&)>& AProbe = {}) {
+    int32_t sheet = -1, boundsheet = -1;
+    bool skip = false;
+    for (size_t i = 0; i < ARecords.size(); ++i) {
+      const TBiffRecord& rec = ARecords[i];
+      if (IsBOFId(rec.Id)) {
+        const uint16_t type = GetWord(rec.Body, 2);
+        if (type == BOF_GLOBALS) continue;
+        // Every substream has its BOUNDSHEET entry; only worksheets a model sheet.
+        ++boundsheet;
+        skip = type != BOF_WORKSHEET;
+        if (!skip) {
+          Ctx.Sheet = Manager.Worksheets()[++sheet];
+          Ctx.BoundsheetIndex = boundsheet;
+        }
+        continue;
+      }
+      if (skip || rec.Id == BIFFID_EOF) continue;
+      const TRecordDispatchContext dispatch{Ctx.Version, Ctx.Sheet != nullptr, false};
+      if (!RecordDisposition(rec.Id, dispatch).Interpreted) continue;
+      if (AProbe) AProbe(rec);
+      Following.assign(ARecords.begin() + static_cast<ptrdiff_t>(i + 1),
+                       ARecords.begin() + static_cast<ptrdiff_t>(std::min(i + 2, ARecords.size())));
+      FollowingAt = 0;
+      TBytes body = rec.Body;
+      ReadSettingsRecord(Ctx, rec.Id, body);
+      i += FollowingAt; // a HLINKTOOLTIP read with its HLINK
+    }
+  }
+  TXwDataWorksheet& Sheet() { return *Ctx.Sheet; }
+  TXwSheetView& View() { return *Sheet().SheetViews()[0]; }
+};
 
 } // namespace tallyra::test

@@ -268,18 +268,11 @@ TEST(ReaderFormats, PaletteChangesIndexesFromEightOn) {
 
 // Records too short for their fields, or whose counts and indexes reach past
 // the record or the lists, end in Exception and leave nothing half added.
-struct TMalformed {
-  const char* Name;
-  TExcelVersion Version;
-  uint16_t Id;
-  TBytes Body;
-};
-void PrintTo(const TMalformed& c, std::ostream* os) { *os << c.Name; }
 
-class ReaderFormatsMalformed : public testing::TestWithParam<TMalformed> {};
+class ReaderFormatsMalformed : public testing::TestWithParam<TMalformedRecord> {};
 
 TEST_P(ReaderFormatsMalformed, Raises) {
-  const TMalformed& c = GetParam();
+  const TMalformedRecord& c = GetParam();
   TFormatsReader r(c.Version);
   r.Read(BIFFID_FONT, FontRecord(u"Arial"));
   const int32_t fonts = r.Styles.Fonts().Count(), xfs = r.Styles.XFs().Count();
@@ -288,30 +281,35 @@ TEST_P(ReaderFormatsMalformed, Raises) {
   EXPECT_EQ(r.Styles.XFs().Count(), xfs);
 }
 
-const auto v5 = TExcelVersion::xvExcel50;
-const auto v8 = TExcelVersion::xvExcel97;
-
 INSTANTIATE_TEST_SUITE_P(
     Records, ReaderFormatsMalformed,
-    testing::Values(
-        TMalformed{"FontWithoutName", v8, BIFFID_FONT, TBody().Zeros(14)},
-        TMalformed{"FontNameLongerThanRecord", v8, BIFFID_FONT, TBody().Zeros(14).B(5).B(0).Chars8(u"Aria")},
-        TMalformed{"FontWideNameCutInHalf", v8, BIFFID_FONT, TBody().Zeros(14).B(2).B(1).W(u'A').B(0)},
-        TMalformed{"Biff5FontNameLongerThanRecord", v5, BIFFID_FONT, TBody().Zeros(14).B(9).Chars8(u"Arial")},
-        TMalformed{"FormatTextLongerThanRecord", v8, BIFFID_FORMAT, TBody().W(164).W(4).B(0).Chars8(u"0.0")},
-        TMalformed{"FormatWithoutOptionByte", v8, BIFFID_FORMAT, TBody().W(164).W(1)},
-        TMalformed{"Biff5FormatTextLongerThanRecord", v5, BIFFID_FORMAT, TBody().W(164).B(3).Chars8(u"0")},
-        TMalformed{"XFOfNineteenBytes", v8, BIFFID_XF, TBody().Zeros(19)},
-        TMalformed{"XFNamingAbsentFont", v8, BIFFID_XF, XFRecord(1)},
-        TMalformed{"XFNamingFontFour", v8, BIFFID_XF, XFRecord(4)},
-        TMalformed{"XFNamingUndefinedCustomFormat", v8, BIFFID_XF, XFRecord(0, 0xFFFF)},
-        TMalformed{"StyleNameLongerThanRecord", v8, BIFFID_STYLE, TBody().W(0x0010).W(3).B(0).Chars8(u"ab")},
-        TMalformed{"StyleWideNameCutShort", v8, BIFFID_STYLE, TBody().W(0x0010).W(2).B(1).Chars16(u"a")},
-        TMalformed{"BuiltInStyleOfThreeBytes", v8, BIFFID_STYLE, TBody().W(0x8000).B(0)},
-        TMalformed{"Biff5StyleNameLongerThanRecord", v5, BIFFID_STYLE, TBody().W(0x0010).B(4).Chars8(u"ab")},
-        TMalformed{"PaletteColoursPastRecord", v8, BIFFID_PALETTE, TBody().W(2).L(0)},
-        TMalformed{"PaletteWithoutCount", v8, BIFFID_PALETTE, TBody().B(1)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing::Values(TMalformedRecord{"FontWithoutName", kBIFF8, BIFFID_FONT, TBody().Zeros(14)},
+                    TMalformedRecord{"FontNameLongerThanRecord", kBIFF8, BIFFID_FONT,
+                                     TBody().Zeros(14).B(5).B(0).Chars8(u"Aria")},
+                    TMalformedRecord{"FontWideNameCutInHalf", kBIFF8, BIFFID_FONT,
+                                     TBody().Zeros(14).B(2).B(1).W(u'A').B(0)},
+                    TMalformedRecord{"Biff5FontNameLongerThanRecord", kBIFF5, BIFFID_FONT,
+                                     TBody().Zeros(14).B(9).Chars8(u"Arial")},
+                    TMalformedRecord{"FormatTextLongerThanRecord", kBIFF8, BIFFID_FORMAT,
+                                     TBody().W(164).W(4).B(0).Chars8(u"0.0")},
+                    TMalformedRecord{"FormatWithoutOptionByte", kBIFF8, BIFFID_FORMAT, TBody().W(164).W(1)},
+                    TMalformedRecord{"Biff5FormatTextLongerThanRecord", kBIFF5, BIFFID_FORMAT,
+                                     TBody().W(164).B(3).Chars8(u"0")},
+                    TMalformedRecord{"XFOfNineteenBytes", kBIFF8, BIFFID_XF, TBody().Zeros(19)},
+                    TMalformedRecord{"XFNamingAbsentFont", kBIFF8, BIFFID_XF, XFRecord(1)},
+                    TMalformedRecord{"XFNamingFontFour", kBIFF8, BIFFID_XF, XFRecord(4)},
+                    TMalformedRecord{"XFNamingUndefinedCustomFormat", kBIFF8, BIFFID_XF, XFRecord(0, 0xFFFF)},
+                    TMalformedRecord{"StyleNameLongerThanRecord", kBIFF8, BIFFID_STYLE,
+                                     TBody().W(0x0010).W(3).B(0).Chars8(u"ab")},
+                    TMalformedRecord{"StyleWideNameCutShort", kBIFF8, BIFFID_STYLE,
+                                     TBody().W(0x0010).W(2).B(1).Chars16(u"a")},
+                    TMalformedRecord{"BuiltInStyleOfThreeBytes", kBIFF8, BIFFID_STYLE,
+                                     TBody().W(0x8000).B(0)},
+                    TMalformedRecord{"Biff5StyleNameLongerThanRecord", kBIFF5, BIFFID_STYLE,
+                                     TBody().W(0x0010).B(4).Chars8(u"ab")},
+                    TMalformedRecord{"PaletteColoursPastRecord", kBIFF8, BIFFID_PALETTE, TBody().W(2).L(0)},
+                    TMalformedRecord{"PaletteWithoutCount", kBIFF8, BIFFID_PALETTE, TBody().B(1)}),
+    MalformedTestName);
 
 // ---- The fixture workbooks against xlrd --------------------------------------
 

@@ -11,6 +11,7 @@
 #include "workbook/Worksheet.h"
 
 #include "BiffFixtureUtil.h"
+#include "CompoundTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,40 +23,6 @@ using namespace tallyra;
 using namespace tallyra::test;
 
 namespace {
-
-// A workbook being read: the model, and the reader's context over it with
-// one worksheet current.
-struct TBookReader {
-  TXwPlainClassFactory Factory;
-  TXLSErrorManager Errors;
-  TXwManager Manager{Factory, Errors};
-  TReaderSettingsContext Ctx;
-  std::vector<TBiffRecord> Following; // what ReadNextIf may read
-  size_t FollowingAt = 0;
-
-  explicit TBookReader(TExcelVersion AVersion = TExcelVersion::xvExcel97, bool AWithSheet = true) {
-    Ctx.Version = AVersion;
-    Ctx.StyleSheet = &Manager.StyleSheet();
-    Ctx.Workbook = &Manager.Workbook();
-    Ctx.Worksheets = &Manager.Worksheets();
-    Ctx.Errors = &Errors;
-    Ctx.ReadNextIf = [this](uint16_t AId, TBytes& ABody) {
-      if (FollowingAt >= Following.size() || Following[FollowingAt].Id != AId) return false;
-      ABody = Following[FollowingAt++].Body;
-      return true;
-    };
-    if (AWithSheet) {
-      Read(BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0).B(6).B(0).Chars8(u"Sheet1"));
-      Read(BIFFID_FONT, TBody().W(200).W(0).W(0x7FFF).W(400).W(0).B(0).B(0).B(0).B(0).B(1).B(0).Chars8(u"A"));
-      Read(BIFFID_XF, TBody().W(0).W(0).W(1).Zeros(14));
-      Ctx.Sheet = Manager.Worksheets()[0];
-      Ctx.BoundsheetIndex = 0;
-    }
-  }
-  TSettingsRead Read(uint16_t AId, TBytes ABody) { return ReadSettingsRecord(Ctx, AId, ABody); }
-  TXwDataWorksheet& Sheet() { return *Ctx.Sheet; }
-  TXwSheetView& View() { return *Sheet().SheetViews()[0]; }
-};
 
 TEST(ReaderWorkbookSettings, BoundsheetsMakeModelWorksheetsForWorksheetsOnly) {
   TBookReader r(TExcelVersion::xvExcel97, false);
@@ -532,24 +499,14 @@ TEST(ReaderHyperlinks, UnknownKindsAndMonikersAreKeptWithoutAddress) {
 
 // ---- Malformed records ---------------------------------------------------------
 
-struct TMalformed {
-  const char* Name;
-  TExcelVersion Version;
-  uint16_t Id;
-  TBytes Body;
-};
-void PrintTo(const TMalformed& c, std::ostream* os) { *os << c.Name; }
-
-class ReaderSheetMalformed : public testing::TestWithParam<TMalformed> {};
+class ReaderSheetMalformed : public testing::TestWithParam<TMalformedRecord> {};
 
 TEST_P(ReaderSheetMalformed, Raises) {
-  const TMalformed& c = GetParam();
+  const TMalformedRecord& c = GetParam();
   TBookReader r(c.Version);
   EXPECT_THROW(r.Read(c.Id, c.Body), Exception);
+  EXPECT_EQ(r.Sheet().Hyperlinks().Count(), 0) << "a link is added only when read whole";
 }
-
-const auto v5 = TExcelVersion::xvExcel50;
-const auto v8 = TExcelVersion::xvExcel97;
 
 TBytes HlinkWith(std::initializer_list<TBytes> AParts, uint32_t AFlags) {
   TBody b = HlinkHead(AFlags);
@@ -582,81 +539,58 @@ TBytes File() { return TBody().B(3).B(3).Zeros(6).B(0xC0).Zeros(6).B(0x46); }
 INSTANTIATE_TEST_SUITE_P(
     Records, ReaderSheetMalformed,
     testing::Values(
-        TMalformed{"SelectionCountPastRecord", v8, BIFFID_SELECTION,
-                   TBody().B(3).W(0).W(0).W(0).W(2).W(0).W(0).B(0).B(0)},
-        TMalformed{"SelectionOfEightBytes", v8, BIFFID_SELECTION, TBody().Zeros(8)},
-        TMalformed{"MergedCellsCountPastRecord", v8, BIFFID_MERGEDCELLS, TBody().W(2).W(0).W(0).W(0).W(1)},
-        TMalformed{"MergedAreaBackwards", v8, BIFFID_MERGEDCELLS, TBody().W(1).W(5).W(4).W(0).W(0)},
-        TMalformed{"MergedAreaPastLastColumn", v8, BIFFID_MERGEDCELLS, TBody().W(1).W(0).W(0).W(0).W(20000)},
-        TMalformed{"PageBreakCountPastRecord", v8, BIFFID_HORIZONTALPAGEBREAKS,
-                   TBody().W(2).W(1).W(0).W(255)},
-        TMalformed{"Biff5PageBreakCountPastRecord", v5, BIFFID_VERTICALPAGEBREAKS, TBody().W(3).W(1).W(2)},
-        TMalformed{"PageBreaksWithoutCount", v8, BIFFID_VERTICALPAGEBREAKS, TBody().B(0)},
-        TMalformed{"Window2OfNineBytes", v8, BIFFID_WINDOW2, TBody().Zeros(9)},
-        TMalformed{"PaneOfEightBytes", v8, BIFFID_PANE, TBody().Zeros(8)},
-        TMalformed{"ColinfoBackwards", v8, BIFFID_COLINFO, TBody().W(5).W(4).W(0).W(0).W(0).W(0)},
-        TMalformed{"ColinfoPastTheSheet", v8, BIFFID_COLINFO, TBody().W(300).W(400).W(0).W(0).W(0).W(0)},
-        TMalformed{"ColinfoNamingAbsentXF", v8, BIFFID_COLINFO, TBody().W(0).W(0).W(0).W(7).W(0).W(0)},
-        TMalformed{"ColinfoOfNineBytes", v8, BIFFID_COLINFO, TBody().Zeros(9)},
-        TMalformed{"SetupOfElevenBytes", v8, BIFFID_SETUP, TBody().Zeros(11)},
-        TMalformed{"MarginOfFourBytes", v8, BIFFID_LEFTMARGIN, TBody().Zeros(4)},
-        TMalformed{"DefaultRowHeightOfTwoBytes", v8, BIFFID_DEFAULTROWHEIGHT, TBody().W(0)},
-        TMalformed{"HeaderLongerThanRecord", v8, BIFFID_HEADER, TBody().W(9).B(0).Chars8(u"abc")},
-        TMalformed{"FeatureProtectionWithoutFlags", v8, BIFFID_FEATHDR,
-                   TBody().W(0x0867).Zeros(10).W(2).B(1).L(4).B(0)},
-        TMalformed{"WsboolOfOneByte", v8, BIFFID_WSBOOL, TBody().B(0)},
-        TMalformed{"HlinkOfThirtyOneBytes", v8, BIFFID_HLINK, TBody().Zeros(31)},
-        TMalformed{"HlinkAreaBackwards", v8, BIFFID_HLINK, TBody().W(5).W(4).W(0).W(0).Zeros(24)},
-        TMalformed{"HlinkDisplayLongerThanRecord", v8, BIFFID_HLINK,
-                   HlinkWith({TBody().L(0x7FFFFFFF).W(0)}, 0x17)},
-        TMalformed{"HlinkUrlLongerThanRecord", v8, BIFFID_HLINK,
-                   HlinkWith({Url(), TBody().L(100).W(0x41)}, 0x03)},
-        TMalformed{"HlinkUrlLengthHuge", v8, BIFFID_HLINK, HlinkWith({Url(), TBody().L(0xFFFFFFF0)}, 0x03)},
-        TMalformed{"HlinkFilePathLongerThanRecord", v8, BIFFID_HLINK,
-                   HlinkWith({File(), TBody().W(0).L(50).B(0x41)}, 0x01)},
-        TMalformed{"HlinkFileExtensionLongerThanRecord", v8, BIFFID_HLINK,
-                   HlinkWith({File(), TBody().W(0).L(1).B(0).Zeros(24).L(40).L(30)}, 0x01)},
-        TMalformed{"HlinkFileUnicodePathLongerThanItsExtension", v8, BIFFID_HLINK,
-                   HlinkWith({File(), TBody().W(0).L(1).B(0).Zeros(24).L(6).L(10).W(3)}, 0x01)},
-        TMalformed{"HlinkLocationLongerThanRecord", v8, BIFFID_HLINK,
-                   HlinkWith({TBody().L(5).W(0x41)}, 0x08)},
-        TMalformed{"HlinkUncCutShort", v8, BIFFID_HLINK, HlinkWith({TBody().W(1)}, 0x0103)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+        TMalformedRecord{"SelectionCountPastRecord", kBIFF8, BIFFID_SELECTION,
+                         TBody().B(3).W(0).W(0).W(0).W(2).W(0).W(0).B(0).B(0)},
+        TMalformedRecord{"SelectionOfEightBytes", kBIFF8, BIFFID_SELECTION, TBody().Zeros(8)},
+        TMalformedRecord{"MergedCellsCountPastRecord", kBIFF8, BIFFID_MERGEDCELLS,
+                         TBody().W(2).W(0).W(0).W(0).W(1)},
+        TMalformedRecord{"MergedAreaBackwards", kBIFF8, BIFFID_MERGEDCELLS, TBody().W(1).W(5).W(4).W(0).W(0)},
+        TMalformedRecord{"MergedAreaPastLastColumn", kBIFF8, BIFFID_MERGEDCELLS,
+                         TBody().W(1).W(0).W(0).W(0).W(20000)},
+        TMalformedRecord{"PageBreakCountPastRecord", kBIFF8, BIFFID_HORIZONTALPAGEBREAKS,
+                         TBody().W(2).W(1).W(0).W(255)},
+        TMalformedRecord{"Biff5PageBreakCountPastRecord", kBIFF5, BIFFID_VERTICALPAGEBREAKS,
+                         TBody().W(3).W(1).W(2)},
+        TMalformedRecord{"PageBreaksWithoutCount", kBIFF8, BIFFID_VERTICALPAGEBREAKS, TBody().B(0)},
+        TMalformedRecord{"Window2OfNineBytes", kBIFF8, BIFFID_WINDOW2, TBody().Zeros(9)},
+        TMalformedRecord{"PaneOfEightBytes", kBIFF8, BIFFID_PANE, TBody().Zeros(8)},
+        TMalformedRecord{"ColinfoBackwards", kBIFF8, BIFFID_COLINFO, TBody().W(5).W(4).W(0).W(0).W(0).W(0)},
+        TMalformedRecord{"ColinfoPastTheSheet", kBIFF8, BIFFID_COLINFO,
+                         TBody().W(300).W(400).W(0).W(0).W(0).W(0)},
+        TMalformedRecord{"ColinfoNamingAbsentXF", kBIFF8, BIFFID_COLINFO,
+                         TBody().W(0).W(0).W(0).W(7).W(0).W(0)},
+        TMalformedRecord{"ColinfoOfNineBytes", kBIFF8, BIFFID_COLINFO, TBody().Zeros(9)},
+        TMalformedRecord{"SetupOfElevenBytes", kBIFF8, BIFFID_SETUP, TBody().Zeros(11)},
+        TMalformedRecord{"MarginOfFourBytes", kBIFF8, BIFFID_LEFTMARGIN, TBody().Zeros(4)},
+        TMalformedRecord{"DefaultRowHeightOfTwoBytes", kBIFF8, BIFFID_DEFAULTROWHEIGHT, TBody().W(0)},
+        TMalformedRecord{"HeaderLongerThanRecord", kBIFF8, BIFFID_HEADER, TBody().W(9).B(0).Chars8(u"abc")},
+        TMalformedRecord{"FeatureProtectionWithoutFlags", kBIFF8, BIFFID_FEATHDR,
+                         TBody().W(0x0867).Zeros(10).W(2).B(1).L(4).B(0)},
+        TMalformedRecord{"WsboolOfOneByte", kBIFF8, BIFFID_WSBOOL, TBody().B(0)},
+        TMalformedRecord{"HlinkOfThirtyOneBytes", kBIFF8, BIFFID_HLINK, TBody().Zeros(31)},
+        TMalformedRecord{"HlinkAreaBackwards", kBIFF8, BIFFID_HLINK, TBody().W(5).W(4).W(0).W(0).Zeros(24)},
+        TMalformedRecord{"HlinkDisplayLongerThanRecord", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({TBody().L(0x7FFFFFFF).W(0)}, 0x17)},
+        TMalformedRecord{"HlinkUrlLongerThanRecord", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({Url(), TBody().L(100).W(0x41)}, 0x03)},
+        TMalformedRecord{"HlinkUrlLengthHuge", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({Url(), TBody().L(0xFFFFFFF0)}, 0x03)},
+        TMalformedRecord{"HlinkFilePathLongerThanRecord", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({File(), TBody().W(0).L(50).B(0x41)}, 0x01)},
+        TMalformedRecord{"HlinkFileExtensionLongerThanRecord", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({File(), TBody().W(0).L(1).B(0).Zeros(24).L(40).L(30)}, 0x01)},
+        TMalformedRecord{"HlinkFileUnicodePathLongerThanItsExtension", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({File(), TBody().W(0).L(1).B(0).Zeros(24).L(6).L(10).W(3)}, 0x01)},
+        TMalformedRecord{"HlinkLocationLongerThanRecord", kBIFF8, BIFFID_HLINK,
+                         HlinkWith({TBody().L(5).W(0x41)}, 0x08)},
+        TMalformedRecord{"HlinkUncCutShort", kBIFF8, BIFFID_HLINK, HlinkWith({TBody().W(1)}, 0x0103)}),
+    MalformedTestName);
 
 // ---- The fixture workbooks against xlrd -----------------------------------------
 
-// A fixture read through the settings handlers as the record loop reads it:
-// each record whose content the dispatch table says is read, with the
-// worksheet of its substream current.
 struct TFixtureBook : TBookReader {
   explicit TFixtureBook(const std::string& AName) : TBookReader(TExcelVersion::xvExcel97, false) {
-    const auto records = ReadBiffRecords(BiffFixture(AName + ".xls"));
-    int32_t sheet = -1, boundsheet = -1;
-    bool skip = false;
-    for (size_t i = 0; i < records.size(); ++i) {
-      const TBiffRecord& rec = records[i];
-      if (IsBOFId(rec.Id)) {
-        const uint16_t type = GetWord(rec.Body, 2);
-        if (type == BOF_GLOBALS) continue;
-        // Every substream has its BOUNDSHEET entry; only worksheets a model sheet.
-        ++boundsheet;
-        skip = type != BOF_WORKSHEET;
-        if (!skip) {
-          Ctx.Sheet = Manager.Worksheets()[++sheet];
-          Ctx.BoundsheetIndex = boundsheet;
-        }
-        continue;
-      }
-      if (skip || rec.Id == BIFFID_EOF) continue;
-      const TRecordDispatchContext dispatch{Ctx.Version, Ctx.Sheet != nullptr, false};
-      if (!RecordDisposition(rec.Id, dispatch).Interpreted) continue;
-      Following.assign(records.begin() + static_cast<ptrdiff_t>(i + 1),
-                       records.begin() + static_cast<ptrdiff_t>(std::min(i + 2, records.size())));
-      FollowingAt = 0;
-      TBytes body = rec.Body;
-      ReadSettingsRecord(Ctx, rec.Id, body);
-      i += FollowingAt; // a HLINKTOOLTIP read with its HLINK
-    }
+    ReadRecords(ReadBiffRecords(BiffFixture(AName + ".xls")));
   }
 };
 
@@ -753,5 +687,32 @@ TEST_P(ReaderFixtureSheets, SheetsColumnsPanesMergesAndLinksMatchXlrd) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFixtureSheets, testing::ValuesIn(BiffFixtureNames()),
                          BiffFixtureTestName);
+
+} // namespace
+
+namespace {
+
+// ChemStation's REPORT01.XLS: a "Book" stream of BIFF8 records whose cells
+// all use XF 0, a style XF. Its settings read whole, with one model sheet per
+// worksheet substream.
+TEST(ReaderSampleSettings, ChemStationReportsRead) {
+  const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
+  const auto reports = FindReportWorkbooks(samples);
+  if (reports.empty()) GTEST_SKIP() << "no REPORT01.XLS below " << samples;
+  for (const auto& file : reports) {
+    SCOPED_TRACE(file.string());
+    TBookReader book(TExcelVersion::xvExcel97, false);
+    const auto records = ReadBiffRecords(file);
+    ASSERT_NO_THROW(book.ReadRecords(records));
+    const auto worksheets = std::count_if(records.begin(), records.end(), [](const TBiffRecord& r) {
+      return IsBOFId(r.Id) && GetWord(r.Body, 2) == BOF_WORKSHEET;
+    });
+    EXPECT_EQ(book.Manager.Worksheets().Count(), worksheets);
+    EXPECT_EQ(book.Manager.StyleSheet().Fonts().Count(), 7) << "default, five fonts and the filler";
+    EXPECT_TRUE(FileXF(book.Manager.StyleSheet(), 0)->IsStyleFormat());
+    for (const auto& sheet : book.Manager.Worksheets())
+      EXPECT_EQ(sheet->SheetViews()[0]->Selection.Count(), 1) << "one SELECTION per sheet";
+  }
+}
 
 } // namespace

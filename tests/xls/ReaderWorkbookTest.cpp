@@ -154,40 +154,30 @@ TEST(ReaderFlatBiff4, FormatsFontsAndXFs) {
   EXPECT_EQ(fallback.Border(), r.Styles.Borders().DefaultBorder());
 }
 
-struct TMalformed {
-  const char* Name;
-  TExcelVersion Version;
-  uint16_t Id;
-  TBytes Body;
-};
-void PrintTo(const TMalformed& c, std::ostream* os) { *os << c.Name; }
-
-class ReaderWorkbookMalformed : public testing::TestWithParam<TMalformed> {};
+class ReaderWorkbookMalformed : public testing::TestWithParam<TMalformedRecord> {};
 
 TEST_P(ReaderWorkbookMalformed, Raises) {
-  const TMalformed& c = GetParam();
+  const TMalformedRecord& c = GetParam();
   TFormatsReader r(c.Version);
   r.Read(BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0).B(1).B(0).Chars8(u"A"));
   r.Ctx.BoundsheetIndex = 0;
   EXPECT_THROW(r.Read(c.Id, c.Body), Exception);
 }
 
-const auto v5 = TExcelVersion::xvExcel50;
-const auto v8 = TExcelVersion::xvExcel97;
-
 INSTANTIATE_TEST_SUITE_P(
     Records, ReaderWorkbookMalformed,
-    testing::Values(TMalformed{"BoundsheetWithoutName", v8, BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0)},
-                    TMalformed{"BoundsheetNameLongerThanRecord", v8, BIFFID_BOUNDSHEET,
-                               TBody().L(0).B(0).B(0).B(4).B(0).Chars8(u"abc")},
-                    TMalformed{"BoundsheetWideNameCutShort", v8, BIFFID_BOUNDSHEET,
-                               TBody().L(0).B(0).B(0).B(2).B(1).Chars16(u"a").B(0)},
-                    TMalformed{"Biff5BoundsheetNameLongerThanRecord", v5, BIFFID_BOUNDSHEET,
-                               TBody().L(0).B(0).B(0).B(9).Chars8(u"abc")},
-                    TMalformed{"NoteAuthorLongerThanRecord", v8, BIFFID_NOTE,
-                               TBody().W(0).W(0).W(0).W(1).W(5).B(0).Chars8(u"ab")},
-                    TMalformed{"NoteOfSevenBytes", v8, BIFFID_NOTE, TBody().Zeros(7)},
-                    TMalformed{"SheetExtWithoutColour", v8, BIFFID_SHEETEXT, TBody().W(0x0862).Zeros(14)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing::Values(
+        TMalformedRecord{"BoundsheetWithoutName", kBIFF8, BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0)},
+        TMalformedRecord{"BoundsheetNameLongerThanRecord", kBIFF8, BIFFID_BOUNDSHEET,
+                         TBody().L(0).B(0).B(0).B(4).B(0).Chars8(u"abc")},
+        TMalformedRecord{"BoundsheetWideNameCutShort", kBIFF8, BIFFID_BOUNDSHEET,
+                         TBody().L(0).B(0).B(0).B(2).B(1).Chars16(u"a").B(0)},
+        TMalformedRecord{"Biff5BoundsheetNameLongerThanRecord", kBIFF5, BIFFID_BOUNDSHEET,
+                         TBody().L(0).B(0).B(0).B(9).Chars8(u"abc")},
+        TMalformedRecord{"NoteAuthorLongerThanRecord", kBIFF8, BIFFID_NOTE,
+                         TBody().W(0).W(0).W(0).W(1).W(5).B(0).Chars8(u"ab")},
+        TMalformedRecord{"NoteOfSevenBytes", kBIFF8, BIFFID_NOTE, TBody().Zeros(7)},
+        TMalformedRecord{"SheetExtWithoutColour", kBIFF8, BIFFID_SHEETEXT, TBody().W(0x0862).Zeros(14)}),
+    MalformedTestName);
 
 } // namespace

@@ -16,30 +16,12 @@ using namespace tallyra::test;
 
 namespace {
 
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::vector<std::string> XlrdStyles(const std::filesystem::path& AFile) {
-  const std::string cmd =
-      ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(TALLYRA_STYLES_SCRIPT) + " " + ShellQuote(AFile.string());
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << cmd;
-    return lines;
-  }
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-    text.append(buf, n);
-  EXPECT_EQ(::pclose(pipe), 0) << "xlrd failed on " << AFile;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
+  int status = 0;
+  std::vector<std::string> lines = CommandLines(
+      ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(TALLYRA_STYLES_SCRIPT) + " " + ShellQuote(AFile.string()),
+      status);
+  EXPECT_EQ(status, 0) << "xlrd failed on " << AFile;
   return lines;
 }
 
