@@ -407,11 +407,16 @@ inline TBytes StringRec(const std::string& AText) {
   return b;
 }
 
-// Globals with AXFs cell formats, one BOUNDSHEET per name, and AExtra.
+// Globals with AFonts fonts (Arial 10) and AXFs cell formats, one BOUNDSHEET
+// per name, and AExtra.
 inline TBytes Globals(std::initializer_list<TBytes> ABoundsheets,
-                      std::initializer_list<std::pair<uint16_t, TBytes>> AExtra = {}, int AXFs = 1) {
+                      std::initializer_list<std::pair<uint16_t, TBytes>> AExtra = {}, int AXFs = 1,
+                      int AFonts = 0) {
   TBytes s;
   AddRecord(s, 0x0809, BOF8(0x0005));
+  for (int i = 0; i < AFonts; ++i)
+    AddRecord(s, 0x0031,
+              {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'});
   for (int i = 0; i < AXFs; ++i)
     AddRecord(s, 0x00E0, TBytes(20, 0));
   for (const auto& b : ABoundsheets)

@@ -13,22 +13,10 @@ using namespace tallyra::test;
 
 namespace {
 
-// Globals the settings handlers can read: one font, AXFs cell formats, the
-// sheets, and AExtra.
+// Globals the settings handlers can read: one font, three cell formats.
 TBytes ModelGlobals(std::initializer_list<TBytes> ABoundsheets,
-                    std::initializer_list<std::pair<uint16_t, TBytes>> AExtra = {}, int AXFs = 3) {
-  TBytes s;
-  AddRecord(s, 0x0809, BOF8(0x0005));
-  AddRecord(s, 0x0031,
-            {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'});
-  for (int i = 0; i < AXFs; ++i)
-    AddRecord(s, 0x00E0, TBytes(20, 0));
-  for (const auto& b : ABoundsheets)
-    AddRecord(s, 0x0085, b);
-  for (const auto& [id, body] : AExtra)
-    AddRecord(s, id, body);
-  AddRecord(s, 0x000A, {});
-  return s;
+                    std::initializer_list<std::pair<uint16_t, TBytes>> AExtra = {}) {
+  return Globals(ABoundsheets, AExtra, 3, 1);
 }
 
 // A ROW record: rw, height, grbit and ixfe.
