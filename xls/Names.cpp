@@ -77,7 +77,8 @@ constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
 constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
 constexpr uint8_t PTGS_COMPILED = 0xFF; // first byte of a token buffer read from a file
 
-// The model's kind of each built-in code; bnNone for the codes it has none for.
+// The model's kind of each built-in code 0x00 to 0x0D, in code order; bnNone
+// for the codes it has none for.
 constexpr TXwBuiltInName KBuiltInKinds[BUILTIN_NAME_LAST + 1] = {TXwBuiltInName::bnConsolidateArea,
                                                                  TXwBuiltInName::bnNone,
                                                                  TXwBuiltInName::bnNone,
@@ -129,6 +130,7 @@ TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
   if (options & NAME_BUILTIN) {
     if (name.empty()) throw Exception("Built-in name without its code");
     const uint16_t code = name[0];
+    if (code > 0xFF) throw Exception("Invalid built-in name code");
     const TXwBuiltInName kind = BuiltInKind(code);
     if (kind != TXwBuiltInName::bnNone) {
       n = ANames.Add(kind, sheet);

@@ -357,6 +357,84 @@ inline void AddRecord(TBytes& AStream, uint16_t AId, const TBytes& ABody) {
   AStream.insert(AStream.end(), ABody.begin(), ABody.end());
 }
 
+inline TBytes Le16(uint16_t A) { return {uint8_t(A), uint8_t(A >> 8)}; }
+inline TBytes Cat(std::initializer_list<TBytes> AParts) {
+  TBytes out;
+  for (const auto& p : AParts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A BIFF8 BOF of substream type AType.
+inline TBytes BOF8(uint16_t AType) {
+  return Cat({{0x00, 0x06}, Le16(AType), {0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0, 0x06, 0x04, 0, 0}});
+}
+// A BOUNDSHEET with a compressed name; APos 0 leaves the offset unset.
+inline TBytes Boundsheet(const std::string& AName, uint8_t AHidden = 0, uint8_t AType = 0,
+                         uint32_t APos = 0) {
+  TBytes b = {uint8_t(APos),
+              uint8_t(APos >> 8),
+              uint8_t(APos >> 16),
+              uint8_t(APos >> 24),
+              AHidden,
+              AType,
+              uint8_t(AName.size()),
+              0};
+  b.insert(b.end(), AName.begin(), AName.end());
+  return b;
+}
+inline TBytes Cell(uint16_t ARow, uint16_t ACol, uint16_t AXF = 0) {
+  return Cat({Le16(ARow), Le16(ACol), Le16(AXF)});
+}
+inline TBytes Number(uint16_t ARow, uint16_t ACol, double AValue) {
+  TBytes b = Cell(ARow, ACol);
+  const auto bits = std::bit_cast<uint64_t>(AValue);
+  for (int i = 0; i < 8; ++i)
+    b.push_back(uint8_t(bits >> (8 * i)));
+  return b;
+}
+// A FORMULA with an 8-byte result, flags and tokens.
+inline TBytes Formula(uint16_t ARow, uint16_t ACol, TBytes AResult, uint16_t AFlags, TBytes ATokens) {
+  return Cat(
+      {Cell(ARow, ACol), AResult, Le16(AFlags), {0, 0, 0, 0}, Le16(uint16_t(ATokens.size())), ATokens});
+}
+inline const TBytes kStringResult = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+inline const TBytes kNumberResult = {0, 0, 0, 0, 0, 0, 0x45, 0x40}; // 42
+inline TBytes Exp(uint16_t ARow, uint16_t ACol) { return Cat({{0x01}, Le16(ARow), Le16(ACol)}); }
+inline TBytes StringRec(const std::string& AText) {
+  TBytes b = Cat({Le16(uint16_t(AText.size())), {0}});
+  b.insert(b.end(), AText.begin(), AText.end());
+  return b;
+}
+
+// Globals with AFonts fonts (Arial 10) and AXFs cell formats, one BOUNDSHEET
+// per name, and AExtra.
+inline TBytes Globals(std::initializer_list<TBytes> ABoundsheets,
+                      std::initializer_list<std::pair<uint16_t, TBytes>> AExtra = {}, int AXFs = 1,
+                      int AFonts = 0) {
+  TBytes s;
+  AddRecord(s, 0x0809, BOF8(0x0005));
+  for (int i = 0; i < AFonts; ++i)
+    AddRecord(s, 0x0031,
+              {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'});
+  for (int i = 0; i < AXFs; ++i)
+    AddRecord(s, 0x00E0, TBytes(20, 0));
+  for (const auto& b : ABoundsheets)
+    AddRecord(s, 0x0085, b);
+  for (const auto& [id, body] : AExtra)
+    AddRecord(s, id, body);
+  AddRecord(s, 0x000A, {});
+  return s;
+}
+
+inline void AddSheet(TBytes& AStream, std::initializer_list<std::pair<uint16_t, TBytes>> ARecords,
+                     bool AEOF = true) {
+  AddRecord(AStream, 0x0809, BOF8(0x0010));
+  for (const auto& [id, body] : ARecords)
+    AddRecord(AStream, id, body);
+  if (AEOF) AddRecord(AStream, 0x000A, {});
+}
+
 // A compound document holding AStream as its stream AName.
 inline TBytes CompoundOf(const TBytes& AStream, std::u16string_view AName = u"Workbook") {
   TCompoundFile doc;
