@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -95,6 +96,36 @@ inline std::vector<std::filesystem::path> FindReportWorkbooks(const std::filesys
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// A word for /bin/sh, in single quotes.
+inline std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs ACommand through the shell: its output's lines, and its exit status
+// (-1 when it could not be started).
+inline std::vector<std::string> CommandLines(const std::string& ACommand, int& AStatus,
+                                             std::string* AText = nullptr) {
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(ACommand.c_str(), "r");
+  if (!pipe) {
+    AStatus = -1;
+    return lines;
+  }
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+    text.append(buf, n);
+  AStatus = ::pclose(pipe);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  if (AText) *AText = std::move(text);
+  return lines;
 }
 
 inline std::string SampleLabel(const std::filesystem::path& file, const std::filesystem::path& samples) {

@@ -48,3 +48,40 @@ if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_link_options(fuzz_zip_archive PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_zip_archive PRIVATE tallyra_xls)
 endif()
+
+# The BIFF reader against python3-xlrd: the committed dumps of
+# tests/fixtures/biff are still what xlrd reads (--check), and every
+# ChemStation REPORT01.xls under the shared samples reads as xlrd reads it.
+add_executable(xls_reader_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/ReaderOracleTest.cpp)
+target_link_libraries(xls_reader_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
+target_compile_definitions(xls_reader_oracle_tests PRIVATE
+  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}")
+gtest_discover_tests(xls_reader_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+if(TALLYRA_ORACLE_PYTHON)
+  add_test(NAME biff_fixture_dumps_oracle
+           COMMAND ${TALLYRA_ORACLE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/biff/xlrd_dump.py --check)
+  set_tests_properties(biff_fixture_dumps_oracle PROPERTIES LABELS oracle)
+endif()
+
+# BIFF reader fuzzer (clang only): cmake -DTALLYRA_FUZZ=ON with CXX=clang++, then
+#   build/tests/fuzz_xls_reader -max_total_time=600 -max_len=65536 \
+#     tests/xls/fuzz/reader_corpus <workbook streams of tests/fixtures/biff>
+if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(tallyra_workbook PRIVATE -fsanitize=fuzzer-no-link)
+  add_executable(fuzz_xls_reader ${CMAKE_CURRENT_LIST_DIR}/fuzz/FuzzXLSReader.cpp)
+  target_compile_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_xls_reader PRIVATE tallyra_xls)
+endif()
+
+# The settings reader's formatting tables against python3-xlrd, run live.
+add_executable(xls_styles_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/ReaderStylesOracleTest.cpp)
+target_link_libraries(xls_styles_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
+target_compile_definitions(xls_styles_oracle_tests PRIVATE
+  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}"
+  TALLYRA_STYLES_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/oracle/xlrd_styles.py")
+gtest_discover_tests(xls_styles_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)

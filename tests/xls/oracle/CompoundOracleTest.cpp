@@ -19,13 +19,6 @@ namespace {
 
 const std::filesystem::path kCfbDir = TALLYRA_FIXTURE_DIR "/cfb";
 
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // Runs manifest.py on the files; fails the test when the reader fails.
 std::vector<std::string> OracleManifest(const std::vector<std::filesystem::path>& files,
                                         const std::string& options = {}) {
@@ -34,21 +27,10 @@ std::vector<std::string> OracleManifest(const std::vector<std::filesystem::path>
   for (const auto& f : files)
     cmd += " " + ShellQuote(f.string());
   cmd += " 2>&1";
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << cmd;
-    return lines;
-  }
+  int status = 0;
   std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-    text.append(buf, n);
-  const int status = ::pclose(pipe);
+  std::vector<std::string> lines = CommandLines(cmd, status, &text);
   EXPECT_EQ(status, 0) << "the independent reader failed:\n" << text;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   return lines;
 }

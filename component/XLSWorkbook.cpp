@@ -1,0 +1,266 @@
+#include "component/XLSWorkbook.h"
+
+#include "component/FormulaHandler.h"
+#include "workbook/Manager.h"
+#include "workbook/StyleSheet.h"
+
+namespace tallyra {
+
+TXLSWorkbook::~TXLSWorkbook() = default;
+
+void TXLSWorkbook::InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AManager,
+                                TXLSFormulaHandler& AFormulas) {
+  FClassFactory = &AClassFactory;
+  FManager = &AManager;
+  FFormulas = &AFormulas;
+  FNames = dynamic_cast<TXLSNames*>(&AManager.Workbook().DefinedNames());
+  if (!FNames) throw Exception("The workbook's defined names are not the component's");
+  if (AManager.DefaultPaperSz() != TXwPaperSize::psNone) FDefaultPaperSize = AManager.DefaultPaperSz();
+}
+
+std::unique_ptr<TXLSWorksheet> TXLSWorkbook::MakeWorksheet(TXwDataWorksheet& AXwSheet) {
+  return std::make_unique<TXLSWorksheet>(*FClassFactory, *this, *FManager, AXwSheet);
+}
+
+// --- Worksheets ----------------------------------------------------------------------------
+
+std::u16string TXLSWorkbook::UniqueSheetName() const {
+  const int32_t count = FManager->Worksheets().Count();
+  for (int32_t k = 0; k <= 1000; ++k) {
+    std::u16string name = FDefaultName + Utf8ToUtf16(std::to_string(count + k));
+    if (FManager->Worksheets().Find(name) < 0) return name;
+  }
+  throw Exception("Can not create unique worksheet name");
+}
+
+TXLSWorksheet* TXLSWorkbook::Add() {
+  TXwDataWorksheets& sheets = FManager->Worksheets();
+  TXwDataWorksheet* data = sheets.Add(-1);
+  try {
+    data->SetName(UniqueSheetName());
+    TXLSWorksheet* sheet = FItems.Add(MakeWorksheet(*data));
+    if (FBIFF) FBIFF->Sheets().Add(TWorksheetType::wtSheet, data->Name());
+    return sheet;
+  } catch (...) {
+    // The lists stay of one length: the data sheet goes again.
+    if (FItems.Count() > sheets.Count() - 1) FItems.Delete(FItems.Count() - 1);
+    sheets.Delete(sheets.Count() - 1);
+    throw;
+  }
+}
+
+void TXLSWorkbook::Insert(int32_t AIndex, int32_t ACount) {
+  if (AIndex < 0 || AIndex > Count() || ACount < 1) return;
+  if (!FCompiled) CompileFormulas();
+  FNames->AdjustSheetIndex(AIndex, ACount);
+  for (int32_t i = 0; i < ACount; ++i) {
+    TXwDataWorksheet* data = FManager->Worksheets().Insert(AIndex + i);
+    data->SetName(UniqueSheetName());
+    FItems.Insert(AIndex + i, MakeWorksheet(*data));
+    if (FBIFF) FBIFF->Sheets().Insert(AIndex + i).SetName(data->Name());
+  }
+  FItems.ReIndex();
+}
+
+void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
+  if (AIndex < 0 || ACount < 1 || AIndex >= Count() || ACount > Count() - AIndex) return;
+  // A workbook without a sheet can be neither written nor read by others.
+  if (ACount == Count()) throw Exception("A workbook must keep at least one worksheet");
+  if (!FCompiled) CompileFormulas();
+  for (int32_t i = 0; i < ACount; ++i) {
+    FItems.Delete(AIndex);
+    FManager->Worksheets().Delete(AIndex);
+    if (FBIFF) FBIFF->Sheets().Delete(AIndex, false);
+  }
+  FNames->AdjustSheetIndex(AIndex, -ACount);
+}
+
+TXLSWorksheet* TXLSWorkbook::SheetByName(std::u16string_view AName) const {
+  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  for (const auto& sheet : FItems) {
+    const std::u16string& name = sheet->Name();
+    if (name.size() != AName.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < name.size(); ++i)
+      same = upper(name[i]) == upper(AName[i]);
+    if (same) return sheet.get();
+  }
+  return nullptr;
+}
+
+void TXLSWorkbook::Clear() {
+  FItems.Clear();
+  FCompiled = false;
+  FBIFF.reset();
+}
+
+// --- File hooks ----------------------------------------------------------------------------------
+
+void TXLSWorkbook::AfterRead() {
+  FCompiled = false;
+  FItems.Clear();
+  TXwDataWorksheets& sheets = FManager->Worksheets();
+  for (int32_t i = 0; i < sheets.Count(); ++i)
+    FItems.Add(MakeWorksheet(*sheets.Items(i)));
+  FNames->AfterRead();
+}
+
+void TXLSWorkbook::BeforeWrite() { CalcDimensions(); }
+
+void TXLSWorkbook::CalcDimensions() {
+  for (const auto& sheet : FItems)
+    sheet->CalcDimensions();
+}
+
+void TXLSWorkbook::CompileFormulas() {
+  FManager->BeginProgress(TXLSProgressType::xptCompileFormulas, Count());
+  CalcDimensions();
+  for (int32_t i = 0; i < Count(); ++i)
+    FManager->WorkProgress(i + 1);
+  FManager->EndProgress();
+  FCompiled = true;
+}
+
+void TXLSWorkbook::Calculate() {
+  CalcDimensions();
+  if (!FCompiled) CompileFormulas();
+}
+
+int32_t TXLSWorkbook::MaxColCount() const { return FBIFF ? 256 : XLS_MAXCOLS; }
+int32_t TXLSWorkbook::MaxRowCount() const { return FBIFF ? 65536 : XLS_MAXROWS; }
+
+// --- Defined names as cell values -----------------------------------------------------------------
+
+TXLSWorksheet* TXLSWorkbook::NameCell(std::u16string_view AName, int32_t& ACol, int32_t& ARow) {
+  const TXLSName* name = FNames->Find(AName);
+  if (!name || !name->GetArea()) return nullptr;
+  const TXLS3dCellArea& area = *name->GetArea();
+  if (area.SheetIndex < 0 || area.SheetIndex >= Count()) return nullptr;
+  ACol = area.Col1 & 0x7FFF;
+  ARow = area.Row1 & 0x7FFFFFFF;
+  return Items(area.SheetIndex);
+}
+
+bool TXLSWorkbook::GetNameIsSimpeName(std::u16string_view AName) {
+  const TXLSName* name = FNames->Find(AName);
+  return name && name->GetArea();
+}
+
+template <class R, class G> R TXLSWorkbook::GetNameValue(std::u16string_view AName, R AEmpty, G AGetter) {
+  int32_t col = 0, row = 0;
+  TXLSWorksheet* sheet = NameCell(AName, col, row);
+  return sheet ? (sheet->*AGetter)(col, row) : AEmpty;
+}
+
+template <class V, class S>
+void TXLSWorkbook::SetNameValue(std::u16string_view AName, const V& AValue, S ASetter) {
+  int32_t col = 0, row = 0;
+  if (TXLSWorksheet* sheet = NameCell(AName, col, row)) (sheet->*ASetter)(col, row, AValue);
+}
+
+double TXLSWorkbook::GetNameAsFloat(std::u16string_view AName) {
+  return GetNameValue(AName, 0.0, &TXLSWorksheet::GetAsFloat);
+}
+void TXLSWorkbook::SetNameAsFloat(std::u16string_view AName, double AValue) {
+  SetNameValue(AName, AValue, &TXLSWorksheet::SetAsFloat);
+}
+std::u16string TXLSWorkbook::GetNameAsString(std::u16string_view AName) {
+  return GetNameValue(AName, std::u16string(), &TXLSWorksheet::GetAsString);
+}
+void TXLSWorkbook::SetNameAsString(std::u16string_view AName, const std::u16string& AValue) {
+  SetNameValue(AName, AValue, &TXLSWorksheet::SetAsString);
+}
+std::u16string TXLSWorkbook::GetNameAsFmtString(std::u16string_view AName) {
+  return GetNameValue(AName, std::u16string(), &TXLSWorksheet::GetAsFmtString);
+}
+bool TXLSWorkbook::GetNameAsBoolean(std::u16string_view AName) {
+  return GetNameValue(AName, false, &TXLSWorksheet::GetAsBoolean);
+}
+void TXLSWorkbook::SetNameAsBoolean(std::u16string_view AName, bool AValue) {
+  SetNameValue(AName, AValue, &TXLSWorksheet::SetAsBoolean);
+}
+TXwCellError TXLSWorkbook::GetNameAsError(std::u16string_view AName) {
+  return GetNameValue(AName, TXwCellError::errUnknown, &TXLSWorksheet::GetAsError);
+}
+void TXLSWorkbook::SetNameAsError(std::u16string_view AName, TXwCellError AValue) {
+  SetNameValue(AName, AValue, &TXLSWorksheet::SetAsError);
+}
+std::u16string TXLSWorkbook::GetNameAsFormula(std::u16string_view AName) {
+  return GetNameValue(AName, std::u16string(), &TXLSWorksheet::GetAsFormula);
+}
+void TXLSWorkbook::SetNameAsFormula(std::u16string_view AName, const std::u16string& AValue) {
+  SetNameValue(AName, AValue, &TXLSWorksheet::SetAsFormula);
+}
+
+// --- Text search -------------------------------------------------------------------------------------
+
+void TXLSWorkbook::BeginFindText() {
+  for (const auto& sheet : FItems)
+    sheet->BeginFindText();
+  FCurrFindSheet = 0;
+}
+
+bool TXLSWorkbook::FindText(const std::u16string& AText, bool ACaseInsensitive) {
+  while (FCurrFindSheet < Count()) {
+    if (Items(FCurrFindSheet)->FindText(AText, ACaseInsensitive)) return true;
+    ++FCurrFindSheet;
+  }
+  return false;
+}
+
+void TXLSWorkbook::GetFindData(int32_t& ASheet, int32_t& ACol, int32_t& ARow, int32_t& ATextPos,
+                               std::u16string& AText) const {
+  if (FCurrFindSheet >= Count()) throw Exception("There is no text found");
+  ASheet = FCurrFindSheet;
+  Items(FCurrFindSheet)->GetFindData(ACol, ARow, ATextPos, AText);
+}
+
+// --- Properties ----------------------------------------------------------------------------------------
+
+bool TXLSWorkbook::Backup() const { return FManager->Workbook().WorkbookPr().BackupFile; }
+void TXLSWorkbook::SetBackup(bool AValue) { FManager->Workbook().WorkbookPr().BackupFile = AValue; }
+bool TXLSWorkbook::RefreshAll() const { return FManager->Workbook().WorkbookPr().RefreshAllConnections; }
+void TXLSWorkbook::SetRefreshAll(bool AValue) {
+  FManager->Workbook().WorkbookPr().RefreshAllConnections = AValue;
+}
+const std::u16string& TXLSWorkbook::UserName() const { return FManager->Workbook().UserName(); }
+void TXLSWorkbook::SetUserName(const std::u16string& AValue) { FManager->Workbook().SetUserName(AValue); }
+
+uint32_t TXLSWorkbook::Palette(int32_t AIndex) const {
+  return FManager->StyleSheet().Palette().Color(AIndex);
+}
+void TXLSWorkbook::SetPalette(int32_t AIndex, uint32_t AValue) {
+  FManager->StyleSheet().Palette().SetColor(AIndex, AValue);
+}
+
+int32_t TXLSWorkbook::SelectedTab() const {
+  TXwBookViews& views = FManager->Workbook().BookViews();
+  return views.Count() > 0 ? views.Items(0)->ActiveTab : 0;
+}
+
+void TXLSWorkbook::SetSelectedTab(int32_t AValue) {
+  TXwBookViews& views = FManager->Workbook().BookViews();
+  if (views.Count() == 0) views.Add();
+  views.Items(0)->ActiveTab = AValue;
+}
+
+TXwDocProps& TXLSWorkbook::DocProps() const { return FManager->DocProps(); }
+
+TXwFont* TXLSWorkbook::Font() const { return FManager->StyleSheet().Fonts().Items(0); }
+
+void TXLSWorkbook::SetFormatSettings(const TFormatSettings& AValue) {
+  FFormatSettings = AValue;
+  FMask.reset();
+}
+
+TExcelMask& TXLSWorkbook::Mask(const std::u16string& AFormat) {
+  if (!FMask) {
+    FMask = std::make_unique<TExcelMask>(FFormatSettings);
+    FMask->SetMask(AFormat);
+  } else if (FMask->Mask() != AFormat) {
+    FMask->SetMask(AFormat);
+  }
+  return *FMask;
+}
+
+} // namespace tallyra

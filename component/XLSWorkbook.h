@@ -1,0 +1,182 @@
+#pragma once
+// TXLSWorkbook, the programming interface of a whole workbook: the ordered
+// worksheet objects over the data container's worksheets, with adding,
+// inserting, deleting and finding worksheets, defined names read and written
+// as cell values, a text search over all sheets and the workbook-wide
+// options. It is the base of the workbook component TXLSDocument, which makes
+// the data container, the formula handler and (in Excel 97 mode) the BIFF
+// object this class works with; it is never made alone.
+
+#include "component/XLSNames.h"
+#include "component/XLSWorksheet.h"
+#include "workbook/ExcelMask.h"
+#include "workbook/FormatSettings.h"
+#include "workbook/Utils.h"
+#include "xls/BIFF5.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tallyra {
+
+class TXLSClassFactory;
+class TXLSFormulaHandler;
+class TXwManager;
+class TXwDocProps;
+
+class TXLSWorkbook {
+public:
+  virtual ~TXLSWorkbook();
+  TXLSWorkbook(const TXLSWorkbook&) = delete;
+  TXLSWorkbook& operator=(const TXLSWorkbook&) = delete;
+
+  // --- Worksheets ----------------------------------------------------------------
+  int32_t Count() const { return FItems.Count(); }
+  // Outside 0..Count - 1 raises the list index error.
+  TXLSWorksheet* Items(int32_t AIndex) const { return FItems.Items(AIndex); }
+  // A new last worksheet with the next free default name ("Sheet2"...).
+  TXLSWorksheet* Add();
+  // ACount new worksheets at AIndex (0..Count). Nothing happens for an index
+  // outside that range or a count below 1.
+  void Insert(int32_t AIndex, int32_t ACount);
+  // Deletes the sheets AIndex..AIndex + ACount - 1. Nothing happens unless
+  // they all exist and ACount >= 1; deleting every sheet raises "A workbook
+  // must keep at least one worksheet" and changes nothing.
+  void Delete(int32_t AIndex, int32_t ACount);
+  // The first worksheet of that name, letters A to Z compared without case;
+  // none when absent.
+  TXLSWorksheet* SheetByName(std::u16string_view AName) const;
+  // Frees the worksheet objects (the data container is cleared by the
+  // component), leaves Excel 97 mode.
+  virtual void Clear();
+  void ClearCells() { Clear(); }
+
+  // --- File hooks --------------------------------------------------------------------
+  // One worksheet object per data worksheet, then the names are compiled.
+  void AfterRead();
+  void BeforeWrite();
+  void CalcDimensions();
+  // Formula texts are compiled by a formula compiler this component does not
+  // have: the flag only records that the step ran.
+  void CompileFormulas();
+  void Calculate();
+
+  // 256 and 65536 in Excel 97 mode, 16384 and 1048576 otherwise.
+  int32_t MaxColCount() const;
+  int32_t MaxRowCount() const;
+
+  // --- Defined names as cell values -------------------------------------------------
+  // A workbook-level name of one cell or area reads and writes its (top-left)
+  // cell; any other name reads as 0, empty text, false or errUnknown and
+  // ignores writes.
+  bool GetNameIsSimpeName(std::u16string_view AName);
+  double GetNameAsFloat(std::u16string_view AName);
+  void SetNameAsFloat(std::u16string_view AName, double AValue);
+  std::u16string GetNameAsString(std::u16string_view AName);
+  void SetNameAsString(std::u16string_view AName, const std::u16string& AValue);
+  std::u16string GetNameAsFmtString(std::u16string_view AName);
+  bool GetNameAsBoolean(std::u16string_view AName);
+  void SetNameAsBoolean(std::u16string_view AName, bool AValue);
+  TXwCellError GetNameAsError(std::u16string_view AName);
+  void SetNameAsError(std::u16string_view AName, TXwCellError AValue);
+  std::u16string GetNameAsFormula(std::u16string_view AName);
+  void SetNameAsFormula(std::u16string_view AName, const std::u16string& AValue);
+  double GetNameAsNumFormulaValue(std::u16string_view AName) { return GetNameAsFloat(AName); }
+  void SetNameAsNumFormulaValue(std::u16string_view AName, double AValue) { SetNameAsFloat(AName, AValue); }
+  std::u16string GetNameAsStrFormulaValue(std::u16string_view AName) { return GetNameAsString(AName); }
+  void SetNameAsStrFormulaValue(std::u16string_view AName, const std::u16string& AValue) {
+    SetNameAsString(AName, AValue);
+  }
+  bool GetNameAsBoolFormulaValue(std::u16string_view AName) { return GetNameAsBoolean(AName); }
+  void SetNameAsBoolFormulaValue(std::u16string_view AName, bool AValue) { SetNameAsBoolean(AName, AValue); }
+
+  // --- Text search over every worksheet -------------------------------------------
+  void BeginFindText();
+  bool FindText(const std::u16string& AText, bool ACaseInsensitive);
+  void GetFindData(int32_t& ASheet, int32_t& ACol, int32_t& ARow, int32_t& ATextPos,
+                   std::u16string& AText) const;
+
+  // --- Properties -----------------------------------------------------------------------
+  TXwManager& Manager() const { return *FManager; }
+  TXLSFormulaHandler& Formulas() const { return *FFormulas; }
+  TXLSNames& Names() const { return *FNames; }
+  TXLSNames_Int& InternalNames() const { return *FNames; }
+  // The BIFF object; none outside Excel 97 mode.
+  TBIFF5* BIFF() const { return FBIFF.get(); }
+  const std::u16string& DefaultName() const { return FDefaultName; }
+  // An empty text stores "Sheet".
+  void SetDefaultName(const std::u16string& AValue) { FDefaultName = AValue.empty() ? u"Sheet" : AValue; }
+  bool ShowFormulas() const { return FShowFormulas; }
+  void SetShowFormulas(bool AValue) { FShowFormulas = AValue; }
+  // The format new cells receive when assigned (not owned).
+  TXLSDefaultFormat* DefaultFormat() const { return FDefaultFormat; }
+  void SetDefaultFormat(TXLSDefaultFormat* AValue) { FDefaultFormat = AValue; }
+  bool Backup() const;
+  void SetBackup(bool AValue);
+  bool RefreshAll() const;
+  void SetRefreshAll(bool AValue);
+  const std::u16string& UserName() const;
+  void SetUserName(const std::u16string& AValue);
+  // The locale's paper size; A4 when the locale does not tell.
+  TXwPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
+  // The active sheet tab of the first workbook window.
+  int32_t SelectedTab() const;
+  void SetSelectedTab(int32_t AValue);
+  // The BIFF object's macro project; none outside Excel 97 mode.
+  TXLSVBAProject* VBA() const { return FBIFF ? FBIFF->VBA() : nullptr; }
+  TXwDocProps& DocProps() const;
+  // Entry AIndex (0..64) of the style sheet's colour palette.
+  uint32_t Palette(int32_t AIndex) const;
+  void SetPalette(int32_t AIndex, uint32_t AValue);
+  // The default font (font 0).
+  TXwFont* Font() const;
+
+  // The locale the cells' texts are made in: numbers in AsString and
+  // AsFmtString, and the short-date and long-time forms of the built-in date
+  // formats 14, 20 and 22 (in number-format syntax). English forms by default.
+  const TFormatSettings& FormatSettings() const { return FFormatSettings; }
+  void SetFormatSettings(const TFormatSettings& AValue);
+  const std::u16string& ShortDateFormat() const { return FShortDateFormat; }
+  void SetShortDateFormat(const std::u16string& AValue) { FShortDateFormat = AValue; }
+  const std::u16string& LongTimeFormat() const { return FLongTimeFormat; }
+  void SetLongTimeFormat(const std::u16string& AValue) { FLongTimeFormat = AValue; }
+  // One parsed number format kept between renderings.
+  TExcelMask& Mask(const std::u16string& AFormat);
+
+protected:
+  TXLSWorkbook() = default;
+  // The component's constructor calls this once its members exist.
+  void InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AManager, TXLSFormulaHandler& AFormulas);
+
+  std::unique_ptr<TBIFF5> FBIFF;
+
+private:
+  // The first DefaultName + n not in use, n counted from the data worksheet count.
+  std::u16string UniqueSheetName() const;
+  std::unique_ptr<TXLSWorksheet> MakeWorksheet(TXwDataWorksheet& AXwSheet);
+  // The worksheet and cell of a workbook-level cell or area name.
+  TXLSWorksheet* NameCell(std::u16string_view AName, int32_t& ACol, int32_t& ARow);
+  // A getter or setter of the worksheet on the name's cell.
+  template <class R, class G> R GetNameValue(std::u16string_view AName, R AEmpty, G AGetter);
+  template <class V, class S> void SetNameValue(std::u16string_view AName, const V& AValue, S ASetter);
+
+  TIndexObjectList<TXLSWorksheet> FItems;
+  TXLSClassFactory* FClassFactory = nullptr;
+  TXwManager* FManager = nullptr;
+  std::u16string FDefaultName = u"Sheet";
+  TXLSFormulaHandler* FFormulas = nullptr;
+  TXLSDefaultFormat* FDefaultFormat = nullptr;
+  TXLSNames* FNames = nullptr;
+  TXwPaperSize FDefaultPaperSize = TXwPaperSize::psA4;
+  bool FShowFormulas = false;
+  int32_t FCurrFindSheet = 0;
+  bool FCompiled = false;
+  TFormatSettings FFormatSettings = TFormatSettings::Invariant();
+  std::u16string FShortDateFormat = u"m/d/yyyy";
+  std::u16string FLongTimeFormat = u"h:mm:ss";
+  std::unique_ptr<TExcelMask> FMask;
+};
+
+} // namespace tallyra

@@ -1,0 +1,253 @@
+#pragma once
+// TXLSWorksheet, the programming interface of one worksheet: typed access to
+// cell values by zero-based column and row (or by A1 reference text), the
+// value rendered through the cell's number format, hyperlinks, the used area,
+// the text search and the sheet's name and view settings.
+//
+// A worksheet object holds no data of its own: every value lives in the data
+// worksheet's cell store and every format in the style sheet. It stands over
+// one TXwDataWorksheet of the workbook's data container and must be freed
+// before that (the workbook frees its worksheet objects first).
+
+#include "component/XLSCell.h"
+#include "workbook/CellStore.h"
+#include "workbook/Utils.h"
+#include "workbook/Variant.h"
+#include "workbook/Worksheet.h"
+#include "workbook/XLSTypes.h"
+#include "xls/Sheets.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tallyra {
+
+class TXLSClassFactory;
+class TXLSHyperlinks;
+class TXLSWorkbook;
+class TXwManager;
+
+// What a sheet's window shows.
+enum class TXLSSheetOption : uint8_t { soGridlines, soRowColHeadings, soShowFormulas, soShowZeros };
+using TXLSSheetOptions = EnumSet<TXLSSheetOption>;
+// The longest sheet name a workbook keeps, in UTF-16 units.
+constexpr int32_t XLS_MAX_SHEET_NAME = 31;
+
+// AName cut to 31 UTF-16 units; a surrogate pair the cut would split goes
+// whole.
+std::u16string CutSheetName(std::u16string_view AName);
+// Not empty and free of : \ / ? * [ ].
+bool IsValidSheetName(std::u16string_view AName);
+
+class TXLSWorksheet : public TIndexObject {
+public:
+  TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwner, TXwManager& AManager,
+                TXwDataWorksheet& AXwSheet);
+  ~TXLSWorksheet() override;
+  TXLSWorksheet(const TXLSWorksheet&) = delete;
+  TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
+
+  // The data worksheet for TXwDataWorksheet; nothing for other classes.
+  void* RequestObject(const std::type_info& AClass) const override;
+
+  TXwDataWorksheet& XwSheet() const { return *FXwSheet; }
+  TXLSCellMMU& MMUCells() const { return *FCells; }
+  TXLSWorkbook& Owner() const { return *FOwner; }
+  TXLSHyperlinks& Hyperlinks() const { return *FHyperlinks; }
+
+  // --- Cell values by column and row ----------------------------------------
+  // Typed getters of a missing cell or a cell of another kind raise "Cell is
+  // missing/is of wrong type". Setters outside the sheet (in an Excel 97
+  // workbook: column 256 or row 65536 and beyond) store nothing and report
+  // warning 3004 with the reference.
+  bool GetAsBlank(int32_t ACol, int32_t ARow);
+  void SetAsBlank(int32_t ACol, int32_t ARow, bool AValue);
+  int32_t GetAsInteger(int32_t ACol, int32_t ARow);
+  void SetAsInteger(int32_t ACol, int32_t ARow, int32_t AValue);
+  double GetAsFloat(int32_t ACol, int32_t ARow);
+  void SetAsFloat(int32_t ACol, int32_t ARow, double AValue);
+  TDateTime GetAsDateTime(int32_t ACol, int32_t ARow) { return GetAsFloat(ACol, ARow); }
+  void SetAsDateTime(int32_t ACol, int32_t ARow, TDateTime AValue);
+  // Never raises: no cell or a blank gives empty text.
+  std::u16string GetAsString(int32_t ACol, int32_t ARow);
+  void SetAsString(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  std::u16string GetAsSimpleTags(int32_t, int32_t) { return {}; }
+  std::u16string GetAsFmtString(int32_t ACol, int32_t ARow);
+  std::u16string GetAsHyperlink(int32_t ACol, int32_t ARow);
+  void SetAsHyperlink(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  bool GetAsBoolean(int32_t ACol, int32_t ARow);
+  void SetAsBoolean(int32_t ACol, int32_t ARow, bool AValue);
+  TXwCellError GetAsError(int32_t ACol, int32_t ARow);
+  void SetAsError(int32_t ACol, int32_t ARow, TXwCellError AValue);
+  TVariant GetAsVariant(int32_t ACol, int32_t ARow);
+  void SetAsVariant(int32_t ACol, int32_t ARow, const TVariant& AValue);
+  std::u16string GetAsFormula(int32_t ACol, int32_t ARow);
+  void SetAsFormula(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  double GetAsNumFormulaValue(int32_t ACol, int32_t ARow) { return GetAsFloat(ACol, ARow); }
+  void SetAsNumFormulaValue(int32_t ACol, int32_t ARow, double AValue);
+  std::u16string GetAsStrFormulaValue(int32_t ACol, int32_t ARow) { return GetAsString(ACol, ARow); }
+  void SetAsStrFormulaValue(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  bool GetAsBoolFormulaValue(int32_t ACol, int32_t ARow) { return GetAsBoolean(ACol, ARow); }
+  void SetAsBoolFormulaValue(int32_t ACol, int32_t ARow, bool AValue);
+
+  // --- The same by A1 reference text ------------------------------------------
+  // A text that is no cell reference reports warning 3004 with the text; a
+  // getter then gives the empty value of its kind, a setter stores nothing.
+  bool GetAsBlankRef(std::u16string_view ARef);
+  void SetAsBlankRef(std::u16string_view ARef, bool AValue);
+  int32_t GetAsIntegerRef(std::u16string_view ARef);
+  void SetAsIntegerRef(std::u16string_view ARef, int32_t AValue);
+  double GetAsFloatRef(std::u16string_view ARef);
+  void SetAsFloatRef(std::u16string_view ARef, double AValue);
+  TDateTime GetAsDateTimeRef(std::u16string_view ARef) { return GetAsFloatRef(ARef); }
+  void SetAsDateTimeRef(std::u16string_view ARef, TDateTime AValue);
+  std::u16string GetAsStringRef(std::u16string_view ARef);
+  void SetAsStringRef(std::u16string_view ARef, const std::u16string& AValue);
+  std::u16string GetAsFmtStringRef(std::u16string_view ARef);
+  std::u16string GetAsHyperlinkRef(std::u16string_view ARef);
+  void SetAsHyperlinkRef(std::u16string_view ARef, const std::u16string& AValue);
+  bool GetAsBooleanRef(std::u16string_view ARef);
+  void SetAsBooleanRef(std::u16string_view ARef, bool AValue);
+  TXwCellError GetAsErrorRef(std::u16string_view ARef);
+  void SetAsErrorRef(std::u16string_view ARef, TXwCellError AValue);
+  TVariant GetAsVariantRef(std::u16string_view ARef);
+  void SetAsVariantRef(std::u16string_view ARef, const TVariant& AValue);
+  std::u16string GetAsFormulaRef(std::u16string_view ARef);
+  void SetAsFormulaRef(std::u16string_view ARef, const std::u16string& AValue);
+  void SetAsNumFormulaValueRef(std::u16string_view ARef, double AValue);
+  void SetAsStrFormulaValueRef(std::u16string_view ARef, const std::u16string& AValue);
+  void SetAsBoolFormulaValueRef(std::u16string_view ARef, bool AValue);
+
+  // --- Other cell operations ---------------------------------------------------
+  // The worksheet's one cell accessor aimed at the cell; none when no cell is
+  // stored there. Valid until the next look-up.
+  TXLSCell* GetCell(int32_t ACol, int32_t ARow);
+  // The worksheet's one format view, set to the cell's format (the default
+  // format when there is no cell).
+  TXLSFormattedCell* GetCellFormat(int32_t ACol, int32_t ARow);
+  TXLSCellType GetCellType(int32_t ACol, int32_t ARow);
+  // xcftNormal when there is no cell; a stored cell that is no formula
+  // raises "Cell is not formula".
+  TXLSCellFormulaType GetFormulaType(int32_t ACol, int32_t ARow);
+  // The cell's number format is a date or time format; false without a cell
+  // and for a blank.
+  bool GetIsDateTime(int32_t ACol, int32_t ARow);
+  // The text a user would see; AColor (when given) gets the colour the
+  // number format chose, 0xFF000000 for none.
+  std::u16string GetFormatString(const TXLSCellItem& ACell, uint32_t* AColor);
+  // "{"a","b";"c","d"}" with the data container's separators; see the .cpp.
+  std::u16string GetAsArray(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t AMaxLength);
+  void MakeHyperlink(int32_t ACol, int32_t ARow, const std::u16string& AAddress, const std::u16string& AText);
+  void MakeHyperlink(int32_t ACol, int32_t ARow, const std::u16string& AAddress, const std::u16string& AText,
+                     const std::u16string& ATooltip);
+
+  // Formula results. Evaluating formulas is not part of this component: a
+  // formula cell gives its cached result as text, an array or table member
+  // the result of the cell it belongs to.
+  TVariant Calculate(int32_t ACol, int32_t ARow) { return TVariant(CalculateAsString(ACol, ARow)); }
+  TVariant CalculateEx(int32_t ACol, int32_t ARow) { return Calculate(ACol, ARow); }
+  std::u16string CalculateAsString(int32_t ACol, int32_t ARow);
+  void CalculateSheet();
+  void Calculated(bool) {}
+
+  // Store the values from (ACol, ARow) to the right (Row) or downwards (Col).
+  void InsertRowValues(int32_t ACol, int32_t ARow, std::span<const TVariant> AValues);
+  void InsertStringRowValues(int32_t ACol, int32_t ARow, std::span<const std::u16string> AValues);
+  void InsertFloatRowValues(int32_t ACol, int32_t ARow, std::span<const double> AValues);
+  void InsertColValues(int32_t ACol, int32_t ARow, std::span<const TVariant> AValues);
+  void InsertStringColValues(int32_t ACol, int32_t ARow, std::span<const std::u16string> AValues);
+  void InsertFloatColValues(int32_t ACol, int32_t ARow, std::span<const double> AValues);
+
+  // The stored cells, row by row.
+  void BeginIterate();
+  bool IterateNext();
+  void IteratePos(int32_t& ACol, int32_t& ARow) const;
+
+  // --- Used area and search -----------------------------------------------------
+  // The cell store computes its used area, which becomes the sheet's Dimension.
+  void CalcDimensions();
+  int32_t FirstCol() const { return FXwSheet->Dimension().Col1; }
+  int32_t FirstRow() const { return FXwSheet->Dimension().Row1; }
+  int32_t LastCol() const { return FXwSheet->Dimension().Col2; }
+  int32_t LastRow() const { return FXwSheet->Dimension().Row2; }
+  // No cell is stored (a blank formatted cell counts as a cell).
+  bool IsEmpty();
+  bool FindCell(int32_t ACol, int32_t ARow);
+  // Text search over the cells' AsString, row by row; an empty text is
+  // found nowhere.
+  void BeginFindText();
+  bool FindText(const std::u16string& AText, bool ACaseInsensitive);
+  // The last hit: column, row, 1-based position in the cell's text, and the
+  // text; raises "There is no text found" without one.
+  void GetFindData(int32_t& ACol, int32_t& ARow, int32_t& ATextPos, std::u16string& AText) const;
+
+  // --- Sheet properties -------------------------------------------------------------
+  const std::u16string& Name() const { return FXwSheet->Name(); }
+  // Cut to 31 units; an empty name or one with : \ / ? * [ ] reports warning
+  // 4011, a name some sheet has already (in any case, this one included)
+  // warning 3003; either leaves the name as it was.
+  void SetName(const std::u16string& AValue);
+  int32_t LeftCol() const;
+  void SetLeftCol(int32_t AValue);
+  int32_t TopRow() const;
+  void SetTopRow(int32_t AValue);
+  int32_t Zoom() const;
+  void SetZoom(int32_t AValue);
+  int32_t ZoomPreview() const { return 100; }
+  void SetZoomPreview(int32_t AValue);
+  int32_t DefaultColWidth() const;
+  void SetDefaultColWidth(int32_t AValue);
+  int32_t DefaultRowHeight() const;
+  void SetDefaultRowHeight(int32_t AValue);
+  TXLSSheetOptions Options() const;
+  void SetOptions(TXLSSheetOptions AValue);
+  TWorkspaceOptions WorkspaceOptions() const;
+  void SetWorkspaceOptions(TWorkspaceOptions AValue);
+  bool RecalcFormulas() const;
+  void SetRecalcFormulas(bool AValue);
+  TXwVisibility Visibility() const { return FXwSheet->State(); }
+  void SetVisibility(TXwVisibility AValue) { FXwSheet->SetState(AValue); }
+  uint32_t TabColor() const { return FTabColor; }
+  void SetTabColor(uint32_t AValue);
+
+  // Back to the values of a new worksheet object (the tab colour value).
+  void Clear() { FTabColor = 0x20000000; }
+
+private:
+  // The format a new cell at (ACol, ARow) receives.
+  int32_t NewCellStyle(int32_t ACol, int32_t ARow) const;
+  // The position may take a value; else warning 3004 and false.
+  bool CheckWrite(int32_t ACol, int32_t ARow) const;
+  // The reference text as a position; else warning 3004 with the text.
+  bool RefToCell(std::u16string_view ARef, int32_t& ACol, int32_t& ARow) const;
+  [[noreturn]] static void WrongType();
+  std::u16string CellText(const TXLSCellItem& ACell);
+  // The formula of a formula cell as text.
+  std::u16string FormulaText(const TXLSCellItem& ACell);
+  std::u16string CalculateAsString(int32_t ACol, int32_t ARow, int32_t ADepth);
+  void ReportWarning(std::u16string_view AText, int32_t AErrorNo) const;
+  // The view the view properties act on: the data's first view, else one of
+  // the worksheet object's own.
+  TXwSheetView& View() const;
+
+  TXwManager* FManager;
+  TXLSClassFactory* FClassFactory;
+  TXLSWorkbook* FOwner;
+  TXwDataWorksheet* FXwSheet;
+  mutable std::unique_ptr<TXwSheetView> FOwnSheetView; // made when the data has no view
+  TXLSCellMMU* FCells;
+  TXLSHyperlinks* FHyperlinks;
+  std::unique_ptr<TXLSCell> FTheCell;
+  std::unique_ptr<TXLSFormattedCell> FTheCellFormat;
+  uint32_t FTabColor = 0xF0000000;
+  int32_t FCurrFindPos = 0;
+  int32_t FCurrFindCol = 0;
+  int32_t FCurrFindRow = 0;
+  bool FHasFindHit = false;
+  std::u16string FFindText;
+};
+
+} // namespace tallyra

@@ -1,0 +1,74 @@
+#pragma once
+// Helpers shared by the component tests: a fixed locale, reports caught
+// through the error manager's handler, and UTF-16 texts printed readably.
+
+#include "component/XLSDocument.h"
+#include "workbook/ErrorManager.h"
+#include "workbook/Manager.h"
+#include "workbook/Types.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tallyra {
+
+// gtest prints UTF-16 strings as code units; as UTF-8 they read.
+inline void PrintTo(const std::u16string& AText, std::ostream* AOut) {
+  *AOut << '"' << Utf16ToUtf8(AText) << '"';
+}
+
+namespace test {
+
+// Letter paper, point decimals and commas between list items.
+class TFixedLocale : public TXwSystemLocale {
+public:
+  std::u16string PaperCode = u"1";
+  char16_t Decimal = u'.';
+  char16_t List = u',';
+  bool PaperSizeCode(std::u16string& ACode) const override {
+    ACode = PaperCode;
+    return !PaperCode.empty();
+  }
+  char16_t DecimalSeparator() const override { return Decimal; }
+  char16_t ListSeparator() const override { return List; }
+};
+
+// One numbered report the handler took.
+struct TReport {
+  TXLSErrorLevel Level;
+  std::u16string Text;
+};
+
+// A component whose error manager hands every report to a list instead of
+// raising it.
+struct TCapturingDocument {
+  TFixedLocale Locale;
+  std::unique_ptr<TXLSDocument> Doc;
+  std::vector<TReport> Reports;
+
+  TCapturingDocument() : Doc(std::make_unique<TXLSDocument>(&Locale)) {
+    Doc->Errors().SetOnError([this](TXLSErrorManager&, TXLSErrorLevel ALevel, const std::u16string& AText) {
+      Reports.push_back({ALevel, AText});
+    });
+  }
+  TXLSDocument& operator*() const { return *Doc; }
+  TXLSDocument* operator->() const { return Doc.get(); }
+  // The texts of the reports so far, forgetting them.
+  std::vector<std::u16string> TakeReports() {
+    std::vector<std::u16string> texts;
+    for (const TReport& r : Reports)
+      texts.push_back(r.Text);
+    Reports.clear();
+    return texts;
+  }
+};
+
+// The number of the last error the document's manager reported.
+inline int32_t LastError(const TXLSDocument& ADoc) { return ADoc.Errors().LastError(); }
+
+} // namespace test
+} // namespace tallyra

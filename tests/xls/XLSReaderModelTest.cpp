@@ -1,0 +1,142 @@
+// The reader TBIFF5 runs, on workbook streams built record by record: what
+// ends up in the cell stores, the BIFF sheet list and its storages, and in
+// the read-cell event of direct-read mode.
+
+#include "ReaderTestUtil.h"
+
+#include "xls/XLSReaderModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallyra;
+using namespace tallyra::test;
+
+namespace {
+
+// Globals the settings handlers can read: one font, three cell formats.
+TBytes ModelGlobals(std::initializer_list<TBytes> ABoundsheets,
+                    std::initializer_list<std::pair<uint16_t, TBytes>> AExtra = {}) {
+  return Globals(ABoundsheets, AExtra, 3, 1);
+}
+
+// A ROW record: rw, height, grbit and ixfe.
+TBytes Row(uint16_t ARow, uint16_t AHeight, uint16_t AFlags, uint16_t AXF) {
+  return Cat({Le16(ARow), {0, 0, 1, 0}, Le16(AHeight), {0, 0, 0, 0}, Le16(AFlags), Le16(AXF)});
+}
+
+TEST(XLSReaderModel, CellsRowsAndFormulasGoIntoTheCellStore) {
+  const TBytes refN = {0x2C, 0, 0, 0xFF, 0xC0}; // the cell to the left
+  const TBytes shrfmla = Cat({{2, 0, 3, 0, 3, 3, 0, 2}, Le16(5), refN});
+  TBytes s = ModelGlobals({Boundsheet("Data")});
+  AddSheet(s, {{0x0208, Row(0, 400, 0x0060, 2)}, // custom height, hidden; ixfe without fGhostDirty
+               {0x0208, Row(1, 255, 0x0180, 1)}, // a formatted row
+               {0x0203, Cat({Cell(0, 0, 1), Le16(0), Le16(0), Le16(0), {0, 0x40}})}, // 2.0
+               {0x0204, Cat({Cell(0, 1), {2, 0, 0, 'o', 'k'}})},
+               {0x0205, Cat({Cell(0, 2), {1, 0}})},
+               {0x0006, Formula(1, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, 0, Exp(1, 0))},
+               // ARRAY over A2:B2: ref, grbit, chn, cce, PtgBool
+               {0x0221, Cat({{1, 0, 1, 0, 0, 1}, {1, 0, 0, 0, 0, 0}, Le16(1), {0x1D}})},
+               {0x0006, Formula(1, 1, kNumberResult, 0, Exp(1, 0))},
+               {0x0006, Formula(2, 3, kNumberResult, 0x0008, Exp(2, 3))},
+               {0x04BC, shrfmla},
+               {0x0006, Formula(3, 3, kStringResult, 0x0008, Exp(2, 3))},
+               {0x0207, StringRec("t")}});
+  TModelBook book;
+  book.ReadBytes(CompoundOf(s));
+  ASSERT_EQ(book.Manager.Worksheets().Count(), 1);
+  TXLSCellMMU& cells = book.Manager.Worksheets().Items(0)->Cells();
+
+  EXPECT_EQ(cells.GetFloat(0, 0), 2.0);
+  EXPECT_EQ(cells.GetStyle(0, 0), 2); // file XF 1 is model format 2
+  std::u16string text;
+  EXPECT_TRUE(cells.GetString(1, 0, text));
+  EXPECT_EQ(text, u"ok");
+  bool b = false;
+  EXPECT_TRUE(cells.GetBoolean(2, 0, b) && b);
+
+  // A row's format counts only with fGhostDirty.
+  EXPECT_EQ(cells.FindRow(0).Style(), 0);
+  EXPECT_EQ(cells.FindRow(0).Height(), 400);
+  EXPECT_TRUE(cells.FindRow(0).Options().contains(TXLSRowOption::xroHidden));
+  EXPECT_TRUE(cells.FindRow(0).Options().contains(TXLSRowOption::xroCustomHeight));
+  EXPECT_EQ(cells.FindRow(1).Style(), 2);
+
+  // The array formula's anchor with its target area, and its other cell.
+  const TXLSCellItem anchor = cells.FindCell(0, 1);
+  EXPECT_EQ(TXLSCellMMU::FormulaType(anchor), TXLSCellFormulaType::xcftArray);
+  const auto area = TXLSCellMMU::GetFormulaTargetArea(anchor);
+  ASSERT_TRUE(area.has_value());
+  EXPECT_EQ(area->Col2, 1);
+  EXPECT_TRUE(TXLSCellMMU::GetFormulaValBoolean(anchor));
+  const TXLSCellItem child = cells.FindCell(1, 1);
+  EXPECT_EQ(TXLSCellMMU::FormulaType(child), TXLSCellFormulaType::xcftArrayChild97);
+  cells.RetriveFormula(child);
+  EXPECT_EQ(cells.FormulaHelper().ParentCol(), 0);
+  EXPECT_EQ(cells.FormulaHelper().ParentRow(), 1);
+
+  // The shared formula, expanded for D4: a reference to C4, behind 0xFF.
+  const TXLSCellItem d4 = cells.FindCell(3, 3);
+  EXPECT_EQ(TXLSCellMMU::GetFormulaValString(d4), u"t");
+  const uint8_t* ptgs = nullptr;
+  const int32_t size = TXLSCellMMU::GetFormulaPtgs(d4, ptgs);
+  ASSERT_EQ(size, 6);
+  EXPECT_EQ(TBytes(ptgs, ptgs + size), (TBytes{0xFF, 0x24, 3, 0, 2, 0xC0}));
+}
+
+TEST(XLSReaderModel, SheetsStoragesAndKeptRecordsOfTheWorkbookObject) {
+  TBytes s = ModelGlobals({Boundsheet("First"), Boundsheet("Chart", 0, 2), Boundsheet("Second", 2)},
+                          {{0x0293, {0x00, 0x80, 0x00, 0xFF}}, {0x005B, {1, 0, 0, 0, 0, 0}}});
+  AddSheet(s, {{0x00E1, {7, 7}}, {0x0203, Number(0, 0, 1)}});
+  AddRecord(s, 0x0809, BOF8(0x0020));
+  AddRecord(s, 0x000A, {});
+  AddSheet(s, {{0x0862, Cat({TBytes(16, 0), {0x0A, 0, 0, 0}})}});
+  TModelBook book;
+  book.ReadBytes(CompoundOf(s));
+  ASSERT_EQ(book.XLS.Sheets().Count(), 2);
+  EXPECT_EQ(book.XLS.GetSheet(0).Name(), u"First");
+  EXPECT_EQ(book.XLS.GetSheet(1).Name(), u"Second");
+  EXPECT_EQ(book.XLS.GetSheet(1).Hidden(), THiddenState::hsVeryHidden);
+  EXPECT_EQ(book.XLS.GetSheet(1)._Int_SheetIndex(), 2);
+  EXPECT_EQ(book.XLS.GetSheet(1).TabColor(), TXwIndexColor::xcRed);
+  EXPECT_EQ(book.Manager.Worksheets().Items(1)->State(), TXwVisibility::x12vVeryHidden);
+  EXPECT_GE(book.XLS.GetSheet(0)._Int_Records().FindRecord(0x00E1), 0);
+  EXPECT_EQ(book.XLS.Records().FindRecord(0x00E1), -1);
+  EXPECT_EQ(book.XLS.Styles().Count(), 1);
+  EXPECT_TRUE(book.XLS.RecomendReadOnly());
+}
+
+TEST(XLSReaderModel, DirectReadHandsValueCellsToTheEvent) {
+  TBytes s = ModelGlobals({Boundsheet("A")});
+  AddSheet(s, {{0x0203, Number(0, 1, 2.5)},
+               {0x0201, Cell(1, 1)},
+               {0x0204, Cat({Cell(2, 0), {1, 0, 0, 'x'}})},
+               {0x0006, Formula(3, 0, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}, 0, {0x1C, 0x07})}});
+  TModelBook book;
+  book.Manager.SetDirectRead(true);
+  std::vector<std::string> events;
+  book.Manager.SetOnReadCell([&](TXLSEventCell& c) {
+    std::string v = c.CellType() == TXLSCellType::xctFloat    ? DumpNumber(c.AsFloat())
+                    : c.CellType() == TXLSCellType::xctString ? Utf16ToUtf8(c.AsString())
+                                                              : DumpErrorText(c.AsError());
+    events.push_back(std::to_string(c.SheetIndex()) + " " + std::to_string(c.Col()) + "," +
+                     std::to_string(c.Row()) + " " + v);
+  });
+  book.ReadBytes(CompoundOf(s));
+  EXPECT_EQ(events, (std::vector<std::string>{"0 1,0 2.5", "0 0,2 x", "0 0,3 #DIV/0!"}));
+  TXLSCellMMU& cells = book.Manager.Worksheets().Items(0)->Cells();
+  EXPECT_TRUE(cells.EmptyCell(1, 0));
+  EXPECT_FALSE(cells.EmptyCell(1, 1)); // blank cells are stored either way
+}
+
+TEST(XLSReaderModel, NumbersThatAreNotFiniteBecomeNumErrors) {
+  TBytes s = ModelGlobals({Boundsheet("A")});
+  AddSheet(s, {{0x0203, Number(0, 0, std::numeric_limits<double>::infinity())},
+               {0x0006, Formula(1, 0, {0, 0, 0, 0, 0, 0, 0xF8, 0x7F}, 0, {0x1E, 1, 0})}});
+  TModelBook book;
+  book.ReadBytes(CompoundOf(s));
+  EXPECT_EQ(book.Dump(),
+            (std::vector<std::string>{"book\tdatemode\t0", "sheet\t0\tvisible\t\"A\"",
+                                      "cell\t0\t0\t0\terror\t#NUM!", "cell\t0\t1\t0\terror\t#NUM!"}));
+}
+
+} // namespace

@@ -1,0 +1,442 @@
+#include "xls/Names.h"
+
+#include "workbook/DataWorkbook.h"
+#include "workbook/Exception.h"
+#include "workbook/TextCase.h"
+#include "workbook/Types.h"
+#include "workbook/Utils.h"
+#include "workbook/XLSTypes.h"
+#include "xls/BIFFUtils.h"
+#include "xls/ByteCursor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tallyra {
+
+namespace {
+
+constexpr std::array<std::u16string_view, BUILTIN_NAME_LAST + 1> KBuiltInNames = {
+    u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
+    u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
+    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
+
+// [MS-XLS] 2.5.198.28 PtgArea3d and 2.5.198.85 PtgRef3d, reference class.
+constexpr uint8_t PTG_REF3D = 0x3A;
+constexpr uint8_t PTG_AREA3D = 0x3B;
+constexpr uint8_t PTG_REFERR3D = 0x3C;
+constexpr uint8_t PTG_AREAERR3D = 0x3D;
+constexpr size_t PTG_REF3D_SIZE = 7;
+constexpr size_t PTG_AREA3D_SIZE = 11;
+constexpr uint16_t COL_MASK = 0x3FFF; // the relative flags sit in bits 14 and 15
+
+constexpr int32_t MAX_ROW = BIFF8_MAXROWS - 1;
+constexpr int32_t MAX_COL = BIFF8_MAXCOLS - 1;
+
+std::u16string Quoted(std::u16string_view AText) { return u"\"" + std::u16string(AText) + u"\""; }
+
+// A 3-D token: its id, then each value as a word.
+TBytes Token3d(uint8_t AId, std::initializer_list<int32_t> AWords) {
+  TBytes ptgs(1, AId);
+  for (const int32_t w : AWords) {
+    ptgs.push_back(static_cast<uint8_t>(w));
+    ptgs.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  return ptgs;
+}
+
+void CheckArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  if (!AreaInBIFF8(ACol1, ARow1, ACol2, ARow2)) throw Exception("Range is outside sheet limits");
+}
+
+} // namespace
+
+std::u16string_view BuiltInNameText(uint8_t ACode) {
+  return ACode <= BUILTIN_NAME_LAST ? KBuiltInNames[ACode] : u"";
+}
+
+int32_t BuiltInNameCode(std::u16string_view AText) {
+  if (AText.size() >= BUILTIN_NAME_PREFIX.size() &&
+      SameText(AText.substr(0, BUILTIN_NAME_PREFIX.size()), BUILTIN_NAME_PREFIX))
+    AText.remove_prefix(BUILTIN_NAME_PREFIX.size());
+  for (size_t i = 0; i < KBuiltInNames.size(); ++i)
+    if (SameText(AText, KBuiltInNames[i])) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// NAME records
+
+namespace {
+
+constexpr uint16_t NAME_HIDDEN = 0x0001;
+constexpr uint16_t NAME_FUNCTION = 0x0002;
+constexpr uint16_t NAME_VBPROCEDURE = 0x0004;
+constexpr uint16_t NAME_BUILTIN = 0x0020;
+constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
+constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
+constexpr uint8_t PTGS_COMPILED = 0xFF; // first byte of a token buffer read from a file
+
+// The model's kind of each built-in code 0x00 to 0x0D, in code order; bnNone
+// for the codes it has none for.
+constexpr TXwBuiltInName KBuiltInKinds[BUILTIN_NAME_LAST + 1] = {TXwBuiltInName::bnConsolidateArea,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnExtract,
+                                                                 TXwBuiltInName::bnDatabase,
+                                                                 TXwBuiltInName::bnCriteria,
+                                                                 TXwBuiltInName::bnPrintArea,
+                                                                 TXwBuiltInName::bnPrintTitles,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnNone,
+                                                                 TXwBuiltInName::bnSheetTitle,
+                                                                 TXwBuiltInName::bnFilterDatabase};
+
+TXwBuiltInName BuiltInKind(uint16_t ACode) {
+  return ACode <= BUILTIN_NAME_LAST ? KBuiltInKinds[ACode] : TXwBuiltInName::bnNone;
+}
+
+// ACount characters at the cursor, after their option byte.
+std::u16string ReadText(TByteCursor& ACursor, std::span<const uint8_t> AData, int32_t ACount) {
+  const TBytes raw = RawStringOfStored(AData.subspan(ACursor.Position()), ACount);
+  ACursor.Skip(raw.size());
+  return RawStringToText(raw);
+}
+
+} // namespace
+
+TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
+  TByteCursor c(P);
+  const uint16_t options = c.Word();
+  c.Skip(1); // keyboard shortcut
+  const uint8_t cch = c.Byte();
+  const uint16_t cce = c.Word();
+  c.Skip(2);
+  const int32_t sheet = static_cast<int32_t>(c.Word()) - 1;
+  uint8_t textLengths[4];
+  for (uint8_t& len : textLengths)
+    len = c.Byte();
+  // Everything is read before the model changes, so a short record adds no
+  // name.
+  const std::u16string name = ReadText(c, P, cch);
+  const auto formula = c.Bytes(cce);
+  std::u16string texts[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (textLengths[i] > 0) texts[i] = ReadText(c, P, textLengths[i]);
+
+  TXwDefinedName* n = nullptr;
+  if (options & NAME_BUILTIN) {
+    if (name.empty()) throw Exception("Built-in name without its code");
+    const uint16_t code = name[0];
+    if (code > 0xFF) throw Exception("Invalid built-in name code");
+    const TXwBuiltInName kind = BuiltInKind(code);
+    if (kind != TXwBuiltInName::bnNone) {
+      n = ANames.Add(kind, sheet);
+    } else {
+      const std::u16string_view text = code <= BUILTIN_NAME_LAST ? BuiltInNameText(static_cast<uint8_t>(code))
+                                                                 : std::u16string_view(u"Unknown");
+      n = ANames.Add(std::u16string(BUILTIN_NAME_PREFIX) + std::u16string(text), sheet);
+      n->Unused97 = static_cast<uint8_t>(code);
+    }
+  } else {
+    n = ANames.Add(name, sheet);
+    n->CustomMenu = texts[0];
+    n->Description = texts[1];
+    n->Help = texts[2];
+    n->StatusBar = texts[3];
+  }
+  n->Hidden = options & NAME_HIDDEN;
+  n->Function = options & NAME_FUNCTION;
+  n->VbProcedure = options & NAME_VBPROCEDURE;
+  n->FunctionGroupId = (options & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
+  n->Ptgs.assign(1, PTGS_COMPILED);
+  n->Ptgs.insert(n->Ptgs.end(), formula.begin(), formula.end());
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// TInternalName
+
+void TInternalName::SetName(std::u16string_view AValue) {
+  if (AValue.empty()) throw Exception("Name is empty");
+  const bool prefixed = AValue.size() >= BUILTIN_NAME_PREFIX.size() &&
+                        SameText(AValue.substr(0, BUILTIN_NAME_PREFIX.size()), BUILTIN_NAME_PREFIX);
+  const int32_t code = prefixed ? BuiltInNameCode(AValue) : -1;
+  const std::u16string text = code >= 0 ? std::u16string(BUILTIN_NAME_PREFIX) +
+                                              std::u16string(KBuiltInNames[static_cast<size_t>(code)])
+                                        : std::u16string(AValue);
+  if (!FOwner->Updating() && FOwner->HasOther(this, text, FSheetIndex))
+    throw Exception(u"There is allready an area named " + text);
+  FName = text;
+  FBuiltIn = code;
+}
+
+void TInternalName::SetDefinition(std::span<const uint8_t> APtgs) {
+  if (FName.empty()) throw Exception("Name must be set before definition.");
+  if ((FBuiltIn == BUILTIN_PRINT_AREA || FBuiltIn == BUILTIN_PRINT_TITLES) &&
+      (APtgs.size() < PTG_AREA3D_SIZE || PtgToRefClass(APtgs[0]) != PTG_AREA3D))
+    throw Exception("Name definition must be an area");
+  FDefinition.assign(APtgs.begin(), APtgs.end());
+}
+
+void TInternalName::SetArea(int32_t AExtSheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  CheckArea(ACol1, ARow1, ACol2, ARow2);
+  SetDefinition(Token3d(PTG_AREA3D, {AExtSheet, ARow1, ARow2, ACol1, ACol2}));
+}
+
+void TInternalName::SetCell(int32_t AExtSheet, int32_t ACol, int32_t ARow) {
+  CheckArea(ACol, ARow, ACol, ARow);
+  SetDefinition(Token3d(PTG_REF3D, {AExtSheet, ARow, ACol}));
+}
+
+bool TInternalName::IsArea() const {
+  return FDefinition.size() >= PTG_AREA3D_SIZE && PtgToRefClass(FDefinition[0]) == PTG_AREA3D;
+}
+
+bool TInternalName::IsCell() const {
+  return FDefinition.size() >= PTG_REF3D_SIZE && PtgToRefClass(FDefinition[0]) == PTG_REF3D;
+}
+
+void TInternalName::GetArea(int32_t& AExtSheet, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2,
+                            int32_t& ARow2) const {
+  if (!IsArea()) throw Exception("Name is not of requested type.");
+  AExtSheet = GetWord(FDefinition, 1);
+  ARow1 = GetWord(FDefinition, 3);
+  ARow2 = GetWord(FDefinition, 5);
+  ACol1 = GetWord(FDefinition, 7) & COL_MASK;
+  ACol2 = GetWord(FDefinition, 9) & COL_MASK;
+}
+
+void TInternalName::GetCell(int32_t& AExtSheet, int32_t& ACol, int32_t& ARow) const {
+  if (!IsCell()) throw Exception("Name is not of requested type.");
+  AExtSheet = GetWord(FDefinition, 1);
+  ARow = GetWord(FDefinition, 3);
+  ACol = GetWord(FDefinition, 5) & COL_MASK;
+}
+
+// ---------------------------------------------------------------------------
+// TInternalNames
+
+TInternalName& TInternalNames::Items(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  return *FItems[static_cast<size_t>(AIndex)];
+}
+
+TInternalName& TInternalNames::Add() { return *FItems.emplace_back(std::make_unique<TInternalName>(*this)); }
+
+TInternalName& TInternalNames::Add(std::u16string_view AName, int32_t ASheetIndex) {
+  auto name = std::make_unique<TInternalName>(*this);
+  name->FSheetIndex = ASheetIndex;
+  name->SetName(AName);
+  return *FItems.emplace_back(std::move(name));
+}
+
+void TInternalNames::Delete(int32_t AIndex) {
+  Items(AIndex);
+  FItems.erase(FItems.begin() + AIndex);
+  if (FOnNameDeleted) FOnNameDeleted(AIndex, -1);
+}
+
+int32_t TInternalNames::FindName(std::u16string_view AName) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (SameText(FItems[i]->FName, AName)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+bool TInternalNames::HasOther(const TInternalName* AName, std::u16string_view AText,
+                              int32_t ASheetIndex) const {
+  return std::any_of(FItems.begin(), FItems.end(), [&](const auto& n) {
+    return n.get() != AName && n->FSheetIndex == ASheetIndex && SameText(n->FName, AText);
+  });
+}
+
+TInternalName& TInternalNames::AddBuiltInName(uint8_t ACode, int32_t ASheetIndex) {
+  if (ACode > BUILTIN_NAME_LAST) throw Exception("Unknown built-in name code " + std::to_string(ACode));
+  if (const int32_t i = FindBuiltInName(ACode, ASheetIndex); i >= 0) {
+    TInternalName& name = Items(i);
+    name.FDefinition.clear();
+    return name;
+  }
+  auto name = std::make_unique<TInternalName>(*this);
+  name->FSheetIndex = ASheetIndex;
+  name->FBuiltIn = ACode;
+  name->FName = std::u16string(BUILTIN_NAME_PREFIX) + std::u16string(KBuiltInNames[ACode]);
+  return *FItems.emplace_back(std::move(name));
+}
+
+int32_t TInternalNames::FindBuiltInName(uint8_t ACode, int32_t ASheetIndex) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i]->FBuiltIn == ACode && FItems[i]->FSheetIndex == ASheetIndex) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TInternalNames::DeleteBuiltInName(uint8_t ACode, int32_t ASheetIndex) {
+  if (const int32_t i = FindBuiltInName(ACode, ASheetIndex); i >= 0) Delete(i);
+}
+
+void TInternalNames::EndUpdate() {
+  if (FUpdating > 0 && --FUpdating > 0) return;
+  std::stable_sort(FItems.begin(), FItems.end(), [](const auto& a, const auto& b) {
+    const int c = CompareText(a->FName, b->FName);
+    return c != 0 ? c < 0 : a->FSheetIndex < b->FSheetIndex;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// TFormulaHandler
+
+TFormulaHandler::TFormulaHandler(TBIFF5* AOwner) : FOwner(AOwner) {}
+
+bool TFormulaHandler::ExternalRef(std::u16string_view APath, std::u16string_view AFile, bool AIsRef,
+                                  std::u16string_view AName, int32_t& AIndex, int32_t& ANameIndex) {
+  ANameIndex = -1;
+  if (APath.empty() && AFile.empty()) {
+    if (!FSheetNameEvent) return false;
+    int32_t sheet = -1, count = 0;
+    FSheetNameEvent(AName, sheet, count);
+    if (sheet < 0) return false;
+    AIndex = FExternalNames.AddSelf(sheet, count);
+    return true;
+  }
+  if (AIsRef) {
+    if (!FExternalNames.RefIndexByName(APath, AFile, AName, AIndex))
+      AIndex = FExternalNames.AddRef(APath, AFile, AName);
+    return true;
+  }
+  return FExternalNames.NameIndexByName(APath, AFile, AName, AIndex, ANameIndex);
+}
+
+TXLSFormulaCoder& TFormulaHandler::Coder() const {
+  if (!FFormulaCoder) throw Exception("No formula encoder");
+  return *FFormulaCoder;
+}
+
+int32_t TFormulaHandler::EncodeFormula(std::u16string_view AFormula, int32_t AReturnClass, TBytes& ABuf) {
+  return Coder().EncodeFormula(AFormula, AReturnClass, ABuf);
+}
+
+std::u16string TFormulaHandler::DecodeFormula(std::span<const uint8_t> APtgs) {
+  return Coder().DecodeFormula(APtgs);
+}
+
+std::u16string TFormulaHandler::DecodeFormulaRel(std::span<const uint8_t> APtgs, int32_t ACol, int32_t ARow) {
+  return Coder().DecodeFormulaRel(APtgs, ACol, ARow);
+}
+
+std::u16string TFormulaHandler::GetName(int32_t AIndex) const {
+  if (AIndex < 1 || AIndex > FInternalNames.Count())
+    throw Exception(u"Can not find name " + Quoted(Utf8ToUtf16(std::to_string(AIndex))));
+  return FInternalNames.Items(AIndex - 1).Name();
+}
+
+void TFormulaHandler::GetNameRef(std::u16string_view AName, int32_t& ASheet, int32_t& ACol,
+                                 int32_t& ARow) const {
+  const int32_t i = FInternalNames.FindName(AName);
+  if (i < 0) throw Exception(u"Can not find name " + Quoted(AName));
+  const TInternalName& name = FInternalNames.Items(i);
+  if (name.IsArea()) throw Exception(u"Name " + Quoted(AName) + u" is an area");
+  if (!name.IsCell()) throw Exception(u"Name " + Quoted(AName) + u" is not valid");
+  int32_t extSheet = 0;
+  name.GetCell(extSheet, ACol, ARow);
+  ASheet = FExternalNames.IsSelf(extSheet);
+  if (ASheet < 0) throw Exception(u"Name " + Quoted(AName) + u" is not an internal name");
+}
+
+void TFormulaHandler::MoveNames(int32_t ASheet, bool AColumns,
+                                const std::function<bool(int32_t&, int32_t&)>& AMove) {
+  const int32_t limit = AColumns ? MAX_COL : MAX_ROW;
+  for (int32_t i = 0; i < FInternalNames.Count(); ++i) {
+    TInternalName& name = FInternalNames.Items(i);
+    const bool area = name.IsArea();
+    if (!area && !name.IsCell()) continue;
+    TBytes& ptgs = name.FDefinition;
+    if (FExternalNames.IsSelf(GetWord(ptgs, 1)) != ASheet) continue;
+    // Where the first and last row (or column) words of the token are.
+    size_t at1, at2;
+    if (area) {
+      at1 = AColumns ? 7 : 3;
+      at2 = AColumns ? 9 : 5;
+    } else {
+      at1 = at2 = AColumns ? 5 : 3;
+    }
+    const uint16_t flags1 = AColumns ? GetWord(ptgs, at1) & ~COL_MASK : 0;
+    const uint16_t flags2 = AColumns ? GetWord(ptgs, at2) & ~COL_MASK : 0;
+    int32_t v1 = AColumns ? GetWord(ptgs, at1) & COL_MASK : GetWord(ptgs, at1);
+    int32_t v2 = AColumns ? GetWord(ptgs, at2) & COL_MASK : GetWord(ptgs, at2);
+    if (AMove(v1, v2) && v1 >= 0 && v2 >= 0 && v1 <= limit && v2 <= limit) {
+      PutWord(ptgs, at1, static_cast<uint16_t>(v1 | flags1));
+      PutWord(ptgs, at2, static_cast<uint16_t>(v2 | flags2));
+    } else {
+      // The reference is gone: PtgAreaErr3d / PtgRefErr3d of the same class,
+      // on the same EXTERNSHEET entry.
+      ptgs[0] = static_cast<uint8_t>((ptgs[0] & 0x60) | ((area ? PTG_AREAERR3D : PTG_REFERR3D) & 0x1F));
+      std::fill(ptgs.begin() + 3,
+                ptgs.begin() + static_cast<ptrdiff_t>(area ? PTG_AREA3D_SIZE : PTG_REF3D_SIZE), uint8_t{0});
+    }
+  }
+}
+
+namespace {
+
+// Rows (or columns) AAt .. AAt + ACount - 1 are new; ALimit is the last one.
+bool InsertMove(int32_t& A1, int32_t& A2, int32_t AAt, int32_t ACount, int32_t ALimit) {
+  if (A1 >= AAt) {
+    A1 += ACount;
+    A2 += ACount;
+  } else if (A2 >= AAt) {
+    A2 += ACount;
+  }
+  if (A1 > ALimit && A2 > ALimit) return false;
+  A1 = std::min(A1, ALimit);
+  A2 = std::min(A2, ALimit);
+  return true;
+}
+
+bool DeleteMove(int32_t& A1, int32_t& A2, int32_t AFirst, int32_t ALast) {
+  const int32_t n = ALast - AFirst + 1;
+  if (A1 > ALast) {
+    A1 -= n;
+    A2 -= n;
+  } else if (A2 > ALast) {
+    if (A1 >= AFirst) A1 = AFirst;
+    A2 -= n;
+  } else if (A1 >= AFirst) {
+    return false;
+  } else if (A2 >= AFirst) {
+    A2 = AFirst - 1;
+  }
+  return true;
+}
+
+} // namespace
+
+void TFormulaHandler::InsertRows(int32_t ASheet, int32_t AAt, int32_t ACount) {
+  if (ACount <= 0) return;
+  ACount = std::min(ACount, BIFF8_MAXROWS);
+  MoveNames(ASheet, false, [&](int32_t& a, int32_t& b) { return InsertMove(a, b, AAt, ACount, MAX_ROW); });
+}
+
+void TFormulaHandler::InsertColumns(int32_t ASheet, int32_t AAt, int32_t ACount) {
+  if (ACount <= 0) return;
+  ACount = std::min(ACount, BIFF8_MAXCOLS);
+  MoveNames(ASheet, true, [&](int32_t& a, int32_t& b) { return InsertMove(a, b, AAt, ACount, MAX_COL); });
+}
+
+void TFormulaHandler::DeleteRows(int32_t ASheet, int32_t AFirst, int32_t ALast) {
+  if (ALast < AFirst) return;
+  MoveNames(ASheet, false, [&](int32_t& a, int32_t& b) { return DeleteMove(a, b, AFirst, ALast); });
+}
+
+void TFormulaHandler::DeleteColumns(int32_t ASheet, int32_t AFirst, int32_t ALast) {
+  if (ALast < AFirst) return;
+  MoveNames(ASheet, true, [&](int32_t& a, int32_t& b) { return DeleteMove(a, b, AFirst, ALast); });
+}
+
+void TFormulaHandler::Clear() {
+  FExternalNames.Clear();
+  FInternalNames.Clear();
+}
+
+} // namespace tallyra

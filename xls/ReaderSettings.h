@@ -1,0 +1,171 @@
+#pragma once
+// The BIFF reader's handlers of the workbook and sheet settings records: the
+// formatting tables of the globals (FONT, FORMAT, XF, STYLE, PALETTE), the
+// workbook settings (calculation, protection, window, date system, sheet
+// list) and the settings of each sheet (columns, default sizes, page setup,
+// margins, header and footer, print options, views, panes, selections, merged
+// cells, page breaks, hyperlinks, protection).
+//
+// The record loop decides, through the dispatch table (RecordDispatch.h),
+// whether a record's content is read and where the record itself is kept; for
+// every record whose content is read it calls ReadSettingsRecord, which fills
+// the model objects named in the context. Every count, length and offset is
+// checked against the record body; a malformed record raises Exception.
+//
+// Positions between file and model:
+//  - Fonts. The model's font list starts with its default font at position 0.
+//    FONT records are appended in file order, and right after the fourth one
+//    a filler font (locked, never used) is appended, because [MS-XLS] 2.5.129
+//    FontIndex never uses 4: indexes 0..3 are FONT records 0..3 and index
+//    n > 4 is FONT record n - 1. So file FontIndex k is model font k + 1 for
+//    every k, the filler stands at model position 5 (file index 4), and the
+//    writer writes the fonts from position 1 on, skips position 5, and writes
+//    model font p as FontIndex p - 1.
+//  - Cell formats. The model's format list starts with its default format at
+//    position 0; XF records are appended in file order, and file XF index i is
+//    model format i + 1 (for cells, rows and columns alike).
+//  - Number formats. A FORMAT record's id is the model's number-format index.
+
+#include "workbook/XLSTypes.h"
+#include "xls/CodePage.h"
+#include "xls/CompoundFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tallyra {
+
+class TXLSErrorManager;
+class TXwDataStyleSheet;
+class TXwDataWorkbook;
+class TXwDataWorksheet;
+class TXwDataWorksheets;
+class TXwFont;
+class TXwXF;
+
+// ---- Positions between file and model --------------------------------------
+
+// Model position of the filler font that stands for the unused FontIndex 4.
+constexpr int32_t XLS_FONT_FILLER_POS = 5;
+// The number of FONT records after which the filler is appended.
+constexpr int32_t XLS_FONT_FILLER_AFTER = 4;
+
+constexpr int32_t FileFontToModel(int32_t AFontIndex) { return AFontIndex + 1; }
+constexpr int32_t ModelFontToFile(int32_t AModelPos) { return AModelPos - 1; }
+constexpr int32_t FileXFToModel(int32_t AXFIndex) { return AXFIndex + 1; }
+constexpr int32_t ModelXFToFile(int32_t AModelPos) { return AModelPos - 1; }
+
+// The model font of file FontIndex AFontIndex (a FONT record, or the filler
+// for index 4); an index beyond the fonts read raises Exception.
+TXwFont* FileFont(const TXwDataStyleSheet& AStyleSheet, int32_t AFontIndex);
+// The model format of file XF index AXFIndex; an index beyond the formats
+// read (or an empty slot) raises Exception.
+TXwXF* FileXF(const TXwDataStyleSheet& AStyleSheet, int32_t AXFIndex);
+
+// ---- State of one read -----------------------------------------------------
+
+// One BOUNDSHEET record ([MS-XLS] 2.4.28) in file order.
+struct TBoundsheetEntry {
+  std::u16string Name;
+  uint8_t Hidden = 0;    // hsState: 0 visible, 1 hidden, 2 very hidden
+  uint8_t SheetType = 0; // dt: 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 VBA module
+  uint32_t BOFPos = 0;   // lbPlyPos: stream offset of the sheet's BOF
+  // Colour index of the sheet tab from SHEETEXT (read while this entry's
+  // substream was current); 0x7F (automatic) when the file gives none.
+  uint8_t TabColor = 0x7F;
+  // Worksheets and macro sheets get a model worksheet; charts and modules do not.
+  bool IsWorksheet() const { return (SheetType & 0x02) == 0; }
+};
+
+// One NOTE record ([MS-XLS] 2.4.179) of a worksheet, kept for the drawing
+// layer, which pairs it with its comment object.
+struct TNoteEntry {
+  int32_t SheetIndex = -1; // the model worksheet it was read in
+  uint16_t Row = 0;
+  uint16_t Col = 0;
+  uint16_t Options = 0;
+  uint16_t ObjectId = 0;
+  std::u16string Author;
+};
+
+struct TReaderSettingsContext {
+  // ---- Set by the record loop ----
+  // The file version (BIFF5 is xvExcel50, BIFF8 xvExcel97).
+  TExcelVersion Version = TExcelVersion::xvExcel97;
+  // The model objects filled. The style sheet is needed by the formatting
+  // records, the workbook data by the workbook settings, the worksheet list
+  // by BOUNDSHEET; a record whose object is missing raises Exception.
+  TXwDataStyleSheet* StyleSheet = nullptr;
+  TXwDataWorkbook* Workbook = nullptr;
+  TXwDataWorksheets* Worksheets = nullptr;
+  // The model worksheet whose substream is read; nullptr while the globals
+  // are read. Records that exist both in the globals and in sheets (PASSWORD,
+  // WSBOOL, FEATHDR) tell the two apart by it; a sheet record met without a
+  // sheet has nothing to fill and is passed over. The calculation records
+  // (CALCMODE, CALCCOUNT, REFMODE, DELTA, ITERATION, SAVERECALC), which BIFF8
+  // files hold in every worksheet, set the workbook's wherever they stand.
+  TXwDataWorksheet* Sheet = nullptr;
+  // Index into Boundsheets of the substream being read (-1 in the globals).
+  int32_t BoundsheetIndex = -1;
+  // Reports FILEPASS errors; without one they are raised directly.
+  TXLSErrorManager* Errors = nullptr;
+  // Reads the next record whole when its id is ARecId, returning true; leaves
+  // the stream where it is and returns false otherwise. HLINK uses it for the
+  // HLINKTOOLTIP that may follow. Unset: nothing is ever read ahead.
+  std::function<bool(uint16_t ARecId, TBytes& ABody)> ReadNextIf;
+
+  // ---- Filled by the handlers ----
+  // From CODEPAGE; byte strings of older files are read through it.
+  uint16_t CodePage = SYSTEM_CODEPAGE;
+  // FONT records read so far.
+  int32_t FileFontCount = 0;
+  // The BOUNDSHEET records, in file order.
+  std::vector<TBoundsheetEntry> Boundsheets;
+  // Each STYLE record's body, in file order (built-in styles 4 bytes, user
+  // styles 4 bytes plus the name as stored).
+  std::vector<TBytes> Styles;
+  // The FILESHARING body; empty when the file has none.
+  TBytes FileSharing;
+  std::vector<TNoteEntry> Notes;
+
+  // ---- The flat BIFF3/4 path (a file whose first record is the BIFF4 BOF) ----
+  bool FlatBIFF4 = false;
+  // The Excel 4 number formats, built in and then replaced by the file's
+  // FORMAT records in file order; added to the model at the first XF.
+  std::vector<std::u16string> Ex40NumFmts;
+  int32_t MaxFormat = 0; // model id of Ex40NumFmts[0]
+  int32_t FormatCnt = 0; // FORMAT records read
+  bool Ex40NumFmtsSaved = false;
+};
+
+// Starts the flat BIFF3/4 path: loads the 34 built-in Excel 4 number formats
+// and sets MaxFormat to the model's number-format count (needs StyleSheet).
+void BeginFlatBIFF4(TReaderSettingsContext& ACtx);
+
+// ---- Reading one record ----------------------------------------------------
+
+enum class TSettingsRead : uint8_t {
+  srNotSettings, // not a record of these handlers: nothing done
+  srRead,        // read; the record goes where its dispatch disposition says
+  srKeep         // keep the record unchanged in the current storage (a FEATHDR
+                 // that is not a sheet's protection options)
+};
+
+// Reads a settings record with id ARecId into the model. The loop calls it
+// only for records whose content its dispatch table says is read (the
+// version gates are applied there), and stores the record afterwards as the
+// table says. A handler may change ABody before the loop stores it:
+// WRITEACCESS pads the user name to 112 bytes (and gives a BIFF5 body the
+// BIFF8 form), PALETTE caps its colour count at 58, WINDOW2 of files older
+// than BIFF8 clears its BIFF8 fields. HLINK reads the HLINKTOOLTIP after it
+// through ReadNextIf. A record too short for its fields, or whose counts,
+// lengths or indexes do not fit, raises Exception; FILEPASS always raises
+// ("Encrypted workbooks are not supported"). Records of the units not built
+// here (FILTERMODE, AUTOFILTERINFO, CONDFMT, DVAL, DV) give srNotSettings, so
+// the loop keeps them raw.
+TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, TBytes& ABody);
+
+} // namespace tallyra

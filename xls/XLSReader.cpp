@@ -1,0 +1,785 @@
+#include "xls/XLSReader.h"
+
+#include "workbook/References.h"
+#include "workbook/Types.h"
+#include "xls/BIFFUtils.h"
+#include "xls/ReaderSST.h"
+#include "xls/RecordDispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tallyra {
+
+namespace {
+
+// The largest record body below Excel 97 and from Excel 97 on.
+constexpr size_t KMaxBuff5 = 2080;
+constexpr size_t KMaxBuff8 = MAXRECSZ_97;
+
+// BOF substream types ([MS-XLS] 2.4.21) besides globals and worksheet.
+constexpr uint16_t BOF_VBMODULE = 0x0006;
+constexpr uint16_t BOF_CHART = 0x0020;
+constexpr uint16_t BOF_MACROSHEET = 0x0040;
+constexpr uint16_t BOF_WORKSPACE = 0x0100;
+// BOUNDSHEET dt of a VBA module: in BIFF8 it has no substream of its own.
+constexpr uint8_t SHEETTYPE_VBMODULE = 6;
+// What the globals BOF's build field becomes (the writer writes it back).
+constexpr uint16_t KBuildNumber = 6319;
+
+size_t MaxBuffSize(TExcelVersion AVersion) {
+  return AVersion >= TExcelVersion::xvExcel97 ? KMaxBuff8 : KMaxBuff5;
+}
+
+// Records whose units (conditional formats, data validation, autofilter) are
+// not part of this reader: kept unchanged so that a written file still holds
+// them, where the dispatch table would hand them to those units.
+bool LayerNotBuilt(uint16_t ARecId) {
+  switch (ARecId) {
+  case BIFFID_CONDFMT:
+  case BIFFID_DVAL:
+  case BIFFID_DV:
+  case BIFFID_FILTERMODE:
+  case BIFFID_AUTOFILTERINFO:
+    return true;
+  default:
+    return false;
+  }
+}
+
+std::string Printf(const char* AFormat, int32_t A, int32_t B) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, AFormat, static_cast<int>(A), static_cast<int>(B));
+  return buf;
+}
+
+[[noreturn]] void NoEOF() {
+  throw Exception("The workbook stream ends inside a substream: its EOF record is missing");
+}
+
+} // namespace
+
+bool IsCellTableRecord(uint16_t ARecId) {
+  switch (ARecId) {
+  case BIFFID_BLANK:
+  case BIFFID_MULBLANK:
+  case BIFFID_NUMBER:
+  case BIFFID_RK:
+  case BIFFID_MULRK:
+  case BIFFID_LABELSST:
+  case BIFFID_LABEL:
+  case BIFFID_BOOLERR:
+  case BIFFID_ROW:
+  case BIFFID_FORMULA:
+  case BIFFID_DBCELL:
+    return true;
+  default:
+    return false;
+  }
+}
+
+TXLSReader::TXLSReader(TXLSReaderTarget& ATarget)
+    : FTarget(ATarget), FStream(std::make_unique<TXLSStream>()) {}
+
+TXLSReader::~TXLSReader() = default;
+
+void TXLSReader::Reset() {
+  FBoundsheets.clear();
+  FEntrySheet.clear();
+  FBoundsheetIndex = -1;
+  FCurrSheet = -1;
+  FRecordCount = 0;
+  FLastProgress = 0;
+  FCodePage = SYSTEM_CODEPAGE;
+  FFlatBIFF4 = false;
+  FSeenGlobals = false;
+  FInSubstream = false;
+  FDone = false;
+  FSharedFormulas.clear();
+  FLastARRAY.clear();
+  FBIFFVer = 0;
+}
+
+void TXLSReader::SetBody(std::span<const uint8_t> ABody) {
+  if (ABody.size() > 0xFFFF) throw Exception("Record body too long");
+  if (FBuf.size() < ABody.size()) FBuf.resize(ABody.size());
+  std::copy(ABody.begin(), ABody.end(), FBuf.begin());
+  FHeader.Length = static_cast<uint16_t>(ABody.size());
+}
+
+uint16_t TXLSReader::PeekNextId() { return FStream->PeekHeader(); }
+
+void TXLSReader::ReadNextRecord(TBIFFHeader& AHeader, TBytes& ABody) {
+  if (!FStream->ReadRecord(AHeader, ABody)) NoEOF();
+}
+
+void TXLSReader::LoadFromStream(TStream* AStream, const std::u16string& AFilename) {
+  Reset();
+  // The storage is closed and the buffers given back whatever happens.
+  struct TCloser {
+    TXLSReader& R;
+    ~TCloser() {
+      try {
+        R.FStream->CloseStorage();
+      } catch (const std::exception&) {
+        // Nothing was written: closing a read cannot fail in a way that matters.
+      }
+      TBytes().swap(R.FBuf);
+      TBytes().swap(R.FPieceBuf);
+      TBytes().swap(R.FStringBuf);
+      R.FSharedFormulas.clear();
+      TBytes().swap(R.FLastARRAY);
+    }
+  } closer{*this};
+
+  FStream->SetExtraObjects(FTarget.ExtraObjects());
+  FStream->SetSourceStream(AStream);
+  FVersion = FStream->OpenStorageRead(AFilename);
+  FTarget.BeginRead(FVersion);
+  FBuf.assign(MaxBuffSize(FVersion), 0);
+  FCurrRecs = &FTarget.GlobalsRecords();
+  if (FTarget.HasProgress()) FTarget.Progress(0);
+
+  // Whatever the container, the records must start with a BOF; anything else
+  // is not a workbook, not an empty one.
+  FStream->Seek(0, 0);
+  TBIFFHeader first;
+  if (FStream->ReadHeader(first) < 4 || !IsBOFId(first.RecID))
+    throw Exception("The file is not an Excel workbook");
+  FStream->Seek(0, 0);
+  if (first.RecID == 0x0409) {
+    ReadFlatBIFF4();
+    return;
+  }
+  try {
+    Loop();
+  } catch (const std::exception& e) {
+    Wrap(e);
+  }
+}
+
+void TXLSReader::Wrap(const std::exception& AError) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "Error on reading record # %d, %.4X Offs: %.8X",
+                static_cast<int>(FRecordCount), static_cast<unsigned>(FHeader.RecID),
+                static_cast<unsigned>(FStream->Pos()));
+  throw Exception(std::string(buf) + "\r" + AError.what());
+}
+
+void TXLSReader::ReadBody() {
+  if (FHeader.Length > FBuf.size()) FBuf.resize(FHeader.Length);
+  FStream->Read(FBuf.data(), FHeader.Length);
+}
+
+void TXLSReader::Loop() {
+  bool skippingView = false;
+  const int32_t size = FStream->Size();
+  while (!FDone) {
+    if (FTarget.Aborted()) return;
+    const int32_t got = FStream->ReadHeader(FHeader);
+    if (got < 4) {
+      if (got > 0) throw Exception("The workbook stream ends inside a record header");
+      CheckEndOfStream();
+      break;
+    }
+    if (FHeader.RecID >= BIFFID_FIRST_INVALID) throw Exception("Bad record in file");
+    ReadBody();
+    if (FTarget.HasProgress() && size > 0) {
+      const auto p = static_cast<int32_t>(std::lround(100.0 * FStream->Pos() / size));
+      if (p > FLastProgress) {
+        FLastProgress = p;
+        FTarget.Progress(p);
+      }
+    }
+    // A custom view, USERSVIEWBEGIN to USERSVIEWEND, is passed over whole.
+    if (skippingView) {
+      skippingView = FHeader.RecID != BIFFID_USERSVIEWEND;
+      continue;
+    }
+    if (FHeader.RecID == BIFFID_USERSVIEWBEGIN) {
+      skippingView = true;
+      continue;
+    }
+    Dispatch();
+    ++FRecordCount;
+  }
+  if (FTarget.HasProgress()) FTarget.Progress(100);
+}
+
+// The end of the stream is sound only between substreams, after the last one
+// a BOUNDSHEET announced: a file cut short is an error, not a smaller workbook.
+void TXLSReader::CheckEndOfStream() {
+  if (FInSubstream) NoEOF();
+  if (!FSeenGlobals && FBoundsheets.empty() && FCurrSheet < 0)
+    throw Exception("The workbook stream holds no substream");
+  if (SubstreamsLeft()) throw Exception("The workbook stream ends before the substreams of all its sheets");
+}
+
+bool TXLSReader::HasSubstream(const TBoundsheetEntry& AEntry) const {
+  return AEntry.SheetType != SHEETTYPE_VBMODULE;
+}
+
+bool TXLSReader::SubstreamsLeft() const {
+  for (size_t i = static_cast<size_t>(FBoundsheetIndex + 1); i < FBoundsheets.size(); ++i)
+    if (HasSubstream(FBoundsheets[i])) return true;
+  return false;
+}
+
+void TXLSReader::Dispatch() {
+  const uint16_t id = FHeader.RecID;
+  if (IsBOFId(id)) {
+    ReadBOF();
+    return;
+  }
+  if (id == BIFFID_EOF) {
+    ReadEOF();
+    return;
+  }
+  // The cell table makes up most of a file: its records, which the table
+  // drops in every version once they are read, are read without a look-up.
+  if (IsCellTableRecord(id)) {
+    if (id == BIFFID_FORMULA)
+      ReadFORMULA();
+    else if (id != BIFFID_DBCELL)
+      ReadCell();
+    return;
+  }
+  // Drawing records are always kept as they are: the drawing units that
+  // would take them apart are not part of this reader.
+  const TRecordDispatchContext context{FVersion, FCurrSheet >= 0, true};
+  TRecordDisposition disposition = RecordDisposition(id, context);
+  if (LayerNotBuilt(id)) disposition = {TRecordFate::rfKept, 0, false};
+  FInsertRecord = disposition.Fate == TRecordFate::rfKept || disposition.Fate == TRecordFate::rfHandler;
+
+  if (id == BIFFID_RSTRING) {
+    ReadRSTRING();
+    return;
+  }
+  if (disposition.Interpreted) {
+    switch (id) {
+    case BIFFID_INTEGER_2:
+    case BIFFID_NUMBER_2:
+    case BIFFID_LABEL_2:
+    case BIFFID_BLANK:
+    case BIFFID_MULBLANK:
+    case BIFFID_NUMBER:
+    case BIFFID_RK:
+    case BIFFID_RK_2:
+    case BIFFID_MULRK:
+    case BIFFID_LABELSST:
+    case BIFFID_LABEL:
+    case BIFFID_BOOLERR:
+    case BIFFID_ROW:
+      ReadCell();
+      break;
+    case BIFFID_FORMULA:
+      ReadFORMULA();
+      break;
+    case BIFFID_SST:
+      ReadSST();
+      break;
+    case BIFFID_DIMENSIONS_2:
+    case BIFFID_DIMENSIONS:
+      ReadDIMENSIONS();
+      break;
+    case BIFFID_BOUNDSHEET:
+      ReadBOUNDSHEET();
+      break;
+    case BIFFID_FILEPASS:
+      // An enciphered stream is not read: what follows would be read as
+      // records. The handler may report the kind of encryption first.
+      FTarget.ReadSettings(*this);
+      throw Exception("Encrypted workbooks are not supported");
+    case BIFFID_INDEX:
+      // In a flat file the cell table's records go to the sheet from here on.
+      if (FVersion <= TExcelVersion::xvExcel40 && FCurrSheet >= 0)
+        FCurrRecs = &FTarget.SheetRecords(FCurrSheet);
+      break;
+    case BIFFID_CODEPAGE:
+      FCodePage = GetWord(Body(), 0);
+      FTarget.ReadSettings(*this);
+      break;
+    default:
+      FTarget.ReadSettings(*this);
+      break;
+    }
+  }
+  if (disposition.Fate == TRecordFate::rfHandler)
+    disposition.Fate = FInsertRecord ? TRecordFate::rfKept : TRecordFate::rfDropped;
+  StoreRecord(*FCurrRecs, disposition, FHeader, Body());
+}
+
+// ---- BOF and EOF ---------------------------------------------------------------
+
+void TXLSReader::ReadBOF() {
+  const uint16_t type = GetWord(Body(), 2);
+  // The shared formulas and the array formula belong to the sheet before.
+  FSharedFormulas.clear();
+  FLastARRAY.clear();
+  if (FInSubstream) {
+    // Inside a substream only an embedded one may begin (a chart on a
+    // worksheet); a workbook substream here means the one before has no EOF.
+    if (type == BOF_GLOBALS || type == BOF_WORKSHEET || type == BOF_MACROSHEET || type == BOF_VBMODULE)
+      throw Exception("A substream ends without its EOF record");
+    SkipSubstream(true);
+    return;
+  }
+  switch (type) {
+  case BOF_GLOBALS:
+    BeginGlobals();
+    break;
+  case BOF_WORKSHEET:
+  case BOF_VBMODULE:
+  case BOF_MACROSHEET:
+    BeginSheetSubstream(type);
+    break;
+  case BOF_CHART: {
+    // A chart sheet: its BOUNDSHEET entry is used up; the chart units that
+    // would read it are not part of this reader, so its records are passed over.
+    const auto next = std::find_if(FBoundsheets.begin() + (FBoundsheetIndex + 1), FBoundsheets.end(),
+                                   [&](const TBoundsheetEntry& e) { return HasSubstream(e); });
+    if (next == FBoundsheets.end()) throw Exception("A chart substream has no BOUNDSHEET entry");
+    FBoundsheetIndex = static_cast<int32_t>(next - FBoundsheets.begin());
+    SkipSubstream(false);
+    if (!SubstreamsLeft()) FDone = true;
+    break;
+  }
+  case BOF_WORKSPACE:
+    throw Exception("BIFF4 Workbook unhandled");
+  default:
+    SkipSubstream(false);
+    break;
+  }
+}
+
+void TXLSReader::BeginGlobals() {
+  if (FSeenGlobals || FBoundsheetIndex >= 0) throw Exception("A second workbook globals substream");
+  if (FHeader.Length > 256) throw Exception("Invalid BOF size");
+  if (FHeader.Length >= 6) PutWord(Body(), 4, KBuildNumber);
+  FSeenGlobals = true;
+  FInSubstream = true;
+  FCurrRecs = &FTarget.GlobalsRecords();
+  StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
+}
+
+void TXLSReader::BeginSheetSubstream(uint16_t AType) {
+  if (AType != BOF_WORKSHEET) throw Exception("Invalid sheet type in file");
+  const bool flat = FVersion <= TExcelVersion::xvExcel40;
+  if (flat && FBoundsheets.empty()) {
+    // A flat file is one sheet.
+    if (FCurrSheet >= 0) throw Exception("A worksheet substream has no BOUNDSHEET entry");
+    FBoundsheetIndex = FCurrSheet = 0;
+    FTarget.BeginSheet(0, -1, u"Sheet1", 0);
+  } else {
+    // The next entry that has a substream: VBA modules of BIFF8 files have
+    // none, so their entries are passed over.
+    int32_t entry = -1;
+    for (size_t i = static_cast<size_t>(FBoundsheetIndex + 1); entry < 0 && i < FBoundsheets.size(); ++i)
+      if (HasSubstream(FBoundsheets[i])) entry = static_cast<int32_t>(i);
+    if (entry < 0) throw Exception("A worksheet substream has no BOUNDSHEET entry");
+    const TBoundsheetEntry& e = FBoundsheets[static_cast<size_t>(entry)];
+    if (!e.IsWorksheet()) throw Exception("Invalid sheet type in file");
+    FBoundsheetIndex = entry;
+    FCurrSheet = FEntrySheet[static_cast<size_t>(entry)];
+    FCurrRecs = &FTarget.BeginSheet(FCurrSheet, entry, e.Name, e.Hidden);
+    StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
+  }
+  FBIFFVer = FHeader.Length >= 16 ? GetLongWord(Body(), 12) : 0;
+  FInSubstream = true;
+}
+
+// The substream whose BOF was just read, through its EOF (nested ones
+// included), kept unchanged in the current storage or passed over.
+void TXLSReader::SkipSubstream(bool AKeep) {
+  if (AKeep) FCurrRecs->AddRec(FHeader, Body());
+  for (int32_t depth = 1; depth > 0;) {
+    if (FStream->ReadHeader(FHeader) < 4) NoEOF();
+    if (FHeader.RecID >= BIFFID_FIRST_INVALID) throw Exception("Bad record in file");
+    ReadBody();
+    if (IsBOFId(FHeader.RecID)) ++depth;
+    if (FHeader.RecID == BIFFID_EOF) --depth;
+    if (AKeep) FCurrRecs->AddRec(FHeader, Body());
+    ++FRecordCount;
+  }
+}
+
+void TXLSReader::ReadEOF() {
+  // An EOF with no substream open closes nothing; it is passed over.
+  if (!FInSubstream) return;
+  StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
+  FSharedFormulas.clear();
+  FLastARRAY.clear();
+  FInSubstream = false;
+  // Records after the last substream (some writers pad the stream) are not read.
+  if (!SubstreamsLeft()) FDone = true;
+}
+
+void TXLSReader::ReadBOUNDSHEET() {
+  // The sheet list is the globals'; a sheet cannot add to it.
+  if (FCurrSheet >= 0 || FBoundsheetIndex >= 0)
+    throw Exception("A BOUNDSHEET record outside the workbook globals");
+  const std::span<const uint8_t> body = Body();
+  CheckRange(body, 0, 7);
+  TBoundsheetEntry e;
+  e.Hidden = body[4] & 0x03;
+  e.SheetType = body[5];
+  const int32_t cch = body[6];
+  if (cch > 0) {
+    CheckRange(body, 7, 1);
+    const uint8_t option = body[7];
+    const auto n = static_cast<size_t>(cch);
+    // Excel 5 stores the name as a byte string; ChemStation's "Book" streams
+    // and every BIFF8 file as a string with an option byte.
+    const bool biff8Form =
+        IsBIFF8() || (FVersion == TExcelVersion::xvExcel50 &&
+                      ((option == 0 && body.size() >= 8 + n) || (option == 1 && body.size() >= 8 + 2 * n)));
+    if (biff8Form) {
+      e.Name = ReadStringWithOption(body.subspan(7), cch);
+    } else {
+      CheckRange(body, 7, n);
+      e.Name = CodePageToUtf16(body.subspan(7, n), FCodePage);
+    }
+  }
+  e.BOFPos = GetLongWord(body, 0);
+  FEntrySheet.push_back(e.IsWorksheet()
+                            ? static_cast<int32_t>(std::count_if(FEntrySheet.begin(), FEntrySheet.end(),
+                                                                 [](int32_t x) { return x >= 0; }))
+                            : -1);
+  FBoundsheets.push_back(std::move(e));
+  FTarget.AddBoundsheet(FBoundsheets.back());
+}
+
+// ---- Cells ----------------------------------------------------------------------
+
+int32_t TXLSReader::Style(uint16_t AXF) const {
+  const int32_t style = AXF + 1;
+  if (style >= FTarget.XFCount())
+    throw Exception(Printf("Cell format %d outside the %d formats of the file", AXF, FTarget.XFCount() - 1));
+  return style;
+}
+
+void TXLSReader::StoreValue(const TBIFFCellValue& AValue, int32_t AStyle) {
+  const int32_t col = AValue.Cell.Col, row = AValue.Cell.Row;
+  switch (AValue.Kind) {
+  case TBIFFValueKind::bvBlank:
+    FTarget.StoreBlank(col, row, AStyle);
+    break;
+  case TBIFFValueKind::bvNumber:
+    FTarget.StoreFloat(col, row, AStyle, AValue.Number);
+    break;
+  case TBIFFValueKind::bvSSTIndex: {
+    const int32_t count = FTarget.SST().TotalCount();
+    if (AValue.SSTIndex >= static_cast<uint32_t>(count))
+      throw Exception(Printf("Shared string %d outside the table of %d strings",
+                             static_cast<int32_t>(std::min<uint32_t>(AValue.SSTIndex, 0x7FFFFFFF)), count));
+    FTarget.StoreString(col, row, AStyle, static_cast<int32_t>(AValue.SSTIndex));
+    break;
+  }
+  case TBIFFValueKind::bvText:
+    FTarget.StoreText(col, row, AStyle, AValue.Text);
+    break;
+  case TBIFFValueKind::bvBoolean:
+    FTarget.StoreBoolean(col, row, AStyle, AValue.Boolean);
+    break;
+  case TBIFFValueKind::bvError:
+    FTarget.StoreError(col, row, AStyle, ErrorCodeToCellError(AValue.ErrorCode));
+    break;
+  }
+}
+
+void TXLSReader::ReadCell() {
+  if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
+  const std::span<const uint8_t> body = Body();
+  const auto store = [this](const TBIFFCellValue& v) { StoreValue(v, Style(v.Cell.XF)); };
+  switch (FHeader.RecID) {
+  case BIFFID_BLANK:
+    store(DecodeBLANK(body));
+    break;
+  case BIFFID_MULBLANK:
+    DecodeMULBLANK(body, store);
+    break;
+  case BIFFID_NUMBER:
+    store(DecodeNUMBER(body));
+    break;
+  case BIFFID_RK:
+  case BIFFID_RK_2:
+    store(DecodeRK(body));
+    break;
+  case BIFFID_MULRK:
+    DecodeMULRK(body, store);
+    break;
+  case BIFFID_LABELSST:
+    store(DecodeLABELSST(body));
+    break;
+  case BIFFID_LABEL: {
+    const TLabelForm form = FFlatBIFF4 || FVersion <= TExcelVersion::xvExcel40 ? TLabelForm::lfBIFF4
+                            : IsBIFF8()                                        ? TLabelForm::lfBIFF8
+                                                                               : TLabelForm::lfBIFF5;
+    store(DecodeLABEL(body, form, FCodePage));
+    break;
+  }
+  case BIFFID_BOOLERR:
+    store(DecodeBOOLERR(body));
+    break;
+  case BIFFID_INTEGER_2:
+    StoreValue(DecodeINTEGER_2(body), 0);
+    break;
+  case BIFFID_NUMBER_2:
+    StoreValue(DecodeNUMBER_2(body), 0);
+    break;
+  case BIFFID_LABEL_2:
+    StoreValue(DecodeLABEL_2(body, FCodePage), 0);
+    break;
+  case BIFFID_ROW: {
+    const TBIFFRow row = DecodeROW(body);
+    if (row.HasFormat()) Style(row.XF);
+    FTarget.StoreRow(row);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+// [MS-XLS] RSTRING (0x00D6), a text cell with its font runs, as gnumeric
+// writes rich text: BIFF8: cch (u16), option byte, characters, cRun (u16),
+// runs of 4 bytes; Excel 5: cch (u16), byte characters, cRun (byte), runs of
+// 2 bytes. The text goes into the shared strings as a formatted string.
+void TXLSReader::ReadRSTRING() {
+  if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
+  const std::span<const uint8_t> body = Body();
+  const TBIFFCell cell = DecodeCell(body);
+  const int32_t style = Style(cell.XF);
+  const size_t cch = GetWord(body, 6);
+  std::u16string text;
+  size_t at;
+  TXwDynFontRunArray runs;
+  TXwFonts& fonts = FTarget.Fonts();
+  const auto addRun = [&](int32_t AIndex, int32_t AFont) {
+    if (AFont + 1 >= fonts.Count())
+      throw Exception(
+          Printf("Font index %d of a formatted cell out of range (%d fonts)", AFont, fonts.Count() - 1));
+    runs.push_back({AIndex, fonts.Items(AFont + 1)});
+  };
+  if (IsBIFF8()) {
+    CheckRange(body, 8, 1);
+    const bool wide = (body[8] & 0x01) != 0;
+    text = ReadStringWithOption(body.subspan(8), static_cast<int32_t>(cch));
+    at = 9 + cch * (wide ? 2 : 1);
+    const size_t count = GetWord(body, at);
+    at += 2;
+    for (size_t i = 0; i < count; ++i, at += 4)
+      addRun(GetWord(body, at), GetWord(body, at + 2));
+  } else {
+    CheckRange(body, 8, cch);
+    text = CodePageToUtf16(body.subspan(8, cch), FCodePage);
+    at = 8 + cch;
+    CheckRange(body, at, 1);
+    const size_t count = body[at++];
+    for (size_t i = 0; i < count; ++i, at += 2) {
+      CheckRange(body, at, 2);
+      addRun(body[at], body[at + 1]);
+    }
+  }
+  if (runs.empty()) {
+    FTarget.StoreText(cell.Col, cell.Row, style, text);
+    return;
+  }
+  const int32_t index = FTarget.SST().AddFormattedString(text, runs);
+  FTarget.StoreString(cell.Col, cell.Row, style, index);
+}
+
+void TXLSReader::ReadDIMENSIONS() {
+  if (FHeader.RecID == BIFFID_DIMENSIONS_2) FHeader.RecID = BIFFID_DIMENSIONS;
+  const TBIFFDimensions dims = DecodeDIMENSIONS(Body());
+  if (FCurrSheet >= 0) FTarget.SetDimension(dims);
+  // The record is kept in the BIFF8 layout, whatever the file had.
+  if (FHeader.Length < 14) {
+    const auto body = EncodeDIMENSIONS8(dims);
+    SetBody(body);
+  }
+}
+
+TContinuedReader TXLSReader::ContinuedBody(std::span<const uint8_t> AFirst, const char* AMissing) {
+  return TContinuedReader(AFirst, [this, AMissing]() -> std::span<const uint8_t> {
+    TBIFFHeader h;
+    if (FStream->ReadHeader(h) < 4 || h.RecID != BIFFID_CONTINUE) throw Exception(AMissing);
+    FPieceBuf.resize(h.Length);
+    FStream->Read(FPieceBuf.data(), h.Length);
+    return FPieceBuf;
+  });
+}
+
+void TXLSReader::ReadSST() {
+  TContinuedReader reader = ContinuedBody(Body(), "CONTINUE record is missing in SST");
+  tallyra::ReadSST(reader, FTarget.SST(), FTarget.Fonts());
+}
+
+// ---- Formulas ---------------------------------------------------------------------
+
+void TXLSReader::ReadFORMULA() {
+  if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
+  const TBIFFFormula f = DecodeFORMULA(Body());
+  TXLSReadFormula out;
+  out.Col = f.Cell.Col;
+  out.Row = f.Cell.Row;
+  out.Style = Style(f.Cell.XF);
+  out.Ptgs = f.Tokens;
+  out.ArrayConsts = f.Extra;
+  TBytes expanded;
+  bool store = true;
+
+  if (f.IsShared() && f.IsExp()) {
+    // [MS-XLS] 2.4.260 SHRFMLA: it follows the FORMULA of the first cell
+    // that uses it; every cell of its range names it by its anchor.
+    const uint16_t next = PeekNextId();
+    if (next == BIFFID_SHRFMLA || next == BIFFID_SHRFMLA_2) {
+      TBIFFHeader h;
+      ReadNextRecord(h, FStringBuf);
+      FSharedFormulas.push_back(DecodeSHRFMLA(FStringBuf));
+    }
+    const uint16_t expRow = f.ExpRow(), expCol = f.ExpCol();
+    const auto shared = std::find_if(FSharedFormulas.begin(), FSharedFormulas.end(),
+                                     [&](const TSharedFormula& s) { return s.Ref.Contains(expCol, expRow); });
+    if (shared == FSharedFormulas.end()) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "Fixup error in shared formula at C=%d,R=%d (%s)", out.Col, out.Row,
+                    Utf16ToUtf8(CellRefText(out.Col, out.Row)).c_str());
+      throw Exception(buf);
+    }
+    // The tokens, rewritten for this cell, and the constants after them.
+    expanded = shared->Tokens;
+    expanded.insert(expanded.end(), shared->Extra.begin(), shared->Extra.end());
+    const std::span<uint8_t> tokens = std::span<uint8_t>(expanded).first(shared->Tokens.size());
+    ExpandSharedFormula(IsBIFF8(), tokens, out.Col, out.Row);
+    out.Ptgs = tokens;
+    out.ArrayConsts = std::span<const uint8_t>(expanded).subspan(tokens.size());
+  } else if (f.IsExp()) {
+    if (PeekNextId() == BIFFID_ARRAY) {
+      // [MS-XLS] 2.4.4 ARRAY: after the FORMULA of its anchor cell.
+      TBIFFHeader h;
+      ReadNextRecord(h, FLastARRAY);
+      const TBIFFArray a = DecodeARRAY(FLastARRAY);
+      out.FormulaType = TXLSReadFormulaType::rftArray;
+      out.TargetArea = MakeCellArea(a.Ref.ColFirst, a.Ref.RowFirst, a.Ref.ColLast, a.Ref.RowLast);
+      out.Ptgs = a.Tokens;
+      out.ArrayConsts = a.Extra;
+      out.Options = a.Flags & 0x01;
+      ReadFormulaResult(f, out, store);
+      if (store) FTarget.StoreFormula(out);
+      return;
+    }
+    if (!FLastARRAY.empty()) {
+      const TBIFFArray a = DecodeARRAY(FLastARRAY);
+      if (a.Ref.Contains(out.Col, out.Row)) {
+        out.FormulaType = TXLSReadFormulaType::rftArrayChild;
+        out.ParentCol = a.Ref.ColFirst;
+        out.ParentRow = a.Ref.RowFirst;
+        out.Ptgs = {};
+        out.ArrayConsts = {};
+        ReadFormulaResult(f, out, store);
+        if (store) FTarget.StoreFormula(out);
+        return;
+      }
+      FLastARRAY.clear();
+    }
+  }
+  // A numeric formula without tokens is not stored.
+  if (f.ResultKind() == TBIFFResultKind::brNumber && out.Ptgs.empty()) return;
+  ReadFormulaResult(f, out, store);
+  if (store) FTarget.StoreFormula(out);
+}
+
+// The cached result of a formula, whatever the formula's kind: a text result
+// is held by the STRING record that follows (after its SHRFMLA or ARRAY).
+void TXLSReader::ReadFormulaResult(const TBIFFFormula& AFormula, TXLSReadFormula& AOut, bool& AStore) {
+  switch (AFormula.ResultKind()) {
+  case TBIFFResultKind::brNumber:
+    AOut.CellType = TXLSCellType::xctFloatFormula;
+    AOut.Number = AFormula.Number();
+    break;
+  case TBIFFResultKind::brString: {
+    const uint16_t next = PeekNextId();
+    if (next == BIFFID_SHRFMLA || next == BIFFID_SHRFMLA_2) throw Exception("Unxepected SHRFMLA");
+    TBIFFHeader h;
+    if (next == BIFFID_STRING) {
+      ReadNextRecord(h, FStringBuf);
+      TContinuedReader reader = ContinuedBody(FStringBuf, "CONTINUE record is missing in STRING");
+      AOut.Text = ReadSTRING(reader, IsBIFF8(), FCodePage);
+    } else if (next == BIFFID_STRING_2) {
+      ReadNextRecord(h, FStringBuf);
+      CheckRange(FStringBuf, 0, 1);
+      AOut.Text = ReadStringWithOption(std::span<const uint8_t>(FStringBuf).subspan(1), FStringBuf[0]);
+    } else {
+      // Without its STRING record the cell has no value to show.
+      AStore = false;
+      return;
+    }
+    AOut.CellType = TXLSCellType::xctStringFormula;
+    break;
+  }
+  case TBIFFResultKind::brBoolean:
+    AOut.CellType = TXLSCellType::xctBooleanFormula;
+    AOut.Boolean = AFormula.ResultByte() != 0;
+    break;
+  case TBIFFResultKind::brError:
+    AOut.CellType = TXLSCellType::xctErrorFormula;
+    AOut.Error = ErrorCodeToCellError(AFormula.ResultByte());
+    if (AOut.Error == TXwCellError::errUnknown) throw Exception("Invalid error value");
+    break;
+  case TBIFFResultKind::brEmptyString:
+    AOut.CellType = TXLSCellType::xctStringFormula;
+    AOut.Text.clear();
+    break;
+  }
+}
+
+// ---- The flat BIFF4 path --------------------------------------------------------
+
+// An Excel 4 worksheet file: one sheet, read until its EOF. Its records have
+// their BIFF4 layouts; nothing is kept in a storage.
+void TXLSReader::ReadFlatBIFF4() {
+  FFlatBIFF4 = true;
+  FTarget.AddFlatSheet();
+  FCurrSheet = 0;
+  FVersion = TExcelVersion::xvExcel50;
+  FTarget.SetVersion(FVersion);
+  FBuf.assign(KMaxBuff5, 0);
+  FStream->Seek(0, 0);
+  for (;;) {
+    if (FTarget.Aborted()) return;
+    if (FStream->ReadHeader(FHeader) < 4) NoEOF();
+    if (FHeader.Length > KMaxBuff5)
+      throw Exception("Bad record in file: a record longer than Excel 4 allows");
+    ReadBody();
+    if (FHeader.RecID == BIFFID_EOF) return;
+    DispatchFlat();
+  }
+}
+
+void TXLSReader::DispatchFlat() {
+  switch (FHeader.RecID) {
+  case BIFFID_MULRK:
+  case BIFFID_MULBLANK:
+  case BIFFID_BLANK:
+  case BIFFID_NUMBER:
+  case BIFFID_LABEL:
+  case BIFFID_BOOLERR:
+  case BIFFID_ROW:
+  case BIFFID_RK:
+    ReadCell();
+    break;
+  case BIFFID_COLINFO:
+  case BIFFID_PALETTE:
+  case BIFFID_FONT_2:
+  case BIFFID_FORMAT:
+  case BIFFID_XF_4:
+    FTarget.ReadSettings(*this);
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace tallyra

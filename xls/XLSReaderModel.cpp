@@ -1,0 +1,299 @@
+#include "xls/XLSReaderModel.h"
+
+#include "workbook/CellStore.h"
+#include "workbook/Manager.h"
+#include "workbook/Worksheet.h"
+#include "xls/BIFFIds.h"
+#include "xls/ExternalNames.h"
+#include "xls/Names.h"
+
+#include <cmath>
+
+namespace tallyra {
+
+std::unique_ptr<TBIFFFileReader> CreateXLSReader(TBIFF5& AXLS) {
+  return std::make_unique<TXLSReaderModel>(AXLS);
+}
+
+TXLSReaderModel::TXLSReaderModel(TBIFF5& AXLS) : FXLS(AXLS), FManager(AXLS.Manager()), FReader(*this) {}
+
+void TXLSReaderModel::LoadFromStream(TStream* AStream) {
+  FReader.SetSkipMSO(FXLS.SkipDrawing());
+  // What the handlers kept goes to the workbook object also when the read
+  // fails: what was read stays.
+  struct TAfter {
+    TXLSReaderModel& M;
+    ~TAfter() { M.AfterRead(); }
+  } after{*this};
+  FReader.LoadFromStream(AStream, FXLS.Filename());
+}
+
+void TXLSReaderModel::AfterRead() {
+  for (const TBytes& style : FSettings.Styles)
+    FXLS.Styles().Add(style);
+  if (!FSettings.FileSharing.empty()) FXLS.SetFILESHARING(FSettings.FileSharing);
+  int32_t sheet = 0;
+  for (const TBoundsheetEntry& entry : FSettings.Boundsheets) {
+    if (!entry.IsWorksheet()) continue;
+    if (sheet < FXLS.Sheets().Count() && entry.TabColor <= static_cast<uint8_t>(TXwIndexColor::xcAutomatic))
+      FXLS.GetSheet(sheet).SetTabColor(static_cast<TXwIndexColor>(entry.TabColor));
+    ++sheet;
+  }
+}
+
+// ---- The file side ---------------------------------------------------------------
+
+void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
+  FXLS.SetVersion(AVersion);
+  FXLS.SetWriteDefaultData(false);
+  FSettings = TReaderSettingsContext();
+  FSettings.Version = AVersion;
+  FSettings.StyleSheet = &FManager.StyleSheet();
+  FSettings.Workbook = &FManager.Workbook();
+  FSettings.Worksheets = &FManager.Worksheets();
+  FSettings.Errors = &FManager.Errors();
+  FSettings.ReadNextIf = [this](uint16_t ARecId, TBytes& ABody) {
+    if (FReader.PeekNextId() != ARecId) return false;
+    TBIFFHeader header;
+    FReader.ReadNextRecord(header, ABody);
+    return true;
+  };
+  FCurrXwSheet = nullptr;
+}
+
+void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
+  FXLS.SetVersion(AVersion);
+  FSettings.Version = AVersion;
+}
+
+TExtraObjects* TXLSReaderModel::ExtraObjects() { return &FXLS.ExtraObjects(); }
+bool TXLSReaderModel::Aborted() const { return FXLS.Aborted(); }
+bool TXLSReaderModel::HasProgress() const { return static_cast<bool>(FXLS.OnProgress()); }
+void TXLSReaderModel::Progress(int32_t APercent) { FXLS.OnProgress()(FXLS, APercent); }
+TRecordStorage& TXLSReaderModel::GlobalsRecords() { return FXLS.Records(); }
+
+void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
+  FSettings.Boundsheets.push_back(AEntry);
+  if (!AEntry.IsWorksheet()) return;
+  FXLS.Sheets().Add(AEntry.SheetType == 1 ? TWorksheetType::wtExcel4Macro : TWorksheetType::wtSheet,
+                    AEntry.Name);
+  TXwDataWorksheet* sheet = FManager.Worksheets().Add(FManager.Worksheets().Count() + 1);
+  sheet->SetName(AEntry.Name);
+  sheet->SetState(AEntry.Hidden <= 2 ? static_cast<TXwVisibility>(AEntry.Hidden) : TXwVisibility::x12vHidden);
+}
+
+TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet, const std::u16string& AName,
+                                            uint8_t AHidden) {
+  if (ABoundsheet < 0 && FXLS.Sheets().Count() == 0) {
+    // A flat file's one sheet has no BOUNDSHEET entry.
+    FXLS.Sheets().Add(TWorksheetType::wtSheet, AName);
+    FManager.Worksheets().Add(1)->SetName(AName);
+  }
+  if (ASheet >= FXLS.Sheets().Count() || ASheet >= FManager.Worksheets().Count())
+    throw Exception("A worksheet substream has no worksheet");
+  TSheet& sheet = FXLS.GetSheet(ASheet);
+  sheet._Int_SetHasDefaultRecords(true);
+  if (ABoundsheet >= 0) {
+    sheet._Int_SetSheetIndex(ABoundsheet);
+    sheet.SetHidden(AHidden <= 2 ? static_cast<THiddenState>(AHidden) : THiddenState::hsHidden);
+  }
+  FCurrXwSheet = FManager.Worksheets().Items(ASheet);
+  FCurrXwSheet->SetName(AName);
+  FSettings.Sheet = FCurrXwSheet;
+  FSettings.BoundsheetIndex = ABoundsheet;
+  return sheet._Int_Records();
+}
+
+TRecordStorage& TXLSReaderModel::SheetRecords(int32_t ASheet) { return FXLS.GetSheet(ASheet)._Int_Records(); }
+
+void TXLSReaderModel::AddFlatSheet() {
+  BeginSheet(0, -1, u"Sheet1", 0);
+  BeginFlatBIFF4(FSettings);
+}
+
+// ---- The model side -----------------------------------------------------------------
+
+TXwDataSST& TXLSReaderModel::SST() { return FManager.SST(); }
+TXwFonts& TXLSReaderModel::Fonts() { return FManager.StyleSheet().Fonts(); }
+int32_t TXLSReaderModel::XFCount() const { return FManager.StyleSheet().XFs().Count(); }
+
+TXLSCellMMU& TXLSReaderModel::Cells() const {
+  if (!FCurrXwSheet) throw Exception("A cell record outside a worksheet");
+  return FCurrXwSheet->Cells();
+}
+
+bool TXLSReaderModel::ToEvent(int32_t ACol, int32_t ARow) {
+  if (!FManager.DirectRead()) return false;
+  TXLSEventCell& cell = FManager.EventCell();
+  cell.ClearValues();
+  cell.SetSheetIndex(FReader.CurrSheet());
+  cell.SetSheetName(FCurrXwSheet ? FCurrXwSheet->Name() : std::u16string());
+  cell.SetCol(ACol);
+  cell.SetRow(ARow);
+  return true;
+}
+
+void TXLSReaderModel::StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle) {
+  Cells().StoreBlank(ACol, ARow, AStyle, false);
+}
+
+void TXLSReaderModel::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) {
+  // [MS-XLS] numbers are finite; the cell store holds no other. An infinity
+  // or NaN some writers put (SheetJS writes DBL_MAX as infinity) is shown as
+  // Excel shows a number out of range rather than lose the workbook.
+  if (!std::isfinite(AValue)) return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  if (!ToEvent(ACol, ARow)) return Cells().StoreFloat(ACol, ARow, AStyle, AValue);
+  FManager.EventCell().SetAsFloat(AValue);
+  FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) {
+  if (!ToEvent(ACol, ARow)) return Cells().StoreString(ACol, ARow, AStyle, AIndex);
+  FManager.EventCell().SetAsString(FManager.SST().GetItemText(AIndex));
+  FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::StoreText(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AText) {
+  if (!ToEvent(ACol, ARow)) return Cells().StoreString(ACol, ARow, AStyle, AText);
+  FManager.EventCell().SetAsString(AText);
+  FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) {
+  if (!ToEvent(ACol, ARow)) return Cells().StoreBoolean(ACol, ARow, AStyle, AValue);
+  FManager.EventCell().SetAsBoolean(AValue);
+  FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue) {
+  if (!ToEvent(ACol, ARow)) return Cells().StoreError(ACol, ARow, AStyle, AValue);
+  FManager.EventCell().SetAsError(AValue);
+  FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::StoreFormula(const TXLSReadFormula& AFormula) {
+  TXLSReadFormula F = AFormula;
+  if (F.CellType == TXLSCellType::xctFloatFormula && !std::isfinite(F.Number)) {
+    F.CellType = TXLSCellType::xctErrorFormula; // as StoreFloat
+    F.Error = TXwCellError::errNum;
+  }
+  if (ToEvent(F.Col, F.Row)) {
+    TXLSEventCell& cell = FManager.EventCell();
+    switch (F.CellType) {
+    case TXLSCellType::xctStringFormula:
+      cell.SetAsString(F.Text);
+      break;
+    case TXLSCellType::xctBooleanFormula:
+      cell.SetAsBoolean(F.Boolean);
+      break;
+    case TXLSCellType::xctErrorFormula:
+      cell.SetAsError(F.Error);
+      break;
+    default:
+      cell.SetAsFloat(F.Number);
+      break;
+    }
+    FManager.FireReadCellEvent();
+    return;
+  }
+  TXLSCellMMU& cells = Cells();
+  TXLSFormulaHelper& h = cells.FormulaHelper();
+  h.Clear();
+  h.SetCol(F.Col);
+  h.SetRow(F.Row);
+  h.SetStyle(F.Style);
+  switch (F.FormulaType) {
+  case TXLSReadFormulaType::rftNormal:
+    h.SetFormulaType(TXLSCellFormulaType::xcftNormal);
+    break;
+  case TXLSReadFormulaType::rftArray:
+    h.SetFormulaType(TXLSCellFormulaType::xcftArray);
+    h.SetTargetRef(F.TargetArea.Col1, F.TargetArea.Row1, F.TargetArea.Col2, F.TargetArea.Row2);
+    h.SetHasApply(true);
+    h.SetOptions(static_cast<uint16_t>(h.Options() + F.Options));
+    break;
+  case TXLSReadFormulaType::rftArrayChild:
+    h.SetFormulaType(TXLSCellFormulaType::xcftArrayChild97);
+    h.SetParentCol(F.ParentCol);
+    h.SetParentRow(F.ParentRow);
+    break;
+  }
+  if (!F.Ptgs.empty()) {
+    // The constants follow the tokens in memory; the helper copies both.
+    if (!F.ArrayConsts.empty())
+      h.AllocPtgsArrayConsts97(F.Ptgs.data(), static_cast<int32_t>(F.Ptgs.size()),
+                               static_cast<int32_t>(F.ArrayConsts.size()));
+    else
+      h.AllocPtgs97(F.Ptgs.data(), static_cast<int32_t>(F.Ptgs.size()));
+  }
+  switch (F.CellType) {
+  case TXLSCellType::xctStringFormula:
+    h.SetAsString(F.Text);
+    break;
+  case TXLSCellType::xctBooleanFormula:
+    h.SetAsBoolean(F.Boolean);
+    break;
+  case TXLSCellType::xctErrorFormula:
+    h.SetAsError(F.Error);
+    break;
+  default:
+    h.SetAsFloat(F.Number);
+    break;
+  }
+  cells.StoreFormula();
+}
+
+void TXLSReaderModel::StoreRow(const TBIFFRow& ARow) {
+  // [MS-XLS] 2.4.221: the row's format counts only with fGhostDirty.
+  TXLSMMURowHeaderRef header = Cells().AddRow(ARow.Row, ARow.HasFormat() ? ARow.XF + 1 : 0);
+  header.SetHeight(ARow.Height);
+  header.SetOutlineLevel(ARow.OutlineLevel());
+  TXLSRowOptions options;
+  if (ARow.Flags & 0x10) options.include(TXLSRowOption::xroCollapsed);
+  if (ARow.Flags & 0x20) options.include(TXLSRowOption::xroHidden);
+  if (ARow.Flags & 0x40) options.include(TXLSRowOption::xroCustomHeight);
+  header.SetOptions(options);
+}
+
+void TXLSReaderModel::SetDimension(const TBIFFDimensions& ADims) {
+  Cells().SetDimension(MakeCellArea(ADims.FirstCol, static_cast<int32_t>(ADims.FirstRow),
+                                    ADims.LastColPlus1 - 1, static_cast<int32_t>(ADims.LastRowPlus1) - 1));
+}
+
+void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
+  const uint16_t id = AReader.Header().RecID;
+  const std::span<const uint8_t> body = AReader.Body();
+  TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
+  switch (id) {
+  // [MS-XLS] 2.4.271 SUPBOOK, 2.4.105 EXTERNNAME, 2.4.106 EXTERNSHEET,
+  // 2.4.355 XCT with its CRN records, 2.4.150 NAME: the names of BIFF8 files.
+  case BIFFID_SUPBOOK:
+    external.SetSUPBOOK(body);
+    return;
+  case BIFFID_EXTERNNAME:
+  case BIFFID_EXTERNNAME_2:
+    external.SetEXTERNNAME(body);
+    return;
+  case BIFFID_EXTERNSHEET:
+    external.SetEXTERNSHEET(body);
+    return;
+  case BIFFID_XCT:
+    external.SetXCT(AReader.Stream(), body);
+    return;
+  case BIFFID_NAME:
+  case BIFFID_NAME_2:
+    ReadNAME(FManager.Workbook().DefinedNames(), body);
+    return;
+  default:
+    break;
+  }
+  // The handlers may change the record before it is kept.
+  FBody.assign(body.begin(), body.end());
+  FSettings.Version = AReader.Version();
+  const TSettingsRead read = ReadSettingsRecord(FSettings, id, FBody);
+  if (read == TSettingsRead::srNotSettings) return;
+  if (read == TSettingsRead::srRead) AReader.SetInsertRecord(false);
+  AReader.SetBody(FBody);
+}
+
+} // namespace tallyra

@@ -1,0 +1,79 @@
+#pragma once
+// The BIFF reader on a workbook: TXLSReader's target that fills the workbook
+// model (TXwManager: cells into each worksheet's cell store, strings into the
+// shared strings, formats and settings through the settings handlers) and the
+// BIFF workbook object (TBIFF5: the globals and sheet record storages, the
+// BIFF sheet list, the external names). One lives for one read; TBIFF5 makes
+// it through CreateXLSReader.
+//
+// In direct-read mode (TXwManager::DirectRead) value cells are not stored:
+// each is handed to the manager's read-cell event instead; blank cells and
+// rows are stored either way. A number that is not finite (which [MS-XLS]
+// does not allow, and the cell store cannot hold) becomes a #NUM! error.
+
+#include "xls/BIFF5.h"
+#include "xls/ReaderSettings.h"
+#include "xls/XLSReader.h"
+
+#include <memory>
+
+namespace tallyra {
+
+class TXLSCellMMU;
+class TXwDataWorksheet;
+class TXwManager;
+
+class TXLSReaderModel final : public TBIFFFileReader, private TXLSReaderTarget {
+public:
+  explicit TXLSReaderModel(TBIFF5& AXLS);
+
+  // Reads AStream, or the workbook object's Filename when AStream is nullptr.
+  void LoadFromStream(TStream* AStream) override;
+
+  TXLSReader& Reader() { return FReader; }
+  // The state the settings handlers kept during the read.
+  const TReaderSettingsContext& Settings() const { return FSettings; }
+
+private:
+  void BeginRead(TExcelVersion AVersion) override;
+  void SetVersion(TExcelVersion AVersion) override;
+  TExtraObjects* ExtraObjects() override;
+  bool Aborted() const override;
+  bool HasProgress() const override;
+  void Progress(int32_t APercent) override;
+  TRecordStorage& GlobalsRecords() override;
+  void AddBoundsheet(const TBoundsheetEntry& AEntry) override;
+  TRecordStorage& BeginSheet(int32_t ASheet, int32_t ABoundsheet, const std::u16string& AName,
+                             uint8_t AHidden) override;
+  TRecordStorage& SheetRecords(int32_t ASheet) override;
+  void AddFlatSheet() override;
+  TXwDataSST& SST() override;
+  TXwFonts& Fonts() override;
+  int32_t XFCount() const override;
+  void StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle) override;
+  void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) override;
+  void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) override;
+  void StoreText(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AText) override;
+  void StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) override;
+  void StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue) override;
+  void StoreFormula(const TXLSReadFormula& AFormula) override;
+  void StoreRow(const TBIFFRow& ARow) override;
+  void SetDimension(const TBIFFDimensions& ADims) override;
+  void ReadSettings(TXLSReader& AReader) override;
+
+  // The worksheet whose cells are read; raises outside a worksheet.
+  TXLSCellMMU& Cells() const;
+  // True when the cell goes to the read-cell event (set up for it).
+  bool ToEvent(int32_t ACol, int32_t ARow);
+  // The settings the handlers kept, into the workbook object.
+  void AfterRead();
+
+  TBIFF5& FXLS;
+  TXwManager& FManager;
+  TReaderSettingsContext FSettings;
+  TXLSReader FReader;
+  TXwDataWorksheet* FCurrXwSheet = nullptr;
+  TBytes FBody; // a settings record handed to its handler
+};
+
+} // namespace tallyra
