@@ -274,6 +274,11 @@ TEST(XLSReader, BookStreamOfChemStationKindWithExcel5Dimensions) {
   EXPECT_EQ(r.Target.Sheets[0].Name, u"Q\u00B5");
   EXPECT_EQ(r.Target.Sheets[0].Cells.at({0, 0}).Value, "\"\u03A9\"");
   EXPECT_EQ(r.Target.Sheets[0].Dimensions.LastRowPlus1, 3u);
+  // A used area that no sheet has is not handed on.
+  TBytes bad = Globals({Boundsheet("A")});
+  AddSheet(bad, {{0x0200, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0}}});
+  TRead unsound(bad);
+  EXPECT_EQ(unsound.Target.Sheets[0].Dimensions.LastRowPlus1, 0u);
   const TRecordStorage& recs = *r.Target.Sheets[0].Records;
   const int32_t dims = recs.FindRecord(0x0200);
   ASSERT_GE(dims, 0);
