@@ -11,7 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 using namespace tallyra;
 using namespace tallyra::test;
 using testing::HasSubstr;
