@@ -593,7 +593,11 @@ void TXLSReader::ReadRSTRING() {
 void TXLSReader::ReadDIMENSIONS() {
   if (FHeader.RecID == BIFFID_DIMENSIONS_2) FHeader.RecID = BIFFID_DIMENSIONS;
   const TBIFFDimensions dims = DecodeDIMENSIONS(Body());
-  if (FCurrSheet >= 0) FTarget.SetDimension(dims);
+  // A used area that is no area of a sheet is not handed on (the record is
+  // kept all the same; the writer works the area out from the cells).
+  const bool sound = dims.FirstRow <= dims.LastRowPlus1 && dims.LastRowPlus1 <= uint32_t(XLS_MAXROWS) &&
+                     dims.FirstCol <= dims.LastColPlus1 && dims.LastColPlus1 <= XLS_MAXCOLS;
+  if (FCurrSheet >= 0 && sound) FTarget.SetDimension(dims);
   // The record is kept in the BIFF8 layout, whatever the file had.
   if (FHeader.Length < 14) {
     const auto body = EncodeDIMENSIONS8(dims);

@@ -113,7 +113,9 @@ public:
   // not read itself: formats, workbook and sheet settings, names. The
   // reader's Header() and Body() hold it; the handler may change both (the
   // record is kept as it leaves them) and, for a record whose fate is its
-  // handler's, clear InsertRecord to drop it.
+  // handler's, clear InsertRecord to drop it. FILEPASS is handed over too
+  // (to report the kind of encryption) before the read stops with
+  // "Encrypted workbooks are not supported".
   virtual void ReadSettings(TXLSReader& AReader) = 0;
 };
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace tallyra;
 using namespace tallyra::test;
 
@@ -137,6 +141,32 @@ TEST(XLSReaderModel, NumbersThatAreNotFiniteBecomeNumErrors) {
   EXPECT_EQ(book.Dump(),
             (std::vector<std::string>{"book\tdatemode\t0", "sheet\t0\tvisible\t\"A\"",
                                       "cell\t0\t0\t0\terror\t#NUM!", "cell\t0\t1\t0\terror\t#NUM!"}));
+}
+
+TEST(XLSReaderModel, FlatExcel4FileIsOneSheetOfTheModel) {
+  TBytes s;
+  AddRecord(s, 0x0409, {0, 0, 0x10, 0, 0, 0});
+  AddRecord(s, 0x0443, TBytes(12, 0)); // XF (BIFF4)
+  AddRecord(s, 0x0203, Number(0, 0, 4.5));
+  AddRecord(s, 0x0204, Cat({Cell(1, 0), {2, 0, 'h', 'i'}}));
+  AddRecord(s, 0x00E1, {9}); // not kept: a flat file keeps nothing
+  AddRecord(s, 0x000A, {});
+  const auto file =
+      std::filesystem::temp_directory_path() / ("tallyra-flat4-model-" + std::to_string(::getpid()) + ".xls");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size()));
+  }
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16(file.string()));
+  std::filesystem::remove(file);
+  EXPECT_EQ(book.Dump(),
+            (std::vector<std::string>{"book\tdatemode\t0", "sheet\t0\tvisible\t\"Sheet1\"",
+                                      "cell\t0\t0\t0\tnumber\t4.5", "cell\t0\t1\t0\ttext\t\"hi\""}));
+  EXPECT_EQ(book.XLS.Version(), TExcelVersion::xvExcel50);
+  EXPECT_EQ(book.XLS.GetSheet(0).Name(), u"Sheet1");
+  EXPECT_EQ(book.XLS.GetSheet(0)._Int_Records().FindRecord(0x00E1), -1);
+  EXPECT_EQ(book.XLS.Records().FindRecord(0x00E1), -1);
 }
 
 } // namespace

@@ -11,10 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 using namespace tallyra;
 using namespace tallyra::test;
 using testing::HasSubstr;
@@ -274,6 +270,11 @@ TEST(XLSReader, BookStreamOfChemStationKindWithExcel5Dimensions) {
   EXPECT_EQ(r.Target.Sheets[0].Name, u"Q\u00B5");
   EXPECT_EQ(r.Target.Sheets[0].Cells.at({0, 0}).Value, "\"\u03A9\"");
   EXPECT_EQ(r.Target.Sheets[0].Dimensions.LastRowPlus1, 3u);
+  // A used area that no sheet has is not handed on.
+  TBytes bad = Globals({Boundsheet("A")});
+  AddSheet(bad, {{0x0200, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0}}});
+  TRead unsound(bad);
+  EXPECT_EQ(unsound.Target.Sheets[0].Dimensions.LastRowPlus1, 0u);
   const TRecordStorage& recs = *r.Target.Sheets[0].Records;
   const int32_t dims = recs.FindRecord(0x0200);
   ASSERT_GE(dims, 0);
@@ -295,31 +296,6 @@ TEST(XLSReader, RichTextCellOfGnumericKind) {
   const PXLSString item = r.Target.SST().GetItems(0);
   ASSERT_TRUE(item->IsFormatted());
   EXPECT_EQ(item->Runs()[0].Font, r.Target.Fonts().Items(6));
-}
-
-TEST(XLSReader, FlatExcel4FileIsOneSheet) {
-  TBytes s;
-  AddRecord(s, 0x0409, {0, 0, 0x10, 0, 0, 0});
-  AddRecord(s, 0x0443, TBytes(12, 0)); // XF (BIFF4)
-  AddRecord(s, 0x0203, Number(0, 0, 4.5));
-  AddRecord(s, 0x0204, Cat({Cell(1, 0), {2, 0, 'h', 'i'}}));
-  AddRecord(s, kUnknownA, {9});
-  AddRecord(s, 0x000A, {});
-  const auto file =
-      std::filesystem::temp_directory_path() / ("tallyra-flat4-" + std::to_string(::getpid()) + ".xls");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size()));
-  }
-  TDumpTarget target;
-  TXLSReader reader(target);
-  reader.LoadFromStream(nullptr, Utf8ToUtf16(file.string()));
-  std::filesystem::remove(file);
-  ASSERT_EQ(target.Sheets.size(), 1u);
-  EXPECT_EQ(target.Sheets[0].Name, u"Sheet1");
-  EXPECT_EQ(target.Sheets[0].Cells.at({1, 0}).Value, "\"hi\"");
-  EXPECT_EQ(target.Sheets[0].Records->FindRecord(kUnknownA), -1);
-  EXPECT_EQ(target.Version, TExcelVersion::xvExcel50);
 }
 
 struct TBrokenStream {
