@@ -1,4 +1,5 @@
 #include "workbook/CellStore.h"
+#include "workbook/Variant.h"
 
 #include "workbook/Exception.h"
 #include "workbook/References.h"
@@ -89,57 +90,6 @@ double DecodeFloat(int32_t ACode, const uint8_t* p) {
   default:
     throw Exception(TextInvalidFloatXLate);
   }
-}
-
-// Numbers in the general form with up to 15 significant digits: fixed from
-// 1E-5 up to 15 integer digits, otherwise d.ddE[-]x.
-std::u16string FloatToText(double AValue, char16_t ADecimal) {
-  if (std::isnan(AValue)) return u"NAN";
-  if (std::isinf(AValue)) return AValue < 0 ? u"-INF" : u"INF";
-  if (AValue == 0) return u"0";
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(AValue), std::chars_format::scientific, 14);
-  const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf)); // d.ddddddddddddddde[+-]xx
-  const size_t e = sci.find('e');
-  std::string digits;
-  digits.push_back(sci[0]);
-  digits.append(sci.substr(2, e - 2));
-  while (digits.size() > 1 && digits.back() == '0')
-    digits.pop_back();
-  int32_t exp = 0;
-  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
-  std::u16string out;
-  if (AValue < 0) out.push_back(u'-');
-  auto append = [&](std::string_view s) {
-    for (const char c : s)
-      out.push_back(static_cast<char16_t>(c));
-  };
-  const auto n = static_cast<int32_t>(digits.size());
-  if (exp >= 15 || exp < -5) {
-    out.push_back(static_cast<char16_t>(digits[0]));
-    if (n > 1) {
-      out.push_back(ADecimal);
-      append(std::string_view(digits).substr(1));
-    }
-    out.push_back(u'E');
-    if (exp < 0) out.push_back(u'-');
-    append(std::to_string(std::abs(exp)));
-  } else if (exp >= 0) {
-    const auto whole = static_cast<size_t>(exp) + 1;
-    append(std::string_view(digits).substr(0, std::min(whole, digits.size())));
-    for (size_t k = digits.size(); k < whole; ++k)
-      out.push_back(u'0');
-    if (digits.size() > whole) {
-      out.push_back(ADecimal);
-      append(std::string_view(digits).substr(whole));
-    }
-  } else {
-    out.push_back(u'0');
-    out.push_back(ADecimal);
-    out.append(static_cast<size_t>(-exp - 1), u'0');
-    append(digits);
-  }
-  return out;
 }
 
 // Reading a stored formula item, every field bounded by the item's size.
@@ -879,7 +829,7 @@ bool TXLSCellMMU::AsString(int32_t ACol, int32_t ARow, std::u16string& AResult,
     return false;
   case TXLSCellType::xctFloat:
   case TXLSCellType::xctFloatFormula:
-    AResult = FloatToText(GetFloat(cell), ASettings.DecimalSeparator);
+    AResult = FloatToText(GetFloat(cell), ASettings);
     break;
   case TXLSCellType::xctBoolean:
     AResult = GetBoolean(cell) ? u"TRUE" : u"FALSE";

@@ -1,6 +1,7 @@
 #include "xls/XLSZipArchive.h"
 
 #include "workbook/Exception.h"
+#include "xls/CompoundFile.h"
 
 #include <zlib.h>
 
@@ -281,41 +282,6 @@ std::vector<uint8_t> LoadFile(const std::filesystem::path& AFilename) {
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
     throw Exception("Cannot read file " + PathText(AFilename));
   return bytes;
-}
-
-// Writes the bytes to a temporary file in the target's folder and renames it
-// over the target, so the target is either the old file or the whole new one.
-void WriteFileWhole(const std::filesystem::path& ATarget, std::span<const uint8_t> ABytes) {
-  const std::filesystem::path folder = ATarget.has_parent_path() ? ATarget.parent_path() : ".";
-  const std::string failText = "Cannot write file " + PathText(ATarget);
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder /
-           (ATarget.filename().string() + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throw Exception(failText);
-  }
-  if (fd < 0) throw Exception(failText);
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < ABytes.size()) {
-    const ssize_t n = ::write(fd, ABytes.data() + done, ABytes.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      ok = false;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, ATarget, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    throw Exception(failText);
-  }
 }
 
 } // namespace
@@ -1010,7 +976,7 @@ void TXLSZipArchive::Close() {
       if (FCurrStream) CloseStream(*FCurrStream);
       WriteArchiveEnd();
       if (FTarget) FTarget->WriteBuffer(FOwnedBytes.data(), static_cast<int64_t>(FOwnedBytes.size()));
-      if (FOwnsStream) WriteFileWhole(FFilename, FOwnedBytes);
+      if (FOwnsStream) WriteFileAtomically(FFilename, FOwnedBytes);
     } catch (...) {
       Reset();
       throw;
