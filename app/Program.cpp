@@ -20,7 +20,7 @@ TProgram::TProgram(TPlatform& platform) {
   FfmAbout = std::make_unique<TfmAbout>(FfmMain.get());
   FfmReprocessingModal = std::make_unique<TfmReprocessingModal>(FfmMain.get());
   FfmMultiChromReport = std::make_unique<TfmMultiChromReport>(FfmMain.get());
-  FfmMain->SetForms({FfmButtons.get(), FfmAbout.get(), FfmFindFiles.get()});
+  FfmMain->SetForms({FfmButtons.get(), FfmAbout.get(), FfmFindFiles.get(), FfmRead.get()});
 }
 
 TProgram::~TProgram() {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +98,16 @@ void TfmMain::SetForms(const TForms& forms) {
                             sbFindFilesRecurse->isChecked(), find);
     });
     find->SetAfterWork([this] { RedimensionGrids(); });
+  }
+  if (TfmRead* read = FForms.Read) {
+    // Each pass reads the list in the progress window, which the user can
+    // cancel between data files; what was read so far is kept.
+    read->SetStatusBar(StatusBar);
+    read->SetWork([this, read] { FDatafiles->Read(read); });
+    read->SetAfterWork([this] {
+      ReloadMethods();
+      RedimensionGrids();
+    });
   }
 }
 
@@ -190,6 +201,10 @@ void TfmMain::CreateActions() {
     ActionList << a;
   }
   connect(ActionFindFiles, &QAction::triggered, this, &TfmMain::ActionFindFilesExecute);
+  connect(ActionRead, &QAction::triggered, this, &TfmMain::ActionReadExecute);
+  connect(ActionFindText, &QAction::triggered, this, &TfmMain::ActionFindTextExecute);
+  connect(ActionCopy, &QAction::triggered, this, &TfmMain::ActionCopyExecute);
+  connect(ActionSelectAll, &QAction::triggered, this, &TfmMain::ActionSelectAllExecute);
   connect(ActionOverlayDataFile, &QAction::triggered, this, &TfmMain::ActionOverlayDataFileExecute);
   connect(ActionSave, &QAction::triggered, this, &TfmMain::ActionSaveExecute);
   connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
@@ -385,6 +400,14 @@ void TfmMain::FormCreate() {
   DatafilesGrid->SetStatusBar(StatusBar);
   connect(DatafilesGrid, &TGrid::OnSelectCell, this, &TfmMain::GridSelectionChanged);
   connect(DatafilesGrid, &TGrid::OnSelectionChanged, this, &TfmMain::GridSelectionChanged);
+  connect(DatafilesGrid, &TDatafilesGrid::OnCommand, this, &TfmMain::GridCommand);
+  DatafilesGrid->SetKeyboard(FPlatform.Keyboard);
+  // The grid shows the value chosen here and highlights the find text.
+  DatafilesGrid->SetValueSelection(lbValueSelection->currentIndex());
+  connect(lbValueSelection, &QComboBox::currentIndexChanged, DatafilesGrid,
+          &TDatafilesGrid::SetValueSelection);
+  DatafilesGrid->SetHighlightText(edFindText->text());
+  connect(edFindText, &QLineEdit::textChanged, DatafilesGrid, &TDatafilesGrid::SetHighlightText);
   DatafilesGrid->Redimension();
 
   // The link reads the command line, locates the instrument's Temp and trigger
@@ -491,6 +514,37 @@ void TfmMain::RefreshDataFile() {
 
 void TfmMain::GridSelectionChanged() { tmAfterGridOnSelect->SetEnabled(true); }
 
+void TfmMain::GridCommand(TGridCommand command) {
+  QAction* action = nullptr;
+  switch (command) {
+  case TGridCommand::gcExplore:
+    action = ActionExplore;
+    break;
+  case TGridCommand::gcOpenDataFile:
+    action = ActionOpenDataFile;
+    break;
+  case TGridCommand::gcOverlayDataFile:
+    action = ActionOverlayDataFile;
+    break;
+  case TGridCommand::gcView:
+    action = ActionView;
+    break;
+  case TGridCommand::gcOpenReportXls:
+    action = ActionOpenReportXls;
+    break;
+  case TGridCommand::gcOpenDaXls:
+    action = ActionOpenDaXls;
+    break;
+  case TGridCommand::gcZoomPeak:
+    action = ActionZoomPeak;
+    break;
+  case TGridCommand::gcRead:
+    action = ActionRead;
+    break;
+  }
+  if (action) action->trigger();
+}
+
 void TfmMain::tmAfterGridOnSelectTimer() {
   tmAfterGridOnSelect->SetEnabled(false);
   DatafilesGrid->InfoOnSelection();
@@ -504,10 +558,9 @@ void TfmMain::RedimensionGrids() {
 
 void TfmMain::UpdateStatusCounts() {
   StatusBar->SetFileCount(FDatafiles->Count());
-  // No result rows are read yet, so there are no signal or compound names and no peaks.
-  StatusBar->SetSignalCount(0);
-  StatusBar->SetCompoundCount(0);
-  StatusBar->SetPeakCount(0);
+  StatusBar->SetSignalCount(int32_t(FResults->Signals.Names.size()));
+  StatusBar->SetCompoundCount(int32_t(FResults->Compounds.Names.size()));
+  StatusBar->SetPeakCount(FResults->Peaks.Count());
 }
 
 void TfmMain::ReloadMethods() {
@@ -526,7 +579,10 @@ bool TfmMain::GetCurrentDatafile() {
 
 bool TfmMain::GetCurrentPeak() {
   CurrentPeak = nullptr;
-  return false;
+  if (const auto* grid = qobject_cast<const TGrid*>(focusWidget()))
+    CurrentPeak = grid->GetPeak(grid->Row(), grid->Col());
+  if (CurrentPeak) CurrentDatafile = CurrentPeak->Datafile;
+  return CurrentPeak != nullptr;
 }
 
 void TfmMain::Log(const QString& text) {
@@ -646,6 +702,32 @@ void TfmMain::ActionFindFilesExecute() {
   if (sbAutoRead->isChecked()) ActionRead->trigger();
   FDatafiles->SortAcquisitionDateTime();
   DatafilesGrid->viewport()->update();
+}
+
+void TfmMain::ActionReadExecute() {
+  if (!FForms.Read) return;
+  StatusBar->StartPerformance(QStringLiteral("Reading Files"));
+  FForms.Read->exec();
+  // A second pass, once what the first one left waiting has run.
+  QCoreApplication::processEvents();
+  FForms.Read->exec();
+  DatafilesGrid->setFocus();
+  StatusBar->EndPerformance();
+}
+
+void TfmMain::ActionFindTextExecute() {
+  DatafilesGrid->FindText(edFindText->text());
+  edFindText->setFocus();
+  edFindText->selectAll();
+  DatafilesGrid->viewport()->update();
+}
+
+void TfmMain::ActionCopyExecute() { DatafilesGrid->CopyToClipboard(); }
+
+void TfmMain::ActionSelectAllExecute() {
+  TGrid& g = *DatafilesGrid;
+  // Anchor at the last cell, the current cell at the first data cell.
+  g.SetSelection({g.FixedCols(), g.FixedRows(), g.ColCount() - 1, g.RowCount() - 1});
 }
 
 void TfmMain::ActionOverlayDataFileExecute() {

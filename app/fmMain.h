@@ -37,6 +37,8 @@ class TResultsReader;
 class TfmAbout;
 class TfmButtons;
 class TfmFindFiles;
+class TfmRead;
+enum class TGridCommand;
 
 // Section of the main window's settings.
 inline constexpr const char* MainSettingsSection = "fmMain.Properties";
@@ -52,6 +54,7 @@ public:
     TfmButtons* Buttons = nullptr;
     TfmAbout* About = nullptr;
     TfmFindFiles* FindFiles = nullptr;
+    TfmRead* Read = nullptr;
   };
   void SetForms(const TForms& forms);
 
@@ -165,6 +168,8 @@ public:
   // The grid reports each cell selection and each change of its selection
   // here: the statistics follow 10 ms after the first of a burst.
   void GridSelectionChanged();
+  // A double-click or a key in the results grid: the action it asks for.
+  void GridCommand(TGridCommand command);
 
 signals:
   // The window has closed (the application ends).
@@ -197,6 +202,10 @@ private:
   void lbValueSelectionClick();
   void edFindTextEnter();
   void ActionFindFilesExecute();
+  void ActionReadExecute();
+  void ActionFindTextExecute();
+  void ActionCopyExecute();
+  void ActionSelectAllExecute();
   void ActionOverlayDataFileExecute();
   void ActionSaveExecute();
   void ActionCorrelateExecute();

@@ -12,11 +12,13 @@
 #include "app/platform/PathUtils.h"
 #include "app/platform/SingleInstance.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FakeWorkbook.h"
 #include "tests/app/SimulatedChemStation.h"
 #include "tests/app/TestApp.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -762,6 +764,159 @@ TEST_F(MainWindowTest, CommandsWriteMacrosThroughTheLink) {
   Program.reset();
   EXPECT_EQ(P.Dialogs.Messages.size(), 1u);
   EXPECT_TRUE(TakeMacros().isEmpty());
+}
+
+// Data folders A.D and B.D with results workbooks (served from memory) and C.D
+// without; the main window's folder list on their folder.
+class MainWindowReadTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (const char* name : {"A.D", "B.D"}) {
+      test::WriteFile(FDir.filePath("data/") + name + "/REPORT01.XLS", "x");
+      test::WriteFile(FDir.filePath("data/") + name + "/DA01.XLS", "x");
+    }
+    QDir().mkpath(FDir.filePath("data/C.D"));
+    P.Settings.WriteString(Sec(), "Path", FDir.filePath("data"));
+    Start();
+    auto reader = std::make_unique<test::TFakeResultsReader>();
+    Reader = reader.get();
+    for (const char* name : {"A.D", "B.D"})
+      Reader->Books[name] = {test::ExampleReportBook(), test::ExampleDaBook()};
+    Main().SetResultsReader(std::move(reader));
+    for (QAction* a : Main().ActionList)
+      QObject::connect(a, &QAction::triggered, [this, a] { Triggered << a->objectName(); });
+    Main().show();
+  }
+  TDatafilesGrid& Grid() { return *Main().DatafilesGrid; }
+  int32_t RowOf(const QString& name) {
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      if (Main().Datafiles().GetFile(i)->FileName == name) return i + 1;
+    return -1;
+  }
+  QPoint Center(int32_t col, int32_t row) {
+    Grid().SetLeftCol(col);
+    return test::CellCenter(Grid(), col, row);
+  }
+
+  test::TFakeResultsReader* Reader = nullptr; // owned by the main window
+  QStringList Triggered;
+};
+
+TEST_F(MainWindowReadTest, FindFilesReadsTwiceAndTheGridAndCountsShowTheResults) {
+  Main().btFindFiles->click();
+  // "Auto Read" is down: the read runs inside the find command.
+  Triggered.sort();
+  EXPECT_EQ(Triggered, (QStringList{"ActionFindFiles", "ActionRead"}));
+  ASSERT_EQ(Main().Datafiles().Count(), 3);
+  const TfmRead& read = Program->fmRead();
+  EXPECT_FALSE(read.isVisible());
+  EXPECT_EQ(read.result(), QDialog::Accepted);
+  EXPECT_TRUE(read.lbReading->text().startsWith("Reading ")) << read.lbReading->text().toStdString();
+  // The folder without workbooks is read again by the second pass; the others
+  // have not changed since the first.
+  EXPECT_EQ(Reader->ReadOrder.count("C.D"), 2);
+  EXPECT_EQ(Reader->ReadOrder.count("A.D"), 1);
+  // Three signal names, three compound names (the empty one is none), seven
+  // peaks a file, one peak-sum name.
+  const TMyStatusBar& bar = *Main().StatusBar;
+  EXPECT_TRUE(bar.PanelText(0).startsWith("Time ")) << bar.PanelText(0).toStdString();
+  EXPECT_EQ(bar.PanelText(1), "Files 3");
+  EXPECT_EQ(bar.PanelText(2), "Signals 3");
+  EXPECT_EQ(bar.PanelText(3), "Compounds 3");
+  EXPECT_EQ(bar.PanelText(4), "Peaks 14");
+  EXPECT_EQ(Grid().ColCount(), 15 + 3 + 1);
+  EXPECT_EQ(Grid().Columns().GetColumn(15)->Caption, "Benzene");
+  EXPECT_EQ(Main().focusWidget(), &Grid());
+  EXPECT_GE(Main().cbMethodFilter->findText("TERP.M"), 1);
+
+  // The value selection reaches the grid.
+  Grid().SetLocale(QLocale::c());
+  Main().lbValueSelection->setCurrentIndex(0);
+  EXPECT_EQ(Grid().GetCellText(15, RowOf("A.D")), "1.2500");
+  Main().lbValueSelection->setCurrentIndex(2);
+  EXPECT_EQ(Grid().GetCellText(15, RowOf("B.D")), "1.500");
+
+  // F5 in the grid reads again.
+  Triggered.clear();
+  test::Key(Grid(), Qt::Key_F5);
+  EXPECT_EQ(Triggered, QStringList{"ActionRead"});
+  EXPECT_EQ(Reader->ReadOrder.count("C.D"), 4);
+}
+
+TEST_F(MainWindowReadTest, FindTextCopyAndSelectAll) {
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 3);
+  TDatafilesGrid& grid = Grid();
+  grid.FocusCell(2, RowOf("A.D"), true);
+
+  // Enter in the find edit finds; the edit keeps the focus with its text
+  // selected, and the grid highlights what the edit holds.
+  Main().edFindText->setText("b.D");
+  EXPECT_EQ(grid.HighlightText(), "b.D");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Main().edFindText, &enter);
+  EXPECT_EQ(Triggered.filter("ActionFindText").size(), 1);
+  EXPECT_EQ(grid.Row(), RowOf("B.D"));
+  EXPECT_EQ(grid.Col(), 2);
+  EXPECT_EQ(Main().focusWidget(), Main().edFindText);
+  EXPECT_EQ(Main().edFindText->selectedText(), "b.D");
+
+  const int32_t file = grid.Columns().IndexOfID(dcFile);
+  grid.SetSelection({file, 1, file, 3});
+  Main().ActionCopy->trigger();
+  QStringList files;
+  for (int32_t i = 0; i < 3; ++i)
+    files << Main().Datafiles().GetFile(i)->FileName;
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "File\r\n" + files.join("\r\n") + "\r\n");
+
+  Main().ActionSelectAll->trigger();
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, grid.ColCount() - 1, 3}));
+  EXPECT_EQ(grid.Anchor(), (TGridCoord{grid.ColCount() - 1, 3}));
+  EXPECT_EQ(grid.Col(), 1);
+  EXPECT_EQ(grid.Row(), 1);
+}
+
+TEST_F(MainWindowReadTest, DoubleClicksRunTheActionOfTheColumn) {
+  Main().btFindFiles->click();
+  TDatafilesGrid& grid = Grid();
+  const int32_t row = RowOf("A.D");
+  TPeak* zoomed = nullptr;
+  TDatafile* zoomedFile = nullptr;
+  QObject::connect(Main().ActionZoomPeak, &QAction::triggered, [&] {
+    if (Main().GetCurrentPeak()) zoomed = Main().CurrentPeak;
+    zoomedFile = Main().CurrentDatafile;
+  });
+  Triggered.clear();
+  test::DoubleClick(grid, Center(grid.Columns().IndexOfID(dcBPRT), row));
+  EXPECT_TRUE(Triggered.isEmpty());
+  test::DoubleClick(grid, Center(grid.Columns().IndexOfID(dcCompound), row)); // Benzene
+  EXPECT_EQ(Triggered, QStringList{"ActionZoomPeak"});
+  ASSERT_NE(zoomed, nullptr);
+  EXPECT_EQ(zoomed->RT, 1.5);
+  EXPECT_EQ(zoomed->Datafile, Main().Datafiles().GetFile(row - 1));
+  EXPECT_EQ(zoomedFile, zoomed->Datafile);
+  Triggered.clear();
+  P.Keyboard.CtrlDown = true;
+  test::DoubleClick(grid, Center(grid.Columns().IndexOfID(dcFile), row));
+  EXPECT_EQ(Triggered, QStringList{"ActionOverlayDataFile"});
+  EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_OverlayFile \"" + FDir.filePath("data/A.D") + "\""}}));
+}
+
+TEST_F(MainWindowReadTest, CommandsOnTheRowOfAnEmptyListDoNothing) {
+  TDatafilesGrid& grid = Grid();
+  ASSERT_EQ(grid.RowCount(), 2);
+  grid.setFocus();
+  grid.FocusCell(grid.Columns().IndexOfID(dcFile), 1, true);
+  P.Keyboard.CtrlDown = true;
+  test::Key(grid, Qt::Key_Return);
+  P.Keyboard.CtrlDown = false;
+  test::DoubleClick(grid, Center(grid.Columns().IndexOfID(dcFile), 1));
+  EXPECT_EQ(Triggered, (QStringList{"ActionOverlayDataFile", "ActionOpenDataFile"}));
+  EXPECT_FALSE(Main().GetCurrentDatafile());
+  EXPECT_FALSE(Main().GetCurrentPeak());
+  EXPECT_TRUE(TakeMacros().isEmpty());
+  EXPECT_TRUE(P.Dialogs.Messages.empty());
 }
 
 TEST_F(MainWindowTest, TheAboutBox) {
