@@ -183,7 +183,9 @@ QString TDatafilesGrid::GetCellText(int32_t ACol, int32_t ARow) const {
   case dcXlsRpt:
     return d->XlsReportTime != 0 ? yes : QString();
   case dcXlsMth:
-    return d->XlsDaTime != 0 ? yes : QString();
+    // The DA01.XLS time is never kept (that workbook is loaded on every read),
+    // so its column tells whether the last read had one.
+    return !d->XlsDaFile.isEmpty() ? yes : QString();
   case dcBPRT:
     return basePeak ? column->FmtD(basePeak->RT, NumberFormat()) : QString();
   case dcBPArea:

@@ -158,6 +158,8 @@ TEST_F(DatafilesGridTest, FixedAndBasePeakCells) {
       {"C.D", dcMult, ""}, // a multiplier of 0
       {"A.D", dcXlsRpt, "Y"},
       {"C.D", dcXlsRpt, ""},
+      {"A.D", dcXlsMth, "Y"},
+      {"C.D", dcXlsMth, ""},
       // The base peak is the larger of the first signal's peaks.
       {"A.D", dcBPRT, "2,25"},
       {"A.D", dcBPArea, "500,0"},
