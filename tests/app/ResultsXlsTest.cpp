@@ -5,7 +5,6 @@
 
 #include "app/Datafiles.h"
 #include "app/platform/DosTime.h"
-#include "app/platform/TextCodec.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/TestApp.h"
 
