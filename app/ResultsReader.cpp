@@ -183,10 +183,10 @@ void ReadPeaksums(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat&
   }
 }
 
-void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook& D, const TNumberFormat& F,
+void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, const TNumberFormat& F,
                TResultRows& Rows) {
   R.ActivateSheet(QStringLiteral("Peak"));
-  D.ActivateSheet(QStringLiteral("Peak"));
+  if (D) D->ActivateSheet(QStringLiteral("Peak"));
   const int32_t n = RowCount(R, F);
   // Signal numbers count the "Signal" sheet's rows, skipped ones included.
   std::vector<TSignal*> signalOfRow;
@@ -200,7 +200,7 @@ void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook& D, co
     const int32_t c = CellInteger(Field(R, "Compound", r), F);
     auto p = std::make_unique<TPeak>(&Datafile);
     const int32_t cal = CellInteger(Field(R, "CalPeak", r), F);
-    if (cal > 0) p->R2 = CellNumber(D.GetCell(QStringLiteral("CorrCoeff"), cal), F);
+    if (cal > 0 && D) p->R2 = CellNumber(D->GetCell(QStringLiteral("CorrCoeff"), cal), F);
     p->RT = CellNumber(Field(R, "MeasRetTime", r), F);
     p->ExpRT = CellNumber(Field(R, "ExpRetTime", r), F);
     p->Area = CellNumber(Field(R, "Area", r), F);
@@ -228,14 +228,15 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
   try {
     const auto report = OpenWorkbook(TResultsFile::rfReport, Datafile.FullPath,
                                      forceRead ? ForceLoadTime : Datafile.XlsReportTime);
-    const auto da =
-        OpenWorkbook(TResultsFile::rfDa, Datafile.FullPath, forceRead ? ForceLoadTime : Datafile.XlsDaTime);
-    if (!report || !da || !report->Success() || !da->Success()) return out;
+    if (!report || !report->Success()) return out;
     if (!report->Loaded()) {
       out.Status = TResultsStatus::rsUnchanged;
       return out;
     }
-    if (!da->Loaded()) return out;
+    // A DA01.XLS that is missing or does not load is as good as none.
+    const auto da =
+        OpenWorkbook(TResultsFile::rfDa, Datafile.FullPath, forceRead ? ForceLoadTime : Datafile.XlsDaTime);
+    TResultsWorkbook* D = da && da->Success() && da->Loaded() ? da.get() : nullptr;
 
     TResultsWorkbook& R = *report;
     const TNumberFormat& F = FFormat;
@@ -252,10 +253,10 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
     ReadSignals(Datafile, R, F, out.Rows);
     ReadCompounds(Datafile, R, F, out.Rows);
     ReadPeaksums(Datafile, R, F, out.Rows);
-    ReadPeaks(Datafile, R, *da, F, out.Rows);
+    ReadPeaks(Datafile, R, D, F, out.Rows);
 
     out.ReportFile = R.FileName();
-    out.DaFile = da->FileName();
+    if (D) out.DaFile = D->FileName();
     out.ReportTime = R.FileTime();
     out.Status = TResultsStatus::rsRead;
     return out;

@@ -6,12 +6,14 @@
 // The data file asks a TResultsReader for one read and applies what comes back
 // as a whole: rows join the result lists only when the read succeeded
 // completely; anything less leaves the data file without results and makes the
-// next read try again. TWorkbookResultsReader does the reading over two
-// loaded workbooks (TResultsWorkbook); how a workbook file is opened and
-// loaded is the business of its subclass: the REPORT01.XLS and DA01.XLS
-// loaders implement TResultsWorkbook, a subclass's OpenWorkbook makes them,
-// and the main window takes that reader (TfmMain::SetResultsReader) in place
-// of TNullResultsReader.
+// next read try again. TWorkbookResultsReader does the reading over the loaded
+// workbooks (TResultsWorkbook); how a workbook file is opened and loaded is
+// the business of its subclass (TXlsResultsReader in ResultsXls.h, which the
+// main window installs).
+//
+// Results need REPORT01.XLS only. Real data folders often have no DA01.XLS:
+// without it (or when it cannot be loaded) the results are read all the same
+// and no peak gets a correlation coefficient.
 
 #include "app/Formatting.h"
 #include "app/Results.h"
@@ -55,17 +57,17 @@ public:
 };
 
 enum class TResultsStatus {
-  rsRead,      // both workbooks were loaded and every sheet was read
+  rsRead,      // REPORT01.XLS was loaded and every sheet was read
   rsUnchanged, // REPORT01.XLS has not changed since it was loaded: keep what is there
-  rsFailed     // a workbook is missing or unreadable, or a sheet could not be read
+  rsFailed     // REPORT01.XLS is missing or unreadable, or a sheet could not be read
 };
 
 // What one read of the results workbooks gave.
 struct TResultsRead {
   TResultsStatus Status = TResultsStatus::rsFailed;
   // rsRead only:
-  QString ReportFile; // full names of the two workbooks as loaded
-  QString DaFile;
+  QString ReportFile;     // full names of the workbooks as loaded
+  QString DaFile;         // empty when DA01.XLS was not loaded
   int32_t ReportTime = 0; // DOS time of REPORT01.XLS
   QString SampleName;
   QString SampleInfo;
@@ -93,7 +95,8 @@ public:
   TResultsRead ReadResults(TDatafile&, bool) override { return {}; }
 };
 
-// The reader over two workbooks that a subclass opens.
+// The reader over the workbooks that a subclass opens. DA01.XLS is opened
+// only when REPORT01.XLS was loaded.
 class TWorkbookResultsReader : public TResultsReader {
 public:
   // Numbers in text cells and numbers read as text use the format's separators.
@@ -105,6 +108,7 @@ protected:
   // LoadedFileTime. A failure is a workbook whose Success() is false.
   virtual std::unique_ptr<TResultsWorkbook> OpenWorkbook(TResultsFile File, const QString& FolderPath,
                                                          int32_t LoadedFileTime) = 0;
+  const TNumberFormat& Format() const { return FFormat; }
 
 private:
   TNumberFormat FFormat;
@@ -130,8 +134,9 @@ void ReadCompounds(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat
 void ReadPeaksums(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat& F, TResultRows& Rows);
 // Links each peak to its signal and compound among Rows (the sheet's numbers
 // count this data file's sheet rows from 1; anything else links nothing), and
-// sets the signals' base peaks and the compounds' first peaks.
-void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook& D, const TNumberFormat& F,
+// sets the signals' base peaks and the compounds' first peaks. D is the loaded
+// DA01.XLS; without one (nullptr) every R2 stays 0.
+void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, const TNumberFormat& F,
                TResultRows& Rows);
 
 // Table sheets hold at most this many data rows (an Excel 97 sheet's rows

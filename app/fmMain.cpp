@@ -9,6 +9,7 @@
 #include "app/ProgressWindows.h"
 #include "app/Results.h"
 #include "app/ResultsReader.h"
+#include "app/ResultsXls.h"
 #include "app/WindowPlacement.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
@@ -388,7 +389,7 @@ void TfmMain::FormCreate() {
   setStatusBar(StatusBar);
   CurrentDatafile = nullptr;
   FResults = std::make_unique<TResults>();
-  FResultsReader = std::make_unique<TNullResultsReader>();
+  FResultsReader = std::make_unique<TXlsResultsReader>(FReadContext.NumberFormat);
   FReadContext.Results = FResults.get();
   FReadContext.ResultsReader = FResultsReader.get();
   FReadContext.ReadXls = sbXls->isChecked();

@@ -135,7 +135,7 @@ TEST_F(DataTreeTest, EveryFolderWithoutResultsReadsAsExpected) {
       EXPECT_EQ(d.AcqTime, s.value("acq_time_days").toDouble());
     }
   }
-  EXPECT_EQ(checked, 11);
+  EXPECT_EQ(checked, 10);
 
   // Equal acquisition times sort by name without regard to case.
   List.SortAcquisitionDateTime();
@@ -176,7 +176,7 @@ TEST_F(DataTreeTest, IncrementalReadsFollowTheFolderTime) {
   firstPeak = run1->Signals.at(0)->BasePeak;
   ASSERT_TRUE(test::SetFileTime(Tree + "/GC_RUN01.D", Minute(2)));
   EXPECT_EQ(run1->Read(false), TReadResult::rrRead);
-  EXPECT_EQ(Reader.Loads, loads + 3) << "DA01.XLS loads on every results read";
+  EXPECT_EQ(Reader.Loads, loads + 2) << "DA01.XLS is not opened beside an unchanged REPORT01.XLS";
   EXPECT_EQ(run1->Signals.at(0)->BasePeak, firstPeak);
   EXPECT_EQ(run1->SampleName, "Std mix 1") << "from the signal header, read after the workbook";
   EXPECT_EQ(run1->FileTime, DateTimeToDosTime(Minute(2)));
@@ -392,8 +392,8 @@ TEST_F(DataTreeTest, TheMainWindowOwnsTheListsTheReaderAndTheMethodFilter) {
 namespace tallyra::app {
 namespace {
 
-// Real ChemStation folders: none has DA01.XLS, so each shows what its signal
-// header, SAMPLE.XML and SAMPLE.MAC hold.
+// Real ChemStation folders read without the results workbooks: each shows
+// what its signal header, SAMPLE.XML and SAMPLE.MAC hold.
 TEST(RealSamples, SampleNameInfoTimeMethodAndSignalFiles) {
   const QString samples = QStringLiteral(TALLYRA_SAMPLES_DIR);
   if (!QFileInfo(samples).isDir()) GTEST_SKIP() << "no samples at " << samples.toStdString();

@@ -152,11 +152,26 @@ TEST_F(ReadFixture, LoadsOnlyWhatChangedUnlessForced) {
   D->XlsReportTime = 1000;
   EXPECT_EQ(Reader.ReadResults(*D, false).Status, TResultsStatus::rsUnchanged);
   EXPECT_EQ(Reader.ReadResults(*D, true).Status, TResultsStatus::rsRead);
-  Reader.DaOk = false; // even an unchanged report has no results without DA01.XLS
-  EXPECT_EQ(Reader.ReadResults(*D, false).Status, TResultsStatus::rsFailed);
+  Reader.DaOk = false;
+  EXPECT_EQ(Reader.ReadResults(*D, false).Status, TResultsStatus::rsUnchanged);
   Reader.DaOk = true;
   Reader.ReportOk = false;
   EXPECT_EQ(Reader.ReadResults(*D, true).Status, TResultsStatus::rsFailed);
+}
+
+// Without DA01.XLS, or with one that does not load, the results are read and
+// no peak has an R2 (a DA01.XLS that loads is used as it is: BrokenBooks).
+TEST_F(ReadFixture, WithoutDa01NoPeakGetsAnR2) {
+  Reader.DaOk = false;
+  const TResultsRead r = Reader.ReadResults(*D, false);
+  ASSERT_EQ(r.Status, TResultsStatus::rsRead);
+  EXPECT_EQ(r.DaFile, "");
+  EXPECT_EQ(r.ReportFile, "REPORT01.XLS");
+  EXPECT_EQ(r.SampleName, "Std mix");
+  ASSERT_EQ(r.Rows.Peaks.size(), 7u);
+  for (const auto& p : r.Rows.Peaks)
+    EXPECT_EQ(p->R2, 0.0);
+  EXPECT_EQ(r.Rows.Peaks[2]->Area, 500.0);
 }
 
 // Each case breaks the books one way; every one ends the read with no rows at all.

@@ -12,9 +12,9 @@ if(TARGET app_tests AND TARGET tallyra)
   target_compile_definitions(app_tests PRIVATE TALLYRA_APP_EXE="$<TARGET_FILE:tallyra>")
 endif()
 
-# Oracle: data folders read with their workbooks' cells taken by python3-xlrd
-# (tests/app/oracle/xls_cells.py), compared with the generated tree's expected
-# values and with the independent sample reader on the real samples.
+# Oracle: data folders read through the results loaders, compared with the
+# generated tree's expected values and with the independent sample reader
+# (python3-xlrd) on the real samples.
 if(TALLYRA_WITH_APP)
   find_program(TALLYRA_APP_ORACLE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(NOT TALLYRA_APP_ORACLE_PYTHON)

@@ -1,13 +1,13 @@
-// Data folders read end to end, with the results workbooks' cells taken from
-// python3-xlrd (xls_cells.py) in place of the workbook component, compared
-// with values found independently: the generated tree's expected.json and, for
-// the real ChemStation samples, sample_oracle.py.
+// Data folders read end to end through the results loaders and the workbook
+// component, compared with values found independently (python3-xlrd and plain
+// parsing): the generated tree's expected.json and, for the real ChemStation
+// samples, sample_oracle.py.
 
 #include "app/Datafiles.h"
 #include "app/Results.h"
+#include "app/ResultsXls.h"
 #include "app/platform/DosTime.h"
 #include "app/platform/PathUtils.h"
-#include "tests/app/FakeWorkbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,50 +34,6 @@ QJsonDocument RunPython(const QStringList& args) {
   const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput(), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   return doc;
-}
-
-test::TFakeBook BookFromJson(const QJsonValue& v) {
-  test::TFakeBook book;
-  for (const auto& s : v.toArray()) {
-    test::TFakeSheet sheet{s.toObject().value("name").toString(), {}};
-    for (const auto& c : s.toObject().value("cells").toArray()) {
-      const QJsonArray cell = c.toArray();
-      const QString kind = cell.at(2).toString();
-      QVariant value;
-      if (kind == "n")
-        value = cell.at(3).toDouble();
-      else if (kind == "s")
-        value = cell.at(3).toString();
-      else if (kind == "b")
-        value = cell.at(3).toBool();
-      else if (kind == "blank")
-        value = QString();
-      sheet.Set(cell.at(0).toInt(), cell.at(1).toInt(), value); // an error cell stays invalid
-    }
-    book.push_back(std::move(sheet));
-  }
-  return book;
-}
-
-// Books of the data folders' results workbooks, as xlrd reads them.
-void LoadBooks(const TDatafiles& list, test::TFakeResultsReader& reader) {
-  QStringList paths;
-  for (int32_t i = 0; i < list.Count(); ++i)
-    for (const char* name : {"REPORT01.XLS", "DA01.XLS"}) {
-      const QString p = FindNoCase(list.GetFile(i)->FullPath, QString::fromLatin1(name));
-      if (!p.isEmpty()) paths << p;
-    }
-  ASSERT_FALSE(paths.isEmpty());
-  const QJsonObject dump =
-      RunPython(QStringList{QStringLiteral(TALLYRA_SOURCE_DIR "/tests/app/oracle/xls_cells.py")} + paths)
-          .object();
-  for (const QString& p : paths) {
-    ASSERT_TRUE(dump.contains(p)) << p.toStdString();
-    const QFileInfo info(p);
-    auto& books = reader.Books[info.dir().dirName()];
-    (info.fileName().compare("DA01.XLS", Qt::CaseInsensitive) == 0 ? books.Da : books.Report) =
-        BookFromJson(dump.value(p));
-  }
 }
 
 template <typename TRow> std::vector<TRow*> RowsOf(const TResultList<TRow>& list, const TDatafile* d) {
@@ -178,7 +134,7 @@ void Compare(const TDatafile& d, const TResults& results, const QJsonObject& e) 
 
 struct TReadAll {
   TResults Results;
-  test::TFakeResultsReader Reader;
+  TXlsResultsReader Reader{QLocale::c()};
   TReadContext Context;
   TDatafiles List{&Context};
 
@@ -197,7 +153,6 @@ TEST(DataTreeOracle, EveryFolderReadsAsExpected) {
   const QJsonObject folders = QJsonDocument::fromJson(f.readAll()).object().value("folders").toObject();
   TReadAll all(tree);
   ASSERT_EQ(all.List.Count(), folders.size());
-  LoadBooks(all.List, all.Reader);
   all.List.Read();
   for (int32_t i = 0; i < all.List.Count(); ++i) {
     const TDatafile& d = *all.List.GetFile(i);
@@ -216,8 +171,16 @@ TEST(SamplesOracle, EveryRealSampleReadsAsTheIndependentReaderSays) {
   if (!QFileInfo(samples).isDir()) GTEST_SKIP() << "no samples at " << samples.toStdString();
   TReadAll all(samples);
   ASSERT_GE(all.List.Count(), 17);
-  LoadBooks(all.List, all.Reader);
   all.List.Read();
+  // Every folder with a REPORT01.XLS has results, DA01.XLS or not.
+  int withResults = 0;
+  for (int32_t i = 0; i < all.List.Count(); ++i) {
+    const TDatafile& d = *all.List.GetFile(i);
+    const bool report = !FindNoCase(d.FullPath, QStringLiteral("REPORT01.XLS")).isEmpty();
+    EXPECT_EQ(d.ReadXlsReportDone, report) << d.FileName.toStdString();
+    withResults += d.ReadXlsReportDone && !d.Signals.empty();
+  }
+  EXPECT_GE(withResults, 5);
   QStringList args{QStringLiteral(TALLYRA_FIXTURE_DIR "/datatree/sample_oracle.py")};
   for (int32_t i = 0; i < all.List.Count(); ++i)
     args << all.List.GetFile(i)->FullPath;

@@ -1,0 +1,168 @@
+#include "app/ResultsXls.h"
+
+#include "app/platform/DosTime.h"
+#include "app/platform/PathUtils.h"
+#include "component/XLSDocument.h"
+#include "component/XLSWorksheet.h"
+#include "workbook/Stream.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+namespace tallyra::app {
+
+namespace {
+
+// Header names stand in the first 256 columns of row 0 and keys in the first
+// 256 rows of column 0, as an Excel 97 sheet is wide.
+constexpr int32_t MaxLookup = 256;
+
+QString ToQString(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+bool IsText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+} // namespace
+
+TResultsXls::TResultsXls(const QString& FolderPath, const QString& BaseName, int32_t LoadedFileTime,
+                         TXlsLookupCache& Cache, bool UnknownFieldIsMinusOne, const TNumberFormat& Format)
+    : FCache(Cache), FUnknownFieldIsMinusOne(UnknownFieldIsMinusOne), FFormat(Format) {
+  // ChemStation names the workbooks in any case ("Report01.xls").
+  const QString found = FindNoCase(FolderPath, BaseName);
+  FFileName = found.isEmpty() ? IncludeTrailingPathDelimiter(FolderPath) + BaseName : found;
+  LoadIfChanged(LoadedFileTime);
+}
+
+TResultsXls::~TResultsXls() = default;
+
+void TResultsXls::LoadIfChanged(int32_t LoadedFileTime) {
+  const auto fail = [this] {
+    FSuccess = false;
+    FFileTime = 0;
+    FSheet = nullptr;
+    FXLS.reset();
+  };
+  // A pipe or device under the file's name would block the open or never end.
+  if (!QFileInfo(FFileName).isFile()) return fail();
+  QFile file(FFileName);
+  if (!file.open(QIODevice::ReadOnly)) return fail();
+  FFileTime = FileDosTime(FFileName);
+  if (FFileTime == 0) return fail(); // gone between the open and the look at its time
+  if (FFileTime == LoadedFileTime) return;
+
+  const qint64 size = file.size();
+  if (size > MaxFileSize) return fail();
+  const QByteArray bytes = file.read(size);
+  if (bytes.size() != size || file.error() != QFileDevice::NoError) return fail();
+  try {
+    auto xls = std::make_unique<TXLSDocument>();
+    TPointerMemoryStream stream(bytes.constData(), bytes.size());
+    xls->LoadFromStream(stream, true);
+    FXLS = std::move(xls);
+  } catch (const std::exception&) {
+    fail(); // not a workbook the component can read
+  }
+}
+
+bool TResultsXls::ActivateSheet(const QString& name) {
+  if (!FXLS) return false;
+  for (int32_t i = 0; i < FXLS->Count(); ++i) {
+    TXLSWorksheet* sheet = FXLS->Items(i);
+    if (SameText(ToQString(sheet->Name()), name)) {
+      FSheet = sheet;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TResultsXls::CellValue(int32_t col, int32_t row, QVariant& value) const {
+  if (!FSheet || col < 0 || col > XLS_MAXCOL || row < 0 || row > XLS_MAXROW) return false;
+  switch (FSheet->GetCellType(col, row)) {
+  case TXLSCellType::xctNone:
+    return false;
+  case TXLSCellType::xctBlank:
+    value = QString();
+    break;
+  case TXLSCellType::xctBoolean:
+  case TXLSCellType::xctBooleanFormula:
+    value = FSheet->GetAsBoolean(col, row);
+    break;
+  case TXLSCellType::xctFloat:
+  case TXLSCellType::xctFloatFormula:
+    value = FSheet->GetAsFloat(col, row);
+    break;
+  case TXLSCellType::xctError:
+  case TXLSCellType::xctErrorFormula:
+    value = QVariant(); // converts to nothing: the read of a number or text ends
+    break;
+  case TXLSCellType::xctString:
+  case TXLSCellType::xctStringFormula:
+    value = ToQString(FSheet->GetAsString(col, row));
+    break;
+  }
+  return true;
+}
+
+// A cell's value as text equals the name without regard to case; an error
+// cell equals nothing.
+bool TResultsXls::SameName(const QVariant& value, const QString& name) const {
+  if (!value.isValid()) return false;
+  return SameText(IsText(value) ? value.toString() : CellText(value, FFormat), name);
+}
+
+int32_t TResultsXls::FindColumn(const QString& name) const {
+  QVariant v;
+  if (CellValue(FCache.Col, 0, v) && SameName(v, name)) return FCache.Col;
+  for (int32_t col = 0; col < MaxLookup && CellValue(col, 0, v); ++col)
+    if (SameName(v, name)) return FCache.Col = col;
+  return -1;
+}
+
+int32_t TResultsXls::FindRow(const QString& key) const {
+  QVariant v;
+  if (CellValue(0, FCache.Row, v) && SameName(v, key)) return FCache.Row;
+  for (int32_t row = 0; row < MaxLookup && CellValue(0, row, v); ++row)
+    if (SameName(v, key)) return FCache.Row = row;
+  return -1;
+}
+
+QVariant TResultsXls::GetCell(const QVariant& Col, const QVariant& Row) {
+  if (!FSheet) return QString();
+  int32_t col = -1;
+  if (IsText(Col)) {
+    col = FindColumn(Col.toString());
+    if (col < 0 && FUnknownFieldIsMinusOne) return -1;
+  } else {
+    col = Col.toInt();
+  }
+  const int32_t row = IsText(Row) ? FindRow(Row.toString()) : Row.toInt();
+  QVariant value;
+  if (col < 0 || row < 0 || !CellValue(col, row, value)) return QString();
+  return value;
+}
+
+TReportXls::TReportXls(const QString& FolderPath, int32_t LoadedFileTime, const TNumberFormat& Format)
+    : TResultsXls(FolderPath, QStringLiteral("REPORT01.XLS"), LoadedFileTime, Cache(), true, Format) {}
+
+TXlsLookupCache& TReportXls::Cache() {
+  static TXlsLookupCache cache;
+  return cache;
+}
+
+TDaXls::TDaXls(const QString& FolderPath, int32_t LoadedFileTime, const TNumberFormat& Format)
+    : TResultsXls(FolderPath, QStringLiteral("DA01.XLS"), LoadedFileTime, Cache(), false, Format) {}
+
+TXlsLookupCache& TDaXls::Cache() {
+  static TXlsLookupCache cache;
+  return cache;
+}
+
+std::unique_ptr<TResultsWorkbook>
+TXlsResultsReader::OpenWorkbook(TResultsFile File, const QString& FolderPath, int32_t LoadedFileTime) {
+  if (File == TResultsFile::rfReport)
+    return std::make_unique<TReportXls>(FolderPath, LoadedFileTime, Format());
+  return std::make_unique<TDaXls>(FolderPath, LoadedFileTime, Format());
+}
+
+} // namespace tallyra::app
