@@ -4,6 +4,7 @@
 // samples, sample_oracle.py.
 
 #include "app/Datafiles.h"
+#include "app/DatafilesGrid.h"
 #include "app/Results.h"
 #include "app/ResultsXls.h"
 #include "app/platform/DosTime.h"
@@ -188,6 +189,62 @@ TEST(SamplesOracle, EveryRealSampleReadsAsTheIndependentReaderSays) {
   ASSERT_EQ(oracle.size(), all.List.Count());
   for (int32_t i = 0; i < all.List.Count(); ++i)
     Compare(*all.List.GetFile(i), all.Results, oracle[i].toObject());
+}
+
+// What the user sees: the grid's cells for the real samples against the values
+// the independent reader takes from the files, in each value selection.
+TEST(SamplesOracle, TheGridShowsWhatTheFilesHold) {
+  const QString samples = QStringLiteral(TALLYRA_SAMPLES_DIR);
+  if (!QFileInfo(samples).isDir()) GTEST_SKIP() << "no samples at " << samples.toStdString();
+  TReadAll all(samples);
+  all.List.Read();
+  all.List.Update();
+  TDatafilesGrid grid(nullptr, all.List, nullptr);
+  grid.SetLocale(QLocale::c());
+  grid.Redimension();
+  ASSERT_EQ(grid.RowCount(), grid.FixedRows() + all.List.Count());
+
+  QStringList args{QStringLiteral(TALLYRA_FIXTURE_DIR "/datatree/sample_oracle.py")};
+  for (int32_t i = 0; i < all.List.Count(); ++i)
+    args << all.List.GetFile(i)->FullPath;
+  const QJsonArray oracle = RunPython(args).array();
+  ASSERT_EQ(oracle.size(), all.List.Count());
+
+  auto column = [&](int32_t kind, const QString& caption) {
+    for (int32_t c = 0; c < grid.Columns().Count(); ++c) {
+      const TColumn* col = grid.Columns().GetColumn(c);
+      if (col->ID == kind && (caption.isEmpty() || col->Caption == caption)) return c;
+    }
+    return -1;
+  };
+  auto number = [](const QJsonValue& v, int decimals) {
+    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', decimals);
+  };
+  const struct {
+    int32_t Selection;
+    const char* Field;
+    int Decimals;
+  } selections[] = {{0, "Amount", 4}, {1, "Area", 2}, {2, "RT", 3}};
+  int compoundCells = 0;
+  for (int32_t i = 0; i < all.List.Count(); ++i) {
+    const QJsonObject o = oracle[i].toObject();
+    const int32_t row = grid.FixedRows() + i;
+    const std::string folder = o.value("folder").toString().toStdString();
+    EXPECT_EQ(grid.GetCellText(column(dcName, {}), row), o.value("sample").toObject().value("name").toString())
+        << folder;
+    for (const auto& s : selections) {
+      grid.SetValueSelection(s.Selection);
+      for (const auto& c : o.value("grid").toObject().value("compounds").toArray()) {
+        const QJsonObject cell = c.toObject();
+        const int32_t col = column(dcCompound, cell.value("name").toString());
+        ASSERT_GE(col, 0) << folder << " " << cell.value("name").toString().toStdString();
+        EXPECT_EQ(grid.GetCellText(col, row), number(cell.value(s.Field), s.Decimals))
+            << folder << " " << cell.value("name").toString().toStdString() << " " << s.Field;
+        ++compoundCells;
+      }
+    }
+  }
+  EXPECT_GT(compoundCells, 0); // the samples have named compounds
 }
 
 } // namespace
