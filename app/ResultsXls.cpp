@@ -111,20 +111,32 @@ bool TResultsXls::SameName(const QVariant& value, const QString& name) const {
   return SameText(IsText(value) ? value.toString() : CellText(value, FFormat), name);
 }
 
+int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& name) const {
+  if (index.Sheet != FSheet) {
+    index.Sheet = FSheet;
+    index.Positions.clear();
+    QVariant v;
+    for (int32_t i = 0; i < MaxLookup && (headerRow ? CellValue(i, 0, v) : CellValue(0, i, v)); ++i) {
+      if (!v.isValid()) continue; // an error cell names nothing
+      const QString key = (IsText(v) ? v.toString() : CellText(v, FFormat)).toCaseFolded();
+      if (!index.Positions.contains(key)) index.Positions.insert(key, i); // the first of equal names
+    }
+  }
+  return index.Positions.value(name.toCaseFolded(), -1);
+}
+
 int32_t TResultsXls::FindColumn(const QString& name) const {
   QVariant v;
   if (CellValue(FCache.Col, 0, v) && SameName(v, name)) return FCache.Col;
-  for (int32_t col = 0; col < MaxLookup && CellValue(col, 0, v); ++col)
-    if (SameName(v, name)) return FCache.Col = col;
-  return -1;
+  const int32_t col = Lookup(FColumnIndex, true, name);
+  return col < 0 ? -1 : FCache.Col = col;
 }
 
 int32_t TResultsXls::FindRow(const QString& key) const {
   QVariant v;
   if (CellValue(0, FCache.Row, v) && SameName(v, key)) return FCache.Row;
-  for (int32_t row = 0; row < MaxLookup && CellValue(0, row, v); ++row)
-    if (SameName(v, key)) return FCache.Row = row;
-  return -1;
+  const int32_t row = Lookup(FRowIndex, false, key);
+  return row < 0 ? -1 : FCache.Row = row;
 }
 
 QVariant TResultsXls::GetCell(const QVariant& Col, const QVariant& Row) {

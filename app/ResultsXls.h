@@ -15,6 +15,7 @@
 #include "app/Formatting.h"
 #include "app/ResultsReader.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -67,6 +68,18 @@ private:
   // Column of a header name in row 0 / row of a key in column 0; -1 when none.
   int32_t FindColumn(const QString& name) const;
   int32_t FindRow(const QString& key) const;
+
+  // The names of the active sheet's header row or key column as a scan from
+  // the start finds them (the first of equal names, up to the first missing
+  // cell), made once per sheet: a table read misses the one-entry cache at
+  // every change of field, and a scan there costs a conversion per cell.
+  struct TNameIndex {
+    const TXLSWorksheet* Sheet = nullptr;
+    QHash<QString, int32_t> Positions; // case-folded name -> column or row
+  };
+  int32_t Lookup(TNameIndex& index, bool headerRow, const QString& name) const;
+  mutable TNameIndex FColumnIndex;
+  mutable TNameIndex FRowIndex;
 
   QString FFileName;
   bool FSuccess = true;
