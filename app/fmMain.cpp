@@ -5,6 +5,7 @@
 #include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
 #include "app/ExceptionReport.h"
+#include "app/Exports.h"
 #include "app/MyStatusBar.h"
 #include "app/ProgressWindows.h"
 #include "app/Results.h"
@@ -209,6 +210,10 @@ void TfmMain::CreateActions() {
   connect(ActionOverlayDataFile, &QAction::triggered, this, &TfmMain::ActionOverlayDataFileExecute);
   connect(ActionSave, &QAction::triggered, this, &TfmMain::ActionSaveExecute);
   connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
+  connect(ActionBrisanoExport, &QAction::triggered, this, &TfmMain::ActionBrisanoExportExecute);
+  connect(ActionFendrakeExport, &QAction::triggered, this, &TfmMain::ActionFendrakeExportExecute);
+  connect(ActionUlvrikeLIMSExport, &QAction::triggered, this, &TfmMain::ActionUlvrikeLIMSExportExecute);
+  connect(ActionAreaToCSV, &QAction::triggered, this, &TfmMain::ActionAreaToCSVExecute);
 }
 
 void TfmMain::CreateLayout() {
@@ -843,6 +848,24 @@ void TfmMain::SaveSettings() {
   s.WriteString(sec, "sbCustom.Action", FCustomAction ? FCustomAction->objectName() : QString());
   DatafilesGrid->Columns().Store();
   s.Flush();
+}
+
+// Text and CSV exports.
+
+void TfmMain::ActionBrisanoExportExecute() { RunExportCommand(TExportKind::ekBrisano); }
+
+void TfmMain::ActionFendrakeExportExecute() { RunExportCommand(TExportKind::ekFendrake); }
+
+void TfmMain::ActionUlvrikeLIMSExportExecute() { RunExportCommand(TExportKind::ekUlvrikeLIMS); }
+
+void TfmMain::ActionAreaToCSVExecute() { RunExportCommand(TExportKind::ekAreaToCSV); }
+
+void TfmMain::RunExportCommand(TExportKind kind) {
+  // A file that cannot be written is reported with its reason; nothing is retried.
+  Guarded([&] {
+    RunExport(kind, SaveDialogExport, *FPlatform.Dialogs, Tree->Directory(), *FDatafiles, FResults->Compounds,
+              QLocale::system(), fieldseperator);
+  });
 }
 
 } // namespace tallyra::app

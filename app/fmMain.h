@@ -39,6 +39,7 @@ class TfmButtons;
 class TfmFindFiles;
 class TfmRead;
 enum class TGridCommand;
+enum class TExportKind;
 
 // Section of the main window's settings.
 inline constexpr const char* MainSettingsSection = "fmMain.Properties";
@@ -230,6 +231,13 @@ private:
   bool FDestroyed = false;
   bool FShown = false;
   int FFoldersWidth = 166;
+
+  // The text and CSV exports for the customers and the area CSV export.
+  void ActionBrisanoExportExecute();
+  void ActionFendrakeExportExecute();
+  void ActionUlvrikeLIMSExportExecute();
+  void ActionAreaToCSVExecute();
+  void RunExportCommand(TExportKind kind);
 };
 
 } // namespace tallyra::app

@@ -21,6 +21,7 @@ if(TALLYRA_WITH_APP)
     find_program(TALLYRA_APP_ORACLE_PYTHON NAMES python3)
   endif()
   add_executable(app_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/DataTreeOracleTest.cpp
+                                  ${CMAKE_CURRENT_LIST_DIR}/oracle/ExportsCsvOracleTest.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/QtEnvironment.cpp)
   set_target_properties(app_oracle_tests PROPERTIES AUTOMOC ON)
   target_link_libraries(app_oracle_tests PRIVATE tallyra_app GTest::gtest GTest::gtest_main)

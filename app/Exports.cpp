@@ -1,0 +1,300 @@
+#include "app/Exports.h"
+
+#include "app/Datafiles.h"
+#include "app/Formatting.h"
+#include "app/Results.h"
+#include "app/ResultsReader.h"
+#include "app/platform/PathUtils.h"
+#include "app/platform/TextCodec.h"
+#include "workbook/Exception.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <iterator>
+#include <vector>
+
+namespace tallyra::app {
+
+namespace {
+
+// Trims as the ANSI text routines do: every character up to the blank counts.
+QString TrimControls(const QString& s) {
+  qsizetype first = 0, last = s.size();
+  while (first < last && s[first].unicode() <= 0x20)
+    ++first;
+  while (last > first && s[last - 1].unicode() <= 0x20)
+    --last;
+  return s.mid(first, last - first);
+}
+
+// The compound rows of each data file, in compound-list order.
+using TCompoundsByFile = QHash<const TDatafile*, std::vector<TCompound*>>;
+
+TCompoundsByFile GroupByDatafile(const TCompounds& Compounds) {
+  TCompoundsByFile out;
+  for (int32_t i = 0; i < Compounds.Count(); ++i) {
+    TCompound* c = Compounds.GetCompound(i);
+    out[c->Datafile].push_back(c);
+  }
+  return out;
+}
+
+const std::vector<TCompound*>& CompoundsOf(const TCompoundsByFile& byFile, const TDatafile* d) {
+  static const std::vector<TCompound*> none;
+  const auto it = byFile.constFind(d);
+  return it == byFile.constEnd() ? none : *it;
+}
+
+bool Found(const TCompound& c) { return c.FirstPeak && c.FirstPeak->RT > 0; }
+
+// The last folder name of a path ("/data/seq1/" gives "seq1").
+QString LastFolderName(const QString& path) {
+  return QFileInfo(ExcludeTrailingPathDelimiter(path)).fileName();
+}
+
+} // namespace
+
+TExportSetup ExportSetup(TExportKind kind) {
+  switch (kind) {
+  case TExportKind::ekBrisano:
+    return {QStringLiteral("txt"), QStringLiteral("*.txt (Text files)"), true, TabSeparator};
+  case TExportKind::ekFendrake:
+    return {QStringLiteral("csv"), QStringLiteral("*.csv (Comma Separated Values)"), true, CommaSeparator};
+  case TExportKind::ekUlvrikeLIMS:
+    return {QStringLiteral("txt"), QStringLiteral("*.txt (text files)"), false, TabSeparator};
+  case TExportKind::ekAreaToCSV:
+    break;
+  }
+  return {QStringLiteral("csv"), QStringLiteral("*.csv (comma separated files)"), false, CommaSeparator};
+}
+
+void AddField(QString& Line, const QString& Value, bool Last, const QString& Separator) {
+  QString v = Value;
+  v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  if (Separator == CommaSeparator) {
+    v = TrimControls(v);
+    if (v.contains(Separator) || v.contains(QLatin1Char('"'))) {
+      v.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+      v = QLatin1Char('"') + v + QLatin1Char('"');
+    }
+  } else {
+    if (!Separator.isEmpty()) v.replace(Separator, QStringLiteral(" "));
+    v = TrimControls(v);
+  }
+  Line += v;
+  if (!Last) Line += Separator;
+}
+
+TCompound* FindIstdCompound(const TCompounds& Compounds, const TDatafile* Datafile, int32_t IstdNumber) {
+  for (int32_t i = 0; i < Compounds.Count(); ++i) {
+    TCompound* c = Compounds.GetCompound(i);
+    if (c->Datafile == Datafile && c->IsISTD && c->Istd == IstdNumber) return c;
+  }
+  return nullptr;
+}
+
+QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& locale) {
+  const TNumberFormat nf(locale);
+  const QString& sep = TabSeparator;
+  auto num = [&](double v) { return FloatToText(v, nf); };
+  QStringList lines;
+  QString header;
+  const char* const names[] = {
+      "AcqInst",      "Directory",  "File",       "Name",       "Info",      "Compound", "Amount",
+      "Units",        "Response",   "RespType",   "IsMI",       "IsQDel",    "RT",       "ExpRT",
+      "QValue",       "Ion",        "Index",      "IsFound",    "IsTimeRef", "IsIstd",   "IstdAmount",
+      "IstdResponse", "Q1Response", "Q2Response", "Q3Response", "Q1U",       "Q2U",      "Q3U",
+      "Q1P",          "Q2P",        "Q3P"};
+  const int fieldCount = int(std::size(names));
+  for (int i = 0; i < fieldCount; ++i)
+    AddField(header, QString::fromLatin1(names[i]), i == fieldCount - 1, sep);
+  lines << header;
+
+  const TDatafile* previous = nullptr;
+  int32_t index = 0;
+  for (int32_t i = 0; i < Compounds.Count(); ++i) {
+    const TCompound* c = Compounds.GetCompound(i);
+    if (!c->Calibrated) continue;
+    index = c->Datafile == previous ? index + 1 : 1;
+    previous = c->Datafile;
+    QString line;
+    if (const TPeak* pk = c->FirstPeak) {
+      const TDatafile& df = *c->Datafile;
+      QString istdResponse;
+      if (c->IsISTD) {
+        istdResponse = QStringLiteral("0");
+      } else if (c->Istd > 0) {
+        if (const TCompound* istd = FindIstdCompound(Compounds, &df, c->Istd); istd && istd->FirstPeak)
+          istdResponse = num(istd->FirstPeak->Area);
+      }
+      const QString fields[] = {
+          df.AcqInstName,
+          LastFolderName(df.FilePath),
+          df.FileName,
+          df.SampleName,
+          df.SampleInfo,
+          c->Name,
+          num(c->Amount),
+          df.Units,
+          num(pk->Area),
+          df.RespType,
+          pk->PeakType.contains(QLatin1Char('M'), Qt::CaseInsensitive) ? QStringLiteral("1") : QString(),
+          QString(), // IsQDel
+          num(pk->RT),
+          num(pk->ExpRT),
+          QString(), // QValue
+          QString(), // Ion
+          QString::number(index),
+          pk->RT > 0 ? QStringLiteral("1") : QStringLiteral("0"),
+          c->IsTimeRef ? QStringLiteral("1") : QString(),
+          c->IsISTD ? QStringLiteral("1") : QString(),
+          c->IsISTD ? num(c->Amount) : QString(),
+          istdResponse,
+      };
+      const int given = int(std::size(fields));
+      for (int f = 0; f < fieldCount; ++f)
+        AddField(line, f < given ? fields[f] : QString(), f == fieldCount - 1, sep);
+    }
+    lines << line; // a calibrated compound that was not integrated gives an empty line
+  }
+  return lines;
+}
+
+QStringList FendrakeExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds,
+                                const QLocale& locale) {
+  const TNumberFormat nf(locale);
+  const QString& sep = CommaSeparator;
+  const TCompoundsByFile byFile = GroupByDatafile(Compounds);
+  QStringList lines;
+  for (int32_t i = 0; i < Datafiles.Count(); ++i) {
+    const TDatafile* df = Datafiles.GetFile(i);
+    QString line;
+    AddField(line, df->SampleName, false, sep);
+    AddField(line, df->FullPath, false, sep);
+    for (const TCompound* c : CompoundsOf(byFile, df)) {
+      if (c->Name.isEmpty()) continue;
+      AddField(line, c->Name, false, sep);
+      AddField(line, Found(*c) ? FloatToText(c->Amount, nf) : QStringLiteral("0"), false, sep);
+    }
+    lines << line;
+  }
+  return lines;
+}
+
+QStringList UlvrikeLIMSExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds,
+                                   const QLocale& locale) {
+  const TNumberFormat nf(locale);
+  const QString& sep = TabSeparator;
+  const TCompoundsByFile byFile = GroupByDatafile(Compounds);
+  QStringList lines;
+  QString header;
+  AddField(header, QStringLiteral("Name"), false, sep);
+  AddField(header, QStringLiteral("Final Conc"), false, sep);
+  AddField(header, QStringLiteral("Compound"), false, sep);
+  AddField(header, QStringLiteral("Acq Time"), true, sep);
+  lines << header;
+  for (int32_t i = 0; i < Datafiles.Count(); ++i) {
+    const TDatafile* df = Datafiles.GetFile(i);
+    if (!df->Approved) continue;
+    for (const TCompound* c : CompoundsOf(byFile, df)) {
+      if (c->Name.isEmpty() || !Found(*c)) continue;
+      QString line;
+      AddField(line, df->SampleName, false, sep);
+      AddField(line, FormatFloatArg(QStringLiteral("%.03f"), c->Amount, nf), false, sep);
+      AddField(line, c->Name, false, sep);
+      AddField(line, FormatDateTime(QStringLiteral("yyyy-mm-dd HH:nn:ss"), df->AcqTime, locale), true, sep);
+      lines << line;
+    }
+  }
+  return lines;
+}
+
+QStringList AreaToCSVExportLines(const TDatafiles& Datafiles, const QLocale& locale) {
+  const TNumberFormat nf(locale);
+  const QString& sep = CommaSeparator;
+  QStringList lines;
+  QString header;
+  AddField(header, QStringLiteral("Filename"), false, sep);
+  AddField(header, QStringLiteral("Acquired"), false, sep);
+  AddField(header, QStringLiteral("Sample"), false, sep);
+  AddField(header, QStringLiteral("RT"), false, sep);
+  AddField(header, QStringLiteral("Area"), true, sep);
+  lines << header;
+  for (int32_t i = 0; i < Datafiles.Count(); ++i) {
+    const TDatafile* df = Datafiles.GetFile(i);
+    if (!df->Approved || df->Signals.empty() || !df->Signals.front()->BasePeak) continue;
+    const TPeak* base = df->Signals.front()->BasePeak;
+    QString line;
+    AddField(line, df->FileName, false, sep);
+    AddField(line, FormatDateTime(QStringLiteral("yyyy/mm/dd HH:nn:ss"), df->AcqTime, locale), false, sep);
+    AddField(line, df->SampleName, false, sep);
+    AddField(line, FormatFloatArg(QStringLiteral("%.03f"), base->RT, nf), false, sep);
+    AddField(line, FormatFloatArg(QStringLiteral("%.1f"), base->Area, nf), true, sep);
+    lines << line;
+  }
+  return lines;
+}
+
+QStringList ExportLines(TExportKind kind, const TDatafiles& Datafiles, const TCompounds& Compounds,
+                        const QLocale& locale) {
+  switch (kind) {
+  case TExportKind::ekBrisano:
+    return BrisanoExportLines(Compounds, locale);
+  case TExportKind::ekFendrake:
+    return FendrakeExportLines(Datafiles, Compounds, locale);
+  case TExportKind::ekUlvrikeLIMS:
+    return UlvrikeLIMSExportLines(Datafiles, Compounds, locale);
+  case TExportKind::ekAreaToCSV:
+    break;
+  }
+  return AreaToCSVExportLines(Datafiles, locale);
+}
+
+QByteArray ExportFileBytes(const QStringList& lines) {
+  QString text;
+  for (const QString& l : lines) {
+    text += l;
+    text += QStringLiteral("\r\n");
+  }
+  return EncodeWindows1252(text);
+}
+
+void WriteExportFile(const QString& fileName, const QStringList& lines) {
+  const QByteArray bytes = ExportFileBytes(lines);
+  QSaveFile f(fileName);
+  bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  const QString reason = f.errorString();
+  if (ok)
+    ok = f.commit();
+  else
+    f.cancelWriting();
+  if (!ok)
+    throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(fileName, f.errorString().isEmpty() ? reason : f.errorString())
+                        .toStdString());
+}
+
+QString ProposedExportFileName(const QString& lastFileName, const QString& openFolder, const QString& ext) {
+  const QString folder = lastFileName.left(lastFileName.lastIndexOf(PathDelim) + 1);
+  const QString name = openFolder + QLatin1Char('.') + ext;
+  return folder + name.mid(name.lastIndexOf(PathDelim) + 1).toUpper();
+}
+
+bool RunExport(TExportKind kind, TSaveDialog& dialog, TDialogs& dialogs, const QString& openFolder,
+               const TDatafiles& Datafiles, const TCompounds& Compounds, const QLocale& locale,
+               QString& fieldseperator) {
+  const TExportSetup setup = ExportSetup(kind);
+  dialog.DefaultExt = setup.DefaultExt;
+  dialog.Filter = setup.Filter;
+  if (setup.ProposeName)
+    dialog.FileName = ProposedExportFileName(dialog.FileName, openFolder, setup.DefaultExt);
+  if (!dialogs.ExecuteSave(dialog)) return false;
+  fieldseperator = setup.Separator;
+  WriteExportFile(dialog.FileName, ExportLines(kind, Datafiles, Compounds, locale));
+  return true;
+}
+
+} // namespace tallyra::app
