@@ -16,7 +16,7 @@ TProgram::TProgram(TPlatform& platform) {
   FfmMsgBox = std::make_unique<TfmMsgBox>(FfmMain.get(), platform.Settings);
   FfmRead = std::make_unique<TfmRead>(FfmMain.get());
   FfmFindFiles = std::make_unique<TfmFindFiles>(FfmMain.get());
-  FfmButtons = std::make_unique<TfmButtons>();
+  FfmButtons = std::make_unique<TfmButtons>(platform, *FfmMain);
   FfmAbout = std::make_unique<TfmAbout>(FfmMain.get());
   FfmReprocessingModal = std::make_unique<TfmReprocessingModal>(FfmMain.get());
   FfmMultiChromReport = std::make_unique<TfmMultiChromReport>(FfmMain.get());

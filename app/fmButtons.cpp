@@ -1,25 +1,243 @@
 #include "app/fmButtons.h"
 
+#include "app/ChemStation.h"
+#include "app/WindowPlacement.h"
+#include "app/fmMain.h"
+#include "app/platform/Platform.h"
+
+#include <QAction>
 #include <QCloseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QToolButton>
 
 namespace tallyra::app {
 
-TfmButtons::TfmButtons(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+namespace {
+
+constexpr int ButtonSize = 34;
+constexpr int ButtonCount = 5;
+// How close to a screen edge the bar snaps to it, in pixels.
+constexpr int SnapBuffer = 10;
+constexpr uint32_t SWP_NOSIZE_NOMOVE = SWP_NOSIZE | SWP_NOMOVE;
+
+QString Sec() { return QString::fromLatin1(ButtonsSettingsSection); }
+
+enum class TGlyph { gUp, gDown, gLeft, gRight, gSave };
+
+// The buttons' icons: arrows for the steps, a disk for saving.
+QIcon GlyphIcon(TGlyph glyph) {
+  QPixmap pm(ButtonSize, ButtonSize);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(0x1f, 0x4e, 0x9a);
+  p.setPen(QPen(ink.darker(130), 1.2));
+  p.setBrush(ink);
+  const double c = ButtonSize / 2.0, a = 10; // centre and half the arrow's size
+  QPolygonF arrow;
+  switch (glyph) {
+  case TGlyph::gUp:
+    arrow << QPointF(c, c - a) << QPointF(c + a, c + a * 0.6) << QPointF(c - a, c + a * 0.6);
+    break;
+  case TGlyph::gDown:
+    arrow << QPointF(c, c + a) << QPointF(c + a, c - a * 0.6) << QPointF(c - a, c - a * 0.6);
+    break;
+  case TGlyph::gLeft:
+    arrow << QPointF(c - a, c) << QPointF(c + a * 0.6, c - a) << QPointF(c + a * 0.6, c + a);
+    break;
+  case TGlyph::gRight:
+    arrow << QPointF(c + a, c) << QPointF(c - a * 0.6, c - a) << QPointF(c - a * 0.6, c + a);
+    break;
+  case TGlyph::gSave: {
+    const QRectF body(c - a, c - a, 2 * a, 2 * a);
+    p.drawRoundedRect(body, 2, 2);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(body.left() + 4, body.top() + 2, body.width() - 8, 7));     // the label
+    p.drawRect(QRectF(body.left() + 5, body.bottom() - 8, body.width() - 10, 6)); // the shutter
+    return QIcon(pm);
+  }
+  }
+  p.drawPolygon(arrow);
+  return QIcon(pm);
+}
+
+} // namespace
+
+TfmButtons::TfmButtons(TPlatform& platform, TfmMain& main)
+    : QWidget(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FMain(main),
+      FWindows(platform.ForeignWindows), FSettings(platform.Settings) {
   setObjectName(QStringLiteral("fmButtons"));
   setWindowTitle(QStringLiteral("Tallyra"));
   setWindowOpacity(200.0 / 255.0);
-  resize(5 * 38, 38);
+  // Shown and kept on top without taking the focus from the window in front.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFixedSize(ButtonCount * ButtonSize, ButtonSize);
+
+  sbUp = Button(main.ActionUp, 0, QStringLiteral("Previous Data File"), GlyphIcon(TGlyph::gUp));
+  sbUp->setObjectName(QStringLiteral("sbUp"));
+  sbDown = Button(main.ActionDown, 1, QStringLiteral("Next Data File"), GlyphIcon(TGlyph::gDown));
+  sbDown->setObjectName(QStringLiteral("sbDown"));
+  sbLeft = Button(main.ActionLeft, 2, QStringLiteral("Previous Peak"), GlyphIcon(TGlyph::gLeft));
+  sbLeft->setObjectName(QStringLiteral("sbLeft"));
+  sbRight = Button(main.ActionRight, 3, QStringLiteral("Next Peak"), GlyphIcon(TGlyph::gRight));
+  sbRight->setObjectName(QStringLiteral("sbRight"));
+  sbSave =
+      Button(main.ActionSave, 4, QStringLiteral("Save Manual Integration and XLS"), GlyphIcon(TGlyph::gSave));
+  sbSave->setObjectName(QStringLiteral("sbSave"));
+
+  TimerOntop = new TTimer(this, platform.Clock);
+  TimerOntop->setObjectName(QStringLiteral("TimerOntop"));
+  TimerOntop->SetInterval(1000);
+  connect(TimerOntop, &TTimer::OnTimer, this, &TfmButtons::Timer);
+  FormCreate();
+  TimerOntop->SetEnabled(true);
 }
 
-void TfmButtons::OnTopOff() { FEnableTop = false; }
+void TfmButtons::FormCreate() {
+  CloseByMain = false;
+  FEnableTop = true;
+}
 
-void TfmButtons::OnTopOn() { FEnableTop = true; }
+QToolButton* TfmButtons::Button(QAction* action, int index, const QString& hint, const QIcon& icon) {
+  auto* b = new QToolButton(this);
+  b->setGeometry(index * ButtonSize, 0, ButtonSize, ButtonSize);
+  b->setAutoRaise(true); // flat
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setIcon(icon);
+  b->setIconSize(QSize(ButtonSize, ButtonSize));
+  b->setToolTip(hint);
+  b->setMouseTracking(true);
+  b->installEventFilter(this);
+  connect(b, &QToolButton::clicked, action, &QAction::trigger);
+  return b;
+}
+
+TWindowHandle TfmButtons::Handle() const { return static_cast<TWindowHandle>(winId()); }
+
+void TfmButtons::PlaceWindow(TWindowHandle insertAfter, uint32_t flags) {
+  if (FWindows) FWindows->SetWindowPos(Handle(), insertAfter, flags);
+}
+
+void TfmButtons::SetStayOnTop(bool on) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  // Changing a window's flags hides it; it comes back where it was.
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) show();
+}
+
+void TfmButtons::OnTopOff() {
+  FEnableTop = false;
+  TimerOntop->SetEnabled(false);
+  SetStayOnTop(false);
+  PlaceWindow(HWND_NOTOPMOST, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void TfmButtons::OnTopOn() {
+  FEnableTop = true;
+  TimerOntop->SetEnabled(true);
+  SetStayOnTop(true);
+  PlaceWindow(HWND_TOPMOST, SWP_NOSIZE_NOMOVE | SWP_NOOWNERZORDER);
+}
+
+void TfmButtons::sbButtonMouseMove() {
+  if (!FEnableTop) return;
+  TimerOntop->SetInterval(10);
+  PlaceWindow(HWND_TOPMOST, SWP_NOSIZE_NOMOVE | SWP_NOOWNERZORDER);
+}
+
+void TfmButtons::Timer() {
+  if (!FEnableTop || !isVisible()) return;
+  TimerOntop->SetInterval(1000); // back to the rhythm once the mouse has left
+  const TWindowHandle foreground = FWindows ? FWindows->ForegroundWindow() : 0;
+  if (foreground == Handle()) return;
+  const TWindowHandle chemStation = FMain.ChemStation ? FMain.ChemStation->Handle() : 0;
+  if (chemStation == 0)
+    PlaceWindow(HWND_TOP, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE);
+  else if (foreground == chemStation)
+    PlaceWindow(HWND_TOPMOST, SWP_NOSIZE_NOMOVE | SWP_NOOWNERZORDER);
+  else if (foreground != static_cast<TWindowHandle>(FMain.winId()))
+    PlaceWindow(foreground, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER); // directly behind it
+  else
+    PlaceWindow(HWND_TOP, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+bool TfmButtons::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && qobject_cast<QToolButton*>(watched)) sbButtonMouseMove();
+  return QWidget::eventFilter(watched, event);
+}
 
 void TfmButtons::closeEvent(QCloseEvent* event) {
-  if (CloseByMain)
-    event->accept();
+  if (!CloseByMain) {
+    event->ignore(); // Alt+F4 on the bar: it stays
+    return;
+  }
+  SavePosition();
+  event->accept();
+}
+
+void TfmButtons::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  // First shown where it was last time, else centred on the main window.
+  if (!LoadPosition()) {
+    const QRect main = FMain.frameGeometry();
+    move(main.center() - QRect(QPoint(0, 0), frameGeometry().size()).center());
+  }
+}
+
+void TfmButtons::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow())
+    LoadPosition();
   else
-    event->ignore();
+    SavePosition();
+}
+
+bool TfmButtons::LoadPosition() {
+  if (!FSettings) return false;
+  const QString sec = Sec();
+  if (!FSettings->Value(sec, QStringLiteral("Left")) || !FSettings->Value(sec, QStringLiteral("Top")))
+    return false;
+  const QPoint saved(FSettings->ReadInteger(sec, QStringLiteral("Left"), x()),
+                     FSettings->ReadInteger(sec, QStringLiteral("Top"), y()));
+  if (saved != pos()) move(saved);
+  KeepFormOnScreen(*this);
+  return true;
+}
+
+void TfmButtons::SavePosition() {
+  if (!FSettings) return;
+  FSettings->WriteInteger(Sec(), QStringLiteral("Left"), x());
+  FSettings->WriteInteger(Sec(), QStringLiteral("Top"), y());
+}
+
+void TfmButtons::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  SnapToScreenEdges();
+}
+
+void TfmButtons::SnapToScreenEdges() {
+  const QScreen* s = screen();
+  if (FSnapping || !s) return;
+  const QRect area = s->availableGeometry();
+  const QRect frame = frameGeometry();
+  auto snap = [](int low, int high, int areaLow, int areaHigh) {
+    if (std::abs(low - areaLow) <= SnapBuffer) return areaLow - low;
+    if (std::abs(high - areaHigh) <= SnapBuffer) return areaHigh - high;
+    return 0;
+  };
+  const int dx = snap(frame.left(), frame.right(), area.left(), area.right());
+  const int dy = snap(frame.top(), frame.bottom(), area.top(), area.bottom());
+  if (dx == 0 && dy == 0) return;
+  FSnapping = true;
+  move(pos() + QPoint(dx, dy));
+  FSnapping = false;
 }
 
 } // namespace tallyra::app
