@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <iterator>
 #include <vector>
 
 namespace tallyra::app {
@@ -47,6 +46,14 @@ const std::vector<TCompound*>& CompoundsOf(const TCompoundsByFile& byFile, const
 }
 
 bool Found(const TCompound& c) { return c.FirstPeak && c.FirstPeak->RT > 0; }
+
+// A line of fields, each added by AddField, without a separator after the last.
+QString FieldsLine(const QStringList& fields, const QString& Separator) {
+  QString line;
+  for (qsizetype i = 0; i < fields.size(); ++i)
+    AddField(line, fields[i], i == fields.size() - 1, Separator);
+  return line;
+}
 
 // The last folder name of a path ("/data/seq1/" gives "seq1").
 QString LastFolderName(const QString& path) {
@@ -100,18 +107,13 @@ QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& local
   const TNumberFormat nf(locale);
   const QString& sep = TabSeparator;
   auto num = [&](double v) { return FloatToText(v, nf); };
-  QStringList lines;
-  QString header;
-  const char* const names[] = {
+  const QStringList header{
       "AcqInst",      "Directory",  "File",       "Name",       "Info",      "Compound", "Amount",
       "Units",        "Response",   "RespType",   "IsMI",       "IsQDel",    "RT",       "ExpRT",
       "QValue",       "Ion",        "Index",      "IsFound",    "IsTimeRef", "IsIstd",   "IstdAmount",
       "IstdResponse", "Q1Response", "Q2Response", "Q3Response", "Q1U",       "Q2U",      "Q3U",
       "Q1P",          "Q2P",        "Q3P"};
-  const int fieldCount = int(std::size(names));
-  for (int i = 0; i < fieldCount; ++i)
-    AddField(header, QString::fromLatin1(names[i]), i == fieldCount - 1, sep);
-  lines << header;
+  QStringList lines{FieldsLine(header, sep)};
 
   const TDatafile* previous = nullptr;
   int32_t index = 0;
@@ -130,7 +132,7 @@ QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& local
         if (const TCompound* istd = FindIstdCompound(Compounds, &df, c->Istd); istd && istd->FirstPeak)
           istdResponse = num(istd->FirstPeak->Area);
       }
-      const QString fields[] = {
+      QStringList fields{
           df.AcqInstName,
           LastFolderName(df.FilePath),
           df.FileName,
@@ -154,9 +156,8 @@ QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& local
           c->IsISTD ? num(c->Amount) : QString(),
           istdResponse,
       };
-      const int given = int(std::size(fields));
-      for (int f = 0; f < fieldCount; ++f)
-        AddField(line, f < given ? fields[f] : QString(), f == fieldCount - 1, sep);
+      fields.resize(header.size()); // the Q fields stay empty
+      line = FieldsLine(fields, sep);
     }
     lines << line; // a calibrated compound that was not integrated gives an empty line
   }
@@ -189,24 +190,15 @@ QStringList UlvrikeLIMSExportLines(const TDatafiles& Datafiles, const TCompounds
   const TNumberFormat nf(locale);
   const QString& sep = TabSeparator;
   const TCompoundsByFile byFile = GroupByDatafile(Compounds);
-  QStringList lines;
-  QString header;
-  AddField(header, QStringLiteral("Name"), false, sep);
-  AddField(header, QStringLiteral("Final Conc"), false, sep);
-  AddField(header, QStringLiteral("Compound"), false, sep);
-  AddField(header, QStringLiteral("Acq Time"), true, sep);
-  lines << header;
+  QStringList lines{FieldsLine({"Name", "Final Conc", "Compound", "Acq Time"}, sep)};
   for (int32_t i = 0; i < Datafiles.Count(); ++i) {
     const TDatafile* df = Datafiles.GetFile(i);
     if (!df->Approved) continue;
     for (const TCompound* c : CompoundsOf(byFile, df)) {
       if (c->Name.isEmpty() || !Found(*c)) continue;
-      QString line;
-      AddField(line, df->SampleName, false, sep);
-      AddField(line, FormatFloatArg(QStringLiteral("%.03f"), c->Amount, nf), false, sep);
-      AddField(line, c->Name, false, sep);
-      AddField(line, FormatDateTime(QStringLiteral("yyyy-mm-dd HH:nn:ss"), df->AcqTime, locale), true, sep);
-      lines << line;
+      lines << FieldsLine({df->SampleName, FormatFloatArg(QStringLiteral("%.03f"), c->Amount, nf), c->Name,
+                           FormatDateTime(QStringLiteral("yyyy-mm-dd HH:nn:ss"), df->AcqTime, locale)},
+                          sep);
     }
   }
   return lines;
@@ -215,25 +207,16 @@ QStringList UlvrikeLIMSExportLines(const TDatafiles& Datafiles, const TCompounds
 QStringList AreaToCSVExportLines(const TDatafiles& Datafiles, const QLocale& locale) {
   const TNumberFormat nf(locale);
   const QString& sep = CommaSeparator;
-  QStringList lines;
-  QString header;
-  AddField(header, QStringLiteral("Filename"), false, sep);
-  AddField(header, QStringLiteral("Acquired"), false, sep);
-  AddField(header, QStringLiteral("Sample"), false, sep);
-  AddField(header, QStringLiteral("RT"), false, sep);
-  AddField(header, QStringLiteral("Area"), true, sep);
-  lines << header;
+  QStringList lines{FieldsLine({"Filename", "Acquired", "Sample", "RT", "Area"}, sep)};
   for (int32_t i = 0; i < Datafiles.Count(); ++i) {
     const TDatafile* df = Datafiles.GetFile(i);
     if (!df->Approved || df->Signals.empty() || !df->Signals.front()->BasePeak) continue;
     const TPeak* base = df->Signals.front()->BasePeak;
-    QString line;
-    AddField(line, df->FileName, false, sep);
-    AddField(line, FormatDateTime(QStringLiteral("yyyy/mm/dd HH:nn:ss"), df->AcqTime, locale), false, sep);
-    AddField(line, df->SampleName, false, sep);
-    AddField(line, FormatFloatArg(QStringLiteral("%.03f"), base->RT, nf), false, sep);
-    AddField(line, FormatFloatArg(QStringLiteral("%.1f"), base->Area, nf), true, sep);
-    lines << line;
+    lines << FieldsLine({df->FileName,
+                         FormatDateTime(QStringLiteral("yyyy/mm/dd HH:nn:ss"), df->AcqTime, locale),
+                         df->SampleName, FormatFloatArg(QStringLiteral("%.03f"), base->RT, nf),
+                         FormatFloatArg(QStringLiteral("%.1f"), base->Area, nf)},
+                        sep);
   }
   return lines;
 }
