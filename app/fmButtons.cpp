@@ -220,6 +220,9 @@ void TfmButtons::SavePosition() {
 void TfmButtons::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   SnapToScreenEdges();
+  // Window managers that move a window without activating it would otherwise
+  // see it jump back to the last saved place at its next activation.
+  if (isVisible() && !FSnapping) SavePosition();
 }
 
 void TfmButtons::SnapToScreenEdges() {

@@ -190,11 +190,12 @@ TEST_F(ButtonBarTest, PositionIsKeptAcrossRestartsAndBroughtBackOnScreen) {
   // First shown centred on the main window.
   Bar().show();
   EXPECT_EQ(Bar().frameGeometry().center(), Main().frameGeometry().center());
+  // Moved by the user (saved at once, whether the window manager activates the bar or not).
   Bar().move(200, 150);
-  Main().close();
   const QString sec = QString::fromLatin1(ButtonsSettingsSection);
   EXPECT_EQ(P.Settings.ReadInteger(sec, "Left"), 200);
   EXPECT_EQ(P.Settings.ReadInteger(sec, "Top"), 150);
+  Main().close();
 
   Program = std::make_unique<TProgram>(P.Platform());
   Bar().show();
