@@ -9,6 +9,7 @@
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/fmMain.h"
+#include "app/fmReprocessingModal.h"
 #include "app/platform/PathUtils.h"
 #include "app/platform/SingleInstance.h"
 #include "tests/app/AppTestSupport.h"
@@ -1212,6 +1213,170 @@ TEST_F(MainWindowCommandTest, MultiChromReportSendsOneMacroAndKeepsTheValues) {
   Main().ActionMultiChromReport->trigger();
   EXPECT_EQ(sig, 220);
   EXPECT_TRUE(TakeMacros().isEmpty());
+}
+
+} // namespace
+} // namespace tallyra::app
+
+namespace tallyra::app {
+namespace {
+
+// Data folders where the simulated ChemStation keeps them, found and read; the
+// trigger folder watched since the start-up tick.
+class MainWindowQuantitateTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (const char* name : {"A.D", "B.D", "C.D"})
+      Folders << Sim->MakeDataFolder(name);
+    P.Settings.WriteString(Sec(), "Path", QFileInfo(Folders[0]).path());
+    Start();
+    auto reader = std::make_unique<test::TFakeResultsReader>();
+    Reader = reader.get();
+    for (const char* name : {"A.D", "B.D", "C.D"})
+      Reader->Books[name] = {test::ExampleReportBook(), test::ExampleDaBook()};
+    Main().SetResultsReader(std::move(reader));
+    Main().show();
+    P.Clock.Advance(100); // the start-up tick
+    ASSERT_TRUE(Notifier().Active());
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    Window = Main().findChild<TfmReprocessingModal*>();
+    ASSERT_NE(Window, nullptr);
+  }
+  // Runs the command while ChemStation and the queue's clock are driven from
+  // inside the modal window; Cancel is pressed when a question comes.
+  void Run(QAction* action) {
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!Window->isVisible()) return;
+      if (WatchingDuringQueue < 0) WatchingDuringQueue = Notifier().Active();
+      if (!P.Dialogs.Messages.empty()) {
+        Window->btCancel->click();
+        return;
+      }
+      P.Clock.Advance(300);
+      Sim->Poll();
+    });
+    driver.start();
+    action->trigger();
+    driver.stop();
+  }
+  QString Report(int i) { return QString::fromLatin1(test::ReadAll(Folders[i] + "/REPORT01.XLS")); }
+
+  QStringList Folders;
+  test::TFakeResultsReader* Reader = nullptr;
+  TfmReprocessingModal* Window = nullptr;
+  int WatchingDuringQueue = -1;
+};
+
+TEST_F(MainWindowQuantitateTest, SelectedFilesAreRequantitatedOneByOneAndReadAgain) {
+  test::WriteFile(Temp + "/TY.LOG", "1\tan old line\r\n");
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  g.setFocus();
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  g.SetSelection({file, 1, file, 2});
+  const QString first = g.GetDatafile(1)->FullPath, second = g.GetDatafile(2)->FullPath;
+  const int readsBefore = int(Reader->ReadOrder.size());
+  Run(Main().ActionQuanitateSeletedFiles);
+
+  EXPECT_EQ(Window->result(), QDialog::Accepted);
+  const auto taken = Sim->Taken();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].Commands, QStringList{"SR_LoadAndQuantFile \"" + first + "\""});
+  EXPECT_EQ(taken[1].Commands, QStringList{"SR_LoadAndQuantFile \"" + second + "\""});
+  // The old results were deleted first; ChemStation wrote new ones.
+  for (const QString& f : {first, second})
+    EXPECT_TRUE(QFileInfo::exists(f + "/REPORT01.XLS"));
+  EXPECT_EQ(WatchingDuringQueue, 0);
+  EXPECT_TRUE(Notifier().Active());
+  EXPECT_FALSE(QFileInfo::exists(Trigger + "/REFRESH.INI"));
+  const QStringList log = LogLines();
+  EXPECT_TRUE(log.filter("an old line").isEmpty()); // a fresh log for the queue
+  EXPECT_EQ(log.filter("\tTY to CS SR_LoadAndQuantFile").size(), 2);
+  EXPECT_EQ(log.filter("\tDataFile ").size(), 2);
+  // Each requantitated file was read again.
+  EXPECT_GE(int(Reader->ReadOrder.size()), readsBefore + 2);
+  EXPECT_TRUE(Reader->ReadOrder.mid(readsBefore).contains(QFileInfo(first).fileName()));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 21);
+  EXPECT_TRUE(P.Dialogs.Messages.empty());
+}
+
+// ChemStation never answers; the user says No to going on and cancels.
+TEST_F(MainWindowQuantitateTest, ResultsAreDeletedOnlyWithTheGridActive) {
+  Sim->SetAnswer(test::TSimAnswer::Never);
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  const int first = int(Folders.indexOf(g.GetDatafile(1)->FullPath));
+  ASSERT_GE(first, 0);
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "grid active" : "grid not active");
+    P.Dialogs.Messages.clear();
+    P.Dialogs.Answers = {mrNo};
+    if (active)
+      g.setFocus();
+    else
+      Main().edFindText->setFocus();
+    g.SetSelection({file, 1, file, 1});
+    const size_t takenBefore = Sim->TakenCount();
+    Run(Main().ActionQuanitateSeletedFiles);
+    EXPECT_EQ(Window->result(), QDialog::Rejected);
+    ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Sim->TakenCount(), takenBefore + 1); // queued either way
+    EXPECT_EQ(QFileInfo::exists(Folders[first] + "/REPORT01.XLS"), !active);
+    EXPECT_TRUE(Notifier().Active());
+  }
+}
+
+// A quote in a folder name would end the macro's quoted path early: the whole
+// command is refused before any results are deleted.
+TEST_F(MainWindowQuantitateTest, AFolderNameThatWouldBreakTheMacroIsRefusedBeforeAnythingIsDeleted) {
+  const QString bad = Sim->MakeDataFolder("Q\"+x.D");
+  Main().Datafiles().FindFiles(QFileInfo(bad).path(), false, false);
+  Main().RedimensionGrids();
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  g.setFocus();
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  g.SetSelection({file, 1, file, g.RowCount() - 1});
+  Run(Main().ActionQuanitateSeletedFiles);
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(P.Dialogs.Messages[0].Text.startsWith("Command not sent to ChemStation: "));
+  EXPECT_EQ(Sim->TakenCount(), 0u);
+  EXPECT_FALSE(Window->isVisible());
+  for (const QString& f : Folders + QStringList{bad})
+    EXPECT_TRUE(QFileInfo::exists(f + "/REPORT01.XLS")) << f.toStdString();
+  EXPECT_TRUE(Notifier().Active());
+}
+
+TEST_F(MainWindowQuantitateTest, RefreshScrollsTheReportedFileIntoView) {
+  // Enough data folders for the grid to scroll.
+  for (int i = 0; i < 60; ++i)
+    Sim->MakeDataFolder(QStringLiteral("N%1.D").arg(i, 2, 10, QLatin1Char('0')));
+  Main().Datafiles().FindFiles(QFileInfo(Folders[0]).path(), false, false);
+  Main().RedimensionGrids();
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  ASSERT_LT(g.VisibleRowCount(), 50);
+  const auto refresh = [&](int32_t index) {
+    test::WriteFile(Trigger + "/REFRESH.INI",
+                    "[Refresh]\r\nDataFile1=" +
+                        Sim->WindowsPath(Main().Datafiles().GetFile(index)->FullPath).toLatin1() + "\r\n");
+    Main().RefreshDataFile();
+    EXPECT_FALSE(QFileInfo::exists(Trigger + "/REFRESH.INI"));
+    return index + 1;
+  };
+  const int32_t low = refresh(55);
+  EXPECT_GE(low, g.TopRow());
+  EXPECT_LE(low, g.TopRow() + g.VisibleRowCount() - 1);
+  EXPECT_EQ(low, g.TopRow() + g.VisibleRowCount() - 1); // just into view, at the bottom
+  refresh(10);
+  EXPECT_EQ(g.TopRow(), 10); // one row of context above it
+  // Only the header line: nothing read, the file still deleted, the grid redimensioned.
+  Main().Datafiles().Delete(0);
+  test::WriteFile(Trigger + "/REFRESH.INI", "[Refresh]\r\n");
+  Main().RefreshDataFile();
+  EXPECT_FALSE(QFileInfo::exists(Trigger + "/REFRESH.INI"));
+  EXPECT_EQ(Main().StatusBar->PanelText(1), "Files 62");
 }
 
 } // namespace
