@@ -1303,6 +1303,19 @@ TEST_F(MainWindowQuantitateTest, SelectedFilesAreRequantitatedOneByOneAndReadAga
   EXPECT_TRUE(P.Dialogs.Messages.empty());
 }
 
+TEST_F(MainWindowQuantitateTest, QuantitateAllSelectsEveryFileFirst) {
+  Main().DatafilesGrid->setFocus();
+  Run(Main().ActionQuantitateAll);
+  EXPECT_EQ(Window->result(), QDialog::Accepted);
+  QStringList sent;
+  for (const auto& m : Sim->Taken())
+    sent << m.Commands;
+  QStringList expected;
+  for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+    expected << "SR_LoadAndQuantFile \"" + Main().Datafiles().GetFile(i)->FullPath + "\"";
+  EXPECT_EQ(sent, expected);
+}
+
 // ChemStation never answers; the user says No to going on and cancels.
 TEST_F(MainWindowQuantitateTest, ResultsAreDeletedOnlyWithTheGridActive) {
   Sim->SetAnswer(test::TSimAnswer::Never);
