@@ -174,6 +174,14 @@ void TDatafile::SetBlankFile(const QString& FN) {
     CopyFileWhole(IncludeTrailingPathDelimiter(source) + name, IncludeTrailingPathDelimiter(target) + name);
 }
 
+void TDatafile::DeleteResultsWorkbooks() {
+  // Only files of this data folder: the names come from our own read, but a
+  // delete is no place to trust a path.
+  const QString folder = QFileInfo(FullPath).absoluteFilePath();
+  for (const QString& name : {XlsReportFile, XlsDaFile})
+    if (!name.isEmpty() && QFileInfo(name).absolutePath() == folder) QFile::remove(name);
+}
+
 void TDatafile::SetApproved(bool AApproved) {
   Approved = AApproved;
   TIniFile(StateFileName()).WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved);

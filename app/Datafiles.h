@@ -75,6 +75,9 @@ public:
   // files into blank.d (an empty FN only clears both). BlankFile changes with
   // the next read.
   void SetBlankFile(const QString& FN);
+  // Deletes the results workbooks the last read loaded (XlsReportFile,
+  // XlsDaFile); their rows stay until the caller removes them.
+  void DeleteResultsWorkbooks();
   // Sets Approved and writes it into ty.ini at once.
   void SetApproved(bool AApproved);
 

@@ -18,17 +18,18 @@ TProgram::TProgram(TPlatform& platform) {
   FfmFindFiles = std::make_unique<TfmFindFiles>(FfmMain.get());
   FfmButtons = std::make_unique<TfmButtons>(platform, *FfmMain);
   FfmAbout = std::make_unique<TfmAbout>(FfmMain.get());
-  FfmReprocessingModal = std::make_unique<TfmReprocessingModal>(FfmMain.get());
-  FfmMultiChromReport = std::make_unique<TfmMultiChromReport>(FfmMain.get());
-  FfmMain->SetForms({FfmButtons.get(), FfmAbout.get(), FfmFindFiles.get(), FfmRead.get()});
+  FfmReprocessingModal = std::make_unique<TfmReprocessingModal>(FfmMain.get(), platform.Clock);
+  FfmMultiChromReport = std::make_unique<TfmMultiChromReport>(FfmMain.get(), platform.Settings);
+  FfmMain->SetForms({FfmButtons.get(), FfmAbout.get(), FfmFindFiles.get(), FfmRead.get(),
+                     FfmReprocessingModal.get(), FfmMsgBox.get(), FfmMultiChromReport.get()});
 }
 
 TProgram::~TProgram() {
   // Windows parented to the main window go with it, so free them first, in reverse order.
+  FfmMain->SetForms({});
   FfmMultiChromReport.reset();
   FfmReprocessingModal.reset();
   FfmAbout.reset();
-  FfmMain->SetForms({});
   FfmButtons.reset();
   FfmFindFiles.reset();
   FfmRead.reset();

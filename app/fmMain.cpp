@@ -6,6 +6,7 @@
 #include "app/DirectoryListBox.h"
 #include "app/ExceptionReport.h"
 #include "app/Exports.h"
+#include "app/MessageWindow.h"
 #include "app/MyStatusBar.h"
 #include "app/ProgressWindows.h"
 #include "app/Results.h"
@@ -14,6 +15,9 @@
 #include "app/WindowPlacement.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
+#include "app/fmMultiChromReport.h"
+#include "app/fmReprocessingModal.h"
+#include "app/platform/Environment.h"
 #include "app/platform/PathUtils.h"
 #include "app/platform/TextCodec.h"
 
@@ -33,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QThread>
 #include <QToolButton>
@@ -110,6 +115,15 @@ void TfmMain::SetForms(const TForms& forms) {
       ReloadMethods();
       RedimensionGrids();
     });
+  }
+  if (TfmReprocessingModal* reprocessing = FForms.Reprocessing) {
+    TReprocessingLink link;
+    link.ChemStation = ChemStation.get();
+    link.Dialogs = FPlatform.Dialogs;
+    link.Notifier = JvChangeNotify;
+    link.RefreshDataFile = [this] { RefreshDataFile(); };
+    link.Log = [this](const QString& t) { Log(t); };
+    reprocessing->SetLink(std::move(link));
   }
 }
 
@@ -214,6 +228,28 @@ void TfmMain::CreateActions() {
   connect(ActionFendrakeExport, &QAction::triggered, this, &TfmMain::ActionFendrakeExportExecute);
   connect(ActionUlvrikeLIMSExport, &QAction::triggered, this, &TfmMain::ActionUlvrikeLIMSExportExecute);
   connect(ActionAreaToCSV, &QAction::triggered, this, &TfmMain::ActionAreaToCSVExecute);
+  connect(ActionUp, &QAction::triggered, this, [this] { ActionStepExecute(0, -1); });
+  connect(ActionDown, &QAction::triggered, this, [this] { ActionStepExecute(0, 1); });
+  connect(ActionLeft, &QAction::triggered, this, [this] { ActionStepExecute(-1, 0); });
+  connect(ActionRight, &QAction::triggered, this, [this] { ActionStepExecute(1, 0); });
+  connect(ActionOpenDataFile, &QAction::triggered, this, &TfmMain::ShowCurrentInChemStation);
+  connect(ActionZoomPeak, &QAction::triggered, this, &TfmMain::ShowCurrentInChemStation);
+  connect(ActionApprove, &QAction::triggered, this, [this] { ActionApproveExecute(true); });
+  connect(ActionReject, &QAction::triggered, this, [this] { ActionApproveExecute(false); });
+  connect(ActionSetBlank, &QAction::triggered, this, &TfmMain::ActionSetBlankExecute);
+  connect(ActionClearBlank, &QAction::triggered, this, &TfmMain::ActionClearBlankExecute);
+  connect(ActionDeleteResults, &QAction::triggered, this, &TfmMain::ActionDeleteResultsExecute);
+  connect(ActionRemoveFromList, &QAction::triggered, this, &TfmMain::ActionRemoveFromListExecute);
+  connect(ActionQuanitateSeletedFiles, &QAction::triggered, this,
+          &TfmMain::ActionQuanitateSeletedFilesExecute);
+  connect(ActionQuantitateAll, &QAction::triggered, this, &TfmMain::ActionQuantitateAllExecute);
+  connect(ActionExplore, &QAction::triggered, this, &TfmMain::ActionExploreExecute);
+  connect(ActionView, &QAction::triggered, this, &TfmMain::ActionViewExecute);
+  connect(ActionOpenReportXls, &QAction::triggered, this,
+          [this] { OpenResultsCopy(QStringLiteral("REPORT01.XLS")); });
+  connect(ActionOpenDaXls, &QAction::triggered, this,
+          [this] { OpenResultsCopy(QStringLiteral("DA01.XLS")); });
+  connect(ActionMultiChromReport, &QAction::triggered, this, &TfmMain::ActionMultiChromReportExecute);
 }
 
 void TfmMain::CreateLayout() {
@@ -235,6 +271,9 @@ void TfmMain::CreateLayout() {
   cbMethodFilter->setObjectName(QStringLiteral("cbMethodFilter"));
   cbMethodFilter->setEditable(true);
   cbMethodFilter->setEditText(QString::fromLatin1(AllMethods));
+  // A choice from the list, or Enter after typing: filtering removes files
+  // from the list for good, so a half-typed name must not filter.
+  connect(cbMethodFilter, &QComboBox::textActivated, this, &TfmMain::cbMethodFilterChange);
   btFindFiles = new QPushButton(ActionFindFiles->text(), pnFolders);
   btFindFiles->setObjectName(QStringLiteral("btFindFiles"));
   btFindFiles->setToolTip(ActionFindFiles->statusTip());
@@ -511,7 +550,8 @@ void TfmMain::RefreshDataFile() {
   Guarded([&] {
     for (const QString& folder : ReadRefreshFile(fn, *FPlatform.Environment)) {
       Log(QStringLiteral("DataFile ") + folder);
-      FDatafiles->Refresh(ExcludeTrailingPathDelimiter(folder));
+      const int32_t index = FDatafiles->Refresh(ExcludeTrailingPathDelimiter(folder));
+      if (index >= 1) ScrollToRow(index + DatafilesGrid->FixedRows());
     }
     RedimensionGrids();
   });
@@ -866,6 +906,207 @@ void TfmMain::RunExportCommand(TExportKind kind) {
     RunExport(kind, SaveDialogExport, *FPlatform.Dialogs, Tree->Directory(), *FDatafiles, FResults->Compounds,
               QLocale::system(), fieldseperator);
   });
+}
+
+TGrid* TfmMain::ActiveGrid() const { return qobject_cast<TGrid*>(focusWidget()); }
+
+std::vector<TDatafile*> TfmMain::SelectedDatafiles(const TGrid& grid, bool bottomUp) {
+  std::vector<TDatafile*> out;
+  const TGridRect sel = grid.Selection();
+  for (int32_t row = std::max(sel.Top, grid.FixedRows()); row <= sel.Bottom; ++row)
+    if (TDatafile* d = grid.GetDatafile(row)) out.push_back(d);
+  if (bottomUp) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void TfmMain::ScrollToRow(int32_t row) {
+  TGrid& g = *DatafilesGrid;
+  if (row < g.TopRow() + 2) g.SetTopRow(row - 1);
+  if (row > g.TopRow() + g.VisibleRowCount() - 1) g.SetTopRow(row - g.VisibleRowCount() + 1);
+}
+
+void TfmMain::cbMethodFilterChange(const QString& text) {
+  if (text.compare(QString::fromLatin1(AllMethods), Qt::CaseInsensitive) == 0) return;
+  const bool bySignal =
+      text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
+  const QString signal = bySignal ? text.mid(1, text.size() - 2) : QString();
+  // Freed data files take their rows along; the current ones may be among them.
+  CurrentDatafile = nullptr;
+  CurrentPeak = nullptr;
+  for (int32_t i = FDatafiles->Count() - 1; i >= 0; --i) {
+    const TDatafile* d = FDatafiles->GetFile(i);
+    const bool keep =
+        bySignal ? d->SignalFiles.contains(signal) : d->AcqMethod.compare(text, Qt::CaseInsensitive) == 0;
+    if (!keep) FDatafiles->Delete(i);
+  }
+  RedimensionGrids();
+  ActionRead->trigger();
+  const QSignalBlocker quiet(cbMethodFilter);
+  cbMethodFilter->clear();
+  cbMethodFilter->setEditText(QString());
+}
+
+void TfmMain::ActionStepExecute(int32_t dCol, int32_t dRow) {
+  TGrid& g = *DatafilesGrid;
+  int32_t col = g.Col();
+  int32_t row = g.Row();
+  const int32_t firstRow = g.FixedRows(), lastRow = g.RowCount() - 1;
+  const int32_t firstCol = g.FixedCols(), lastCol = g.ColCount() - 1;
+  if (dRow < 0) row = row <= firstRow ? lastRow : row - 1;
+  if (dRow > 0) row = row >= lastRow ? firstRow : row + 1;
+  if (dCol < 0) col = col <= firstCol ? lastCol : col - 1;
+  if (dCol > 0) col = col >= lastCol ? firstCol : col + 1;
+  if (row >= firstRow && col >= firstCol) g.FocusCell(col, row, true);
+  ShowCurrentInChemStation();
+}
+
+void TfmMain::ShowCurrentInChemStation() {
+  // A peak without a signal has nothing to zoom into: its data file is loaded instead.
+  if (GetCurrentPeak() && CurrentPeak->Signal) {
+    ChemStation->RunMacro({TMacroCommand::SR_ZoomPeak(CurrentPeak->Datafile->FullPath,
+                                                      CurrentPeak->Signal->Name, CurrentPeak->RT)});
+  } else if (GetCurrentDatafile()) {
+    ChemStation->RunMacro({TMacroCommand::SR_LoadFile(CurrentDatafile->FullPath)});
+  }
+  ChemStation->Activate();
+}
+
+void TfmMain::ActionApproveExecute(bool approved) {
+  const TGrid* grid = ActiveGrid();
+  if (!grid) return;
+  for (TDatafile* d : SelectedDatafiles(*grid, true))
+    d->SetApproved(approved);
+  RedimensionGrids();
+}
+
+void TfmMain::ActionSetBlankExecute() {
+  const QString file = ChemStation->CurrentDataFile();
+  if (file.isEmpty()) {
+    FPlatform.Dialogs->MessageDlg(QStringLiteral("Unable to get the current data file from the ChemStation"),
+                                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (FPlatform.Dialogs->MessageDlg(QStringLiteral("Set current Chemstation file\n") + file +
+                                        QStringLiteral("\nas blank for the selected files?"),
+                                    TMsgDlgType::mtConfirmation,
+                                    {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk)
+    ApplyBlank(file);
+}
+
+void TfmMain::ActionClearBlankExecute() {
+  if (FPlatform.Dialogs->MessageDlg(QStringLiteral("Clear blank for the selected files?"),
+                                    TMsgDlgType::mtConfirmation,
+                                    {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk)
+    ApplyBlank(QString());
+}
+
+void TfmMain::ApplyBlank(const QString& blank) {
+  for (TDatafile* d : SelectedDatafiles(*DatafilesGrid, false)) {
+    d->SetBlankFile(blank);
+    d->DeleteResultsWorkbooks();
+    FDatafiles->ReadFile(FDatafiles->IndexOf(d), true);
+  }
+  RedimensionGrids();
+}
+
+void TfmMain::ActionDeleteResultsExecute() {
+  const TGrid* grid = ActiveGrid();
+  if (!grid) return;
+  for (TDatafile* d : SelectedDatafiles(*grid, true)) {
+    d->DeleteResultsWorkbooks();
+    d->XlsReportTime = 0;
+    d->XlsDaTime = 0;
+    FResults->DeleteByDatafile(*d);
+  }
+  CurrentPeak = nullptr; // its row may have gone
+  RedimensionGrids();
+}
+
+void TfmMain::ActionRemoveFromListExecute() {
+  const TGrid* grid = ActiveGrid();
+  if (!grid) return;
+  std::vector<TDatafile*> files;
+  for (TDatafile* d : SelectedDatafiles(*grid, true))
+    if (std::find(files.begin(), files.end(), d) == files.end()) files.push_back(d);
+  CurrentDatafile = nullptr;
+  CurrentPeak = nullptr;
+  FDatafiles->RemoveFiles(files);
+  RedimensionGrids();
+}
+
+void TfmMain::ActionQuanitateSeletedFilesExecute() {
+  if (!FForms.Reprocessing) return;
+  // Check everything before anything is deleted: results deleted for a
+  // command that cannot be sent would never come back.
+  if (!ChemStation->CommandProblem(true).isEmpty()) {
+    ChemStation->CreateRefreshFile(); // refused: logged and said why
+    return;
+  }
+  const std::vector<TDatafile*> files = SelectedDatafiles(*DatafilesGrid, false);
+  QStringList queue;
+  for (const TDatafile* d : files) {
+    const TMacroCommand cmd = TMacroCommand::SR_LoadAndQuantFile(d->FullPath);
+    if (const QString problem = cmd.Problem(); !problem.isEmpty()) {
+      FPlatform.Dialogs->MessageDlg(QStringLiteral("Command not sent to ChemStation: ") + problem,
+                                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+      return;
+    }
+    queue << cmd.Text();
+  }
+  ChemStation->DeleteLog();
+  for (TDatafile* d : files) {
+    d->FileTime = 0;
+    d->XlsReportTime = 0;
+    d->XlsDaTime = 0;
+  }
+  FForms.Reprocessing->SetQueue(queue);
+  ActionDeleteResults->trigger();
+  JvChangeNotify->SetActive(false);
+  ChemStation->CreateRefreshFile();
+  FForms.Reprocessing->exec();
+  QCoreApplication::processEvents();
+  ActionRead->trigger();
+}
+
+void TfmMain::ActionQuantitateAllExecute() {
+  ActionSelectAll->trigger();
+  ActionQuanitateSeletedFiles->trigger();
+}
+
+void TfmMain::ActionExploreExecute() {
+  if (GetCurrentDatafile()) FPlatform.Shell->Explore(CurrentDatafile->FullPath);
+}
+
+void TfmMain::ActionViewExecute() {
+  if (GetCurrentDatafile() && FForms.MsgBox) FForms.MsgBox->Show(CurrentDatafile->SampleInfo);
+}
+
+void TfmMain::OpenResultsCopy(const QString& workbookName) {
+  if (!GetCurrentDatafile()) return;
+  const TEnvironment& env = *FPlatform.Environment;
+  // A fresh name each time: an earlier copy may still be open in the spreadsheet program.
+  const QString target = GetTempFolder(env) + QStringLiteral("SR~") +
+                         CurrentDatafile->FileName.left(CurrentDatafile->FileName.size() - 2) +
+                         QLatin1Char('~') + DateTimeStamp(Now()) + QStringLiteral(".XLS");
+  DeleteTempFiles(QStringLiteral("SR~"), QStringLiteral("XLS"), env);
+  const QString source = FindNoCase(CurrentDatafile->FullPath, workbookName);
+  if (source.isEmpty() || !QFileInfo(source).isFile() || QFileInfo::exists(target)) return;
+  if (QFile::copy(source, target)) FPlatform.Shell->Open(target);
+}
+
+void TfmMain::ActionMultiChromReportExecute() {
+  TfmMultiChromReport* dialog = FForms.MultiChromReport;
+  if (!dialog) return;
+  dialog->LoadValues();
+  if (dialog->exec() != QDialog::Accepted) return;
+  dialog->SaveValues();
+  ChemStation->DeleteLog();
+  std::vector<TMacroCommand> commands{TMacroCommand::SRM_Start(
+      dialog->seSig->value(), dialog->seSigBw->value(), dialog->seRef->value(), dialog->seRefBw->value())};
+  for (const TDatafile* d : SelectedDatafiles(*DatafilesGrid, false))
+    commands.push_back(TMacroCommand::SRM_Extract(d->FullPath));
+  commands.push_back(TMacroCommand::SRM_Finish());
+  ChemStation->RunMacro(commands);
 }
 
 } // namespace tallyra::app

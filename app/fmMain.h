@@ -37,7 +37,11 @@ class TResultsReader;
 class TfmAbout;
 class TfmButtons;
 class TfmFindFiles;
+class TfmMsgBox;
+class TfmMultiChromReport;
 class TfmRead;
+class TfmReprocessingModal;
+class TGrid;
 enum class TGridCommand;
 enum class TExportKind;
 
@@ -56,6 +60,9 @@ public:
     TfmAbout* About = nullptr;
     TfmFindFiles* FindFiles = nullptr;
     TfmRead* Read = nullptr;
+    TfmReprocessingModal* Reprocessing = nullptr;
+    TfmMsgBox* MsgBox = nullptr;
+    TfmMultiChromReport* MultiChromReport = nullptr;
   };
   void SetForms(const TForms& forms);
 
@@ -210,6 +217,26 @@ private:
   void ActionOverlayDataFileExecute();
   void ActionSaveExecute();
   void ActionCorrelateExecute();
+  void cbMethodFilterChange(const QString& text);
+  void ActionStepExecute(int32_t dCol, int32_t dRow);
+  void ShowCurrentInChemStation();
+  void ActionApproveExecute(bool approved);
+  void ActionSetBlankExecute();
+  void ActionClearBlankExecute();
+  void ApplyBlank(const QString& blank);
+  void ActionDeleteResultsExecute();
+  void ActionRemoveFromListExecute();
+  void ActionQuanitateSeletedFilesExecute();
+  void ActionQuantitateAllExecute();
+  void ActionExploreExecute();
+  void ActionViewExecute();
+  void OpenResultsCopy(const QString& workbookName);
+  void ActionMultiChromReportExecute();
+  // The grid when it is the window's active control, else nullptr.
+  TGrid* ActiveGrid() const;
+  // The data files of grid's selected rows, top to bottom (bottom to top when bottomUp).
+  static std::vector<TDatafile*> SelectedDatafiles(const TGrid& grid, bool bottomUp);
+  void ScrollToRow(int32_t row);
   void lbAboutClick();
   void sbCustomClick();
 

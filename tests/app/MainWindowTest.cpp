@@ -9,6 +9,7 @@
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/fmMain.h"
+#include "app/fmReprocessingModal.h"
 #include "app/platform/PathUtils.h"
 #include "app/platform/SingleInstance.h"
 #include "tests/app/AppTestSupport.h"
@@ -22,12 +23,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -938,6 +942,454 @@ TEST_F(MainWindowTest, TheAboutBox) {
   EXPECT_FALSE(topDuring);
   EXPECT_TRUE(Program->fmButtons().EnableTop());
   EXPECT_FALSE(Program->fmAbout().isVisible());
+}
+
+} // namespace
+} // namespace tallyra::app
+
+namespace tallyra::app {
+namespace {
+
+// The grid's commands on the three data folders of MainWindowReadTest, read once.
+class MainWindowCommandTest : public MainWindowReadTest {
+protected:
+  void SetUp() override {
+    MainWindowReadTest::SetUp();
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    Grid().setFocus();
+  }
+  TDatafile& File(const QString& name) { return *Main().Datafiles().GetFile(RowOf(name) - 1); }
+  QString Quoted(const QString& s) { return "\"" + s + "\""; }
+  // Selects the data rows from..to in the file column.
+  void SelectRows(int32_t from, int32_t to) {
+    const int32_t c = Grid().Columns().IndexOfID(dcFile);
+    Grid().SetSelection({c, from, c, to});
+  }
+  bool Exists(const QString& name, const char* file) {
+    return QFileInfo::exists(File(name).FullPath + "/" + file);
+  }
+};
+
+TEST_F(MainWindowCommandTest, SteppingWrapsAndShowsTheNewCellInChemStation) {
+  TDatafilesGrid& g = Grid();
+  const int32_t fileCol = g.Columns().IndexOfID(dcFile);
+  const int32_t benzene = g.Columns().IndexOfID(dcCompound); // the first compound column
+  const int32_t firstCol = g.FixedCols(), lastCol = g.ColCount() - 1;
+  const int32_t a = RowOf("A.D"), c = RowOf("C.D");
+  const TPeak* peak = g.GetPeak(a, benzene);
+  ASSERT_TRUE(peak && peak->Signal);
+  const QString load = "SR_LoadFile ";
+  const struct {
+    const char* Name;
+    QAction* Action;
+    TGridCoord From, To;
+    QString Macro;
+  } cases[] = {
+      {"Up from the first row",
+       Main().ActionUp,
+       {fileCol, 1},
+       {fileCol, 3},
+       load + Quoted(g.GetDatafile(3)->FullPath)},
+      {"Up", Main().ActionUp, {fileCol, 3}, {fileCol, 2}, load + Quoted(g.GetDatafile(2)->FullPath)},
+      {"Down", Main().ActionDown, {fileCol, 1}, {fileCol, 2}, load + Quoted(g.GetDatafile(2)->FullPath)},
+      {"Down from the last row",
+       Main().ActionDown,
+       {fileCol, 3},
+       {fileCol, 1},
+       load + Quoted(g.GetDatafile(1)->FullPath)},
+      {"Right from the last column",
+       Main().ActionRight,
+       {lastCol, 2},
+       {firstCol, 2},
+       load + Quoted(g.GetDatafile(2)->FullPath)},
+      {"Left from the first column",
+       Main().ActionLeft,
+       {firstCol, 2},
+       {lastCol, 2},
+       load + Quoted(g.GetDatafile(2)->FullPath)},
+      {"Right onto a peak",
+       Main().ActionRight,
+       {benzene - 1, a},
+       {benzene, a},
+       "SR_ZoomPeak " + Quoted(File("A.D").FullPath) + "," + Quoted(peak->Signal->Name) + ",1.5"},
+      {"Left onto a compound without a peak",
+       Main().ActionLeft,
+       {benzene + 1, c},
+       {benzene, c},
+       load + Quoted(File("C.D").FullPath)},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Name);
+    g.FocusCell(t.From.X, t.From.Y, true);
+    t.Action->trigger();
+    EXPECT_EQ((TGridCoord{g.Col(), g.Row()}), t.To);
+    EXPECT_EQ(TakeMacros(), (QList<QStringList>{{t.Macro}}));
+  }
+  // Open DataFile and Zoom Peak show the current cell the same way.
+  g.FocusCell(benzene, a, true);
+  Main().ActionOpenDataFile->trigger();
+  Main().ActionZoomPeak->trigger();
+  EXPECT_EQ(TakeMacros().size(), 1); // the second replaced the first, not yet taken
+  // Without the grid active there is no current cell to show.
+  Main().edFindText->setFocus();
+  Main().ActionZoomPeak->trigger();
+  EXPECT_TRUE(TakeMacros().isEmpty());
+}
+
+TEST_F(MainWindowCommandTest, ApproveAndRejectActOnTheActiveGridOnly) {
+  SelectRows(1, 3);
+  Main().ActionApprove->trigger();
+  for (const char* n : {"A.D", "B.D", "C.D"}) {
+    EXPECT_TRUE(File(n).Approved) << n;
+    EXPECT_TRUE(test::ReadAll(File(n).FullPath + "/ty.ini").contains("approved=1")) << n;
+  }
+  SelectRows(RowOf("B.D"), RowOf("B.D"));
+  Main().ActionReject->trigger();
+  EXPECT_FALSE(File("B.D").Approved);
+  EXPECT_TRUE(File("A.D").Approved);
+  // With the focus in the folder list nothing happens.
+  Main().Tree->setFocus();
+  SelectRows(1, 3);
+  Main().ActionReject->trigger();
+  EXPECT_TRUE(File("A.D").Approved);
+}
+
+TEST_F(MainWindowCommandTest, SetBlankAsksWithTheChemStationFileAndClearBlankRereads) {
+  Main().ActionSetBlank->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(P.Dialogs.Messages[0].Text, "Unable to get the current data file from the ChemStation");
+  EXPECT_EQ(P.Dialogs.Messages[0].Buttons, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+
+  const QString blank = Sim->MakeDataFolder("BL.D");
+  test::WriteFile(blank + "/DAD1A.CH", "signal");
+  Sim->WriteCurrentDataFile(blank);
+  // The blank goes to the selection of the results grid even when it is not active.
+  Main().Tree->setFocus();
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  P.Dialogs.Answers = {mrCancel, mrOk};
+  Main().ActionSetBlank->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 2u);
+  EXPECT_EQ(P.Dialogs.Messages[1].Text,
+            "Set current Chemstation file\n" + blank + "\nas blank for the selected files?");
+  EXPECT_EQ(P.Dialogs.Messages[1].Type, TMsgDlgType::mtConfirmation);
+  EXPECT_FALSE(QFileInfo::exists(File("A.D").FullPath + "/ty.ini"));
+  EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+
+  Main().ActionSetBlank->trigger();
+  EXPECT_EQ(File("A.D").BlankFile, blank);
+  EXPECT_TRUE(Exists("A.D", "blank.d/DAD1A.CH"));
+  EXPECT_FALSE(Exists("A.D", "REPORT01.XLS"));
+  EXPECT_FALSE(Exists("A.D", "DA01.XLS"));
+  EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7); // A.D's results went with its workbooks
+
+  // Clear Blank on all three: workbooks deleted, each read again.
+  SelectRows(1, 3);
+  const qsizetype readsBefore = Reader->ReadOrder.size();
+  P.Dialogs.Answers = {mrOk};
+  Main().ActionClearBlank->trigger();
+  EXPECT_EQ(P.Dialogs.Messages.back().Text, "Clear blank for the selected files?");
+  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 3);
+  EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
+  EXPECT_FALSE(Exists("A.D", "blank.d"));
+  EXPECT_FALSE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 0);
+  EXPECT_EQ(Main().StatusBar->PanelText(4), "Peaks 0");
+}
+
+TEST_F(MainWindowCommandTest, DeleteResultsAndRemoveFromListNeedTheGridActive) {
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  Main().edFindText->setFocus();
+  Main().ActionDeleteResults->trigger();
+  Main().ActionRemoveFromList->trigger();
+  EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+  EXPECT_EQ(Main().Datafiles().Count(), 3);
+
+  Grid().setFocus();
+  Main().ActionDeleteResults->trigger();
+  EXPECT_TRUE(P.Dialogs.Messages.empty()); // no confirmation
+  EXPECT_FALSE(Exists("A.D", "REPORT01.XLS"));
+  EXPECT_FALSE(Exists("A.D", "DA01.XLS"));
+  EXPECT_TRUE(Exists("B.D", "DA01.XLS"));
+  EXPECT_EQ(File("A.D").XlsReportTime, 0);
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
+  EXPECT_EQ(Main().StatusBar->PanelText(4), "Peaks 7");
+
+  SelectRows(2, 3);
+  const TDatafile* kept = Grid().GetDatafile(1);
+  Main().ActionRemoveFromList->trigger();
+  ASSERT_EQ(Main().Datafiles().Count(), 1);
+  EXPECT_EQ(Main().Datafiles().GetFile(0), kept);
+  EXPECT_EQ(Main().StatusBar->PanelText(1), "Files 1");
+}
+
+TEST_F(MainWindowCommandTest, ExploreViewAndCopiesOfTheResultsWorkbooks) {
+  const QString temp = FDir.filePath("tmp");
+  QDir().mkpath(temp);
+  P.Environment.Set("TEMP", temp);
+  test::WriteFile(temp + "/SR~old~1.XLS", "old copy");
+  test::WriteFile(temp + "/sr~other.xls", "old copy");
+  test::WriteFile(temp + "/SR~keep.txt", "not a copy");
+  Main().Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); };
+  test::WriteFile(File("A.D").FullPath + "/REPORT01.XLS", "report of A");
+  const int32_t file = Grid().Columns().IndexOfID(dcFile);
+
+  Grid().FocusCell(file, RowOf("A.D"), true);
+  Main().ActionOpenReportXls->trigger();
+  const QString copy = temp + "/SR~A~20260304050607.XLS";
+  EXPECT_EQ(P.Shell.Opened, QStringList{copy});
+  EXPECT_EQ(test::ReadAll(copy), "report of A");
+  EXPECT_EQ(QDir(temp).entryList(QDir::Files), (QStringList{"SR~A~20260304050607.XLS", "SR~keep.txt"}));
+  // The earlier copy (no longer open) makes room for the next.
+  Main().Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 8)); };
+  Main().ActionOpenDaXls->trigger();
+  const QString daCopy = temp + "/SR~A~20260304050608.XLS";
+  EXPECT_EQ(P.Shell.Opened, (QStringList{copy, daCopy}));
+  EXPECT_EQ(test::ReadAll(daCopy), "x");
+  EXPECT_FALSE(QFileInfo::exists(copy));
+  // A data file without workbooks opens nothing.
+  Grid().FocusCell(file, RowOf("C.D"), true);
+  Main().ActionOpenReportXls->trigger();
+  EXPECT_EQ(P.Shell.Opened.size(), 2);
+
+  Main().ActionExplore->trigger();
+  EXPECT_EQ(P.Shell.Explored, QStringList{File("C.D").FullPath});
+  Grid().FocusCell(file, RowOf("A.D"), true);
+  File("A.D").SampleInfo = "sample information of A";
+  Main().ActionView->trigger();
+  EXPECT_TRUE(Program->fmMsgBox().isVisible());
+  EXPECT_EQ(Program->fmMsgBox().mmText->toPlainText(), "sample information of A");
+  Program->fmMsgBox().close();
+
+  // None of them acts without the grid active.
+  Main().edFindText->setFocus();
+  for (QAction* a : {Main().ActionExplore, Main().ActionView, Main().ActionOpenReportXls})
+    a->trigger();
+  EXPECT_EQ(P.Shell.Explored.size(), 1);
+  EXPECT_EQ(P.Shell.Opened.size(), 2);
+  EXPECT_FALSE(Program->fmMsgBox().isVisible());
+}
+
+TEST_F(MainWindowCommandTest, ChoosingAMethodKeepsItsFilesReadsAndEmptiesTheFilter) {
+  QStringList items;
+  for (int i = 0; i < Main().cbMethodFilter->count(); ++i)
+    items << Main().cbMethodFilter->itemText(i);
+  EXPECT_EQ(items, (QStringList{"[All methods]", "TERP.M", ""}));
+  emit Main().cbMethodFilter->textActivated("[all METHODS]");
+  EXPECT_EQ(Main().Datafiles().Count(), 3);
+  Triggered.clear();
+  emit Main().cbMethodFilter->textActivated("terp.m");
+  EXPECT_EQ(Main().Datafiles().Count(), 2);
+  EXPECT_EQ(RowOf("C.D"), -1);
+  EXPECT_EQ(Triggered, QStringList{"ActionRead"});
+  EXPECT_EQ(Main().cbMethodFilter->count(), 0);
+  EXPECT_EQ(Main().cbMethodFilter->currentText(), "");
+  EXPECT_EQ(Main().Results().Peaks.Count(), 14);
+}
+
+TEST_F(MainWindowCommandTest, MultiChromReportSendsOneMacroAndKeepsTheValues) {
+  SelectRows(1, 2);
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = true;
+    QApplication::activeModalWidget()->findChild<QPushButton*>("btOK")->click();
+  });
+  Main().ActionMultiChromReport->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(TakeMacros(),
+            (QList<QStringList>{{"SRM_Start 254,4,360,100",
+                                 "SRM_Extract " + Quoted(Grid().GetDatafile(1)->FullPath),
+                                 "SRM_Extract " + Quoted(Grid().GetDatafile(2)->FullPath), "SRM_Finish"}}));
+  EXPECT_EQ(P.Settings.ReadString("fmMultiChromReport.PropSaver", "seRefBw.Value"), "100");
+  // Values come from the settings each time; Cancel sends nothing.
+  P.Settings.WriteInteger("fmMultiChromReport.PropSaver", "seSig.Value", 220);
+  int sig = 0;
+  QTimer::singleShot(0, [&] {
+    auto* w = QApplication::activeModalWidget();
+    sig = w->findChild<QSpinBox*>("seSig")->value();
+    w->findChild<QPushButton*>("btCancel")->click();
+  });
+  Main().ActionMultiChromReport->trigger();
+  EXPECT_EQ(sig, 220);
+  EXPECT_TRUE(TakeMacros().isEmpty());
+}
+
+} // namespace
+} // namespace tallyra::app
+
+namespace tallyra::app {
+namespace {
+
+// Data folders where the simulated ChemStation keeps them, found and read; the
+// trigger folder watched since the start-up tick.
+class MainWindowQuantitateTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (const char* name : {"A.D", "B.D", "C.D"})
+      Folders << Sim->MakeDataFolder(name);
+    P.Settings.WriteString(Sec(), "Path", QFileInfo(Folders[0]).path());
+    Start();
+    auto reader = std::make_unique<test::TFakeResultsReader>();
+    Reader = reader.get();
+    for (const char* name : {"A.D", "B.D", "C.D"})
+      Reader->Books[name] = {test::ExampleReportBook(), test::ExampleDaBook()};
+    Main().SetResultsReader(std::move(reader));
+    Main().show();
+    P.Clock.Advance(100); // the start-up tick
+    ASSERT_TRUE(Notifier().Active());
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    Window = Main().findChild<TfmReprocessingModal*>();
+    ASSERT_NE(Window, nullptr);
+  }
+  // Runs the command while ChemStation and the queue's clock are driven from
+  // inside the modal window; Cancel is pressed when a question comes.
+  void Run(QAction* action) {
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!Window->isVisible()) return;
+      if (WatchingDuringQueue < 0) WatchingDuringQueue = Notifier().Active();
+      if (!P.Dialogs.Messages.empty()) {
+        Window->btCancel->click();
+        return;
+      }
+      P.Clock.Advance(300);
+      Sim->Poll();
+    });
+    driver.start();
+    action->trigger();
+    driver.stop();
+  }
+  QString Report(int i) { return QString::fromLatin1(test::ReadAll(Folders[i] + "/REPORT01.XLS")); }
+
+  QStringList Folders;
+  test::TFakeResultsReader* Reader = nullptr;
+  TfmReprocessingModal* Window = nullptr;
+  int WatchingDuringQueue = -1;
+};
+
+TEST_F(MainWindowQuantitateTest, SelectedFilesAreRequantitatedOneByOneAndReadAgain) {
+  test::WriteFile(Temp + "/TY.LOG", "1\tan old line\r\n");
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  g.setFocus();
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  g.SetSelection({file, 1, file, 2});
+  const QString first = g.GetDatafile(1)->FullPath, second = g.GetDatafile(2)->FullPath;
+  const int readsBefore = int(Reader->ReadOrder.size());
+  Run(Main().ActionQuanitateSeletedFiles);
+
+  EXPECT_EQ(Window->result(), QDialog::Accepted);
+  const auto taken = Sim->Taken();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].Commands, QStringList{"SR_LoadAndQuantFile \"" + first + "\""});
+  EXPECT_EQ(taken[1].Commands, QStringList{"SR_LoadAndQuantFile \"" + second + "\""});
+  // The old results were deleted first; ChemStation wrote new ones.
+  for (const QString& f : {first, second})
+    EXPECT_TRUE(QFileInfo::exists(f + "/REPORT01.XLS"));
+  EXPECT_EQ(WatchingDuringQueue, 0);
+  EXPECT_TRUE(Notifier().Active());
+  EXPECT_FALSE(QFileInfo::exists(Trigger + "/REFRESH.INI"));
+  const QStringList log = LogLines();
+  EXPECT_TRUE(log.filter("an old line").isEmpty()); // a fresh log for the queue
+  EXPECT_EQ(log.filter("\tTY to CS SR_LoadAndQuantFile").size(), 2);
+  EXPECT_EQ(log.filter("\tDataFile ").size(), 2);
+  // Each requantitated file was read again.
+  EXPECT_GE(int(Reader->ReadOrder.size()), readsBefore + 2);
+  EXPECT_TRUE(Reader->ReadOrder.mid(readsBefore).contains(QFileInfo(first).fileName()));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 21);
+  EXPECT_TRUE(P.Dialogs.Messages.empty());
+}
+
+TEST_F(MainWindowQuantitateTest, QuantitateAllSelectsEveryFileFirst) {
+  Main().DatafilesGrid->setFocus();
+  Run(Main().ActionQuantitateAll);
+  EXPECT_EQ(Window->result(), QDialog::Accepted);
+  QStringList sent;
+  for (const auto& m : Sim->Taken())
+    sent << m.Commands;
+  QStringList expected;
+  for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+    expected << "SR_LoadAndQuantFile \"" + Main().Datafiles().GetFile(i)->FullPath + "\"";
+  EXPECT_EQ(sent, expected);
+}
+
+// ChemStation never answers; the user says No to going on and cancels.
+TEST_F(MainWindowQuantitateTest, ResultsAreDeletedOnlyWithTheGridActive) {
+  Sim->SetAnswer(test::TSimAnswer::Never);
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  const int first = int(Folders.indexOf(g.GetDatafile(1)->FullPath));
+  ASSERT_GE(first, 0);
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "grid active" : "grid not active");
+    P.Dialogs.Messages.clear();
+    P.Dialogs.Answers = {mrNo};
+    if (active)
+      g.setFocus();
+    else
+      Main().edFindText->setFocus();
+    g.SetSelection({file, 1, file, 1});
+    const size_t takenBefore = Sim->TakenCount();
+    Run(Main().ActionQuanitateSeletedFiles);
+    EXPECT_EQ(Window->result(), QDialog::Rejected);
+    ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Sim->TakenCount(), takenBefore + 1); // queued either way
+    EXPECT_EQ(QFileInfo::exists(Folders[first] + "/REPORT01.XLS"), !active);
+    EXPECT_TRUE(Notifier().Active());
+  }
+}
+
+// A quote in a folder name would end the macro's quoted path early: the whole
+// command is refused before any results are deleted.
+TEST_F(MainWindowQuantitateTest, AFolderNameThatWouldBreakTheMacroIsRefusedBeforeAnythingIsDeleted) {
+  const QString bad = Sim->MakeDataFolder("Q\"+x.D");
+  Main().Datafiles().FindFiles(QFileInfo(bad).path(), false, false);
+  Main().RedimensionGrids();
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  g.setFocus();
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  g.SetSelection({file, 1, file, g.RowCount() - 1});
+  Run(Main().ActionQuanitateSeletedFiles);
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(P.Dialogs.Messages[0].Text.startsWith("Command not sent to ChemStation: "));
+  EXPECT_EQ(Sim->TakenCount(), 0u);
+  EXPECT_FALSE(Window->isVisible());
+  for (const QString& f : Folders + QStringList{bad})
+    EXPECT_TRUE(QFileInfo::exists(f + "/REPORT01.XLS")) << f.toStdString();
+  EXPECT_TRUE(Notifier().Active());
+}
+
+TEST_F(MainWindowQuantitateTest, RefreshScrollsTheReportedFileIntoView) {
+  // Enough data folders for the grid to scroll.
+  for (int i = 0; i < 60; ++i)
+    Sim->MakeDataFolder(QStringLiteral("N%1.D").arg(i, 2, 10, QLatin1Char('0')));
+  Main().Datafiles().FindFiles(QFileInfo(Folders[0]).path(), false, false);
+  Main().RedimensionGrids();
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  ASSERT_LT(g.VisibleRowCount(), 50);
+  const auto refresh = [&](int32_t index) {
+    test::WriteFile(Trigger + "/REFRESH.INI",
+                    "[Refresh]\r\nDataFile1=" +
+                        Sim->WindowsPath(Main().Datafiles().GetFile(index)->FullPath).toLatin1() + "\r\n");
+    Main().RefreshDataFile();
+    EXPECT_FALSE(QFileInfo::exists(Trigger + "/REFRESH.INI"));
+    return index + 1;
+  };
+  const int32_t low = refresh(55);
+  EXPECT_GE(low, g.TopRow());
+  EXPECT_LE(low, g.TopRow() + g.VisibleRowCount() - 1);
+  EXPECT_EQ(low, g.TopRow() + g.VisibleRowCount() - 1); // just into view, at the bottom
+  refresh(10);
+  EXPECT_EQ(g.TopRow(), 10); // one row of context above it
+  // Only the header line: nothing read, the file still deleted, the grid redimensioned.
+  Main().Datafiles().Delete(0);
+  test::WriteFile(Trigger + "/REFRESH.INI", "[Refresh]\r\n");
+  Main().RefreshDataFile();
+  EXPECT_FALSE(QFileInfo::exists(Trigger + "/REFRESH.INI"));
+  EXPECT_EQ(Main().StatusBar->PanelText(1), "Files 62");
 }
 
 } // namespace
