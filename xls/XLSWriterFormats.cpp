@@ -18,8 +18,8 @@ namespace tallyra {
 
 namespace {
 
-// Excel wants the fonts before the unused FontIndex 4 to be there.
-constexpr int32_t KMinFontRecords = 4;
+// Every cell format refers to a font: FontIndex 0 at least must be there.
+constexpr int32_t KMinFontRecords = 1;
 // Cell formats 0 to 14 are style formats, 15 the default cell format and 16
 // to 20 the formats of the built-in styles; STYLE records refer to them.
 constexpr int32_t KMinXFRecords = 21;

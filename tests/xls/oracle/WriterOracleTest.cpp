@@ -199,3 +199,67 @@ TEST_F(WriterOracle, ChemStationReportsWrittenAgainReadAsTheOriginals) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::filesystem::path& AFile) {
+  std::ifstream in(AFile);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The lines only one of the dumps has. The writer gives every row that has
+// cells a ROW record; one of the default height says nothing the original
+// did not.
+void ExpectSameLines(std::vector<std::string> AHave, const std::vector<std::string>& AWant) {
+  std::erase_if(AHave, [&](const std::string& ALine) {
+    return ALine.rfind("rowheight\t", 0) == 0 && ALine.ends_with("\t300\t0\t0") &&
+           std::find(AWant.begin(), AWant.end(), ALine) == AWant.end();
+  });
+  std::vector<std::string> onlyHave, onlyWant;
+  for (const auto& l : AHave)
+    if (std::find(AWant.begin(), AWant.end(), l) == AWant.end()) onlyHave.push_back(l);
+  for (const auto& l : AWant)
+    if (std::find(AHave.begin(), AHave.end(), l) == AHave.end()) onlyWant.push_back(l);
+  EXPECT_TRUE(onlyHave.empty() && onlyWant.empty())
+      << "only ours: " << testing::PrintToString(onlyHave)
+      << "\nonly the original's: " << testing::PrintToString(onlyWant);
+  EXPECT_EQ(AHave.size(), AWant.size());
+}
+
+// What the model knowingly keeps otherwise than the original: an infinite
+// number (SheetJS writes one) is read as #NUM!, and a font colour 0 is read
+// as the automatic colour, written 0x7FFF.
+std::vector<std::string> Known(std::vector<std::string> ALines) {
+  for (std::string& l : ALines) {
+    if (l.starts_with("cell\t") && l.ends_with("\tnumber\tinf")) l.replace(l.size() - 10, 10, "error\t#NUM!");
+    if (l.starts_with("font\t") && l.ends_with("\t0") && l.find("filler") == std::string::npos)
+      l.replace(l.size() - 1, 1, "32767");
+  }
+  return ALines;
+}
+
+// Every workbook of the independent writers (LibreOffice, gnumeric, SheetJS,
+// xlwt) read and written again: xlrd reads our copy as it read the original,
+// cells and formatting alike.
+TEST_F(WriterOracle, FixturesOfOtherWritersWrittenAgainReadAsTheOriginals) {
+  const std::filesystem::path dir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
+  int32_t k = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const auto& source = entry.path();
+    if (source.extension() != ".xls") continue;
+    SCOPED_TRACE(source.filename().string());
+    TModelBook book;
+    book.ReadFile(Utf8ToUtf16(source.string()));
+    const auto copy = Write(book.XLS, "fixture" + std::to_string(k++) + ".xls");
+    auto stem = source;
+    stem.replace_extension();
+    ExpectSameLines(XlrdDump(copy), Known(ReadLines(stem.string() + ".xlrd.txt")));
+    ExpectSameLines(XlrdDump(copy, true), Known(ReadLines(stem.string() + ".extra.xlrd.txt")));
+  }
+  EXPECT_GT(k, 0);
+}
+
+} // namespace
