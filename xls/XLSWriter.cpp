@@ -314,7 +314,11 @@ void TXLSWriter::WriteProtection(bool ASheet) {
     return;
   }
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
-  if (p.Password != 0) {
+  // Protected with a password, marked protected in the model, or protected
+  // in the file read (its PROTECT record kept in the storage).
+  const TRecordStorageSheet& recs = FXLS.GetSheet(FCurrSheet)._Int_Records();
+  const bool stored = recs.FindRecord(BIFFID_PROTECT) >= 0 && recs.PROTECT() == 1;
+  if (p.Password != 0 || p.Sheet || stored) {
     FOut.WordRecord(BIFFID_PROTECT, 1);
     FOut.WordRecord(BIFFID_SCENPROTECT, p.Scenarios ? 1 : 0);
     FOut.WordRecord(BIFFID_OBJPROTECT, p.Objects ? 1 : 0);

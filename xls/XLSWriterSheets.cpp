@@ -77,7 +77,10 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     FOut.WordRecord(BIFFID_SAVERECALC, calc.CalcOnSave ? 1 : 0);
     break;
   case BIFFID_PROTECT:
-    // Written with the protection group at PASSWORD.
+    // The protection group goes at PASSWORD; a storage without one (every
+    // sheet the reader filled drops its PASSWORD into the model, and the
+    // default sequence has none) gets it here.
+    if (FXLS.GetSheet(FCurrSheet)._Int_Records().FindRecord(BIFFID_PASSWORD) < 0) WriteProtection(true);
     break;
   case BIFFID_PASSWORD:
     WriteProtection(true);
