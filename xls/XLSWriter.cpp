@@ -160,8 +160,6 @@ uint16_t ColorToPaletteIndex(const TXwColor& AColor, const TXwPalette& APalette,
   return NearestPaletteIndex(APalette, XwColorToRGB(AColor, APalette));
 }
 
-uint8_t CellErrorCodeForWrite(TXwCellError AError) { return CellErrorToErrorCode(AError); }
-
 // ---------------------------------------------------------------------------
 // TXLSWriter: the whole write
 

@@ -130,9 +130,6 @@ uint16_t ModelFontRef(int32_t AModelPos);
 // colour gives AAutomatic.
 uint16_t ColorToPaletteIndex(const TXwColor& AColor, const TXwPalette& APalette, uint16_t AAutomatic);
 
-// The BIFF8 error code of a cell error; errUnknown raises AMessage.
-uint8_t CellErrorCodeForWrite(TXwCellError AError);
-
 class TXLSWriter : public TBIFFFileWriter {
 public:
   explicit TXLSWriter(TBIFF5& AXLS);

@@ -6,6 +6,7 @@
 
 #include "../CompoundTestUtil.h"
 #include "../WriterTestUtil.h"
+#include "XlrdRunner.h"
 
 #include "workbook/DataWorkbook.h"
 #include "workbook/XFEditor.h"
@@ -21,40 +22,6 @@ using namespace tallyra;
 using namespace tallyra::test;
 
 namespace {
-
-const std::filesystem::path kDumpScript =
-    std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py";
-
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The output lines of ACommand, which must succeed.
-std::vector<std::string> RunCommand(const std::string& ACommand) {
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen(ACommand.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << ACommand;
-    return lines;
-  }
-  std::string text;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-    text.append(buf, n);
-  EXPECT_EQ(::pclose(pipe), 0) << ACommand;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> XlrdDump(const std::filesystem::path& AFile, bool AExtra = false) {
-  return RunCommand(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(kDumpScript.string()) +
-                    (AExtra ? " --extra " : " ") + ShellQuote(AFile.string()) + " 2>/dev/null");
-}
 
 class WriterOracle : public testing::Test {
 protected:
