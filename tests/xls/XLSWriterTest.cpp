@@ -281,6 +281,22 @@ TEST(XLSWriter, DefinedNamesReadBack) {
   EXPECT_EQ(read.Items(1)->Ptgs, area->Ptgs);
 }
 
+TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
+  TWriterBook book;
+  // Array constants in a name's definition are not written.
+  book.Manager.Workbook().DefinedNames().Add(u"Consts", -1)->Ptgs = {0xFE, 0, 0};
+  book.XLS.Records().MoveAllDefault(); // as the write does first
+  const int32_t at = book.XLS.Records().FindRecord(INTERNAL_NAMES);
+  ASSERT_GE(at, 0);
+  try {
+    book.WorkbookStream();
+    FAIL() << "written";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Error on writing record # " + std::to_string(at) + "\rTODO Array consts 97");
+  }
+}
+
 // ---- Formats, columns and rows ----------------------------------------------------
 
 TEST(XLSWriter, FontsFormatsColumnsAndRowsReadBack) {
