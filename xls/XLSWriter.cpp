@@ -2,6 +2,7 @@
 
 #include "xls/XLSWriter.h"
 
+#include "workbook/CellStore.h"
 #include "workbook/DataWorkbook.h"
 #include "workbook/Exception.h"
 #include "workbook/Manager.h"
@@ -48,16 +49,6 @@ void TXLSWriteBuffer::WordRecord(uint16_t ARecId, uint16_t AValue) {
   Begin(ARecId);
   Word(AValue);
   End();
-}
-
-void TXLSWriteBuffer::Word(uint16_t AValue) {
-  FData.push_back(static_cast<uint8_t>(AValue));
-  FData.push_back(static_cast<uint8_t>(AValue >> 8));
-}
-
-void TXLSWriteBuffer::LongWord(uint32_t AValue) {
-  for (int i = 0; i < 4; ++i)
-    FData.push_back(static_cast<uint8_t>(AValue >> (8 * i)));
 }
 
 void TXLSWriteBuffer::Double(double AValue) {
@@ -185,12 +176,22 @@ TBytes TXLSWriter::WriteWorkbookStream() {
                      (FXLS.Records().Count() > 0 && FXLS.Records().BOF().VersionNumber == 0x0600);
   if (!biff8) throw Exception("Only Excel 97 workbooks can be written");
   FOut = TXLSWriteBuffer();
+  // The used areas decide DIMENSIONS and the ROW records; from them, some
+  // 14 bytes a cell make one allocation of the stream for most workbooks.
+  size_t cells = 0;
+  for (int32_t i = 0; i < FManager.Worksheets().Count(); ++i) {
+    TXLSCellMMU& store = FManager.Worksheets().Items(i)->Cells();
+    store.CalcDimensions();
+    const TXLSCellArea& d = store.Dimension();
+    if (d.Col1 >= 0 && d.Row1 >= 0) cells += static_cast<size_t>(d.Col2 - d.Col1 + 1) * (d.Row2 - d.Row1 + 1);
+  }
+  FOut.Reserve(std::min<size_t>(64 * 1024 + cells * 14, size_t{256} << 20));
   BuildBoundsheetList();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
   WriteGlobals();
   for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i)
     WriteSheet(i);
-  return FOut.Data();
+  return FOut.TakeData();
 }
 
 void TXLSWriter::WriteToStream(TStream* AStream) {

@@ -35,6 +35,9 @@ class TXLSWriteBuffer {
 public:
   int32_t Pos() const { return static_cast<int32_t>(FData.size()); }
   const TBytes& Data() const { return FData; }
+  // The stream built so far, moved out; the buffer is empty afterwards.
+  TBytes TakeData() { return std::move(FData); }
+  void Reserve(size_t ABytes) { FData.reserve(ABytes); }
 
   // Starts a record; its length is set by End.
   void Begin(uint16_t ARecId);
@@ -49,8 +52,15 @@ public:
   void WordRecord(uint16_t ARecId, uint16_t AValue);
 
   void Byte(uint8_t AValue) { FData.push_back(AValue); }
-  void Word(uint16_t AValue);
-  void LongWord(uint32_t AValue);
+  void Word(uint16_t AValue) {
+    const uint8_t b[2] = {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8)};
+    FData.insert(FData.end(), b, b + 2);
+  }
+  void LongWord(uint32_t AValue) {
+    const uint8_t b[4] = {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8),
+                          static_cast<uint8_t>(AValue >> 16), static_cast<uint8_t>(AValue >> 24)};
+    FData.insert(FData.end(), b, b + 4);
+  }
   void Double(double AValue);
   void Bytes(std::span<const uint8_t> ABytes) { FData.insert(FData.end(), ABytes.begin(), ABytes.end()); }
   void Zeros(size_t ACount) { FData.insert(FData.end(), ACount, 0); }

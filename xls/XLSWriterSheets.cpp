@@ -38,8 +38,6 @@ void TXLSWriter::WriteSheet(int32_t AIndex) {
   }
   FCurrSheet = AIndex;
   FCurrXwSheet = FManager.Worksheets().Items(AIndex);
-  // The used area decides DIMENSIONS and the ROW records.
-  FCurrXwSheet->Cells().CalcDimensions();
   const TXLSCellArea& dim = FCurrXwSheet->Cells().Dimension();
   FLastColPlus1 = FCurrXwSheet->Cells().IsEmpty() ? 0 : dim.Col2 > KMaxCol ? BIFF8_MAXCOLS : dim.Col2 + 1;
 
