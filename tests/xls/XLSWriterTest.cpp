@@ -250,6 +250,27 @@ TEST(XLSWriter, GlobalsAreRegeneratedFromTheModel) {
   }
 }
 
+TEST(XLSWriter, WindowAndPaletteDefaults) {
+  TWriterBook book;
+  book.Manager.Workbook().BookViews().Clear(false);
+  auto recs = SplitRecords(book.WorkbookStream());
+  const auto w1 = RecordsWithId(recs, BIFFID_WINDOW1);
+  ASSERT_EQ(w1.size(), 1u);
+  EXPECT_EQ(w1[0].Body,
+            (TBytes{100, 0, 100, 0, 0x10, 0x27, 0x58, 0x1B, 0x38, 0, 0, 0, 0, 0, 1, 0, 0x58, 0x02}));
+  EXPECT_TRUE(RecordsWithId(recs, BIFFID_PALETTE).empty()); // the palette was never changed
+
+  book.XLS.SetPalette(10, 0x00123456);
+  recs = SplitRecords(book.WorkbookStream());
+  const auto palette = RecordsWithId(recs, BIFFID_PALETTE);
+  ASSERT_EQ(palette.size(), 1u);
+  ASSERT_EQ(palette[0].Body.size(), 226u);
+  EXPECT_EQ(Le32At(palette[0].Body, 2 + 4 * 2), 0x00123456u);
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  EXPECT_EQ(back.XLS.GetPalette(10), 0x00123456u);
+}
+
 TEST(XLSWriter, DefinedNamesReadBack) {
   TWriterBook book(2);
   TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
