@@ -85,3 +85,13 @@ target_compile_definitions(xls_styles_oracle_tests PRIVATE
   TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}"
   TALLYRA_STYLES_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/oracle/xlrd_styles.py")
 gtest_discover_tests(xls_styles_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+
+# The BIFF8 writer's files read by python3-xlrd and gnumeric's ssconvert, run
+# live; the ChemStation samples are read, written again and compared.
+add_executable(xls_writer_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/WriterOracleTest.cpp)
+target_link_libraries(xls_writer_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
+target_compile_definitions(xls_writer_oracle_tests PRIVATE
+  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}")
+gtest_discover_tests(xls_writer_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)

@@ -6,6 +6,7 @@
 
 #include "../CompoundTestUtil.h"
 #include "../ReaderTestUtil.h"
+#include "XlrdRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +17,6 @@ using namespace tallyra;
 using namespace tallyra::test;
 
 namespace {
-
-const std::filesystem::path kDumpScript =
-    std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py";
-
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// xlrd_dump.py's cells section of AFile; xlrd's warnings are dropped.
-std::vector<std::string> XlrdDump(const std::filesystem::path& AFile) {
-  const std::string cmd = ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(kDumpScript.string()) + " " +
-                          ShellQuote(AFile.string()) + " 2>/dev/null";
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << cmd;
-    return lines;
-  }
-  std::string text;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-    text.append(buf, n);
-  EXPECT_EQ(::pclose(pipe), 0) << "xlrd could not read " << AFile;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 TEST(ReaderOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;

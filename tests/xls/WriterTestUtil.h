@@ -1,0 +1,101 @@
+#pragma once
+// Workbook models built cell by cell for the BIFF8 writer's tests, and the
+// records of a written workbook stream.
+
+#include "ReaderTestUtil.h"
+
+#include "workbook/Stream.h"
+#include "xls/XLSWriter.h"
+
+#include <cstring>
+
+namespace tallyra::test {
+
+// A workbook model with ASheets empty worksheets, on a BIFF object that
+// never read a file.
+struct TWriterBook : TModelBook {
+  explicit TWriterBook(int32_t ASheets = 1) {
+    for (int32_t i = 0; i < ASheets; ++i) {
+      if (i >= XLS.Sheets().Count()) XLS.Sheets().Add(TWorksheetType::wtSheet);
+      Manager.Worksheets().Add(i + 1)->SetName(u"Sheet" + Utf8ToUtf16(std::to_string(i + 1)));
+    }
+  }
+  TXLSCellMMU& Cells(int32_t ASheet = 0) { return Manager.Worksheets().Items(ASheet)->Cells(); }
+
+  // The whole file, as the writer hands it to a stream.
+  TBytes Save() {
+    TMemoryStream s;
+    XLS.WriteToStream(&s);
+    return s.Data();
+  }
+  // The workbook stream alone.
+  TBytes WorkbookStream() { return TXLSWriter(XLS).WriteWorkbookStream(); }
+};
+
+struct TWrittenRecord {
+  uint16_t Id = 0;
+  TBytes Body;
+  int32_t Pos = 0; // stream position of the header
+};
+
+inline std::vector<TWrittenRecord> SplitRecords(const TBytes& AStream) {
+  std::vector<TWrittenRecord> out;
+  size_t at = 0;
+  while (at + 4 <= AStream.size()) {
+    const uint16_t id = static_cast<uint16_t>(AStream[at] | AStream[at + 1] << 8);
+    const uint16_t len = static_cast<uint16_t>(AStream[at + 2] | AStream[at + 3] << 8);
+    if (at + 4 + len > AStream.size()) throw std::runtime_error("record cut short");
+    out.push_back({id,
+                   TBytes(AStream.begin() + static_cast<ptrdiff_t>(at + 4),
+                          AStream.begin() + static_cast<ptrdiff_t>(at + 4 + len)),
+                   static_cast<int32_t>(at)});
+    at += 4 + len;
+  }
+  return out;
+}
+
+inline std::vector<TWrittenRecord> RecordsWithId(const std::vector<TWrittenRecord>& ARecs, uint16_t AId) {
+  std::vector<TWrittenRecord> out;
+  for (const auto& r : ARecs)
+    if (r.Id == AId) out.push_back(r);
+  return out;
+}
+
+inline uint32_t Le32At(const TBytes& A, size_t AAt) {
+  return static_cast<uint32_t>(A.at(AAt) | A.at(AAt + 1) << 8 | A.at(AAt + 2) << 16) |
+         static_cast<uint32_t>(A.at(AAt + 3)) << 24;
+}
+inline uint16_t Le16At(const TBytes& A, size_t AAt) {
+  return static_cast<uint16_t>(A.at(AAt) | A.at(AAt + 1) << 8);
+}
+
+// A formula cell with compiled tokens and a cached result.
+inline void StoreFormula(TXLSCellMMU& ACells, int32_t ACol, int32_t ARow,
+                         std::initializer_list<uint8_t> APtgs, TXLSCellType AResult, double ANumber = 0,
+                         const std::u16string& AText = u"", bool ABool = false,
+                         TXwCellError AError = TXwCellError::errNA) {
+  TXLSFormulaHelper& h = ACells.FormulaHelper();
+  h.Clear();
+  h.SetCol(ACol);
+  h.SetRow(ARow);
+  h.SetStyle(0);
+  h.SetFormulaType(TXLSCellFormulaType::xcftNormal);
+  const TBytes ptgs(APtgs);
+  h.AllocPtgs97(ptgs.data(), static_cast<int32_t>(ptgs.size()));
+  switch (AResult) {
+  case TXLSCellType::xctStringFormula:
+    h.SetAsString(AText);
+    break;
+  case TXLSCellType::xctBooleanFormula:
+    h.SetAsBoolean(ABool);
+    break;
+  case TXLSCellType::xctErrorFormula:
+    h.SetAsError(AError);
+    break;
+  default:
+    h.SetAsFloat(ANumber);
+  }
+  ACells.StoreFormula();
+}
+
+} // namespace tallyra::test

@@ -1,0 +1,249 @@
+// The BIFF8 writer's sheet records: the settings regenerated from the model
+// and the records after the cell table (pane, selections, merged cells,
+// hyperlinks, enhanced protection), checked as records and read back.
+
+#include "WriterTestUtil.h"
+
+#include "workbook/DataWorkbook.h"
+#include "xls/BIFFIds.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallyra;
+using namespace tallyra::test;
+
+namespace {
+
+constexpr uint16_t kHLINKTOOLTIP = 0x0800;
+
+TXwDataWorksheet& Sheet(TModelBook& ABook, int32_t AIndex = 0) {
+  return *ABook.Manager.Worksheets().Items(AIndex);
+}
+
+std::unique_ptr<TModelBook> ReadBack(TWriterBook& ABook) {
+  auto back = std::make_unique<TModelBook>();
+  back->ReadBytes(ABook.Save());
+  return back;
+}
+
+TEST(XLSWriterSheet, PageAndCalculationSettingsReadBack) {
+  TWriterBook book;
+  TXwDataWorksheet& s = Sheet(book);
+  s.PageMargins().Left = 0.5;
+  s.PageMargins().Top = 1.25;
+  s.PageMargins().Right = 0.75;
+  s.PageMargins().Bottom = 1.0;
+  s.PageMargins().Header = 0.3;
+  s.PageMargins().Footer = 0.4;
+  s.HeaderFooter().OddHeader = u"&CResults \u00b5g";
+  s.HeaderFooter().OddFooter = u"&P";
+  s.PageSetup().PaperSize = 9;
+  s.PageSetup().Scale = 85;
+  s.PageSetup().Orientation = TXwOrientation::x12oLandscape;
+  s.PageSetup().Copies = 2;
+  s.PrintOptions().GridLines = true;
+  s.PrintOptions().HorizontalCentered = true;
+  s.SheetFormatPr().DefaultColWidth = 12;
+  s.SheetPr().PageSetupPr.FitToPage = true;
+  TXwBreak* brk = s.RowBreaks().Add();
+  brk->Id = 20;
+  brk->Max = 255;
+  TXwSheetView& v = s.SheetViews().Count() ? *s.SheetViews().Items(0) : *s.SheetViews().Add();
+  v.ShowGridLines = false;
+  v.ShowZeros = true;
+  v.ZoomScaleNormal = 150;
+  book.Manager.Workbook().CalcPr().CalcMode = TXwCalcMode::cmManual;
+  book.Manager.Workbook().CalcPr().IterateCount = 7;
+  book.Manager.Workbook().WorkbookPr().Date1904 = true;
+
+  const auto back = ReadBack(book);
+  TXwDataWorksheet& r = Sheet(*back);
+  EXPECT_EQ(r.PageMargins().Left, 0.5);
+  EXPECT_EQ(r.PageMargins().Top, 1.25);
+  EXPECT_EQ(r.PageMargins().Right, 0.75);
+  EXPECT_EQ(r.PageMargins().Bottom, 1.0);
+  EXPECT_EQ(r.PageMargins().Header, 0.3);
+  EXPECT_EQ(r.PageMargins().Footer, 0.4);
+  EXPECT_EQ(r.HeaderFooter().OddHeader, u"&CResults \u00b5g");
+  EXPECT_EQ(r.HeaderFooter().OddFooter, u"&P");
+  EXPECT_EQ(r.PageSetup().Scale, 85);
+  EXPECT_EQ(r.PageSetup().Orientation, TXwOrientation::x12oLandscape);
+  EXPECT_EQ(r.PageSetup().Copies, 2);
+  EXPECT_TRUE(r.PrintOptions().GridLines);
+  EXPECT_TRUE(r.PrintOptions().HorizontalCentered);
+  EXPECT_EQ(r.SheetFormatPr().DefaultColWidth, 12);
+  EXPECT_TRUE(r.SheetPr().PageSetupPr.FitToPage);
+  ASSERT_EQ(r.RowBreaks().Count(), 1);
+  EXPECT_EQ(r.RowBreaks().Items(0)->Id, 20);
+  ASSERT_GE(r.SheetViews().Count(), 1);
+  EXPECT_FALSE(r.SheetViews().Items(0)->ShowGridLines);
+  EXPECT_EQ(r.SheetViews().Items(0)->ZoomScaleNormal, 150);
+  EXPECT_EQ(back->Manager.Workbook().CalcPr().CalcMode, TXwCalcMode::cmManual);
+  EXPECT_EQ(back->Manager.Workbook().CalcPr().IterateCount, 7);
+  EXPECT_TRUE(back->Manager.Workbook().WorkbookPr().Date1904);
+}
+
+TEST(XLSWriterSheet, ASheetWithoutSelectionsSelectsA1) {
+  TWriterBook book;
+  const auto sel = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_SELECTION);
+  ASSERT_EQ(sel.size(), 1u);
+  EXPECT_EQ(sel[0].Body, (TBytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(XLSWriterSheet, FrozenPaneAndSelectionsReadBack) {
+  TWriterBook book;
+  TXwSheetViews& views = Sheet(book).SheetViews();
+  TXwSheetView& v = views.Count() ? *views.Items(0) : *views.Add();
+  v.Pane.Excel97 = true;
+  v.Pane.State = TXwPaneState::x12psFrozen;
+  v.Pane.XSplit = 0.15; // 3 columns, as the reader keeps them
+  v.Pane.YSplit = 0.05;
+  SetSingleCellArea(v.Pane.TopLeftCell, 3, 1);
+  v.Pane.ActivePane = TXwPaneEnum::x12pBottomRight;
+  for (int32_t i = 0; i < 2; ++i) {
+    TXwSelection& s = *v.Selection.Add();
+    s.Pane = i == 0 ? TXwPaneEnum::x12pBottomRight : TXwPaneEnum::x12pTopRight;
+    SetSingleCellArea(s.ActiveCell, 4 + i, 2);
+    s.SQRef.Items(0)->SetSize(4 + i, 2, 6 + i, 5);
+  }
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto pane = RecordsWithId(recs, BIFFID_PANE);
+  ASSERT_EQ(pane.size(), 1u);
+  EXPECT_EQ(pane[0].Body, (TBytes{3, 0, 1, 0, 1, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(RecordsWithId(recs, BIFFID_SELECTION).size(), 2u);
+
+  const auto back = ReadBack(book);
+  const TXwSheetView& r = *Sheet(*back).SheetViews().Items(0);
+  EXPECT_EQ(r.Pane.State, TXwPaneState::x12psFrozen);
+  EXPECT_EQ(r.Pane.XSplit, 0.15);
+  EXPECT_EQ(r.Pane.TopLeftCell.Col1, 3);
+  ASSERT_EQ(r.Selection.Count(), 2);
+  EXPECT_EQ(r.Selection.Items(1)->ActiveCell.Col1, 5);
+  EXPECT_EQ(r.Selection.Items(1)->SQRef.Items(0)->GetCol2(), 7);
+  EXPECT_EQ(r.Selection.Items(1)->SQRef.Items(0)->GetRow2(), 5);
+}
+
+TEST(XLSWriterSheet, NoPaneWithoutItsExcel97Flag) {
+  TWriterBook book;
+  TXwSheetViews& views = Sheet(book).SheetViews();
+  (views.Count() ? views.Items(0) : views.Add())->Pane.XSplit = 2;
+  EXPECT_TRUE(RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_PANE).empty());
+}
+
+TEST(XLSWriterSheet, MergedAreasGoInRecordsOf1027AndStayInTheSheet) {
+  TWriterBook book;
+  std::vector<TXLSCellArea> areas;
+  for (int32_t i = 0; i < 2000; ++i)
+    areas.push_back(MakeCellArea(0, 2 * i, 1, 2 * i));
+  areas.push_back(MakeCellArea(250, 5000, 256, 5000)); // reaches column 256
+  areas.push_back(MakeCellArea(3, 65535, 3, 65536));   // reaches row 65536
+  Sheet(book).MergedCells().AddAreas(areas);
+  const auto merged = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_MERGEDCELLS);
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(Le16At(merged[0].Body, 0), 1027);
+  EXPECT_EQ(Le16At(merged[1].Body, 0), 973);
+  EXPECT_EQ(merged[1].Body.size(), 2u + 8 * 973);
+}
+
+struct THlinkCase {
+  const char* Name;
+  TXLSHyperlinkType Kind;
+  const char16_t* Address;
+  const char16_t* Display;
+  const char16_t* Frame;
+  const char16_t* Tooltip;
+  uint32_t Flags;
+};
+
+class XLSWriterHlink : public testing::TestWithParam<THlinkCase> {};
+
+TEST_P(XLSWriterHlink, HyperlinkReadsBack) {
+  const THlinkCase& k = GetParam();
+  TWriterBook book;
+  TXwHyperlink& h = *Sheet(book).Hyperlinks().Add();
+  SetCellArea(h.Ref, 1, 2, 1, 2);
+  h.HyperlinkType = h.HyperlinkEnc = k.Kind;
+  h.SetRawAddress(k.Address);
+  h.Display = k.Display;
+  h.TargetFrame = k.Frame;
+  h.Tooltip = k.Tooltip;
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto links = RecordsWithId(recs, BIFFID_HLINK);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(Le32At(links[0].Body, 28), k.Flags);
+  EXPECT_EQ(RecordsWithId(recs, kHLINKTOOLTIP).size(), std::u16string_view(k.Tooltip).empty() ? 0u : 1u);
+
+  const auto back = ReadBack(book);
+  TXwHyperlinks& read = Sheet(*back).Hyperlinks();
+  ASSERT_EQ(read.Count(), 1);
+  const TXwHyperlink& r = *read.Items(0);
+  EXPECT_EQ(r.Ref.Col1, 1);
+  EXPECT_EQ(r.Ref.Row1, 2);
+  EXPECT_EQ(r.HyperlinkEnc, k.Kind);
+  EXPECT_EQ(r.RawAddress(), k.Address);
+  EXPECT_EQ(r.Display, k.Display);
+  EXPECT_EQ(r.TargetFrame, k.Frame);
+  EXPECT_EQ(r.Tooltip, k.Tooltip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XLSWriterHlink,
+                         testing::Values(THlinkCase{"UrlWithDisplay", TXLSHyperlinkType::xhltURL,
+                                                    u"http://example.com/", u"Example", u"", u"", 0x17},
+                                         THlinkCase{"UrlWithFrame", TXLSHyperlinkType::xhltURL,
+                                                    u"http://example.com/", u"Example", u"_blank", u"", 0x97},
+                                         THlinkCase{"UrlWithTooltip", TXLSHyperlinkType::xhltURL,
+                                                    u"http://x.org/", u"", u"", u"Go there", 0x03},
+                                         THlinkCase{"FileTwoLevelsUp", TXLSHyperlinkType::xhltFile,
+                                                    u"..\\..\\data\\r\u00e9sultat.xls", u"", u"", u"", 0x01},
+                                         THlinkCase{"Unc", TXLSHyperlinkType::xhltUNC,
+                                                    u"\\\\server\\share\\f.xls", u"", u"", u"", 0x103}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(XLSWriterSheet, FileHyperlinkCountsItsLevelsUp) {
+  TWriterBook book;
+  TXwHyperlink& h = *Sheet(book).Hyperlinks().Add();
+  SetCellArea(h.Ref, 0, 0, 0, 0);
+  h.HyperlinkType = h.HyperlinkEnc = TXLSHyperlinkType::xhltFile;
+  h.SetRawAddress(u"..\\..\\a.xls");
+  const auto links = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_HLINK);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(Le16At(links[0].Body, 32 + 16), 2); // after the area, class id, version, flags and moniker id
+}
+
+TEST(XLSWriterSheet, EnhancedProtectionOnlyWhenTheSetIsNotFull) {
+  TWriterBook book(2);
+  book.XLS.GetSheet(1).SetSheetProtections(AllSheetProtections() -
+                                           TSheetProtections{TSheetProtection::spSort});
+  TXwSheetProtection& p = Sheet(book, 1).SheetProtection();
+  p.Sort = false; // sorting allowed, everything else as the model's defaults
+  p.InsertRows = true;
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto feat = RecordsWithId(recs, BIFFID_FEATHDR);
+  ASSERT_EQ(feat.size(), 1u); // the first sheet has the full set
+  EXPECT_EQ(feat[0].Body.size(), 23u);
+  const auto back = ReadBack(book);
+  EXPECT_FALSE(Sheet(*back, 1).SheetProtection().Sort);
+  EXPECT_TRUE(Sheet(*back, 1).SheetProtection().InsertRows);
+  EXPECT_EQ(Sheet(*back, 1).SheetProtection().Objects, p.Objects);
+}
+
+TEST(XLSWriterSheet, SheetPasswordWritesTheProtectionGroup) {
+  TWriterBook book;
+  Sheet(book).SheetProtection().Password = 0xCE4B;
+  Sheet(book).SheetProtection().Objects = true;
+  const auto recs = SplitRecords(book.WorkbookStream());
+  std::vector<uint16_t> ids;
+  bool inSheet = false;
+  for (const auto& r : recs) {
+    if (r.Id == BIFFID_BOF && Le16At(r.Body, 2) == 0x0010) inSheet = true;
+    if (inSheet && (r.Id == BIFFID_PROTECT || r.Id == BIFFID_SCENPROTECT || r.Id == BIFFID_OBJPROTECT ||
+                    r.Id == BIFFID_PASSWORD))
+      ids.push_back(r.Id);
+  }
+  EXPECT_EQ(ids,
+            (std::vector<uint16_t>{BIFFID_PROTECT, BIFFID_SCENPROTECT, BIFFID_OBJPROTECT, BIFFID_PASSWORD}));
+  const auto back = ReadBack(book);
+  EXPECT_EQ(Sheet(*back).SheetProtection().Password, 0xCE4B);
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+// The BIFF8 writer: models written and read back by our reader, and the
+// records it writes where their exact form matters (RK forms, runs, the
+// shared-string table's CONTINUE splits, the globals).
+
+#include "WriterTestUtil.h"
+
+#include "workbook/DataWorkbook.h"
+#include "workbook/SST.h"
+#include "workbook/XFEditor.h"
+#include "xls/BIFFIds.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tallyra;
+using namespace tallyra::test;
+
+namespace {
+
+std::vector<std::string> RoundTrip(TWriterBook& ABook) {
+  const TBytes file = ABook.Save();
+  TModelBook back;
+  back.ReadBytes(file);
+  return back.Dump();
+}
+
+// A workbook with every kind of cell the writer writes.
+void FillMixed(TWriterBook& B) {
+  TXLSCellMMU& c = B.Cells(0);
+  const double numbers[] = {0,         1,       -1,    0.5,       1.23,      1000001,
+                            123456.78, 1.0 / 3, 1e300, -2.5e-300, 536870911, 536870912};
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(numbers)); ++i)
+    c.StoreFloat(i, 0, 0, numbers[i]);
+  c.StoreString(0, 1, 0, u"plain");
+  c.StoreString(1, 1, 0, u"\u03a9 \u2248 16-bit");
+  c.StoreString(2, 1, 0, u"plain"); // shared with A2
+  c.StoreBoolean(0, 2, 0, true);
+  c.StoreBoolean(1, 2, 0, false);
+  const TXwCellError errors[] = {TXwCellError::errNull, TXwCellError::errDiv0, TXwCellError::errValue,
+                                 TXwCellError::errRef,  TXwCellError::errName, TXwCellError::errNum,
+                                 TXwCellError::errNA};
+  for (int32_t i = 0; i < 7; ++i)
+    c.StoreError(2 + i, 2, 0, errors[i]);
+  StoreFormula(c, 0, 3, {0x1E, 0x02, 0x00}, TXLSCellType::xctFloatFormula, 2.0);           // =2
+  StoreFormula(c, 1, 3, {0x17, 0x01, 0x00, 'x'}, TXLSCellType::xctStringFormula, 0, u"x"); // ="x"
+  StoreFormula(c, 2, 3, {0x17, 0x00, 0x00}, TXLSCellType::xctStringFormula, 0, u"");       // =""
+  StoreFormula(c, 3, 3, {0x1D, 0x01}, TXLSCellType::xctBooleanFormula, 0, u"", true);      // =TRUE
+  StoreFormula(c, 4, 3, {0x1C, 0x07}, TXLSCellType::xctErrorFormula, 0, u"", false, TXwCellError::errDiv0);
+  for (int32_t col = 0; col < 4; ++col)
+    c.StoreBlank(col, 4, 0, true);
+  c.StoreBlank(6, 4, 0, true);
+  c.StoreFloat(1, 70000, 0, 5); // beyond the Excel 97 rows: not written
+  B.Manager.Worksheets().Items(0)->MergedCells().Add(MakeCellArea(0, 6, 2, 7));
+
+  TXLSCellMMU& c2 = B.Cells(1);
+  c2.StoreFloat(0, 0, 0, 42);
+  c2.StoreString(3, 9, 0, u"second sheet");
+  B.XLS.GetSheet(1).SetHidden(THiddenState::hsHidden);
+  B.Manager.Worksheets().Items(1)->SetState(TXwVisibility::x12vHidden);
+  B.Manager.Worksheets().Items(1)->SetName(u"Hidden one");
+}
+
+TEST(XLSWriter, EveryKindOfCellReadsBackAsWritten) {
+  TWriterBook book(2);
+  FillMixed(book);
+  std::vector<std::string> want = book.Dump();
+  // The cell beyond row 65535 is not written.
+  std::erase_if(want, [](const std::string& l) { return l.rfind("cell\t0\t70000\t", 0) == 0; });
+  EXPECT_EQ(RoundTrip(book), want);
+}
+
+TEST(XLSWriter, WritingTwiceGivesTheSameBytes) {
+  TWriterBook book(2);
+  FillMixed(book);
+  EXPECT_EQ(book.WorkbookStream(), book.WorkbookStream());
+}
+
+// ---- The cell table ----------------------------------------------------------
+
+struct TRKCase {
+  const char* Name;
+  double Value;
+  uint16_t Id; // RK or NUMBER
+  uint32_t RK; // for RK
+};
+
+class XLSWriterRK : public testing::TestWithParam<TRKCase> {};
+
+TEST_P(XLSWriterRK, NumberTakesItsCompactFormOnlyWhenExact) {
+  const TRKCase& k = GetParam();
+  TWriterBook book;
+  book.Cells().StoreFloat(0, 0, 0, k.Value);
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto rk = RecordsWithId(recs, BIFFID_RK), num = RecordsWithId(recs, BIFFID_NUMBER);
+  if (k.Id == BIFFID_RK) {
+    ASSERT_EQ(rk.size(), 1u);
+    EXPECT_TRUE(num.empty());
+    EXPECT_EQ(Le32At(rk[0].Body, 6), k.RK);
+  } else {
+    ASSERT_EQ(num.size(), 1u);
+    EXPECT_TRUE(rk.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XLSWriterRK,
+                         testing::Values(TRKCase{"Half", 0.5, BIFFID_RK, 0x3FE00000},
+                                         TRKCase{"FloatTimes100", 1.23, BIFFID_RK, 0x405EC001},
+                                         TRKCase{"Integer", 1000001, BIFFID_RK, 0x003D0906},
+                                         TRKCase{"IntegerTimes100", 123456.78, BIFFID_RK, 0x02F1853B},
+                                         TRKCase{"Third", 1.0 / 3, BIFFID_NUMBER, 0},
+                                         TRKCase{"Huge", 1e300, BIFFID_NUMBER, 0}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(XLSWriter, RunsOfNumbersAndBlanksBecomeMULRKAndMULBLANK) {
+  TWriterBook book;
+  TXLSCellMMU& c = book.Cells();
+  for (int32_t col = 0; col < 3; ++col)
+    c.StoreFloat(col, 0, 0, col + 1.0); // 1, 2, 3 in A1:C1
+  c.StoreFloat(0, 1, 0, 7);             // A2 number, B2 blank, C2 number
+  c.StoreBlank(1, 1, 0, true);
+  c.StoreFloat(2, 1, 0, 8);
+  for (int32_t col = 0; col < 4; ++col)
+    c.StoreBlank(col, 2, 0, true);                  // A3:D3
+  std::vector<std::pair<uint16_t, uint16_t>> cells; // id, row
+  const auto recs = SplitRecords(book.WorkbookStream());
+  for (const auto& r : recs)
+    if (r.Id == BIFFID_MULRK || r.Id == BIFFID_RK || r.Id == BIFFID_NUMBER || r.Id == BIFFID_BLANK ||
+        r.Id == BIFFID_MULBLANK)
+      cells.emplace_back(r.Id, Le16At(r.Body, 0));
+  const std::vector<std::pair<uint16_t, uint16_t>> want = {
+      {BIFFID_MULRK, 0}, {BIFFID_RK, 1}, {BIFFID_NUMBER, 1}, {BIFFID_BLANK, 1}, {BIFFID_MULBLANK, 2}};
+  EXPECT_EQ(cells, want);
+  const auto mulrk = RecordsWithId(recs, BIFFID_MULRK)[0].Body;
+  ASSERT_EQ(mulrk.size(), 6u + 6 * 3);
+  EXPECT_EQ(Le32At(mulrk, 6), 0x3FF00000u);
+  EXPECT_EQ(Le32At(mulrk, 12), 0x40000000u);
+  EXPECT_EQ(Le32At(mulrk, 18), 0x40080000u);
+  const auto mulblank = RecordsWithId(recs, BIFFID_MULBLANK)[0].Body;
+  ASSERT_EQ(mulblank.size(), 6u + 2 * 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Le16At(mulblank, 4 + 2 * i), 15); // the default cell format
+}
+
+TEST(XLSWriter, StringFormulaResultFollowsInSTRINGUnlessEmpty) {
+  TWriterBook book;
+  StoreFormula(book.Cells(), 0, 0, {0x17, 0x03, 0x00, 'a', 'b', 'c'}, TXLSCellType::xctStringFormula, 0,
+               u"abc");
+  StoreFormula(book.Cells(), 1, 0, {0x17, 0x00, 0x00}, TXLSCellType::xctStringFormula, 0, u"");
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto formulas = RecordsWithId(recs, BIFFID_FORMULA);
+  ASSERT_EQ(formulas.size(), 2u);
+  EXPECT_EQ(TBytes(formulas[0].Body.begin() + 6, formulas[0].Body.begin() + 14),
+            (TBytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
+  EXPECT_EQ(formulas[1].Body[6], 3);
+  const auto strings = RecordsWithId(recs, BIFFID_STRING);
+  ASSERT_EQ(strings.size(), 1u);
+  EXPECT_EQ(strings[0].Body, (TBytes{3, 0, 1, 'a', 0, 'b', 0, 'c', 0}));
+}
+
+// ---- The shared strings ----------------------------------------------------------
+
+TEST(XLSWriter, LongSharedStringTableContinuesBetweenCharacters) {
+  TWriterBook book;
+  TXLSCellMMU& c = book.Cells();
+  // 8-bit and 16-bit strings long enough to cross several record ends,
+  // with short ones between so that the ends fall at varied places.
+  std::vector<std::u16string> texts;
+  for (int32_t i = 0; i < 60; ++i) {
+    std::u16string t(static_cast<size_t>(37 + 211 * i % 3001), static_cast<char16_t>(u'a' + i % 26));
+    if (i % 3 == 1) t += u"\u20ac"; // a 16-bit character
+    if (i % 7 == 0) t = Utf8ToUtf16("short " + std::to_string(i));
+    texts.push_back(t);
+    c.StoreString(0, i, 0, t);
+  }
+  const std::u16string big(5000, u'\u0416');
+  c.StoreString(1, 0, 0, big);
+  const auto recs = SplitRecords(book.WorkbookStream());
+  int32_t continues = 0;
+  bool sawShortRecord = false;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    if (recs[i].Id == BIFFID_SST || (recs[i].Id == BIFFID_CONTINUE && continues > 0)) {
+      EXPECT_LE(recs[i].Body.size(), 8224u);
+      sawShortRecord = sawShortRecord || recs[i].Body.size() == 8223;
+    }
+    if (recs[i].Id == BIFFID_CONTINUE) ++continues;
+  }
+  EXPECT_GE(continues, 5);
+  EXPECT_TRUE(sawShortRecord) << "a 16-bit split gives up one byte";
+
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  TXLSCellMMU& read = back.Manager.Worksheets().Items(0)->Cells();
+  for (int32_t i = 0; i < 60; ++i) {
+    std::u16string got;
+    ASSERT_TRUE(read.GetString(0, i, got));
+    EXPECT_EQ(got, texts[static_cast<size_t>(i)]) << "string " << i;
+  }
+  std::u16string got;
+  ASSERT_TRUE(read.GetString(1, 0, got));
+  EXPECT_EQ(got, big);
+}
+
+TEST(XLSWriter, EXTSSTBucketsFollowTheStringCount) {
+  struct TCase {
+    int32_t Strings;
+    uint16_t Bucket;
+    size_t Entries;
+  };
+  for (const TCase& k : {TCase{0, 8, 0}, TCase{10, 8, 2}, TCase{20000, 20, 1000}}) {
+    TWriterBook book;
+    for (int32_t i = 0; i < k.Strings; ++i)
+      book.Cells().StoreString(0, i, 0, u"s" + Utf8ToUtf16(std::to_string(i)));
+    const auto recs = SplitRecords(book.WorkbookStream());
+    const auto sst = RecordsWithId(recs, BIFFID_SST), ext = RecordsWithId(recs, BIFFID_EXTSST);
+    ASSERT_EQ(sst.size(), 1u);
+    ASSERT_EQ(ext.size(), 1u);
+    EXPECT_EQ(Le32At(sst[0].Body, 4), static_cast<uint32_t>(k.Strings));
+    EXPECT_EQ(Le16At(ext[0].Body, 0), k.Bucket) << k.Strings;
+    EXPECT_EQ(ext[0].Body.size(), 2 + 8 * k.Entries) << k.Strings;
+  }
+}
+
+// ---- Globals ------------------------------------------------------------------
+
+TEST(XLSWriter, GlobalsAreRegeneratedFromTheModel) {
+  TWriterBook book(3);
+  book.Manager.Workbook().SetUserName(std::u16string(60, u'u'));
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto tabid = RecordsWithId(recs, BIFFID_TABID);
+  ASSERT_EQ(tabid.size(), 1u);
+  EXPECT_EQ(tabid[0].Body, (TBytes{1, 0, 2, 0, 3, 0}));
+  EXPECT_TRUE(RecordsWithId(recs, BIFFID_RECALCID).empty());
+  const auto wa = RecordsWithId(recs, BIFFID_WRITEACCESS);
+  ASSERT_EQ(wa.size(), 1u);
+  EXPECT_EQ(wa[0].Body.size(), 112u);
+  EXPECT_EQ(Le16At(wa[0].Body, 0), 54);
+  EXPECT_TRUE(RecordsWithId(recs, BIFFID_FILEPASS).empty());
+  // Each BOUNDSHEET points at its sheet's BOF.
+  const auto bs = RecordsWithId(recs, BIFFID_BOUNDSHEET);
+  ASSERT_EQ(bs.size(), 3u);
+  for (const auto& b : bs) {
+    const uint32_t pos = Le32At(b.Body, 0);
+    const auto it = std::find_if(recs.begin(), recs.end(),
+                                 [&](const auto& r) { return r.Pos == static_cast<int32_t>(pos); });
+    ASSERT_NE(it, recs.end());
+    EXPECT_EQ(it->Id, BIFFID_BOF);
+    EXPECT_EQ(Le16At(it->Body, 2), 0x0010); // a worksheet substream
+  }
+}
+
+TEST(XLSWriter, WindowAndPaletteDefaults) {
+  TWriterBook book;
+  book.Manager.Workbook().BookViews().Clear(false);
+  auto recs = SplitRecords(book.WorkbookStream());
+  const auto w1 = RecordsWithId(recs, BIFFID_WINDOW1);
+  ASSERT_EQ(w1.size(), 1u);
+  EXPECT_EQ(w1[0].Body,
+            (TBytes{100, 0, 100, 0, 0x10, 0x27, 0x58, 0x1B, 0x38, 0, 0, 0, 0, 0, 1, 0, 0x58, 0x02}));
+  EXPECT_TRUE(RecordsWithId(recs, BIFFID_PALETTE).empty()); // the palette was never changed
+
+  book.XLS.SetPalette(10, 0x00123456);
+  recs = SplitRecords(book.WorkbookStream());
+  const auto palette = RecordsWithId(recs, BIFFID_PALETTE);
+  ASSERT_EQ(palette.size(), 1u);
+  ASSERT_EQ(palette[0].Body.size(), 226u);
+  EXPECT_EQ(Le32At(palette[0].Body, 2 + 4 * 2), 0x00123456u);
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  EXPECT_EQ(back.XLS.GetPalette(10), 0x00123456u);
+}
+
+TEST(XLSWriter, DefinedNamesReadBack) {
+  TWriterBook book(2);
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  TXwDefinedName* total = names.Add(u"Total", 1);
+  // =Sheet2!$A$1:$B$3 as a 3-D area on EXTERNSHEET entry 1.
+  total->Ptgs = {0xFF, 0x3B, 1, 0, 0, 0, 2, 0, 0, 0xC0, 1, 0xC0};
+  total->FunctionGroupId = 3;
+  total->Function = true;
+  TXwDefinedName* area = names.Add(TXwBuiltInName::bnPrintArea, 0);
+  area->Ptgs = {0xFF, 0x3B, 0, 0, 0, 0, 9, 0, 0, 0xC0, 3, 0xC0};
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto name = RecordsWithId(recs, BIFFID_NAME);
+  ASSERT_EQ(name.size(), 2u);
+  EXPECT_EQ(Le16At(name[0].Body, 8), 1 + 1);    // itab: local to the second sheet
+  EXPECT_EQ(name[0].Body[3], 5);                // name length
+  EXPECT_EQ(Le16At(name[0].Body, 0) & 0x20, 0); // not built in
+
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.Items(0)->Name(), u"Total");
+  EXPECT_EQ(read.Items(0)->LocalSheetId, 1);
+  EXPECT_EQ(read.Items(0)->FunctionGroupId, 3);
+  EXPECT_TRUE(read.Items(0)->Function);
+  EXPECT_EQ(read.Items(0)->Ptgs, total->Ptgs);
+  EXPECT_EQ(read.Items(1)->BuiltIn, TXwBuiltInName::bnPrintArea);
+  EXPECT_EQ(read.Items(1)->LocalSheetId, 0);
+  EXPECT_EQ(read.Items(1)->Ptgs, area->Ptgs);
+}
+
+TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
+  TWriterBook book;
+  // Array constants in a name's definition are not written.
+  book.Manager.Workbook().DefinedNames().Add(u"Consts", -1)->Ptgs = {0xFE, 0, 0};
+  book.XLS.Records().MoveAllDefault(); // as the write does first
+  const int32_t at = book.XLS.Records().FindRecord(INTERNAL_NAMES);
+  ASSERT_GE(at, 0);
+  try {
+    book.WorkbookStream();
+    FAIL() << "written";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Error on writing record # " + std::to_string(at) + "\rTODO Array consts 97");
+  }
+}
+
+// ---- Formats, columns and rows ----------------------------------------------------
+
+TEST(XLSWriter, FontsFormatsColumnsAndRowsReadBack) {
+  TWriterBook book;
+  TXwDataStyleSheet& styles = book.Manager.StyleSheet();
+  TXwXFEditor& editor = styles.XFEditor();
+  editor.BeginEdit(styles.XFs().DefaultXF());
+  editor.SetFontName(u"Arial");
+  editor.SetFontSize(14);
+  editor.SetFontStyle({TXwFontStyle::xfsBold, TXwFontStyle::xfsItalic});
+  editor.SetNumberFormat(u"0.000");
+  editor.SetFillPattern(TXwFillPattern::efpSolid);
+  editor.SetFillColor(MakeIndexedColor(10, styles.Palette()));
+  TXwXF* xf = editor.EndEdit();
+  const int32_t style = xf->Index();
+  TXLSCellMMU& c = book.Cells();
+  c.StoreFloat(1, 2, style, 3.25);
+  c.AddRow(2, 0).SetHeight(600);
+  TXwColumn* col = book.Manager.Worksheets().Items(0)->Columns().Add();
+  col->Min = 1;
+  col->Max = 3;
+  col->Width = 20.5;
+  col->Options = {TXwColumnOption::xcoCustomWidth};
+
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  TXLSCellMMU& read = back.Manager.Worksheets().Items(0)->Cells();
+  EXPECT_EQ(read.GetFloat(1, 2), 3.25);
+  const TXwXF* rxf = back.Manager.StyleSheet().XFs().Items(read.GetStyle(1, 2));
+  ASSERT_NE(rxf, nullptr);
+  EXPECT_EQ(rxf->Font()->Name(), u"Arial");
+  EXPECT_EQ(rxf->Font()->Size(), 14);
+  EXPECT_TRUE(rxf->Font()->Style().contains(TXwFontStyle::xfsBold));
+  EXPECT_TRUE(rxf->Font()->Style().contains(TXwFontStyle::xfsItalic));
+  EXPECT_EQ(rxf->NumFmt()->Value(), u"0.000");
+  EXPECT_GE(rxf->NumFmt()->Index(), 164);
+  EXPECT_EQ(rxf->Fill()->PatternType(), TXwFillPattern::efpSolid);
+  EXPECT_EQ(rxf->Fill()->FgColor().Indexed, static_cast<TXwIndexColor>(10));
+  EXPECT_EQ(read.FindRow(2).Height(), 600);
+  TXwColumns& cols = back.Manager.Worksheets().Items(0)->Columns();
+  ASSERT_EQ(cols.Count(), 1);
+  EXPECT_EQ(cols.Items(0)->Min, 1);
+  EXPECT_EQ(cols.Items(0)->Max, 3);
+  EXPECT_NEAR(cols.Items(0)->Width, 20.5, 1.0 / 255);
+  EXPECT_TRUE(cols.Items(0)->Options.contains(TXwColumnOption::xcoCustomWidth));
+}
+
+// ---- Whole or nothing -------------------------------------------------------------
+
+TEST(XLSWriter, AFailedWriteLeavesTheTargetUntouched) {
+  TWriterBook book;
+  book.Cells().StoreFloat(0, 0, 0, 1);
+  // A formula kept as text needs the formula encoder, which is not there.
+  book.Cells().AddFormula(1, 0, u"=A1+1", 2);
+  TMemoryStream s;
+  EXPECT_THROW(book.XLS.WriteToStream(&s), Exception);
+  EXPECT_EQ(s.Size(), 0);
+
+  const auto dir = std::filesystem::temp_directory_path() / ("xlswriter_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "out.xls";
+  { std::ofstream(file) << "old contents"; }
+  book.XLS.SetFilename(Utf8ToUtf16(file.string()));
+  EXPECT_THROW(book.XLS.Write(), Exception);
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old contents");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(XLSWriter, WritesAFileTheReaderReads) {
+  TWriterBook book;
+  book.Cells().StoreString(0, 0, 0, u"on disk");
+  const auto dir = std::filesystem::temp_directory_path() / ("xlswriter_f_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "book.xls";
+  book.XLS.SetFilename(Utf8ToUtf16(file.string()));
+  book.XLS.Write();
+  TModelBook back;
+  back.ReadFile(Utf8ToUtf16(file.string()));
+  std::u16string text;
+  EXPECT_TRUE(back.Manager.Worksheets().Items(0)->Cells().GetString(0, 0, text));
+  EXPECT_EQ(text, u"on disk");
+  std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,548 @@
+// The writer object, the order of the whole write and the globals substream.
+
+#include "xls/XLSWriter.h"
+
+#include "workbook/CellStore.h"
+#include "workbook/DataWorkbook.h"
+#include "workbook/Exception.h"
+#include "workbook/Manager.h"
+#include "workbook/Worksheet.h"
+#include "xls/BIFFIds.h"
+#include "xls/ExternalNames.h"
+#include "xls/ReaderSettings.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+
+namespace tallyra {
+
+std::unique_ptr<TBIFFFileWriter> CreateXLSWriter(TBIFF5& AXLS) { return std::make_unique<TXLSWriter>(AXLS); }
+
+// ---------------------------------------------------------------------------
+// TXLSWriteBuffer
+
+void TXLSWriteBuffer::Begin(uint16_t ARecId) {
+  FHeaderPos = Pos();
+  Word(ARecId);
+  Word(0);
+  FBodyStart = Pos();
+}
+
+void TXLSWriteBuffer::End() {
+  if (FHeaderPos < 0) throw Exception("Record ended that was never begun");
+  const int32_t length = Pos() - FBodyStart;
+  // A writer checks that what it wrote fits the record it declared.
+  if (length > MAXRECSZ_97) throw Exception("Record body too large");
+  PutWord(FHeaderPos + 2, static_cast<uint16_t>(length));
+  FHeaderPos = -1;
+}
+
+void TXLSWriteBuffer::Record(uint16_t ARecId, std::span<const uint8_t> ABody) {
+  Begin(ARecId);
+  Bytes(ABody);
+  End();
+}
+
+void TXLSWriteBuffer::WordRecord(uint16_t ARecId, uint16_t AValue) {
+  Begin(ARecId);
+  Word(AValue);
+  End();
+}
+
+void TXLSWriteBuffer::Double(double AValue) {
+  const auto bits = std::bit_cast<uint64_t>(AValue);
+  for (int i = 0; i < 8; ++i)
+    FData.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
+  for (const char16_t c : AText)
+    Word(c);
+}
+
+void TXLSWriteBuffer::PutWord(int32_t AAt, uint16_t AValue) {
+  FData.at(static_cast<size_t>(AAt)) = static_cast<uint8_t>(AValue);
+  FData.at(static_cast<size_t>(AAt) + 1) = static_cast<uint8_t>(AValue >> 8);
+}
+
+void TXLSWriteBuffer::PutLongWord(int32_t AAt, uint32_t AValue) {
+  PutWord(AAt, static_cast<uint16_t>(AValue));
+  PutWord(AAt + 2, static_cast<uint16_t>(AValue >> 16));
+}
+
+// ---------------------------------------------------------------------------
+// TBoundsheetList
+
+void TBoundsheetList::AddSheet(int32_t AIndex, const std::u16string& AName, THiddenState AHidden,
+                               TWorksheetType AType) {
+  TBoundsheetData d;
+  switch (AType) {
+  case TWorksheetType::wtVBModule:
+    d.BoundsheetType = TBoundsheetType::btVBModule;
+    break;
+  case TWorksheetType::wtExcel4Macro:
+    d.BoundsheetType = TBoundsheetType::btExcel4Macro;
+    break;
+  default:
+    d.BoundsheetType = TBoundsheetType::btSheet;
+  }
+  d.Index = AIndex;
+  d.Name = AName;
+  d.Hidden = AHidden;
+  FItems.push_back(std::move(d));
+}
+
+void TBoundsheetList::AddChart(int32_t AIndex, const std::u16string& AName) {
+  TBoundsheetData d;
+  d.BoundsheetType = TBoundsheetType::btChart;
+  d.Index = AIndex;
+  d.Name = AName;
+  FItems.push_back(std::move(d));
+}
+
+TBoundsheetData& TBoundsheetList::GetItems(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) throw Exception("Sheet list index out of range");
+  return FItems[static_cast<size_t>(AIndex)];
+}
+
+TBoundsheetData* TBoundsheetList::GetSheets(int32_t AIndex) {
+  for (auto& d : FItems)
+    if (d.BoundsheetType != TBoundsheetType::btChart && d.Index == AIndex) return &d;
+  return nullptr;
+}
+
+TBoundsheetData* TBoundsheetList::GetCharts(int32_t AIndex) {
+  for (auto& d : FItems)
+    if (d.BoundsheetType == TBoundsheetType::btChart && d.Index == AIndex) return &d;
+  return nullptr;
+}
+
+int32_t TBoundsheetList::Find(std::u16string_view AName) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].Name == AName) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TBoundsheetList::WritePos(const TBoundsheetData& AEntry, TXLSWriteBuffer& AStream) {
+  if (AEntry.FilePos < 0) throw Exception("Sheet has no BOUNDSHEET record");
+  AStream.PutLongWord(AEntry.FilePos, static_cast<uint32_t>(AStream.Pos()));
+}
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+uint16_t ModelFontRef(int32_t AModelPos) {
+  return AModelPos > 0 ? static_cast<uint16_t>(ModelFontToFile(AModelPos)) : uint16_t{0};
+}
+
+uint16_t ColorToPaletteIndex(const TXwColor& AColor, const TXwPalette& APalette, uint16_t AAutomatic) {
+  switch (AColor.ColorType) {
+  case TXwColorType::exctAuto:
+  case TXwColorType::exctUnassigned:
+    return AAutomatic;
+  case TXwColorType::exctIndexed:
+    if (AColor.Tint == 0) return static_cast<uint16_t>(AColor.Indexed);
+    break;
+  default:
+    break;
+  }
+  return NearestPaletteIndex(APalette, XwColorToRGB(AColor, APalette));
+}
+
+// ---------------------------------------------------------------------------
+// TXLSWriter: the whole write
+
+TXLSWriter::TXLSWriter(TBIFF5& AXLS) : FManager(AXLS.Manager()), FXLS(AXLS) {}
+
+void TXLSWriter::BuildBoundsheetList() {
+  // Chart sheets are not written by this program (their unit is not part of
+  // it): the list holds the worksheets, in order.
+  FBoundsheetList.Clear();
+  const TXwDataWorksheets& sheets = FManager.Worksheets();
+  if (sheets.Count() != FXLS.Sheets().Count())
+    throw Exception("The workbook model and the sheet list do not agree on the number of sheets");
+  for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i) {
+    const TSheet& sheet = FXLS.GetSheet(i);
+    FBoundsheetList.AddSheet(i, sheets.Items(i)->Name(), sheet.Hidden(), sheet.WorksheetType());
+  }
+}
+
+TBytes TXLSWriter::WriteWorkbookStream() {
+  // ChemStation writes BIFF8 records into a "Book" stream, which is read as
+  // Excel 5.0: what counts is the records kept, and their BOF says BIFF8.
+  const bool biff8 = FXLS.Version() == TExcelVersion::xvExcel97 ||
+                     (FXLS.Records().Count() > 0 && FXLS.Records().BOF().VersionNumber == 0x0600);
+  if (!biff8) throw Exception("Only Excel 97 workbooks can be written");
+  FOut = TXLSWriteBuffer();
+  // The used areas decide DIMENSIONS and the ROW records; from them, some
+  // 14 bytes a cell make one allocation of the stream for most workbooks.
+  size_t cells = 0;
+  for (int32_t i = 0; i < FManager.Worksheets().Count(); ++i) {
+    TXLSCellMMU& store = FManager.Worksheets().Items(i)->Cells();
+    store.CalcDimensions();
+    const TXLSCellArea& d = store.Dimension();
+    if (d.Col1 >= 0 && d.Row1 >= 0) cells += static_cast<size_t>(d.Col2 - d.Col1 + 1) * (d.Row2 - d.Row1 + 1);
+  }
+  FOut.Reserve(std::min<size_t>(64 * 1024 + cells * 14, size_t{256} << 20));
+  BuildBoundsheetList();
+  if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
+  WriteGlobals();
+  for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i)
+    WriteSheet(i);
+  return FOut.TakeData();
+}
+
+void TXLSWriter::WriteToStream(TStream* AStream) {
+  if (!FXLS.Password().empty()) throw Exception("Enciphered workbooks can not be written");
+  // The stream is built whole before anything reaches the file or the
+  // target stream: a failure leaves them as they were.
+  const TBytes workbook = WriteWorkbookStream();
+  TXLSStream stream(FXLS.VBA());
+  stream.SetExtraObjects(&FXLS.ExtraObjects());
+  stream.SetTargetStream(AStream);
+  stream.SetSaveVBA(FXLS.PreserveMacros());
+  stream.OpenStorageWrite(FXLS.Filename(), TExcelVersion::xvExcel97);
+  stream.Write(workbook.data(), static_cast<int32_t>(workbook.size()));
+  if (stream.SaveVBA()) stream.WriteVBA();
+  stream.CloseStorage();
+}
+
+// ---------------------------------------------------------------------------
+// The globals
+
+void TXLSWriter::WriteGlobals() {
+  const TRecordStorageGlobals& recs = FXLS.Records();
+  for (int32_t i = 0; i < recs.Count(); ++i) {
+    const TRecordData* rec = recs.Items(i);
+    if (!rec) continue;
+    try {
+      WriteGlobalsRecord(*rec);
+    } catch (const std::exception& e) {
+      char head[64];
+      std::snprintf(head, sizeof head, "Error on writing record # %d\r", i);
+      throw Exception(std::string(head) + e.what());
+    }
+  }
+}
+
+void TXLSWriter::WriteGlobalsRecord(const TRecordData& ARec) {
+  TXwDataWorkbook& wb = FManager.Workbook();
+  switch (ARec.RecId) {
+  case BIFFID_WRITEACCESS:
+    WriteWRITEACCESS();
+    break;
+  case 0x00D3: // OBPROJ
+    if (FXLS.PreserveMacros()) FOut.Record(0x00D3, {});
+    break;
+  case BIFFID_PASSWORD:
+    WriteProtection(false);
+    break;
+  case BIFFID_WINDOW1:
+    WriteWINDOW1();
+    break;
+  case BIFFID_BACKUP:
+    FOut.WordRecord(BIFFID_BACKUP, wb.WorkbookPr().BackupFile ? 1 : 0);
+    break;
+  case BIFFID_DATEMODE:
+    FOut.WordRecord(BIFFID_DATEMODE, wb.WorkbookPr().Date1904 ? 1 : 0);
+    break;
+  case BIFFID_PRECISION:
+    FOut.WordRecord(BIFFID_PRECISION, wb.CalcPr().FullPrecision ? 1 : 0);
+    break;
+  case BIFFID_REFRESHALL:
+    FOut.WordRecord(BIFFID_REFRESHALL, wb.WorkbookPr().RefreshAllConnections ? 1 : 0);
+    break;
+  case BIFFID_BOOKBOOL: {
+    // [MS-XLS] BOOKBOOL: bit 0 (fNoSaveSup) set means external link values
+    // are NOT saved, which is how the reader takes it.
+    uint16_t flags = wb.WorkbookPr().SaveExternalLinkValues ? 0 : 1;
+    flags |= static_cast<uint16_t>((static_cast<uint16_t>(wb.WorkbookPr().UpdateLinks) & 0x03) << 5);
+    FOut.WordRecord(BIFFID_BOOKBOOL, flags);
+    break;
+  }
+  case BIFFID_TABID:
+    WriteTABID(ARec);
+    break;
+  case BIFFID_RECALCID:
+    break;
+  case INTERNAL_FORMATS:
+    WriteFormats();
+    break;
+  case INTERNAL_BOUNDSHEETS:
+    WriteBOUNDSHEETs();
+    break;
+  case INTERNAL_NAMES:
+    WriteNames();
+    break;
+  case INTERNAL_MSODRWGRP:
+    // The picture store of this program never holds data.
+    break;
+  case INTERNAL_SST:
+    WriteSST();
+    break;
+  default:
+    if (ARec.RecId >= BIFFID_FIRST_INVALID) break; // a marker of another storage
+    FOut.Record(ARec.RecId, ARec.Data());
+  }
+}
+
+void TXLSWriter::WriteWRITEACCESS() {
+  // [MS-XLS] WRITEACCESS: a 112-byte body padded with spaces; the user name
+  // as an XLUnicodeString of the characters that fit after its 3-byte head.
+  constexpr int32_t KSize = 112;
+  constexpr size_t KMaxChars = (KSize - 3) / 2;
+  std::u16string name = FManager.Workbook().UserName();
+  if (name.size() > KMaxChars) name.resize(KMaxChars);
+  FOut.Begin(BIFFID_WRITEACCESS);
+  const int32_t start = FOut.Pos();
+  FOut.Word(static_cast<uint16_t>(name.size()));
+  FOut.Byte(1);
+  FOut.Chars16(name);
+  while (FOut.Pos() - start < KSize)
+    FOut.Byte(0x20);
+  FOut.End();
+}
+
+void TXLSWriter::WriteProtection(bool ASheet) {
+  if (!ASheet) {
+    const int32_t password = FManager.Workbook().WorkbookProtection().WorkbookPassword;
+    FOut.WordRecord(BIFFID_PROTECT, 0);
+    FOut.WordRecord(BIFFID_PASSWORD, static_cast<uint16_t>(password & 0xFFFF));
+    return;
+  }
+  const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
+  // Protected with a password, marked protected in the model, or protected
+  // in the file read (its PROTECT record kept in the storage).
+  const TRecordStorageSheet& recs = FXLS.GetSheet(FCurrSheet)._Int_Records();
+  const bool stored = recs.FindRecord(BIFFID_PROTECT) >= 0 && recs.PROTECT() == 1;
+  if (p.Password != 0 || p.Sheet || stored) {
+    FOut.WordRecord(BIFFID_PROTECT, 1);
+    FOut.WordRecord(BIFFID_SCENPROTECT, p.Scenarios ? 1 : 0);
+    FOut.WordRecord(BIFFID_OBJPROTECT, p.Objects ? 1 : 0);
+    FOut.WordRecord(BIFFID_PASSWORD, p.Password);
+  } else {
+    FOut.WordRecord(BIFFID_PROTECT, 0);
+    FOut.WordRecord(BIFFID_PASSWORD, 0);
+  }
+}
+
+void TXLSWriter::WriteWINDOW1() {
+  TRecWINDOW1 w;
+  TXwBookViews& views = FManager.Workbook().BookViews();
+  if (views.Count() > 0 && views.Items(0)) {
+    const TXwBookView& v = *views.Items(0);
+    w.Left = static_cast<int16_t>(v.XWindow);
+    w.Top = static_cast<int16_t>(v.YWindow);
+    w.Width = static_cast<uint16_t>(v.WindowWidth);
+    w.Height = static_cast<uint16_t>(v.WindowHeight);
+    w.SelectedTabIndex = static_cast<uint16_t>(v.ActiveTab);
+    w.FirstDispTabIndex = static_cast<uint16_t>(v.FirstSheet);
+    w.SelectedTabs = 1;
+    w.TabRatio = static_cast<uint16_t>(v.TabRatio);
+    uint16_t o = 0;
+    if (v.Visibility != TXwVisibility::x12vVisible) o |= 0x01;
+    if (v.Minimized) o |= 0x02;
+    if (v.ShowHorizontalScroll) o |= 0x08;
+    if (v.ShowVerticalScroll) o |= 0x10;
+    if (v.ShowSheetTabs) o |= 0x20;
+    if (v.AutoFilterDateGrouping) o |= 0x40;
+    w.Options = o;
+  } else {
+    w = TRecWINDOW1{100, 100, 10000, 7000, 0x0038, 0, 0, 1, 600};
+  }
+  // A selected tab past the sheets would make Excel refuse the file.
+  if (w.SelectedTabIndex >= FXLS.Sheets().Count()) w.SelectedTabIndex = 0;
+  if (w.FirstDispTabIndex >= FXLS.Sheets().Count()) w.FirstDispTabIndex = 0;
+  std::array<uint8_t, TRecWINDOW1::Size> body{};
+  EncodeRecord(w, body);
+  FOut.Record(BIFFID_WINDOW1, body);
+}
+
+void TXLSWriter::WriteTABID(const TRecordData& ARec) {
+  // The sheet ids of a file read are those of its sheets then; they are
+  // written anew for the sheets written now.
+  (void)ARec;
+  FOut.Begin(BIFFID_TABID);
+  for (int32_t i = 1; i <= FXLS.Sheets().Count(); ++i)
+    FOut.Word(static_cast<uint16_t>(i));
+  FOut.End();
+}
+
+void TXLSWriter::WriteBOUNDSHEETs() {
+  for (int32_t i = 0; i < FBoundsheetList.Count(); ++i) {
+    TBoundsheetData& d = FBoundsheetList.GetItems(i);
+    uint8_t type = 0x00;
+    switch (d.BoundsheetType) {
+    case TBoundsheetType::btChart:
+      type = 0x02;
+      break;
+    case TBoundsheetType::btVBModule:
+      type = 0x06;
+      break;
+    case TBoundsheetType::btExcel4Macro:
+      type = 0x01;
+      break;
+    default:
+      break;
+    }
+    // A sheet name has at most 31 characters in Excel; the record's count
+    // byte holds 255.
+    const std::u16string name = d.Name.substr(0, 255);
+    FOut.Begin(BIFFID_BOUNDSHEET);
+    d.FilePos = FOut.Pos();
+    FOut.LongWord(0);
+    FOut.Byte(static_cast<uint8_t>(d.Hidden));
+    FOut.Byte(type);
+    FOut.Byte(static_cast<uint8_t>(name.size()));
+    FOut.Byte(1);
+    FOut.Chars16(name);
+    FOut.End();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+namespace {
+
+constexpr uint16_t KNameHidden = 0x0001, KNameFunction = 0x0002, KNameVbProcedure = 0x0004,
+                   KNameBuiltIn = 0x0020;
+// [MS-XLS] 2.4.150 Lbl: fGrp is bits 6 to 11, where the reader takes it.
+constexpr int KNameFunctionGroupShift = 6;
+
+int32_t BuiltInCode(TXwBuiltInName AKind) {
+  switch (AKind) {
+  case TXwBuiltInName::bnConsolidateArea:
+    return 0x00;
+  case TXwBuiltInName::bnExtract:
+    return 0x03;
+  case TXwBuiltInName::bnDatabase:
+    return 0x04;
+  case TXwBuiltInName::bnCriteria:
+    return 0x05;
+  case TXwBuiltInName::bnPrintArea:
+    return 0x06;
+  case TXwBuiltInName::bnPrintTitles:
+    return 0x07;
+  case TXwBuiltInName::bnSheetTitle:
+    return 0x0C;
+  case TXwBuiltInName::bnFilterDatabase:
+    return 0x0D;
+  default:
+    return -1;
+  }
+}
+
+} // namespace
+
+void TXLSWriter::WriteNames() {
+  TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
+  TXwDefinedNames& names = FManager.Workbook().DefinedNames();
+  bool anyName = false;
+  for (int32_t i = 0; i < names.Count(); ++i)
+    anyName = anyName || (names.Items(i) && !names.Items(i)->Deleted);
+  if (external.HasSUPBOOK()) {
+    // The external name list writes through a record stream of its own;
+    // its records join the workbook stream as they are.
+    TXLSStream stream;
+    stream.OpenRawMemStreamWrite();
+    external.WriteRecords(stream);
+    TBytes bytes(static_cast<size_t>(stream.Pos()));
+    stream.Seek(0, 0);
+    stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.CloseStorage();
+    FOut.Bytes(bytes);
+  } else if (anyName) {
+    // The names' 3-D references need an EXTERNSHEET: one entry per sheet,
+    // entry i on sheet i, on the internal SUPBOOK.
+    const auto count = static_cast<uint16_t>(FXLS.Sheets().Count());
+    FOut.Begin(BIFFID_SUPBOOK);
+    FOut.Word(count);
+    FOut.Byte(0x01);
+    FOut.Byte(0x04);
+    FOut.End();
+    FOut.Begin(BIFFID_EXTERNSHEET);
+    FOut.Word(count);
+    for (uint16_t i = 0; i < count; ++i) {
+      FOut.Word(0);
+      FOut.Word(i);
+      FOut.Word(i);
+    }
+    FOut.End();
+  }
+  for (int32_t i = 0; i < names.Count(); ++i)
+    if (names.Items(i) && !names.Items(i)->Deleted) WriteNAME(*names.Items(i));
+}
+
+void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
+  int32_t code = BuiltInCode(N.BuiltIn);
+  if (code < 0 && N.Unused97 != 0) code = N.Unused97;
+  const bool builtIn = code >= 0;
+  uint16_t options = 0;
+  if (N.Hidden) options |= KNameHidden;
+  if (N.Function) options |= KNameFunction;
+  if (N.VbProcedure) options |= KNameVbProcedure;
+  if (builtIn) options |= KNameBuiltIn;
+  options |= static_cast<uint16_t>((N.FunctionGroupId & 0x3F) << KNameFunctionGroupShift);
+
+  // The definition's tokens.
+  TBytes tokens;
+  if (!N.Ptgs.empty()) {
+    if (N.Ptgs[0] == 0xFF) {
+      tokens.assign(N.Ptgs.begin() + 1, N.Ptgs.end());
+    } else if (N.Ptgs[0] == 0xFE) {
+      throw Exception("TODO Array consts 97");
+    }
+  }
+  if (tokens.empty() && (N.Ptgs.empty() || N.Ptgs[0] != 0xFF)) {
+    // One 3-D area of the name's area ([MS-XLS] PtgArea3d).
+    const bool hasArea =
+        N.SimpleName == TXwSimpleNameType::xsntRef || N.SimpleName == TXwSimpleNameType::xsntArea;
+    tokens.push_back(0x3B);
+    auto word = [&](int32_t v) {
+      tokens.push_back(static_cast<uint8_t>(v));
+      tokens.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    if (hasArea) {
+      word(N.SheetIndex());
+      word(N.Row1());
+      word(N.Row2());
+      word(N.Col1() & 0x7FFF);
+      word(N.Col2() & 0x7FFF);
+    } else {
+      for (int k = 0; k < 5; ++k)
+        word(0);
+    }
+  }
+  if (tokens.size() > 0xFFFF) throw Exception("Name definition too long");
+
+  const std::u16string name = builtIn ? std::u16string() : N.Name().substr(0, 255);
+  const std::u16string* texts[4] = {&N.CustomMenu, &N.Description, &N.Help, &N.StatusBar};
+  FOut.Begin(BIFFID_NAME);
+  FOut.Word(options);
+  FOut.Byte(0);
+  FOut.Byte(builtIn ? 1 : static_cast<uint8_t>(name.size()));
+  FOut.Word(static_cast<uint16_t>(tokens.size()));
+  FOut.Word(0);
+  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? N.LocalSheetId + 1 : 0));
+  for (const std::u16string* t : texts)
+    FOut.Byte(static_cast<uint8_t>(std::min<size_t>(t->size(), 255)));
+  if (builtIn) {
+    FOut.Byte(0);
+    FOut.Byte(static_cast<uint8_t>(code));
+  } else if (!name.empty()) {
+    FOut.Byte(1);
+    FOut.Chars16(name);
+  }
+  FOut.Bytes(tokens);
+  for (const std::u16string* t : texts)
+    if (!t->empty()) {
+      FOut.Byte(1);
+      FOut.Chars16(std::u16string_view(*t).substr(0, 255));
+    }
+  FOut.End();
+}
+
+} // namespace tallyra

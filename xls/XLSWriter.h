@@ -1,0 +1,219 @@
+#pragma once
+// TXLSWriter: writes a BIFF workbook object and its workbook model as an
+// Excel 97 file. It walks the record storages in order and writes each kept
+// record unchanged, drops it, or writes a record regenerated from the model
+// in its place; at each marker record it writes the whole block the marker
+// stands for (the cell formats, the sheet list, the names, the shared
+// strings, the cell table...).
+//
+// The workbook stream is built in memory first and handed to the compound
+// document only when it is complete: a write that fails leaves the target
+// file or stream untouched.
+
+#include "workbook/Types.h"
+#include "workbook/XLSTypes.h"
+#include "xls/BIFF5.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyra {
+
+class TXwManager;
+class TXwDataWorksheet;
+class TXwFont;
+class TXwDataStyleSheet;
+struct TXwColor;
+
+// The workbook stream being built: whole records appended one after the
+// other, positions counted from the start of the stream.
+class TXLSWriteBuffer {
+public:
+  int32_t Pos() const { return static_cast<int32_t>(FData.size()); }
+  const TBytes& Data() const { return FData; }
+  // The stream built so far, moved out; the buffer is empty afterwards.
+  TBytes TakeData() { return std::move(FData); }
+  void Reserve(size_t ABytes) { FData.reserve(ABytes); }
+
+  // Starts a record; its length is set by End.
+  void Begin(uint16_t ARecId);
+  // Sets the length of the record begun last; a body over 8224 bytes raises.
+  void End();
+  // Bytes the current record can still take.
+  int32_t Free() const { return MAXRECSZ_97 - (Pos() - FBodyStart); }
+  // Stream position of the header of the record begun last.
+  int32_t HeaderPos() const { return FHeaderPos; }
+  // A whole record.
+  void Record(uint16_t ARecId, std::span<const uint8_t> ABody);
+  void WordRecord(uint16_t ARecId, uint16_t AValue);
+
+  void Byte(uint8_t AValue) { FData.push_back(AValue); }
+  void Word(uint16_t AValue) {
+    const uint8_t b[2] = {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8)};
+    FData.insert(FData.end(), b, b + 2);
+  }
+  void LongWord(uint32_t AValue) {
+    const uint8_t b[4] = {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8),
+                          static_cast<uint8_t>(AValue >> 16), static_cast<uint8_t>(AValue >> 24)};
+    FData.insert(FData.end(), b, b + 4);
+  }
+  void Double(double AValue);
+  void Bytes(std::span<const uint8_t> ABytes) { FData.insert(FData.end(), ABytes.begin(), ABytes.end()); }
+  void Zeros(size_t ACount) { FData.insert(FData.end(), ACount, 0); }
+  // 16-bit characters.
+  void Chars16(std::u16string_view AText);
+  // Overwrites bytes already written.
+  void PutWord(int32_t AAt, uint16_t AValue);
+  void PutLongWord(int32_t AAt, uint32_t AValue);
+
+private:
+  TBytes FData;
+  int32_t FHeaderPos = -1;
+  int32_t FBodyStart = 0;
+};
+
+enum class TBoundsheetType : uint8_t { btSheet, btChart, btVBModule, btExcel4Macro };
+
+// One entry of the BOUNDSHEET list.
+struct TBoundsheetData {
+  TBoundsheetType BoundsheetType = TBoundsheetType::btSheet;
+  int32_t Index = 0;    // among the sheets, or among the chart sheets
+  int32_t FilePos = -1; // where the substream's start goes
+  std::u16string Name;
+  THiddenState Hidden = THiddenState::hsVisible;
+};
+
+class TBoundsheetList {
+public:
+  void Clear() { FItems.clear(); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  void AddSheet(int32_t AIndex, const std::u16string& AName, THiddenState AHidden, TWorksheetType AType);
+  void AddChart(int32_t AIndex, const std::u16string& AName);
+  TBoundsheetData& GetItems(int32_t AIndex);
+  // The entry that is not a chart sheet and has that Index; nullptr when none.
+  TBoundsheetData* GetSheets(int32_t AIndex);
+  TBoundsheetData* GetCharts(int32_t AIndex);
+  // Position by exact name, -1 when none.
+  int32_t Find(std::u16string_view AName) const;
+  // The current end of AStream as the substream start of the entry.
+  static void WritePos(const TBoundsheetData& AEntry, TXLSWriteBuffer& AStream);
+
+private:
+  std::vector<TBoundsheetData> FItems;
+};
+
+// Consecutive number cells of one row waiting to be written as RK or MULRK.
+struct TRKData {
+  struct TEntry {
+    uint16_t XF = 0;
+    uint32_t RK = 0;
+  };
+  std::array<TEntry, 256> Cache{};
+  int32_t CachePtr = 0;
+  int32_t FirstCol = -1;
+  int32_t LastCol = -1;
+};
+
+// Consecutive blank cells of one row waiting to be written as BLANK or
+// MULBLANK.
+struct TMulblankData {
+  std::array<uint16_t, 256> Cache{};
+  int32_t CachePtr = 0;
+  int32_t FirstCol = -1;
+  int32_t LastCol = -1;
+};
+
+// The file XF index of model style index AStyle: 15 (the default cell
+// format) for 0, else AStyle - 1.
+constexpr uint16_t ModelStyleToFileXF(int32_t AStyle) {
+  return AStyle > 0 ? static_cast<uint16_t>(AStyle - 1) : uint16_t{15};
+}
+
+// The file FontIndex of the model font at AModelPos (0 for the default font).
+uint16_t ModelFontRef(int32_t AModelPos);
+// A colour as a palette index: an indexed colour without tint keeps its
+// index; any other is its RGB value's nearest palette entry. An automatic
+// colour gives AAutomatic.
+uint16_t ColorToPaletteIndex(const TXwColor& AColor, const TXwPalette& APalette, uint16_t AAutomatic);
+
+class TXLSWriter : public TBIFFFileWriter {
+public:
+  explicit TXLSWriter(TBIFF5& AXLS);
+  // Writes the whole file to AStream, or to the BIFF object's Filename when
+  // AStream is null.
+  void WriteToStream(TStream* AStream) override;
+
+  // The workbook stream alone, for tests and for callers that place it
+  // themselves.
+  TBytes WriteWorkbookStream();
+
+private:
+  // Globals.
+  void BuildBoundsheetList();
+  void WriteGlobals();
+  void WriteGlobalsRecord(const TRecordData& ARec);
+  void WriteWRITEACCESS();
+  void WriteProtection(bool ASheet);
+  void WriteWINDOW1();
+  void WriteTABID(const TRecordData& ARec);
+  void WriteBOUNDSHEETs();
+  void WriteNames();
+  void WriteNAME(const class TXwDefinedName& AName);
+
+  // Formats and shared strings.
+  void WriteFormats();
+  void WriteFONTs();
+  void WriteFONT(const TXwFont& AFont);
+  void WriteFORMATs();
+  void WriteXFs();
+  void WriteSTYLEs();
+  void WritePALETTE();
+  void WriteSST();
+
+  // Sheets.
+  void WriteSheet(int32_t AIndex);
+  void WriteSheetRecord(const TRecordData& ARec);
+  void WriteGUTS();
+  void WriteDEFAULTROWHEIGHT();
+  void WriteWSBOOL();
+  void WriteDEFCOLWIDTH();
+  void WriteDIMENSIONS();
+  void WriteSETUP();
+  void WriteWINDOW2();
+  void WritePageBreaks();
+  void WriteHeaderFooter();
+  void WriteMargins();
+  void WriteCOLINFOs();
+  void WriteROWs();
+  void WriteCells();
+  void WriteRKRun();
+  void WriteBlankRun();
+  void WriteNumberCell(int32_t ACol, int32_t ARow, uint16_t AXF, double AValue);
+  void WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF);
+
+  // After the cells.
+  void WriteAfterCells();
+  void WritePANE();
+  void WriteSELECTIONs();
+  void WriteMERGEDCELLs();
+  void WriteHLINKs();
+  void WriteFEATHDR();
+
+  TXwManager& FManager;
+  TBIFF5& FXLS;
+  TExcelVersion FVersion = TExcelVersion::xvExcel97;
+  int32_t FCurrSheet = 0;
+  TXwDataWorksheet* FCurrXwSheet = nullptr;
+  TXLSWriteBuffer FOut;
+  TBoundsheetList FBoundsheetList;
+  TRKData FRKData;
+  TMulblankData FMulblankData;
+  int32_t FCurrRow = -1; // the row of the pending runs
+  int32_t FLastColPlus1 = 0;
+};
+
+} // namespace tallyra

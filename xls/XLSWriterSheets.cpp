@@ -1,0 +1,667 @@
+// The worksheet substreams: the sheet's stored records, its settings records
+// regenerated from the model and the cell table.
+
+#include "xls/XLSWriter.h"
+
+#include "workbook/CellStore.h"
+#include "workbook/DataWorkbook.h"
+#include "workbook/Exception.h"
+#include "workbook/Manager.h"
+#include "workbook/Worksheet.h"
+#include "workbook/XFEditor.h"
+#include "xls/BIFFIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tallyra {
+
+namespace {
+
+constexpr int32_t KMaxCol = BIFF8_MAXCOLS - 1;
+constexpr int32_t KMaxRow = BIFF8_MAXROWS - 1;
+
+uint16_t ClampWord(double AValue) {
+  const double r = std::round(AValue);
+  return r <= 0 ? uint16_t{0} : r >= 0xFFFF ? uint16_t{0xFFFF} : static_cast<uint16_t>(r);
+}
+
+} // namespace
+
+void TXLSWriter::WriteSheet(int32_t AIndex) {
+  TSheet& sheet = FXLS.GetSheet(AIndex);
+  TRecordStorageSheet& recs = sheet._Int_Records();
+  if (!sheet._Int_HasDefaultRecords() || recs.Count() == 0) {
+    recs.MoveAllDefault();
+    sheet._Int_SetHasDefaultRecords(true);
+  }
+  FCurrSheet = AIndex;
+  FCurrXwSheet = FManager.Worksheets().Items(AIndex);
+  const TXLSCellArea& dim = FCurrXwSheet->Cells().Dimension();
+  FLastColPlus1 = FCurrXwSheet->Cells().IsEmpty() ? 0 : dim.Col2 > KMaxCol ? BIFF8_MAXCOLS : dim.Col2 + 1;
+
+  TBoundsheetData* entry = FBoundsheetList.GetSheets(AIndex);
+  if (!entry) throw Exception("Sheet has no BOUNDSHEET record");
+  TBoundsheetList::WritePos(*entry, FOut);
+  for (int32_t i = 0; i < recs.Count(); ++i)
+    if (const TRecordData* rec = recs.Items(i)) WriteSheetRecord(*rec);
+}
+
+void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
+  TXwCalcPr& calc = FManager.Workbook().CalcPr();
+  TXwPrintOptions& print = FCurrXwSheet->PrintOptions();
+  switch (ARec.RecId) {
+  case BIFFID_CALCCOUNT:
+    FOut.WordRecord(BIFFID_CALCCOUNT, static_cast<uint16_t>(calc.IterateCount));
+    break;
+  case BIFFID_CALCMODE:
+    FOut.WordRecord(BIFFID_CALCMODE, calc.CalcMode == TXwCalcMode::cmManual      ? 0
+                                     : calc.CalcMode == TXwCalcMode::cmAutomatic ? 1
+                                                                                 : 0xFFFF);
+    break;
+  case BIFFID_REFMODE:
+    FOut.WordRecord(BIFFID_REFMODE, calc.RefMode == TXwRefMode::x12rmA1 ? 1 : 0);
+    break;
+  case BIFFID_DELTA:
+    FOut.Begin(BIFFID_DELTA);
+    FOut.Double(calc.IterateDelta);
+    FOut.End();
+    break;
+  case BIFFID_ITERATION:
+    FOut.WordRecord(BIFFID_ITERATION, calc.Iterate ? 1 : 0);
+    break;
+  case BIFFID_SAVERECALC:
+    FOut.WordRecord(BIFFID_SAVERECALC, calc.CalcOnSave ? 1 : 0);
+    break;
+  case BIFFID_PROTECT:
+    // The protection group goes at PASSWORD; a storage without one (every
+    // sheet the reader filled drops its PASSWORD into the model, and the
+    // default sequence has none) gets it here.
+    if (FXLS.GetSheet(FCurrSheet)._Int_Records().FindRecord(BIFFID_PASSWORD) < 0) WriteProtection(true);
+    break;
+  case BIFFID_PASSWORD:
+    WriteProtection(true);
+    break;
+  case BIFFID_PRINTHEADERS:
+    FOut.WordRecord(BIFFID_PRINTHEADERS, print.Headings ? 1 : 0);
+    break;
+  case BIFFID_PRINTGRIDLINES:
+    FOut.WordRecord(BIFFID_PRINTGRIDLINES, print.GridLines ? 1 : 0);
+    break;
+  case BIFFID_GRIDSET:
+    FOut.WordRecord(BIFFID_GRIDSET, print.GridLinesSet ? 1 : 0);
+    break;
+  case BIFFID_HCENTER:
+    FOut.WordRecord(BIFFID_HCENTER, print.HorizontalCentered ? 1 : 0);
+    break;
+  case BIFFID_VCENTER:
+    FOut.WordRecord(BIFFID_VCENTER, print.VerticalCentered ? 1 : 0);
+    break;
+  case BIFFID_GUTS:
+    WriteGUTS();
+    break;
+  case BIFFID_DEFAULTROWHEIGHT:
+    WriteDEFAULTROWHEIGHT();
+    break;
+  case BIFFID_WSBOOL:
+    WriteWSBOOL();
+    break;
+  case BIFFID_SETUP:
+    WriteSETUP();
+    break;
+  case BIFFID_DEFCOLWIDTH:
+    WriteDEFCOLWIDTH();
+    break;
+  case BIFFID_DIMENSIONS:
+    WriteDIMENSIONS();
+    break;
+  case BIFFID_WINDOW2:
+    WriteWINDOW2();
+    break;
+  case BIFFID_INDEX:
+  case BIFFID_DBCELL:
+    // Row-block indexes of the file read no longer fit; none are written.
+    break;
+  case INTERNAL_PAGEBREAKES:
+    WritePageBreaks();
+    break;
+  case INTERNAL_HEADER:
+    WriteHeaderFooter();
+    break;
+  case INTERNAL_MARGINS:
+    WriteMargins();
+    break;
+  case INTERNAL_COLINFO:
+    WriteCOLINFOs();
+    break;
+  case INTERNAL_CELLDATA:
+    WriteROWs();
+    WriteCells();
+    {
+      const TBaseRecordStorage& drawing = FXLS.GetSheet(FCurrSheet).CachedMSORecs();
+      for (int32_t i = 0; i < drawing.Count(); ++i)
+        if (const TRecordData* rec = drawing.Items(i)) FOut.Record(rec->RecId, rec->Data());
+    }
+    break;
+  case INTERNAL_SUFFIXDATA:
+    WriteAfterCells();
+    break;
+  default:
+    if (ARec.RecId >= BIFFID_FIRST_INVALID) break;
+    FOut.Record(ARec.RecId, ARec.Data());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sheet format and page records
+
+void TXLSWriter::WriteGUTS() {
+  TXLSCellMMU& cells = FCurrXwSheet->Cells();
+  int32_t rowLevel = 0, colLevel = 0;
+  cells.BeginIterateRow();
+  while (cells.IterateNextRow())
+    rowLevel = std::max<int32_t>(rowLevel, cells.IterRow().OutlineLevel());
+  TXwColumns& cols = FCurrXwSheet->Columns();
+  for (int32_t i = 0; i < cols.Count(); ++i)
+    if (const TXwColumn* c = cols.Items(i)) colLevel = std::max(colLevel, c->OutlineLevel);
+  auto levels = [](int32_t ALevel) { return ALevel > 0 ? std::min(ALevel, 7) + 1 : 0; };
+  FOut.Begin(BIFFID_GUTS);
+  FOut.Word(0);
+  FOut.Word(0);
+  FOut.Word(static_cast<uint16_t>(levels(rowLevel)));
+  FOut.Word(static_cast<uint16_t>(levels(colLevel)));
+  FOut.End();
+}
+
+void TXLSWriter::WriteDEFAULTROWHEIGHT() {
+  const double height = FCurrXwSheet->SheetFormatPr().DefaultRowHeight;
+  FOut.Begin(BIFFID_DEFAULTROWHEIGHT);
+  if (height > 0) {
+    FOut.Word(1);
+    FOut.Word(ClampWord(height));
+  } else {
+    FOut.Word(0);
+    FOut.Word(255);
+  }
+  FOut.End();
+}
+
+void TXLSWriter::WriteWSBOOL() {
+  const TXwSheetPr& pr = FCurrXwSheet->SheetPr();
+  uint16_t v = 0;
+  if (pr.PageSetupPr.AutoPageBreaks) v |= 0x0001;
+  if (pr.OutlinePr.ApplyStyles) v |= 0x0020;
+  if (pr.OutlinePr.SummaryBelow) v |= 0x0040;
+  if (pr.OutlinePr.SummaryRight) v |= 0x0080;
+  if (pr.PageSetupPr.FitToPage) v |= 0x0100;
+  // fDspGuts: the outline symbols are shown, as Excel's own files have it.
+  if (pr.OutlinePr.ShowOutlineSymbols) v |= 0x0400;
+  FOut.WordRecord(BIFFID_WSBOOL, v);
+}
+
+void TXLSWriter::WriteDEFCOLWIDTH() {
+  const double width = FCurrXwSheet->SheetFormatPr().DefaultColWidth;
+  if (width > 0) FOut.WordRecord(BIFFID_DEFCOLWIDTH, ClampWord(width));
+}
+
+void TXLSWriter::WriteDIMENSIONS() {
+  TXLSCellMMU& cells = FCurrXwSheet->Cells();
+  FOut.Begin(BIFFID_DIMENSIONS);
+  if (cells.IsEmpty()) {
+    FOut.Zeros(14);
+  } else {
+    const TXLSCellArea& d = cells.Dimension();
+    FOut.LongWord(static_cast<uint32_t>(d.Row1));
+    FOut.LongWord(d.Row2 > KMaxRow ? 0x10000u : static_cast<uint32_t>(d.Row2 + 1));
+    FOut.Word(static_cast<uint16_t>(std::min(d.Col1, KMaxCol)));
+    FOut.Word(static_cast<uint16_t>(FLastColPlus1));
+    FOut.Word(0);
+  }
+  FOut.End();
+}
+
+void TXLSWriter::WriteSETUP() {
+  const TXwPageSetup& ps = FCurrXwSheet->PageSetup();
+  const TXwPageMargins& m = FCurrXwSheet->PageMargins();
+  TRecSETUP r;
+  r.PaperSize = static_cast<uint16_t>(ps.PaperSize);
+  r.Scale = static_cast<uint16_t>(ps.Scale);
+  r.PageStart = static_cast<uint16_t>(ps.FirstPageNumber);
+  r.FitWidth = static_cast<uint16_t>(ps.FitToWidth);
+  r.FitHeight = static_cast<uint16_t>(ps.FitToHeight);
+  r.Resolution = static_cast<uint16_t>(ps.HorizontalDpi);
+  r.VertResolution = static_cast<uint16_t>(ps.VerticalDpi);
+  r.HeaderMargin = m.Header;
+  r.FooterMargin = m.Footer;
+  r.Copies = static_cast<uint16_t>(ps.Copies);
+  uint16_t o = 0;
+  if (ps.PageOrder == TXwPageOrder::x12poOverThenDown) o |= 0x0001;
+  if (ps.Orientation == TXwOrientation::x12oPortrait) o |= 0x0002;
+  if (ps.BlackAndWhite) o |= 0x0008;
+  if (ps.Draft) o |= 0x0010;
+  if (ps.CellComments == TXwCellComments::x12ccAsDisplayed) o |= 0x0020;
+  if (ps.CellComments == TXwCellComments::x12ccAtEnd) o |= 0x0220;
+  o |= static_cast<uint16_t>((static_cast<uint16_t>(ps.Errors) & 0x03) << 10);
+  r.Options = o;
+  std::array<uint8_t, TRecSETUP::Size> body{};
+  EncodeRecord(r, body);
+  FOut.Record(BIFFID_SETUP, body);
+}
+
+void TXLSWriter::WriteWINDOW2() {
+  TXwSheetViews& views = FCurrXwSheet->SheetViews();
+  const TXwSheetView* v = views.Count() > 0 ? views.Items(0) : nullptr;
+  TXwSheetView fallback;
+  if (!v) v = &fallback;
+  uint16_t o = 0x04A0;
+  if (v->ShowFormulas) o |= 0x0001;
+  if (v->ShowGridLines) o |= 0x0002;
+  if (v->ShowRowColHeaders) o |= 0x0004;
+  if (v->ShowZeros) o |= 0x0010;
+  if (v->DefaultGridColor) o |= 0x0020;
+  if (v->RightToLeft) o |= 0x0040;
+  if (v->ShowOutlineSymbols) o |= 0x0080;
+  if (v->TabSelected) o |= 0x0200;
+  if (v->Pane.Excel97 && v->Pane.State == TXwPaneState::x12psFrozen) o |= 0x0108;
+  TXwCustomSheetViews& custom = FCurrXwSheet->CustomSheetViews();
+  if (custom.Count() > 0 && custom.Items(0) &&
+      custom.Items(0)->View == TXwSheetViewType::x12svtPageBreakPreview)
+    o |= 0x0800;
+  FOut.Begin(BIFFID_WINDOW2);
+  FOut.Word(o);
+  // The first visible cell, which the reader reads back.
+  const TXLSCellArea& tl = v->TopLeftCell;
+  FOut.Word(static_cast<uint16_t>(tl.Row1 >= 0 && tl.Row1 <= KMaxRow ? tl.Row1 : 0));
+  FOut.Word(static_cast<uint16_t>(tl.Col1 >= 0 && tl.Col1 <= KMaxCol ? tl.Col1 : 0));
+  FOut.LongWord(static_cast<uint32_t>(v->ColorId));
+  FOut.Word(static_cast<uint16_t>(v->ZoomScalePageLayoutView));
+  FOut.Word(static_cast<uint16_t>(v->ZoomScaleNormal));
+  FOut.LongWord(0);
+  FOut.End();
+}
+
+void TXLSWriter::WritePageBreaks() {
+  auto write = [&](uint16_t ARecId, TXwPageBreaks& ABreaks) {
+    // At most as many as one record holds.
+    const int32_t count = std::min(ABreaks.Count(), (MAXRECSZ_97 - 2) / 6);
+    if (count == 0) return;
+    FOut.Begin(ARecId);
+    FOut.Word(static_cast<uint16_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const TXwBreak* b = ABreaks.Items(i);
+      FOut.Word(static_cast<uint16_t>(b ? b->Id : 0));
+      FOut.Word(static_cast<uint16_t>(b ? b->Min : 0));
+      FOut.Word(static_cast<uint16_t>(b ? b->Max : 0));
+    }
+    FOut.End();
+  };
+  write(BIFFID_HORIZONTALPAGEBREAKS, FCurrXwSheet->RowBreaks());
+  write(BIFFID_VERTICALPAGEBREAKS, FCurrXwSheet->ColBreaks());
+}
+
+void TXLSWriter::WriteHeaderFooter() {
+  auto write = [&](uint16_t ARecId, const std::u16string& AText) {
+    FOut.Begin(ARecId);
+    if (!AText.empty()) {
+      const std::u16string text = AText.substr(0, 255);
+      FOut.Word(static_cast<uint16_t>(text.size()));
+      FOut.Byte(1);
+      FOut.Chars16(text);
+    }
+    FOut.End();
+  };
+  write(BIFFID_HEADER, FCurrXwSheet->HeaderFooter().OddHeader);
+  write(BIFFID_FOOTER, FCurrXwSheet->HeaderFooter().OddFooter);
+}
+
+void TXLSWriter::WriteMargins() {
+  const TXwPageMargins& m = FCurrXwSheet->PageMargins();
+  const std::pair<uint16_t, double> margins[] = {{BIFFID_LEFTMARGIN, m.Left},
+                                                 {BIFFID_TOPMARGIN, m.Top},
+                                                 {BIFFID_RIGHTMARGIN, m.Right},
+                                                 {BIFFID_BOTTOMMARGIN, m.Bottom}};
+  for (const auto& [id, value] : margins)
+    if (value > 0) {
+      FOut.Begin(id);
+      FOut.Double(value);
+      FOut.End();
+    }
+}
+
+void TXLSWriter::WriteCOLINFOs() {
+  TXwColumns& cols = FCurrXwSheet->Columns();
+  for (int32_t i = 0; i < cols.Count(); ++i) {
+    const TXwColumn* c = cols.Items(i);
+    if (!c || c->Min > KMaxCol || c->Max < 0) continue;
+    uint16_t options = 0;
+    if (c->Options.contains(TXwColumnOption::xcoHidden)) options |= 0x0001;
+    if (c->Options.contains(TXwColumnOption::xcoCustomWidth)) options |= 0x0002;
+    // [MS-XLS] COLINFO fCollapsed is bit 12, where the reader takes it.
+    if (c->Options.contains(TXwColumnOption::xcoCollapsed)) options |= 0x1000;
+    options |= static_cast<uint16_t>((std::clamp(c->OutlineLevel, 0, 7)) << 8);
+    FOut.Begin(BIFFID_COLINFO);
+    FOut.Word(static_cast<uint16_t>(std::max(c->Min, 0)));
+    FOut.Word(static_cast<uint16_t>(std::min(c->Max, KMaxCol)));
+    FOut.Word(ClampWord(c->Width * 255));
+    FOut.Word(ModelStyleToFileXF(c->Style ? c->Style->Index() : 0));
+    FOut.Word(options);
+    FOut.Word(0);
+    FOut.End();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The cell table
+
+void TXLSWriter::WriteROWs() {
+  TXLSCellMMU& cells = FCurrXwSheet->Cells();
+  cells.BeginIterateRow();
+  while (cells.IterateNextRow()) {
+    const int32_t row = cells.IterCellRow();
+    if (row > KMaxRow) break;
+    const TXLSMMURowHeaderRef h = cells.IterRow();
+    const uint16_t xf = ModelStyleToFileXF(h.Style());
+    uint16_t options = static_cast<uint16_t>(std::min<int32_t>(h.OutlineLevel(), 7));
+    const TXLSRowOptions o = h.Options();
+    if (o.contains(TXLSRowOption::xroCollapsed)) options |= 0x0010;
+    if (o.contains(TXLSRowOption::xroHidden)) options |= 0x0020;
+    if (o.contains(TXLSRowOption::xroCustomHeight)) options |= 0x0040;
+    if (h.Style() != 0) options |= 0x0080; // fGhostDirty: the row's format counts
+    options |= 0x0100;
+    FOut.Begin(BIFFID_ROW);
+    FOut.Word(static_cast<uint16_t>(row));
+    FOut.Word(0);
+    FOut.Word(static_cast<uint16_t>(FLastColPlus1));
+    FOut.Word(h.Height());
+    FOut.LongWord(0);
+    FOut.Word(options);
+    FOut.Word(xf);
+    FOut.End();
+  }
+}
+
+void TXLSWriter::WriteRKRun() {
+  TRKData& r = FRKData;
+  if (r.CachePtr == 0) return;
+  if (r.CachePtr == 1) {
+    FOut.Begin(BIFFID_RK);
+    FOut.Word(static_cast<uint16_t>(FCurrRow));
+    FOut.Word(static_cast<uint16_t>(r.FirstCol));
+    FOut.Word(r.Cache[0].XF);
+    FOut.LongWord(r.Cache[0].RK);
+  } else {
+    FOut.Begin(BIFFID_MULRK);
+    FOut.Word(static_cast<uint16_t>(FCurrRow));
+    FOut.Word(static_cast<uint16_t>(r.FirstCol));
+    for (int32_t i = 0; i < r.CachePtr; ++i) {
+      FOut.Word(r.Cache[static_cast<size_t>(i)].XF);
+      FOut.LongWord(r.Cache[static_cast<size_t>(i)].RK);
+    }
+    FOut.Word(static_cast<uint16_t>(r.LastCol));
+  }
+  FOut.End();
+  r.CachePtr = 0;
+  r.FirstCol = r.LastCol = -1;
+}
+
+void TXLSWriter::WriteBlankRun() {
+  TMulblankData& b = FMulblankData;
+  if (b.CachePtr == 0) return;
+  if (b.CachePtr == 1) {
+    FOut.Begin(BIFFID_BLANK);
+    FOut.Word(static_cast<uint16_t>(FCurrRow));
+    FOut.Word(static_cast<uint16_t>(b.FirstCol));
+    FOut.Word(b.Cache[0]);
+  } else {
+    FOut.Begin(BIFFID_MULBLANK);
+    FOut.Word(static_cast<uint16_t>(FCurrRow));
+    FOut.Word(static_cast<uint16_t>(b.FirstCol));
+    for (int32_t i = 0; i < b.CachePtr; ++i)
+      FOut.Word(b.Cache[static_cast<size_t>(i)]);
+    FOut.Word(static_cast<uint16_t>(b.LastCol));
+  }
+  FOut.End();
+  b.CachePtr = 0;
+  b.FirstCol = b.LastCol = -1;
+}
+
+void TXLSWriter::WriteNumberCell(int32_t ACol, int32_t ARow, uint16_t AXF, double AValue) {
+  FOut.Begin(BIFFID_NUMBER);
+  FOut.Word(static_cast<uint16_t>(ARow));
+  FOut.Word(static_cast<uint16_t>(ACol));
+  FOut.Word(AXF);
+  FOut.Double(AValue);
+  FOut.End();
+}
+
+void TXLSWriter::WriteCells() {
+  TXLSCellMMU& cells = FCurrXwSheet->Cells();
+  FRKData.CachePtr = 0;
+  FRKData.FirstCol = FRKData.LastCol = -1;
+  FMulblankData.CachePtr = 0;
+  FMulblankData.FirstCol = FMulblankData.LastCol = -1;
+  FCurrRow = -1;
+  auto flush = [&] {
+    WriteRKRun();
+    WriteBlankRun();
+  };
+  cells.BeginIterate(0);
+  while (cells.IterateNext()) {
+    const int32_t col = cells.IterCellCol(), row = cells.IterCellRow();
+    if (col > KMaxCol || row > KMaxRow) continue;
+    if (row != FCurrRow) {
+      flush();
+      FCurrRow = row;
+    }
+    const TXLSCellType type = cells.IterCellType();
+    if (type != TXLSCellType::xctBlank && type != TXLSCellType::xctFloat) flush();
+    const uint16_t xf = ModelStyleToFileXF(cells.IterGetStyleIndex());
+    switch (type) {
+    case TXLSCellType::xctBlank: {
+      TMulblankData& b = FMulblankData;
+      if (b.CachePtr > 0 && col != b.LastCol + 1) {
+        WriteBlankRun();
+        FOut.Begin(BIFFID_BLANK);
+        FOut.Word(static_cast<uint16_t>(row));
+        FOut.Word(static_cast<uint16_t>(col));
+        FOut.Word(xf);
+        FOut.End();
+        break;
+      }
+      if (b.CachePtr >= static_cast<int32_t>(b.Cache.size())) throw Exception("Mulblank Cache overflow");
+      if (b.CachePtr == 0) b.FirstCol = col;
+      b.Cache[static_cast<size_t>(b.CachePtr++)] = xf;
+      b.LastCol = col;
+      break;
+    }
+    case TXLSCellType::xctBoolean:
+    case TXLSCellType::xctError: {
+      uint8_t value = 0, isError = 0;
+      if (type == TXLSCellType::xctBoolean) {
+        value = cells.IterGetBoolean() ? 1 : 0;
+      } else {
+        const TXwCellError e = cells.IterGetError();
+        if (e == TXwCellError::errUnknown) {
+          char msg[64];
+          std::snprintf(msg, sizeof msg, "Invalid error value in cell %d:%d", row, col);
+          throw Exception(msg);
+        }
+        value = CellErrorToErrorCode(e);
+        isError = 1;
+      }
+      FOut.Begin(BIFFID_BOOLERR);
+      FOut.Word(static_cast<uint16_t>(row));
+      FOut.Word(static_cast<uint16_t>(col));
+      FOut.Word(xf);
+      FOut.Byte(value);
+      FOut.Byte(isError);
+      FOut.End();
+      break;
+    }
+    case TXLSCellType::xctString:
+      FOut.Begin(BIFFID_LABELSST);
+      FOut.Word(static_cast<uint16_t>(row));
+      FOut.Word(static_cast<uint16_t>(col));
+      FOut.Word(xf);
+      FOut.LongWord(static_cast<uint32_t>(cells.IterGetStringIndex()));
+      FOut.End();
+      break;
+    case TXLSCellType::xctFloat: {
+      const double value = cells.IterGetFloat();
+      uint32_t rk = 0;
+      TRKData& r = FRKData;
+      // Only exact compact forms: the value read back is the same double.
+      if (DoubleToRK(value, rk) && (r.CachePtr == 0 || col == r.LastCol + 1)) {
+        if (r.CachePtr >= static_cast<int32_t>(r.Cache.size())) throw Exception("RK Cache overflow");
+        if (r.CachePtr == 0) r.FirstCol = col;
+        r.Cache[static_cast<size_t>(r.CachePtr++)] = {xf, rk};
+        r.LastCol = col;
+      } else {
+        WriteRKRun();
+        WriteNumberCell(col, row, xf, value);
+      }
+      break;
+    }
+    case TXLSCellType::xctFloatFormula:
+    case TXLSCellType::xctStringFormula:
+    case TXLSCellType::xctBooleanFormula:
+    case TXLSCellType::xctErrorFormula:
+      WriteFormulaCell(col, row, xf);
+      break;
+    default:
+      break;
+    }
+  }
+  flush();
+}
+
+namespace {
+
+// A STRING record body's characters may run on into CONTINUE records, each
+// starting with the width flag.
+void WriteLongString(TXLSWriteBuffer& AOut, uint16_t ARecId, std::u16string_view AText) {
+  AOut.Begin(ARecId);
+  AOut.Word(static_cast<uint16_t>(AText.size()));
+  AOut.Byte(1);
+  size_t done = 0;
+  for (;;) {
+    const size_t n = std::min<size_t>(AText.size() - done, static_cast<size_t>(AOut.Free() / 2));
+    AOut.Chars16(AText.substr(done, n));
+    done += n;
+    if (done >= AText.size()) break;
+    AOut.End();
+    AOut.Begin(BIFFID_CONTINUE);
+    AOut.Byte(1);
+  }
+  AOut.End();
+}
+
+} // namespace
+
+void TXLSWriter::WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF) {
+  TXLSCellMMU& cells = FCurrXwSheet->Cells();
+  const TXLSCellType type = cells.IterCellType();
+  cells.IterGetFormula();
+  const TXLSFormulaHelper& h = cells.FormulaHelper();
+  const TXLSCellFormulaType kind = h.FormulaType();
+  if (kind == TXLSCellFormulaType::xcftDataTable || kind == TXLSCellFormulaType::xcftDataTableChild) return;
+
+  // The tokens, and for an array formula's anchor the ARRAY record's.
+  TBytes tokens, arrayTokens;
+  auto ptgExp = [&](int32_t ARow2, int32_t ACol2) {
+    return TBytes{0x01, static_cast<uint8_t>(ARow2), static_cast<uint8_t>(ARow2 >> 8),
+                  static_cast<uint8_t>(ACol2), static_cast<uint8_t>(ACol2 >> 8)};
+  };
+  // A token buffer with its flag byte: 0xFF compiled tokens; 0xFE a word n,
+  // then tokens and n bytes of array constants, written together.
+  auto compiled = [&](TBytes& AOut, uint16_t& ACce) {
+    const uint8_t* p = h.Ptgs();
+    const int32_t size = h.PtgsSize();
+    if (p && size > 0 && p[0] == 0xFF) {
+      AOut.assign(p + 1, p + size);
+      ACce = static_cast<uint16_t>(size - 1);
+      return true;
+    }
+    if (p && size >= 3 && p[0] == 0xFE) {
+      const int32_t consts = p[1] | p[2] << 8;
+      if (consts > size - 3) throw Exception("Invalid stored formula");
+      AOut.assign(p + 3, p + size);
+      ACce = static_cast<uint16_t>(size - 3 - consts);
+      return true;
+    }
+    return false;
+  };
+  uint16_t cce = 0, arrayCce = 0;
+  switch (kind) {
+  case TXLSCellFormulaType::xcftArray:
+    tokens = ptgExp(ARow, ACol);
+    cce = 5;
+    if (!compiled(arrayTokens, arrayCce)) throw Exception("Array formula without tokens");
+    break;
+  case TXLSCellFormulaType::xcftArrayChild:
+  case TXLSCellFormulaType::xcftArrayChild97:
+    tokens = ptgExp(h.ParentRow(), h.ParentCol());
+    cce = 5;
+    break;
+  default:
+    if (!compiled(tokens, cce)) {
+      // A formula kept as text goes through the formula encoder.
+      const int32_t n = FXLS.FormulaHandler().EncodeFormula(h.Formula(), 0, tokens);
+      tokens.resize(static_cast<size_t>(std::max(n, 0)));
+      cce = static_cast<uint16_t>(tokens.size());
+    }
+  }
+
+  FOut.Begin(BIFFID_FORMULA);
+  FOut.Word(static_cast<uint16_t>(ARow));
+  FOut.Word(static_cast<uint16_t>(ACol));
+  FOut.Word(AXF);
+  switch (type) {
+  case TXLSCellType::xctStringFormula:
+    FOut.Byte(h.AsString().empty() ? 3 : 0);
+    FOut.Zeros(5);
+    FOut.Word(0xFFFF);
+    break;
+  case TXLSCellType::xctBooleanFormula:
+    FOut.Byte(1);
+    FOut.Byte(0);
+    FOut.Byte(h.AsBoolean() ? 1 : 0);
+    FOut.Zeros(3);
+    FOut.Word(0xFFFF);
+    break;
+  case TXLSCellType::xctErrorFormula:
+    FOut.Byte(2);
+    FOut.Byte(0);
+    FOut.Byte(CellErrorToErrorCode(h.AsError()));
+    FOut.Zeros(3);
+    FOut.Word(0xFFFF);
+    break;
+  default:
+    FOut.Double(h.AsFloat());
+  }
+  // [MS-XLS] FORMULA fAlwaysCalc: recalculated when the file is opened.
+  FOut.Word(FManager.Workbook().CalcPr().FullCalcOnLoad ? 0x0001 : 0);
+  FOut.LongWord(0);
+  FOut.Word(cce);
+  FOut.Bytes(tokens);
+  FOut.End();
+
+  if (kind == TXLSCellFormulaType::xcftArray) {
+    const TXLSFormulaArea& a = h.TargetRef();
+    FOut.Begin(BIFFID_ARRAY);
+    FOut.Word(static_cast<uint16_t>(a.Row1));
+    FOut.Word(static_cast<uint16_t>(a.Row2));
+    FOut.Byte(static_cast<uint8_t>(a.Col1));
+    FOut.Byte(static_cast<uint8_t>(a.Col2));
+    FOut.Word(h.Options() & 0x0001);
+    FOut.LongWord(0);
+    FOut.Word(arrayCce);
+    FOut.Bytes(arrayTokens);
+    FOut.End();
+  }
+  if (type == TXLSCellType::xctStringFormula && !h.AsString().empty())
+    WriteLongString(FOut, BIFFID_STRING, h.AsString());
+}
+
+} // namespace tallyra
