@@ -137,6 +137,11 @@ void TXLSStream::OpenCompoundRead(const std::u16string& Filename) {
   }
   const TBytes& data = workbook->Data();
   if (static_cast<int64_t>(data.size()) > kMaxStreamSize) throw Exception("The workbook is too large");
+  // The records tell the version, not the stream's name: ChemStation writes
+  // BIFF8 records (BOF version 0x0600) into a "Book" stream.
+  if (version == TExcelVersion::xvExcel50 && data.size() >= 6 && data[0] == 0x09 && data[1] == 0x08 &&
+      data[4] == 0x00 && data[5] == 0x06)
+    version = TExcelVersion::xvExcel97;
   FOleStreamName = workbook->Name();
   OpenPlain(TMode::Read,
             std::make_unique<TPointerMemoryStream>(data.data(), static_cast<int64_t>(data.size())));

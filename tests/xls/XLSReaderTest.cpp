@@ -257,8 +257,9 @@ TEST(XLSReader, ProgressRisesTo100AndAbortStopsBeforeTheNextRecord) {
 }
 
 TEST(XLSReader, BookStreamOfChemStationKindWithExcel5Dimensions) {
-  // A "Book" stream is read as Excel 5: its 10-byte DIMENSIONS is kept in
-  // the BIFF8 layout, its 16-bit LABEL strings and names read as they are.
+  // A "Book" stream with a BIFF8 BOF is read as BIFF8: its 10-byte
+  // DIMENSIONS is kept in the BIFF8 layout, its 16-bit LABEL strings and
+  // names read as they are.
   TBytes s;
   AddRecord(s, 0x0809, BOF8(0x0005));
   AddRecord(s, 0x00E0, TBytes(20, 0));
@@ -266,7 +267,7 @@ TEST(XLSReader, BookStreamOfChemStationKindWithExcel5Dimensions) {
   AddRecord(s, 0x000A, {});
   AddSheet(s, {{0x0200, {0, 0, 3, 0, 0, 0, 2, 0, 0, 0}}, {0x0204, Cat({Cell(0, 0), {1, 0, 1, 0xA9, 0x03}})}});
   TRead r(s, u"Book");
-  EXPECT_EQ(r.Target.Version, TExcelVersion::xvExcel50);
+  EXPECT_EQ(r.Target.Version, TExcelVersion::xvExcel97);
   EXPECT_EQ(r.Target.Sheets[0].Name, u"Q\u00B5");
   EXPECT_EQ(r.Target.Sheets[0].Cells.at({0, 0}).Value, "\"\u03A9\"");
   EXPECT_EQ(r.Target.Sheets[0].Dimensions.LastRowPlus1, 3u);

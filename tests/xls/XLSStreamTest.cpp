@@ -96,9 +96,13 @@ TEST(XLSStreamOpen, WorkbookIsPreferredToBookAndOneOfThemIsNeeded) {
   EXPECT_EQ(s.Pos(), 4) << "the first header is consumed";
   EXPECT_EQ(both->Position(), 0) << "the source stream is left at its start";
 
-  auto book = DocStream({{u"BOOK", kBof8}});
+  // A "Book" stream is Excel 5 unless its BOF says BIFF8, as ChemStation's do.
+  auto book = DocStream({{u"BOOK", Rec(0x0809, {0x00, 0x05, 0x05, 0x00})}});
   s.SetSourceStream(book.get());
   EXPECT_EQ(s.OpenStorageRead(u""), TExcelVersion::xvExcel50);
+  auto book8 = DocStream({{u"Book", kBof8}});
+  s.SetSourceStream(book8.get());
+  EXPECT_EQ(s.OpenStorageRead(u""), TExcelVersion::xvExcel97);
 
   auto neither = DocStream({{u"Sheet", kBof8}});
   s.SetSourceStream(neither.get());
@@ -142,7 +146,7 @@ TEST(XLSStreamOpen, ChemStationReportWorkbooksOpenAsBookWithBiff8Records) {
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     TXLSStream s;
-    EXPECT_EQ(s.OpenStorageRead(Utf8ToUtf16(file.string())), TExcelVersion::xvExcel50);
+    EXPECT_EQ(s.OpenStorageRead(Utf8ToUtf16(file.string())), TExcelVersion::xvExcel97);
     s.Seek(0, 0);
     TBIFFHeader h;
     TBytes body;

@@ -6,6 +6,8 @@
 
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
+#include "workbook/Manager.h"
+#include "xls/ReaderSettings.h"
 
 #include <map>
 #include <sstream>
@@ -82,6 +84,27 @@ TEST(ComponentOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
       }
     }
     EXPECT_GT(checked, 0);
+
+    // The fonts as xlrd lists them: ChemStation's "Book" stream holds BIFF8
+    // records, whose FONT names are strings with an option byte.
+    int status = 0;
+    const auto extra = test::CommandLines(
+        test::ShellQuote(TALLYRA_PYTHON) + " " +
+            test::ShellQuote((std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py").string()) +
+            " --extra " + test::ShellQuote(file.string()) + " 2>/dev/null",
+        status);
+    ASSERT_EQ(status, 0);
+    const TXwFonts& fonts = doc->Manager().StyleSheet().Fonts();
+    int32_t fontsChecked = 0;
+    for (const std::string& line : extra) {
+      const auto f = Fields(line);
+      if (f[0] != "font" || f[2] == "filler") continue;
+      const int32_t pos = FileFontToModel(std::stoi(f[1]));
+      ASSERT_LT(pos, fonts.Count());
+      EXPECT_EQ(test::DumpText(fonts.Items(pos)->Name()), f[2]) << "font " << f[1];
+      ++fontsChecked;
+    }
+    EXPECT_GT(fontsChecked, 0);
   }
 }
 
