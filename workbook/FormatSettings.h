@@ -4,6 +4,7 @@
 // workbooks may be rendered under different settings side by side.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace tallyra {
@@ -20,6 +21,9 @@ struct TFormatSettings {
   std::array<std::u16string, 7> ShortDayNames;
   std::array<std::u16string, 7> LongDayNames;
   std::u16string CurrencyString;
+  // Where CurrencyString stands in a positive amount: 0 "$1", 1 "1$",
+  // 2 "$ 1", 3 "1 $".
+  uint8_t CurrencyFormat = 0;
 
   // English names with point decimals, comma thousands, "/" and ":" (the
   // settings a format code is written in).

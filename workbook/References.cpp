@@ -107,24 +107,48 @@ bool ParseAreaRefText(std::u16string_view AText, int32_t& ACol1, int32_t& ARow1,
                       int32_t& ARow2) {
   const size_t bang = AText.find(u'!');
   if (bang != std::u16string_view::npos && bang > 0) AText.remove_prefix(bang + 1);
+  return ParseAreaRefTextWithin(AText, XLS_MAXCOL, XLS_MAXROW, ACol1, ARow1, ACol2, ARow2);
+}
+
+bool ParseAreaRefTextWithin(std::u16string_view AText, int32_t AMaxCol, int32_t AMaxRow, int32_t& ACol1,
+                            int32_t& ARow1, int32_t& ACol2, int32_t& ARow2) {
+  auto cell = [&](std::u16string_view APart, int32_t& ACol, int32_t& ARow) {
+    int32_t col = 0, row = 0;
+    if (!TryParseCellRefText(APart, col, row) || col > AMaxCol || row > AMaxRow) return false;
+    ACol = col;
+    ARow = row;
+    return true;
+  };
+  auto column = [&](std::u16string_view APart, int32_t& ACol) {
+    int32_t col = 0;
+    if (!ParseColumnLetters(APart, col) || col > AMaxCol) return false;
+    ACol = col;
+    return true;
+  };
+  auto row = [&](std::u16string_view APart, int32_t& ARow) {
+    int32_t r = 0;
+    if (!ParseRowNumber(APart, r) || r > AMaxRow) return false;
+    ARow = r;
+    return true;
+  };
   const size_t colon = AText.find(u':');
   if (colon == std::u16string_view::npos) {
-    if (!TryParseCellRefText(AText, ACol1, ARow1)) return false;
+    if (!cell(AText, ACol1, ARow1)) return false;
     ACol2 = ACol1;
     ARow2 = ARow1;
     return true;
   }
   const std::u16string_view p1 = AText.substr(0, colon), p2 = AText.substr(colon + 1);
-  if (TryParseCellRefText(p1, ACol1, ARow1) && TryParseCellRefText(p2, ACol2, ARow2)) return true;
-  if (ParseColumnLetters(p1, ACol1)) {
-    if (!ParseColumnLetters(p2, ACol2) || ACol2 < ACol1) return false;
+  if (cell(p1, ACol1, ARow1) && cell(p2, ACol2, ARow2)) return true;
+  if (column(p1, ACol1)) {
+    if (!column(p2, ACol2) || ACol2 < ACol1) return false;
     ARow1 = 0;
-    ARow2 = XLS_MAXROW;
+    ARow2 = AMaxRow;
     return true;
   }
-  if (!ParseRowNumber(p1, ARow1) || !ParseRowNumber(p2, ARow2) || ARow2 < ARow1) return false;
+  if (!row(p1, ARow1) || !row(p2, ARow2) || ARow2 < ARow1) return false;
   ACol1 = 0;
-  ACol2 = XLS_MAXCOL;
+  ACol2 = AMaxCol;
   return true;
 }
 

@@ -20,6 +20,11 @@ bool TryParseCellRefText(std::u16string_view AText, int32_t& ACol, int32_t& ARow
 // columns (B:D) or whole rows (2:4).
 bool ParseAreaRefText(std::u16string_view AText, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2,
                       int32_t& ARow2);
+// The same forms without a sheet prefix, held to columns 0..AMaxCol and rows
+// 0..AMaxRow (a smaller sheet such as Excel 97's); whole columns and whole
+// rows reach to those limits.
+bool ParseAreaRefTextWithin(std::u16string_view AText, int32_t AMaxCol, int32_t AMaxRow, int32_t& ACol1,
+                            int32_t& ARow1, int32_t& ACol2, int32_t& ARow2);
 // Exactly two cells joined by ":", each by ParseCellRefText (which may raise).
 bool ParseAreaRefTextAbs(std::u16string_view AText, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2,
                          int32_t& ARow2, bool& AAbsCol1, bool& AAbsRow1, bool& AAbsCol2, bool& AAbsRow2);
