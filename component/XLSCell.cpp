@@ -2,6 +2,8 @@
 
 #include "workbook/XFEditor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tallyra {
@@ -14,6 +16,10 @@ namespace {
 const TXwBorderPr* LineOf(const TXwXF* AXF, TXwBorderLine ALine) {
   return AXF && AXF->Border() ? &static_cast<const TXwBorder*>(AXF->Border())->Line(ALine) : nullptr;
 }
+
+// The slot of a line among the five a format object edits (left, top,
+// right, bottom, diagonal); the inner lines fall to the diagonal's.
+size_t LineSlot(TXwBorderLine ALine) { return std::min<size_t>(static_cast<size_t>(ALine), 4); }
 
 const TXwFont* FontOf(const TXwXF* AXF) { return AXF ? AXF->Font() : nullptr; }
 const TXwFill* FillOf(const TXwXF* AXF) { return AXF ? AXF->Fill() : nullptr; }
@@ -76,70 +82,28 @@ TXwCellBorderStyle TXLSFormattedObj::BorderStyle(TXwBorderLine ALine) const {
 }
 
 void TXLSFormattedObj::SetBorderColor(TXwBorderLine ALine, TXwIndexColor AValue) {
+  using E = TXwXFEditor;
+  static constexpr std::array<void (E::*)(const TXwColor&), 5> KSetters{
+      &E::SetBorderLeftColor, &E::SetBorderTopColor, &E::SetBorderRightColor, &E::SetBorderBottomColor,
+      &E::SetBorderDiagColor};
   const TXwColor color = IndexColorToXwColor(AValue, FStyles.Palette());
-  Edit([&](TXwXFEditor& AEditor) {
-    switch (ALine) {
-    case TXwBorderLine::xblLeft:
-      AEditor.SetBorderLeftColor(color);
-      break;
-    case TXwBorderLine::xblTop:
-      AEditor.SetBorderTopColor(color);
-      break;
-    case TXwBorderLine::xblRight:
-      AEditor.SetBorderRightColor(color);
-      break;
-    case TXwBorderLine::xblBottom:
-      AEditor.SetBorderBottomColor(color);
-      break;
-    default:
-      AEditor.SetBorderDiagColor(color);
-      break;
-    }
-  });
+  Edit([&](TXwXFEditor& AEditor) { (AEditor.*KSetters[LineSlot(ALine)])(color); });
 }
 
 void TXLSFormattedObj::SetBorderColorRGB(TXwBorderLine ALine, uint32_t AValue) {
-  Edit([&](TXwXFEditor& AEditor) {
-    switch (ALine) {
-    case TXwBorderLine::xblLeft:
-      AEditor.SetBorderLeftColorRGB(AValue);
-      break;
-    case TXwBorderLine::xblTop:
-      AEditor.SetBorderTopColorRGB(AValue);
-      break;
-    case TXwBorderLine::xblRight:
-      AEditor.SetBorderRightColorRGB(AValue);
-      break;
-    case TXwBorderLine::xblBottom:
-      AEditor.SetBorderBottomColorRGB(AValue);
-      break;
-    default:
-      AEditor.SetBorderDiagColorRGB(AValue);
-      break;
-    }
-  });
+  using E = TXwXFEditor;
+  static constexpr std::array<void (E::*)(uint32_t), 5> KSetters{
+      &E::SetBorderLeftColorRGB, &E::SetBorderTopColorRGB, &E::SetBorderRightColorRGB,
+      &E::SetBorderBottomColorRGB, &E::SetBorderDiagColorRGB};
+  Edit([&](TXwXFEditor& AEditor) { (AEditor.*KSetters[LineSlot(ALine)])(AValue); });
 }
 
 void TXLSFormattedObj::SetBorderStyle(TXwBorderLine ALine, TXwCellBorderStyle AValue) {
-  Edit([&](TXwXFEditor& AEditor) {
-    switch (ALine) {
-    case TXwBorderLine::xblLeft:
-      AEditor.SetBorderLeftStyle(AValue);
-      break;
-    case TXwBorderLine::xblTop:
-      AEditor.SetBorderTopStyle(AValue);
-      break;
-    case TXwBorderLine::xblRight:
-      AEditor.SetBorderRightStyle(AValue);
-      break;
-    case TXwBorderLine::xblBottom:
-      AEditor.SetBorderBottomStyle(AValue);
-      break;
-    default:
-      AEditor.SetBorderDiagStyle(AValue);
-      break;
-    }
-  });
+  using E = TXwXFEditor;
+  static constexpr std::array<void (E::*)(TXwCellBorderStyle), 5> KSetters{
+      &E::SetBorderLeftStyle, &E::SetBorderTopStyle, &E::SetBorderRightStyle, &E::SetBorderBottomStyle,
+      &E::SetBorderDiagStyle};
+  Edit([&](TXwXFEditor& AEditor) { (AEditor.*KSetters[LineSlot(ALine)])(AValue); });
 }
 
 TXwIndexColor TXLSFormattedObj::FillPatternForeColor() const { return IndexOf(FillColorOf(FXF, true)); }
