@@ -6,12 +6,13 @@
 // what one look-up returned is valid only until the next. TXLSFormattedCell
 // is a read-only view of a format.
 //
-// Only the format properties the worksheet's value functions use are here
-// (the number format, the font colour and underline of a hyperlink cell);
-// the others come with the formatting interface.
+// Colours: the RGB getters give the Windows form 0x00BBGGRR; the RGB setters
+// take the RGB form 0x00RRGGBB, as the editor's RGB colour setters do. Index
+// colour getters give 0 (xc0) for a colour that is not indexed.
 
 #include "workbook/CellStore.h"
 #include "workbook/StyleSheet.h"
+#include "workbook/XFEditor.h"
 
 #include <cstdint>
 #include <string>
@@ -32,14 +33,89 @@ public:
   // The target gets format 0 (nothing happens when it has it already).
   void SetDefaultFormat();
 
-  // The font colour in the Windows form 0x00BBGGRR; the setter takes the
-  // RGB form 0x00RRGGBB, as the editor's RGB colour setters do.
+  // Nothing is copied into a platform font.
+  void CopyToTFont(void*) const {}
+
+  // --- Borders, by line (left, top, right, bottom, diagonal) ------------------
+  TXwIndexColor BorderColor(TXwBorderLine ALine) const;
+  void SetBorderColor(TXwBorderLine ALine, TXwIndexColor AValue);
+  uint32_t BorderColorRGB(TXwBorderLine ALine) const;
+  void SetBorderColorRGB(TXwBorderLine ALine, uint32_t AValue);
+  TXwCellBorderStyle BorderStyle(TXwBorderLine ALine) const;
+  void SetBorderStyle(TXwBorderLine ALine, TXwCellBorderStyle AValue);
+#define TALLYRA_BORDER_SIDE(Side, Line)                                                                      \
+  TXwIndexColor Border##Side##Color() const { return BorderColor(TXwBorderLine::Line); }                     \
+  void SetBorder##Side##Color(TXwIndexColor AValue) { SetBorderColor(TXwBorderLine::Line, AValue); }         \
+  uint32_t Border##Side##ColorRGB() const { return BorderColorRGB(TXwBorderLine::Line); }                    \
+  void SetBorder##Side##ColorRGB(uint32_t AValue) { SetBorderColorRGB(TXwBorderLine::Line, AValue); }        \
+  TXwCellBorderStyle Border##Side##Style() const { return BorderStyle(TXwBorderLine::Line); }                \
+  void SetBorder##Side##Style(TXwCellBorderStyle AValue) { SetBorderStyle(TXwBorderLine::Line, AValue); }
+  TALLYRA_BORDER_SIDE(Left, xblLeft)
+  TALLYRA_BORDER_SIDE(Top, xblTop)
+  TALLYRA_BORDER_SIDE(Right, xblRight)
+  TALLYRA_BORDER_SIDE(Bottom, xblBottom)
+  TALLYRA_BORDER_SIDE(Diag, xblDiagonal)
+#undef TALLYRA_BORDER_SIDE
+
+  // --- Fill (foreground is the pattern's colour, background behind it) --------
+  TXwIndexColor FillPatternForeColor() const;
+  void SetFillPatternForeColor(TXwIndexColor AValue);
+  uint32_t FillPatternForeColorRGB() const;
+  void SetFillPatternForeColorRGB(uint32_t AValue);
+  TXwIndexColor FillPatternBackColor() const;
+  void SetFillPatternBackColor(TXwIndexColor AValue);
+  uint32_t FillPatternBackColorRGB() const;
+  void SetFillPatternBackColorRGB(uint32_t AValue);
+  uint32_t CellColorRGB() const { return FillPatternForeColorRGB(); }
+  void SetCellColorRGB(uint32_t AValue) { SetFillPatternForeColorRGB(AValue); }
+  TXwFillPattern FillPatternPattern() const;
+  void SetFillPatternPattern(TXwFillPattern AValue);
+
+  // --- Font ----------------------------------------------------------------------
+  std::u16string FontName() const;
+  void SetFontName(const std::u16string& AValue);
+  uint8_t FontCharset() const;
+  void SetFontCharset(uint8_t AValue);
+  int32_t FontFamily() const;
+  void SetFontFamily(int32_t AValue);
   uint32_t FontColor() const;
   void SetFontColor(uint32_t AValue);
+  TXwColor FontColorXw() const;
+  // Changes the shared font in place: every format with that font shows the
+  // new colour, and no format changes hands.
+  void SetFontColorXw(const TXwColor& AValue);
+  double FontSize() const;
+  void SetFontSize(double AValue);
+  // Twentieths of a point.
+  int32_t FontSize20() const;
+  void SetFontSize20(int32_t AValue) { SetFontSize(AValue / 20.0); }
+  TXwFontStyles FontStyle() const;
+  void SetFontStyle(TXwFontStyles AValue);
+  TXwSubSuperscript FontSubSuperScript() const;
+  void SetFontSubSuperScript(TXwSubSuperscript AValue);
   TXwUnderline FontUnderline() const;
   void SetFontUnderline(TXwUnderline AValue);
+
+  // --- Alignment ----------------------------------------------------------------
+  TXwHorizAlignment HorizAlignment() const;
+  void SetHorizAlignment(TXwHorizAlignment AValue);
+  TXwVertAlignment VertAlignment() const;
+  void SetVertAlignment(TXwVertAlignment AValue);
+  int32_t Indent() const;
+  void SetIndent(int32_t AValue);
+  int32_t Rotation() const;
+  void SetRotation(int32_t AValue);
+  bool WrapText() const;
+  void SetWrapText(bool AValue) { SetAlignOption(TXwAlignmentOption::foWrapText, AValue); }
+  bool ShrinkToFit() const;
+  void SetShrinkToFit(bool AValue) { SetAlignOption(TXwAlignmentOption::foShrinkToFit, AValue); }
+
+  // --- Number format and protection ---------------------------------------------
   std::u16string NumberFormat() const;
   void SetNumberFormat(const std::u16string& AValue);
+  TXwCellProtections Protection() const;
+  // Both flags in one edit.
+  void SetProtection(TXwCellProtections AValue);
 
 protected:
   // Writes FXF into the target (cell, row or column).
@@ -47,6 +123,7 @@ protected:
   // The edit pattern: BeginEdit with FXF, AChange on the editor, FXF := the
   // editor's result, ApplyXF.
   template <class F> void Edit(F AChange);
+  void SetAlignOption(TXwAlignmentOption AOption, bool AValue);
 
   TXwDataStyleSheet& FStyles;
   TXwXF* FXF = nullptr;
@@ -74,15 +151,41 @@ private:
   TXLSCellItem FRef;
 };
 
-// A read-only view of one format.
+// A read-only view of one format; colours come as whole colour records.
 class TXLSFormattedCell {
 public:
   void SetXF(TXwXF* AXF) { FXF = AXF; }
   TXwXF* XF() const { return FXF; }
-  std::u16string NumberFormat() const;
-  // The whole colour record of the font.
+  TXwColor BorderColor(TXwBorderLine ALine) const;
+  TXwCellBorderStyle BorderStyle(TXwBorderLine ALine) const;
+  TXwColor BorderLeftColor() const { return BorderColor(TXwBorderLine::xblLeft); }
+  TXwColor BorderTopColor() const { return BorderColor(TXwBorderLine::xblTop); }
+  TXwColor BorderRightColor() const { return BorderColor(TXwBorderLine::xblRight); }
+  TXwColor BorderBottomColor() const { return BorderColor(TXwBorderLine::xblBottom); }
+  TXwColor BorderDiagColor() const { return BorderColor(TXwBorderLine::xblDiagonal); }
+  TXwCellBorderStyle BorderLeftStyle() const { return BorderStyle(TXwBorderLine::xblLeft); }
+  TXwCellBorderStyle BorderTopStyle() const { return BorderStyle(TXwBorderLine::xblTop); }
+  TXwCellBorderStyle BorderRightStyle() const { return BorderStyle(TXwBorderLine::xblRight); }
+  TXwCellBorderStyle BorderBottomStyle() const { return BorderStyle(TXwBorderLine::xblBottom); }
+  TXwCellBorderStyle BorderDiagStyle() const { return BorderStyle(TXwBorderLine::xblDiagonal); }
+  TXwColor FillPatternForeColor() const;
+  TXwColor FillPatternBackColor() const;
+  TXwFillPattern FillPatternPattern() const;
+  std::u16string FontName() const;
+  int32_t FontFamily() const;
   TXwColor FontColor() const;
+  double FontSize() const;
+  TXwFontStyles FontStyle() const;
+  TXwSubSuperscript FontSubSuperScript() const;
   TXwUnderline FontUnderline() const;
+  TXwHorizAlignment HorizAlignment() const;
+  TXwVertAlignment VertAlignment() const;
+  int32_t Indent() const;
+  int32_t Rotation() const;
+  bool WrapText() const;
+  bool ShrinkToFit() const;
+  std::u16string NumberFormat() const;
+  TXwCellProtections Protection() const;
 
 private:
   TXwXF* FXF = nullptr;

@@ -65,6 +65,7 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
   if (!FHyperlinks) throw Exception("The worksheet's hyperlinks are not the component's");
   FTheCell = std::make_unique<TXLSCell>(AManager.StyleSheet(), *FCells);
   FTheCellFormat = std::make_unique<TXLSFormattedCell>();
+  FRange = std::make_unique<TXLSRange>(AManager, *FTheCell);
 }
 
 TXLSWorksheet::~TXLSWorksheet() = default;

@@ -10,6 +10,7 @@
 // before that (the workbook frees its worksheet objects first).
 
 #include "component/XLSCell.h"
+#include "component/XLSRange.h"
 #include "workbook/CellStore.h"
 #include "workbook/Utils.h"
 #include "workbook/Variant.h"
@@ -128,6 +129,8 @@ public:
   // The worksheet's one format view, set to the cell's format (the default
   // format when there is no cell).
   TXLSFormattedCell* GetCellFormat(int32_t ACol, int32_t ARow);
+  // The worksheet's one range selector (Range().Items(...).SetFontStyle(...)).
+  TXLSRange& Range() const { return *FRange; }
   TXLSCellType GetCellType(int32_t ACol, int32_t ARow);
   // xcftNormal when there is no cell; a stored cell that is no formula
   // raises "Cell is not formula".
@@ -242,6 +245,7 @@ private:
   TXLSHyperlinks* FHyperlinks;
   std::unique_ptr<TXLSCell> FTheCell;
   std::unique_ptr<TXLSFormattedCell> FTheCellFormat;
+  std::unique_ptr<TXLSRange> FRange;
   uint32_t FTabColor = 0xF0000000;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;

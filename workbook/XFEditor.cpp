@@ -448,6 +448,11 @@ void TXwXFEditor::SetFontColorRGB(uint32_t AValue) {
   FCmpFont->SetColor(MakeRGBColor(AValue));
 }
 
+void TXwXFEditor::SetFontColor(const TXwColor& AValue) {
+  if (!FFontChanged) TakeFont(!SameXwColor(FCmpFont->Color(), AValue));
+  FCmpFont->SetColor(AValue);
+}
+
 void TXwXFEditor::SetFontSize(double AValue) {
   if (!FFontChanged) TakeFont(FCmpFont->Size() != AValue);
   FCmpFont->SetSize(AValue);

@@ -267,6 +267,8 @@ public:
   void SetFontCharset(uint8_t AValue);
   void SetFontFamily(int32_t AValue);
   void SetFontColorRGB(uint32_t AValue);
+  // The whole colour record (indexed, theme and automatic colours too).
+  void SetFontColor(const TXwColor& AValue);
   void SetFontSize(double AValue);
   void SetFontStyle(TXwFontStyles AValue);
   void SetFontSubSuperScript(TXwSubSuperscript AValue);
