@@ -10,6 +10,7 @@
 // before that (the workbook frees its worksheet objects first).
 
 #include "component/XLSCell.h"
+#include "component/XLSRowsColumns.h"
 #include "workbook/CellStore.h"
 #include "workbook/Utils.h"
 #include "workbook/Variant.h"
@@ -50,7 +51,8 @@ public:
   TXLSWorksheet(const TXLSWorksheet&) = delete;
   TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
 
-  // The data worksheet for TXwDataWorksheet; nothing for other classes.
+  // The data worksheet, the columns or the rows object when asked for its
+  // class; nothing for other classes.
   void* RequestObject(const std::type_info& AClass) const override;
 
   TXwDataWorksheet& XwSheet() const { return *FXwSheet; }
@@ -184,6 +186,12 @@ public:
   // text; raises "There is no text found" without one.
   void GetFindData(int32_t& ACol, int32_t& ARow, int32_t& ATextPos, std::u16string& AText) const;
 
+  // --- Rows and columns ----------------------------------------------------------
+  // Row heights, column widths, hidden flags and outline groups
+  // (XLSRowsColumns.h).
+  TXLSRows& Rows() const { return *FRows; }
+  TXLSColumns& Columns() const { return *FColumns; }
+
   // --- Sheet properties -------------------------------------------------------------
   const std::u16string& Name() const { return FXwSheet->Name(); }
   // Cut to 31 units; an empty name or one with : \ / ? * [ ] reports warning
@@ -242,6 +250,8 @@ private:
   TXLSHyperlinks* FHyperlinks;
   std::unique_ptr<TXLSCell> FTheCell;
   std::unique_ptr<TXLSFormattedCell> FTheCellFormat;
+  std::unique_ptr<TXLSRows> FRows;
+  std::unique_ptr<TXLSColumns> FColumns;
   uint32_t FTabColor = 0xF0000000;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;
