@@ -186,11 +186,20 @@ public:
   // text; raises "There is no text found" without one.
   void GetFindData(int32_t& ACol, int32_t& ARow, int32_t& ATextPos, std::u16string& AText) const;
 
-  // --- Rows and columns ----------------------------------------------------------
+  // --- Rows, columns and automatic sizes ----------------------------------------
   // Row heights, column widths, hidden flags and outline groups
   // (XLSRowsColumns.h).
   TXLSRows& Rows() const { return *FRows; }
   TXLSColumns& Columns() const { return *FColumns; }
+  // Fitting to the text the cells show (XLSAutoFit.cpp). AutoWidthCol
+  // returns the widest text measured in pixels, 0 when none was and the
+  // column is left as it was; AutoHeightRow is true when the row's height
+  // was set.
+  int32_t AutoWidthCol(int32_t ACol);
+  void AutoWidthCols(int32_t Col1, int32_t Col2);
+  bool AutoHeightRow(int32_t ARow);
+  bool AutoHeightRows(int32_t Row1, int32_t Row2);
+  void AutoSizeCell(int32_t ACol, int32_t ARow, bool ASizeCol, bool ASizeRow);
 
   // --- Sheet properties -------------------------------------------------------------
   const std::u16string& Name() const { return FXwSheet->Name(); }
