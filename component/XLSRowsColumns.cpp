@@ -532,6 +532,16 @@ std::unique_ptr<TXwColumns> TXLSColumns::HitList(int32_t ACol1, int32_t ACol2, b
   return result;
 }
 
+void TXLSColumns::FillGaps(TXwColumns& AList, int32_t ACol1, int32_t ACol2, TXwXF* AStyle) {
+  int32_t next = ACol1;
+  const int32_t runs = AList.Count();
+  for (int32_t i = 0; i <= runs; ++i) {
+    const int32_t end = i < runs ? AList.Items(i)->Min - 1 : ACol2;
+    if (end >= next) AddRun(AList, NewRun(next, end, AStyle, XLS_DEFAULT_COL_CHARWIDTH));
+    if (i < runs) next = AList.Items(i)->Max + 1;
+  }
+}
+
 std::unique_ptr<TXwColumns> TXLSColumns::CutHitList(int32_t ACol1, int32_t ACol2) {
   CheckCols(ACol1, ACol2);
   return HitList(ACol1, ACol2, false);
@@ -558,13 +568,7 @@ void TXLSColumns::SetColWidth(int32_t ACol1, int32_t ACol2, int32_t AValue) {
   std::unique_ptr<TXwColumns> cut = HitList(ACol1, ACol2, false);
   if (AValue != XLS_DEFAULT_COL_WIDTH) {
     // The columns between the runs get runs too, so the whole range takes the width.
-    int32_t next = ACol1;
-    const int32_t runs = cut->Count();
-    for (int32_t i = 0; i <= runs; ++i) {
-      const int32_t end = i < runs ? cut->Items(i)->Min - 1 : ACol2;
-      if (end >= next) AddRun(*cut, NewRun(next, end, nullptr, XLS_DEFAULT_COL_CHARWIDTH));
-      if (i < runs) next = cut->Items(i)->Max + 1;
-    }
+    FillGaps(*cut, ACol1, ACol2, nullptr);
   }
   for (const auto& run : *cut)
     run->Width = width;
@@ -576,13 +580,7 @@ std::unique_ptr<TXwColumns> TXLSColumns::BeginSetStyle(int32_t ACol1, int32_t AC
   FCols.SortByMin();
   std::unique_ptr<TXwColumns> cut = HitList(ACol1, ACol2, false);
   // Every column of the range comes back with a run, so the format reaches all of them.
-  int32_t next = ACol1;
-  const int32_t runs = cut->Count();
-  for (int32_t i = 0; i <= runs; ++i) {
-    const int32_t end = i < runs ? cut->Items(i)->Min - 1 : ACol2;
-    if (end >= next) AddRun(*cut, NewRun(next, end, AStyle, XLS_DEFAULT_COL_CHARWIDTH));
-    if (i < runs) next = cut->Items(i)->Max + 1;
-  }
+  FillGaps(*cut, ACol1, ACol2, AStyle);
   cut->SortByMin();
   return cut;
 }

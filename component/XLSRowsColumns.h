@@ -222,6 +222,9 @@ private:
   void SortAndMerge();
   // Cuts the parts inside ACol1..ACol2 out of the list (ACopy: copies them).
   std::unique_ptr<TXwColumns> HitList(int32_t ACol1, int32_t ACol2, bool ACopy);
+  // Runs of the default width and AStyle for the columns of ACol1..ACol2
+  // that no run of AList (sorted) covers.
+  void FillGaps(TXwColumns& AList, int32_t ACol1, int32_t ACol2, TXwXF* AStyle);
   void Changed(int32_t ACol1, int32_t ACol2) const;
 
   TXwColumns& FCols;
