@@ -66,12 +66,16 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
   FTheCell = std::make_unique<TXLSCell>(AManager.StyleSheet(), *FCells);
   FTheCellFormat = std::make_unique<TXLSFormattedCell>();
   FRange = std::make_unique<TXLSRange>(AManager, *FTheCell);
+  FRows = std::make_unique<TXLSRows>(*FCells, AManager.StyleSheet());
+  FColumns = std::make_unique<TXLSColumns>(AXwSheet.Columns(), AManager.StyleSheet());
 }
 
 TXLSWorksheet::~TXLSWorksheet() = default;
 
 void* TXLSWorksheet::RequestObject(const std::type_info& AClass) const {
   if (AClass == typeid(TXwDataWorksheet)) return FXwSheet;
+  if (AClass == typeid(TXLSColumns)) return FColumns.get();
+  if (AClass == typeid(TXLSRows)) return FRows.get();
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include "component/XLSCell.h"
 #include "component/XLSRange.h"
+#include "component/XLSRowsColumns.h"
 #include "workbook/CellStore.h"
 #include "workbook/Utils.h"
 #include "workbook/Variant.h"
@@ -51,7 +52,8 @@ public:
   TXLSWorksheet(const TXLSWorksheet&) = delete;
   TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
 
-  // The data worksheet for TXwDataWorksheet; nothing for other classes.
+  // The data worksheet, the columns or the rows object when asked for its
+  // class; nothing for other classes.
   void* RequestObject(const std::type_info& AClass) const override;
 
   TXwDataWorksheet& XwSheet() const { return *FXwSheet; }
@@ -187,6 +189,21 @@ public:
   // text; raises "There is no text found" without one.
   void GetFindData(int32_t& ACol, int32_t& ARow, int32_t& ATextPos, std::u16string& AText) const;
 
+  // --- Rows, columns and automatic sizes ----------------------------------------
+  // Row heights, column widths, hidden flags and outline groups
+  // (XLSRowsColumns.h).
+  TXLSRows& Rows() const { return *FRows; }
+  TXLSColumns& Columns() const { return *FColumns; }
+  // Fitting to the text the cells show (XLSAutoFit.cpp). AutoWidthCol
+  // returns the widest text measured in pixels, 0 when none was and the
+  // column is left as it was; AutoHeightRow is true when the row's height
+  // was set.
+  int32_t AutoWidthCol(int32_t ACol);
+  void AutoWidthCols(int32_t Col1, int32_t Col2);
+  bool AutoHeightRow(int32_t ARow);
+  bool AutoHeightRows(int32_t Row1, int32_t Row2);
+  void AutoSizeCell(int32_t ACol, int32_t ARow, bool ASizeCol, bool ASizeRow);
+
   // --- Sheet properties -------------------------------------------------------------
   const std::u16string& Name() const { return FXwSheet->Name(); }
   // Cut to 31 units; an empty name or one with : \ / ? * [ ] reports warning
@@ -246,6 +263,8 @@ private:
   std::unique_ptr<TXLSCell> FTheCell;
   std::unique_ptr<TXLSFormattedCell> FTheCellFormat;
   std::unique_ptr<TXLSRange> FRange;
+  std::unique_ptr<TXLSRows> FRows;
+  std::unique_ptr<TXLSColumns> FColumns;
   uint32_t FTabColor = 0xF0000000;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;

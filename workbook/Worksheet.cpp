@@ -6,6 +6,7 @@
 #include "workbook/StyleSheet.h"
 #include "workbook/TextCase.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tallyra {
@@ -50,6 +51,21 @@ TXwColumn* TXwColumns::Add(std::unique_ptr<TXwColumn> ACol, TXwXF* AStyle) {
 void TXwColumns::NilAndDelete(int32_t AIndex) {
   Items(AIndex);
   FItems[static_cast<size_t>(AIndex)].reset();
+}
+
+std::unique_ptr<TXwColumn> TXwColumns::Extract(int32_t AIndex) {
+  Items(AIndex);
+  std::unique_ptr<TXwColumn> col = std::move(FItems[static_cast<size_t>(AIndex)]);
+  FItems.erase(FItems.begin() + AIndex);
+  return col;
+}
+
+void TXwColumns::Pack() { std::erase(FItems, nullptr); }
+
+void TXwColumns::SortByMin() {
+  Pack();
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [](const auto& A, const auto& B) { return A->Min < B->Min; });
 }
 
 // --- Merged cells and hyperlinks --------------------------------------------------

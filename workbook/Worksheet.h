@@ -77,6 +77,14 @@ public:
   // Frees the column at AIndex and leaves an empty slot: the list keeps its
   // length.
   void NilAndDelete(int32_t AIndex);
+  // The column at AIndex taken out of the list (the slot goes), not freed;
+  // none for an empty slot.
+  std::unique_ptr<TXwColumn> Extract(int32_t AIndex);
+  // Drops the empty slots.
+  void Pack();
+  // Orders the columns by Min; equal Mins keep their order. Empty slots are
+  // dropped first.
+  void SortByMin();
 };
 
 // An area whose corners live in the record Ref.

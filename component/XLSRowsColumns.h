@@ -1,0 +1,236 @@
+#pragma once
+// The rows and the columns of a worksheet as two collections. A row's
+// settings live in the header the cell store keeps for every stored row; a
+// column's settings live in the sheet model's list of column runs, each run
+// covering the columns Min..Max with one width, format, outline level and
+// option set. Each collection hands out one shared accessor aimed at the
+// index asked for, so a reference is valid only until the next look-up.
+//
+// Units: row heights in twips (1/20 point), 300 when not set; column widths
+// in 1/256 of the standard character, 2340 when not set; a run keeps its
+// width in characters.
+//
+// Every run holds one use of its format: a run made by splitting or copying
+// takes one, a run that goes (deleted, merged into a neighbour, cut away)
+// gives one back, and a run whose format is replaced moves its use.
+//
+// The column list stays sorted by Min with no two runs overlapping; equal
+// neighbours that touch are merged after every change, which keeps it short.
+
+#include "component/XLSCell.h"
+#include "workbook/CellStore.h"
+#include "workbook/StyleSheet.h"
+#include "workbook/Worksheet.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tallyra {
+
+class TXLSRows;
+class TXLSColumns;
+
+// Called with the first and last column of the columns that changed.
+using TTwoIntegerEvent = std::function<void(int32_t AValue1, int32_t AValue2)>;
+
+// The default row height in twips and column width in 1/256 character.
+inline constexpr int32_t XLS_DEFAULT_ROW_HEIGHT = 300;
+inline constexpr int32_t XLS_DEFAULT_COL_WIDTH = 2340;
+// The same width in characters, and the width of a run made by a setter.
+inline constexpr double XLS_DEFAULT_COL_CHARWIDTH = 9.140625;
+inline constexpr double XLS_NEW_RUN_CHARWIDTH = 9.0;
+
+// AValue to the nearest whole number, halves to even, held inside the int32
+// range; 0 for NaN.
+int32_t RoundToInt32(double AValue);
+
+class TXLSRow : public TXLSFormattedObj {
+public:
+  TXLSRow(TXLSRows& AOwner, TXwDataStyleSheet& AStyles, TXLSCellMMU& ACells);
+
+  int32_t Index() const { return FIndex; }
+  TXwXF* Style() const { return FXF; }
+
+  int32_t Height() const;
+  void SetHeight(int32_t AValue);
+  double HeightPt() const;
+  void SetHeightPt(double AValue);
+  int32_t PixelHeight() const;
+  void SetPixelHeight(int32_t AValue);
+  bool Hidden() const;
+  void SetHidden(bool AValue);
+  int32_t OutlineLevel() const;
+  void SetOutlineLevel(int32_t AValue);
+  bool CollapsedOutline() const;
+  void SetCollapsedOutline(bool AValue);
+  bool CustomHeight() const;
+
+protected:
+  // A row with a header has its format replaced in place (height, options
+  // and outline level stay); a row without one gets a header with it.
+  void ApplyXF() override;
+
+private:
+  friend class TXLSRows;
+  void Aim(int32_t ARow);
+  // Looked up each time: any change of the store may move the header.
+  TXLSMMURowHeaderRef RowItem() const { return FCells.FindRow(FIndex); }
+  // The row's header, made (format 0) when it has none.
+  TXLSMMURowHeaderRef MakeRowItem();
+  void SetOption(TXLSRowOption AOption, bool AValue);
+  bool HasOption(TXLSRowOption AOption) const;
+
+  TXLSRows& FOwner;
+  TXLSCellMMU& FCells;
+  int32_t FIndex = 0;
+};
+
+class TXLSRows {
+public:
+  TXLSRows(TXLSCellMMU& ACells, TXwDataStyleSheet& AStyles);
+
+  // The shared row aimed at AIndex; never none.
+  TXLSRow* Items(int32_t AIndex);
+  TXLSRow* GetItems(int32_t AIndex) { return Items(AIndex); }
+  void Clear() {}
+  // Collapses or expands the group whose summary row is ARow (summary rows
+  // lie below their details); nothing unless the row above is grouped.
+  void ToggleGrouped(int32_t ARow);
+  // Hides the rows of outline level ALevel and deeper, shows the others and
+  // marks the summary rows collapsed as their details are hidden.
+  void ToggleGroupedAll(int32_t ALevel);
+
+  TXLSCellMMU& Cells() const { return FCells; }
+  TXwDataStyleSheet& Styles() const { return FStyles; }
+
+private:
+  TXwDataStyleSheet& FStyles;
+  TXLSCellMMU& FCells;
+  std::unique_ptr<TXLSRow> FTheRow;
+};
+
+class TXLSColumn : public TXLSFormattedObj {
+public:
+  TXLSColumn(TXLSColumns& AOwner, TXwDataStyleSheet& AStyles);
+
+  int32_t Index() const { return FColIndex; }
+  TXwXF* Style() const { return FXF; }
+  // The run the column lies in; none when it has no settings of its own.
+  TXwColumn* Col() const { return FCol; }
+
+  int32_t Width() const;
+  void SetWidth(int32_t AValue);
+  double CharWidth() const;
+  void SetCharWidth(double AValue);
+  int32_t PixelWidth() const;
+  // Whole characters of the standard font: 64 pixels at 7 pixels a
+  // character give 8 characters (2048), not 8.43.
+  void SetPixelWidth(int32_t AValue);
+  bool Hidden() const;
+  void SetHidden(bool AValue);
+  int32_t OutlineLevel() const;
+  void SetOutlineLevel(int32_t AValue);
+  bool CollapsedOutline() const;
+  void SetCollapsedOutline(bool AValue);
+
+protected:
+  void ApplyXF() override;
+
+private:
+  friend class TXLSColumns;
+  void Aim(int32_t ACol);
+  // The run the column's own value is written to: none when AIsDefault
+  // (nothing to write on a column without a run), else the column's run,
+  // made when missing and split out of a wider run when ASame is false.
+  TXwColumn* RunToWrite(bool AIsDefault, bool ASame);
+  // After a write to FCol: sort and merge (unless ASkipMerge), the event.
+  void Written(bool ASkipMerge, bool AEvent);
+  void SetOption(TXwColumnOption AOption, bool AValue);
+
+  TXLSColumns& FOwner;
+  int32_t FColIndex = 0;
+  TXwColumn* FCol = nullptr;
+};
+
+class TXLSColumns {
+public:
+  TXLSColumns(TXwColumns& AColumns, TXwDataStyleSheet& AStyles);
+  ~TXLSColumns();
+  TXLSColumns(const TXLSColumns&) = delete;
+  TXLSColumns& operator=(const TXLSColumns&) = delete;
+
+  // The shared column aimed at AIndex; never none.
+  TXLSColumn* Items(int32_t AIndex);
+  TXLSColumn* GetItems(int32_t AIndex) { return Items(AIndex); }
+  int32_t GetColWidth(int32_t ACol) { return Items(ACol)->Width(); }
+  int32_t GetColWidthPixels(int32_t ACol) { return Items(ACol)->PixelWidth(); }
+  // Width AValue (1/256 character) for the columns ACol1..ACol2.
+  void SetColWidth(int32_t ACol1, int32_t ACol2, int32_t AValue);
+
+  // For a format command over whole columns: the runs of ACol1..ACol2 cut
+  // out, with the gaps between them filled by runs of AStyle (taking uses);
+  // EndSetStyle puts them back.
+  std::unique_ptr<TXwColumns> BeginSetStyle(int32_t ACol1, int32_t ACol2, TXwXF* AStyle);
+  void EndSetStyle(std::unique_ptr<TXwColumns> AList);
+  // The parts of the runs inside ACol1..ACol2, cut out of the list (the
+  // result owns them, with their uses) or copied (each copy takes a use).
+  std::unique_ptr<TXwColumns> CutHitList(int32_t ACol1, int32_t ACol2);
+  std::unique_ptr<TXwColumns> CopyHitList(int32_t ACol1, int32_t ACol2);
+  // Moves the runs by AOffset columns; what leaves the sheet is dropped,
+  // what reaches past its edge is cut there.
+  void OffsetList(TXwColumns& AList, int32_t AOffset);
+  // The runs of AList join the list (AList is left empty).
+  void InsertList(TXwColumns& AList);
+  // Gives back the uses of the runs of AList and empties it.
+  void FreeList(TXwColumns& AList);
+
+  void ClearColumns(int32_t ACol1, int32_t ACol2);
+  void DeleteColumns(int32_t ACol1, int32_t ACol2);
+  void CopyColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol);
+  void MoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol);
+  void InsertColumns(int32_t ACol, int32_t AColCount);
+  void InsertColumnsKeepFmt(int32_t ACol, int32_t AColCount);
+  // As the rows' toggles, the summary column lying right of its details.
+  void ToggleGrouped(int32_t ACol);
+  void ToggleGroupedAll(int32_t ALevel);
+  // Empties the run list, giving back the runs' uses.
+  void Clear();
+  void AddIfNone(int32_t, int32_t) {}
+
+  const TTwoIntegerEvent& OnColWidthChange() const { return FChangeEvent; }
+  void SetOnColWidthChange(TTwoIntegerEvent AEvent) { FChangeEvent = std::move(AEvent); }
+
+  TXwColumns& Cols() const { return FCols; }
+  TXwDataStyleSheet& Styles() const { return FStyles; }
+
+private:
+  friend class TXLSColumn;
+  // "Invalid columns" unless 0 <= ACol1 <= ACol2 <= 16383.
+  static void CheckCols(int32_t ACol1, int32_t ACol2);
+  // The position of the run holding ACol, -1 when none.
+  int32_t FindRun(int32_t ACol) const;
+  // A run of ACol1..ACol2 with AStyle (format 0 when none) taking a use.
+  std::unique_ptr<TXwColumn> NewRun(int32_t ACol1, int32_t ACol2, TXwXF* AStyle, double AWidth);
+  // A copy of ARun taking a use of its format.
+  std::unique_ptr<TXwColumn> CopyRun(const TXwColumn& ARun);
+  void UseRun(const TXwColumn& ARun);
+  void ReleaseRun(const TXwColumn& ARun);
+  // Splits ACol out of the run at AIndex; returns the run of ACol alone.
+  TXwColumn* SplitOut(int32_t AIndex, int32_t ACol);
+  // Sorts by Min and merges equal runs that touch.
+  void SortAndMerge();
+  // Cuts the parts inside ACol1..ACol2 out of the list (ACopy: copies them).
+  std::unique_ptr<TXwColumns> HitList(int32_t ACol1, int32_t ACol2, bool ACopy);
+  // Runs of the default width and AStyle for the columns of ACol1..ACol2
+  // that no run of AList (sorted) covers.
+  void FillGaps(TXwColumns& AList, int32_t ACol1, int32_t ACol2, TXwXF* AStyle);
+  void Changed(int32_t ACol1, int32_t ACol2) const;
+
+  TXwColumns& FCols;
+  TXwDataStyleSheet& FStyles;
+  std::unique_ptr<TXLSColumn> FTheColumn;
+  TTwoIntegerEvent FChangeEvent;
+};
+
+} // namespace tallyra

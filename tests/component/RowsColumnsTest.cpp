@@ -1,0 +1,544 @@
+#include "component/XLSRowsColumns.h"
+
+#include "ComponentTestUtil.h"
+#include "component/XLSWorksheet.h"
+#include "workbook/StyleAudit.h"
+#include "workbook/XFEditor.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tallyra {
+namespace {
+
+class RowsColumnsTest : public ::testing::Test {
+protected:
+  TXLSWorksheet& Sheet() { return *Doc->Items(0); }
+  TXLSColumns& Cols() { return Sheet().Columns(); }
+  TXLSRows& Rows() { return Sheet().Rows(); }
+  TXwDataStyleSheet& Styles() { return Doc->Manager().StyleSheet(); }
+
+  // The run list as text, one run per word: "min-max:width" (a single
+  // column as "min:width") with the width in 1/256 character, then c for a
+  // custom width, h hidden, x collapsed, L<n> the outline level and F<n> a
+  // format other than 0.
+  std::string Runs() {
+    std::string text;
+    for (const auto& run : Sheet().XwSheet().Columns()) {
+      if (!text.empty()) text += ' ';
+      if (!run) {
+        text += "nil";
+        continue;
+      }
+      text += std::to_string(run->Min);
+      if (run->Max != run->Min) text += "-" + std::to_string(run->Max);
+      text += ":" + std::to_string(RoundToInt32(run->Width * 256));
+      if (run->Options.contains(TXwColumnOption::xcoCustomWidth)) text += 'c';
+      if (run->Options.contains(TXwColumnOption::xcoHidden)) text += 'h';
+      if (run->Options.contains(TXwColumnOption::xcoCollapsed)) text += 'x';
+      if (run->OutlineLevel) text += "L" + std::to_string(run->OutlineLevel);
+      if (run->Style && run->Style->Index() != 0) text += "F" + std::to_string(run->Style->Index());
+    }
+    return text;
+  }
+
+  // Every format use the cells, row headers and column runs hold agrees
+  // with the counts the style sheet keeps.
+  std::vector<std::string> Audit() {
+    TXwUseCensus census;
+    census.AddCells(Sheet().MMUCells());
+    for (const auto& run : Sheet().XwSheet().Columns())
+      if (run && run->Style) census.AddXF(run->Style->Index());
+    return AuditStyleUses(Styles(), &Doc->Manager().SST(), census);
+  }
+
+  // A format differing from the default by its number format.
+  TXwXF* NumFmtXF(const std::u16string& AFormat) {
+    TXwXFEditor& editor = Styles().XFEditor();
+    editor.BeginEdit(nullptr);
+    editor.SetNumberFormat(AFormat);
+    return editor.EndEdit();
+  }
+
+  test::TCapturingDocument Doc;
+};
+
+// --- Column widths ------------------------------------------------------------------
+
+struct TWidthStep {
+  int32_t Col1, Col2, Width;
+};
+
+struct TWidthCase {
+  const char* Name;
+  std::vector<TWidthStep> Steps;
+  const char* Runs;
+  std::vector<std::pair<int32_t, int32_t>> Widths; // column, GetColWidth
+};
+
+TEST_F(RowsColumnsTest, SetColWidthBuildsRuns) {
+  const TWidthCase cases[] = {
+      {"default width makes no run", {{0, 0, 2340}}, "", {{0, 2340}, {1, 2340}}},
+      {"first run", {{2, 4, 4000}}, "2-4:4000c", {{1, 2340}, {2, 4000}, {4, 4000}, {5, 2340}}},
+      {"a column cut out of a run",
+       {{2, 4, 4000}, {3, 3, 3000}},
+       "2:4000c 3:3000c 4:4000c",
+       {{2, 4000}, {3, 3000}, {4, 4000}}},
+      // The gaps between runs get runs of their own, so every column takes the width.
+      {"gaps filled",
+       {{5, 5, 1000}, {7, 7, 2000}, {0, 9, 3000}},
+       "0-4:3000 5:3000c 6:3000 7:3000c 8-9:3000",
+       {{0, 3000}, {4, 3000}, {5, 3000}, {6, 3000}, {9, 3000}, {10, 2340}}},
+      {"equal neighbours merged", {{2, 3, 4000}, {4, 5, 4000}}, "2-5:4000c", {{5, 4000}}},
+      {"back to the default inside a run",
+       {{2, 6, 4000}, {4, 4, 2340}},
+       "2-3:4000c 4:2340c 5-6:4000c",
+       {{4, 2340}}},
+      {"a range over the end of a run", {{2, 4, 4000}, {4, 8, 500}}, "2-3:4000c 4:500c 5-8:500", {{8, 500}}},
+      {"the last column", {{16383, 16383, 100}}, "16383:100c", {{16383, 100}}},
+      {"a width beyond the file's field is held to it", {{0, 0, 70000}}, "0:65535c", {{0, 65535}}},
+  };
+  for (const TWidthCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Cols().Clear();
+    for (const TWidthStep& s : c.Steps)
+      Cols().SetColWidth(s.Col1, s.Col2, s.Width);
+    EXPECT_EQ(Runs(), c.Runs);
+    for (const auto& [col, width] : c.Widths)
+      EXPECT_EQ(Cols().GetColWidth(col), width) << "column " << col;
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(RowsColumnsTest, InvalidColumnRangesChangeNothing) {
+  Cols().SetColWidth(2, 4, 4000);
+  const std::function<void()> calls[] = {
+      [&] { Cols().SetColWidth(-1, 0, 3000); },
+      [&] { Cols().SetColWidth(5, 4, 3000); },
+      [&] { Cols().SetColWidth(0, 16384, 3000); },
+      [&] { Cols().ClearColumns(3, 2); },
+      [&] { Cols().DeleteColumns(-5, 3); },
+      [&] { Cols().CutHitList(0, 20000); },
+      [&] { Cols().CopyHitList(4, 3); },
+      [&] { Cols().CopyColumns(2, 4, 16384); },
+      [&] { Cols().MoveColumns(2, 4, -1); },
+      [&] { Cols().InsertColumns(16384, 1); },
+      [&] { Cols().BeginSetStyle(7, 6, nullptr); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(i);
+    try {
+      calls[i]();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Invalid columns");
+    }
+    EXPECT_EQ(Runs(), "2-4:4000c");
+  }
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+// --- One column's properties ----------------------------------------------------------------
+
+TEST_F(RowsColumnsTest, ColumnWithoutRunReadsDefaults) {
+  TXLSColumn* col = Cols().Items(7);
+  EXPECT_EQ(col->Col(), nullptr);
+  EXPECT_EQ(col->Width(), 2340);
+  EXPECT_EQ(col->CharWidth(), 9.0);
+  EXPECT_FALSE(col->Hidden());
+  EXPECT_FALSE(col->CollapsedOutline());
+  EXPECT_EQ(col->OutlineLevel(), 0);
+  EXPECT_EQ(col->Style(), Styles().XFs().DefaultXF());
+  // Writing a default makes no run.
+  col->SetWidth(2340);
+  col->SetCharWidth(9.140625);
+  col->SetHidden(false);
+  col->SetCollapsedOutline(false);
+  col->SetOutlineLevel(0);
+  col->SetDefaultFormat();
+  EXPECT_EQ(Runs(), "");
+}
+
+TEST_F(RowsColumnsTest, ColumnSettersSplitAndMergeRuns) {
+  std::vector<std::pair<int32_t, int32_t>> events;
+  Cols().SetOnColWidthChange([&](int32_t A1, int32_t A2) { events.emplace_back(A1, A2); });
+
+  // A run made by a setter starts at 9 characters, not the sheet default.
+  Cols().Items(3)->SetHidden(true);
+  EXPECT_EQ(Runs(), "3:2304h");
+  EXPECT_EQ(Cols().Items(3)->Width(), 2304);
+
+  Cols().Clear();
+  Cols().SetColWidth(0, 9, 3000);
+  events.clear();
+  TXLSColumn* col = Cols().Items(3);
+  col->SetHidden(true);
+  EXPECT_EQ(Runs(), "0-2:3000c 3:3000ch 4-9:3000c");
+  EXPECT_TRUE(Cols().Items(3)->Hidden());
+  EXPECT_FALSE(Cols().Items(4)->Hidden());
+  // Collapsing a hidden column keeps it hidden.
+  Cols().Items(3)->SetCollapsedOutline(true);
+  EXPECT_EQ(Runs(), "0-2:3000c 3:3000chx 4-9:3000c");
+  Cols().Items(3)->SetCollapsedOutline(false);
+  Cols().Items(3)->SetHidden(false);
+  EXPECT_EQ(Runs(), "0-9:3000c");
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}, {3, 3}, {3, 3}, {3, 3}}));
+
+  // A value the run has already splits nothing.
+  events.clear();
+  Cols().Items(5)->SetHidden(false);
+  Cols().Items(5)->SetOutlineLevel(0);
+  EXPECT_TRUE(events.empty());
+  Cols().Items(5)->SetWidth(3000);
+  EXPECT_EQ(Runs(), "0-9:3000c");
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{0, 9}}));
+
+  Cols().Items(5)->SetOutlineLevel(2);
+  EXPECT_EQ(Runs(), "0-4:3000c 5:3000cL2 6-9:3000c");
+  EXPECT_EQ(Cols().Items(5)->OutlineLevel(), 2);
+
+  // The default width clears the custom flag; a character width reports no change.
+  events.clear();
+  Cols().Items(0)->SetWidth(2340);
+  Cols().Items(9)->SetCharWidth(12.5);
+  EXPECT_EQ(Runs(), "0:2340 1-4:3000c 5:3000cL2 6-8:3000c 9:3200c");
+  EXPECT_EQ(Cols().Items(9)->CharWidth(), 12.5);
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+  Cols().Items(9)->SetCharWidth(9.140625);
+  EXPECT_EQ(Runs(), "0:2340 1-4:3000c 5:3000cL2 6-8:3000c 9:2340");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+TEST_F(RowsColumnsTest, PixelWidthCountsWholeCharacters) {
+  static const TXLSFixedTextMeasurer measurer(7);
+  Styles().SetTextMeasurer(&measurer);
+  ASSERT_EQ(Styles().StdFontWidth(), 7);
+  struct TCase {
+    int32_t Pixels, Width, ReadBack;
+  };
+  // Trunc((Width + Trunc(128 / 7)) / 256 * 7) reads back.
+  const TCase cases[] = {{64, 2048, 56}, {70, 2304, 63}, {75, 2560, 70},
+                         {5, 0, 0},      {0, 0, 0},      {100, 3584, 98}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pixels);
+    Cols().Items(1)->SetPixelWidth(c.Pixels);
+    EXPECT_EQ(Cols().GetColWidth(1), c.Width);
+    EXPECT_EQ(Cols().GetColWidthPixels(1), c.ReadBack);
+  }
+  // The sheet's default width is 64 pixels of a 7-pixel font.
+  EXPECT_EQ(Cols().GetColWidthPixels(2), 64);
+  Styles().SetTextMeasurer(nullptr);
+}
+
+TEST_F(RowsColumnsTest, ColumnFormatSplitsOnlyItsColumn) {
+  TXwXF* base = NumFmtXF(u"0.0");
+  std::unique_ptr<TXwColumns> list = Cols().BeginSetStyle(0, 9, base);
+  Cols().EndSetStyle(std::move(list));
+  const std::string f = "F" + std::to_string(base->Index());
+  EXPECT_EQ(Runs(), "0-9:2340" + f);
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+
+  Cols().Items(3)->SetNumberFormat(u"0.000");
+  TXwXF* own = Cols().Items(3)->Style();
+  ASSERT_NE(own, base);
+  EXPECT_EQ(Runs(), "0-2:2340" + f + " 3:2340F" + std::to_string(own->Index()) + " 4-9:2340" + f);
+  EXPECT_EQ(Cols().Items(2)->NumberFormat(), u"0.0");
+  EXPECT_EQ(Cols().Items(3)->NumberFormat(), u"0.000");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+
+  // Back to the run's format: one run again.
+  Cols().Items(3)->SetNumberFormat(u"0.0");
+  EXPECT_EQ(Runs(), "0-9:2340" + f);
+  // A column without a run takes the format in a run of its own.
+  Cols().Items(12)->SetNumberFormat(u"0.0");
+  EXPECT_EQ(Runs(), "0-9:2340" + f + " 12:2304" + f);
+  Cols().Items(12)->SetDefaultFormat();
+  EXPECT_EQ(Runs(), "0-9:2340" + f + " 12:2304");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+
+  // Gaps inside the range come back with runs of the format too.
+  Cols().Clear();
+  Cols().SetColWidth(3, 3, 4000);
+  list = Cols().BeginSetStyle(1, 5, base);
+  EXPECT_EQ(list->Count(), 3);
+  Cols().EndSetStyle(std::move(list));
+  EXPECT_EQ(Runs(), "1-2:2340" + f + " 3:4000c 4-5:2340" + f);
+  Cols().Clear();
+  EXPECT_EQ(Runs(), "");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+// --- Structure -----------------------------------------------------------------------------------
+
+struct TStructureCase {
+  const char* Name;
+  std::vector<TWidthStep> Steps;
+  std::function<void(TXLSColumns&)> Operation;
+  const char* Runs;
+};
+
+TEST_F(RowsColumnsTest, StructureOperationsMoveRuns) {
+  const std::vector<TWidthStep> three = {{0, 0, 1000}, {2, 2, 2000}, {6, 6, 3000}};
+  const TStructureCase cases[] = {
+      {"insert", three, [](TXLSColumns& C) { C.InsertColumns(2, 3); }, "0:1000c 5:2000c 9:3000c"},
+      {"insert splits a run",
+       {{0, 4, 1000}},
+       [](TXLSColumns& C) { C.InsertColumns(2, 3); },
+       "0-1:1000c 5-7:1000c"},
+      {"insert at the sheet's end",
+       {{16380, 16383, 1000}},
+       [](TXLSColumns& C) { C.InsertColumns(16381, 2); },
+       "16380:1000c 16383:1000c"},
+      {"insert keeping the format on the left",
+       {{2, 2, 4000}},
+       [](TXLSColumns& C) { C.InsertColumnsKeepFmt(3, 2); },
+       "2:4000c 3-4:4000"},
+      {"insert keeping no default format",
+       {{2, 2, 2340}, {5, 5, 1000}},
+       [](TXLSColumns& C) { C.InsertColumnsKeepFmt(3, 2); },
+       "7:1000c"},
+      {"delete",
+       {{0, 0, 1000}, {2, 2, 2000}, {4, 6, 3000}},
+       [](TXLSColumns& C) { C.DeleteColumns(1, 5); },
+       "0:1000c 1:3000c"},
+      {"delete joins equal runs",
+       {{0, 1, 1000}, {5, 6, 1000}},
+       [](TXLSColumns& C) { C.DeleteColumns(2, 4); },
+       "0-3:1000c"},
+      {"clear inside a run",
+       {{0, 9, 1000}},
+       [](TXLSColumns& C) { C.ClearColumns(3, 4); },
+       "0-2:1000c 5-9:1000c"},
+      {"copy", three, [](TXLSColumns& C) { C.CopyColumns(0, 2, 10); },
+       "0:1000c 2:2000c 6:3000c 10:1000c 12:2000c"},
+      {"copy over runs", three, [](TXLSColumns& C) { C.CopyColumns(0, 1, 5); }, "0:1000c 2:2000c 5:1000c"},
+      {"copy past the sheet's end",
+       {{0, 3, 1000}},
+       [](TXLSColumns& C) { C.CopyColumns(0, 3, 16382); },
+       "0-3:1000c 16382-16383:1000c"},
+      {"move", three, [](TXLSColumns& C) { C.MoveColumns(2, 2, 7); }, "0:1000c 6:3000c 7:2000c"},
+      {"move onto itself shifted",
+       {{0, 3, 1000}},
+       [](TXLSColumns& C) { C.MoveColumns(0, 3, 2); },
+       "2-5:1000c"},
+  };
+  for (const TStructureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Cols().Clear();
+    for (const TWidthStep& s : c.Steps)
+      Cols().SetColWidth(s.Col1, s.Col2, s.Width);
+    c.Operation(Cols());
+    EXPECT_EQ(Runs(), c.Runs);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(RowsColumnsTest, HitListsAndOffsets) {
+  Cols().SetColWidth(0, 9, 1000);
+  Cols().SetColWidth(12, 12, 2000);
+  std::unique_ptr<TXwColumns> copy = Cols().CopyHitList(5, 12);
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_EQ(copy->Items(0)->Min, 5);
+  EXPECT_EQ(copy->Items(0)->Max, 9);
+  EXPECT_EQ(Runs(), "0-9:1000c 12:2000c");
+  // Offsets past either edge cut the runs there or drop them.
+  Cols().OffsetList(*copy, -7);
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_EQ(copy->Items(0)->Min, 0);
+  EXPECT_EQ(copy->Items(0)->Max, 2);
+  Cols().OffsetList(*copy, 16380);
+  ASSERT_EQ(copy->Count(), 1);
+  EXPECT_EQ(copy->Items(0)->Min, 16380);
+  EXPECT_EQ(copy->Items(0)->Max, 16382);
+  Cols().FreeList(*copy);
+
+  std::unique_ptr<TXwColumns> cut = Cols().CutHitList(3, 4);
+  EXPECT_EQ(Runs(), "0-2:1000c 5-9:1000c 12:2000c");
+  Cols().InsertList(*cut);
+  EXPECT_EQ(cut->Count(), 0);
+  EXPECT_EQ(Runs(), "0-9:1000c 12:2000c");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+// --- Rows -------------------------------------------------------------------------------------------
+
+TEST_F(RowsColumnsTest, RowHeights) {
+  TXLSRow* row = Rows().Items(10);
+  EXPECT_EQ(row->Height(), 300);
+  row->SetHeight(300);
+  EXPECT_FALSE(Sheet().MMUCells().FindRow(10));
+  row->SetHeight(400);
+  ASSERT_TRUE(Sheet().MMUCells().FindRow(10));
+  EXPECT_EQ(row->Height(), 400);
+  EXPECT_TRUE(row->CustomHeight());
+  EXPECT_EQ(row->Style(), Styles().XFs().DefaultXF());
+
+  struct TCase {
+    std::function<void(TXLSRow&)> Set;
+    int32_t Height;
+    double Points;
+    int32_t Pixels;
+  };
+  const TCase cases[] = {
+      {[](TXLSRow& R) { R.SetHeightPt(12.5); }, 250, 12.5, 17},
+      {[](TXLSRow& R) { R.SetHeightPt(12.6); }, 252, 12.6, 17},
+      {[](TXLSRow& R) { R.SetPixelHeight(20); }, 300, 15.0, 20},
+      {[](TXLSRow& R) { R.SetPixelHeight(17); }, 255, 12.75, 17},
+      {[](TXLSRow& R) { R.SetHeight(65535); }, 300, 15.0, 20}, // the stored "no height"
+      {[](TXLSRow& R) { R.SetHeight(-5); }, 0, 0.0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Height);
+    TXLSRow* r = Rows().Items(20);
+    c.Set(*r);
+    EXPECT_EQ(Rows().Items(20)->Height(), c.Height);
+    EXPECT_DOUBLE_EQ(Rows().Items(20)->HeightPt(), c.Points);
+    EXPECT_EQ(Rows().Items(20)->PixelHeight(), c.Pixels);
+  }
+
+  // A row with cells keeps its options when its height changes.
+  Sheet().SetAsFloat(0, 30, 1);
+  Rows().Items(30)->SetHeight(500);
+  EXPECT_EQ(Rows().Items(30)->Height(), 500);
+  EXPECT_FALSE(Rows().Items(30)->CustomHeight());
+}
+
+TEST_F(RowsColumnsTest, RowFlagsAndFormat) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXLSRow&, bool)> Set;
+    std::function<bool(TXLSRow&)> Get;
+  };
+  const TCase cases[] = {
+      {"hidden", [](TXLSRow& R, bool V) { R.SetHidden(V); }, [](TXLSRow& R) { return R.Hidden(); }},
+      {"collapsed", [](TXLSRow& R, bool V) { R.SetCollapsedOutline(V); },
+       [](TXLSRow& R) { return R.CollapsedOutline(); }},
+      {"level", [](TXLSRow& R, bool V) { R.SetOutlineLevel(V ? 3 : 0); },
+       [](TXLSRow& R) { return R.OutlineLevel() == 3; }},
+  };
+  int32_t row = 40;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ++row;
+    c.Set(*Rows().Items(row), false);
+    EXPECT_FALSE(Sheet().MMUCells().FindRow(row)); // clearing makes no header
+    c.Set(*Rows().Items(row), true);
+    ASSERT_TRUE(Sheet().MMUCells().FindRow(row));
+    EXPECT_TRUE(c.Get(*Rows().Items(row)));
+    EXPECT_EQ(Rows().Items(row)->Height(), 300);
+    EXPECT_FALSE(Rows().Items(row)->CustomHeight());
+    c.Set(*Rows().Items(row), false);
+    EXPECT_FALSE(c.Get(*Rows().Items(row)));
+  }
+
+  // A format keeps the row's height, flags and level.
+  TXLSRow* r = Rows().Items(5);
+  r->SetHeight(400);
+  r->SetHidden(true);
+  r->SetOutlineLevel(2);
+  Rows().Items(5)->SetNumberFormat(u"0.00");
+  r = Rows().Items(5);
+  EXPECT_EQ(r->NumberFormat(), u"0.00");
+  EXPECT_NE(r->Style()->Index(), 0);
+  EXPECT_EQ(r->Height(), 400);
+  EXPECT_TRUE(r->Hidden());
+  EXPECT_TRUE(r->CustomHeight());
+  EXPECT_EQ(r->OutlineLevel(), 2);
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+  // A row without a header gets one with the format.
+  Rows().Items(6)->SetNumberFormat(u"0.00");
+  EXPECT_EQ(Rows().Items(6)->Style(), Rows().Items(5)->Style());
+  EXPECT_EQ(Rows().Items(6)->Height(), 300);
+  Rows().Items(5)->SetDefaultFormat();
+  EXPECT_EQ(Rows().Items(5)->Style()->Index(), 0);
+  EXPECT_EQ(Rows().Items(5)->Height(), 400);
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+// --- Outline groups ------------------------------------------------------------------------------------
+
+TEST_F(RowsColumnsTest, ToggleGroupedRows) {
+  for (int32_t r = 1; r <= 3; ++r)
+    Rows().Items(r)->SetOutlineLevel(1);
+  auto hidden = [&] {
+    std::string s;
+    for (int32_t r = 0; r <= 4; ++r)
+      s += Rows().Items(r)->Hidden() ? 'h' : '.';
+    return s;
+  };
+  Rows().ToggleGrouped(1); // row 0 is in no group
+  EXPECT_EQ(hidden(), ".....");
+  EXPECT_FALSE(Sheet().MMUCells().FindRow(1 - 1));
+  Rows().ToggleGrouped(4);
+  EXPECT_TRUE(Rows().Items(4)->CollapsedOutline());
+  EXPECT_EQ(hidden(), ".hhh.");
+  Rows().ToggleGrouped(4);
+  EXPECT_FALSE(Rows().Items(4)->CollapsedOutline());
+  EXPECT_EQ(hidden(), ".....");
+  Rows().ToggleGrouped(-1);
+  Rows().ToggleGrouped(1048576);
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+TEST_F(RowsColumnsTest, ToggleGroupedSkipsCollapsedSubgroups) {
+  for (int32_t r = 0; r <= 5; ++r)
+    Rows().Items(r)->SetOutlineLevel(r >= 1 && r <= 3 ? 2 : 1);
+  Rows().Items(2)->SetHidden(true); // left as it is: inside the collapsed subgroup
+  Rows().Items(4)->SetCollapsedOutline(true);
+  Rows().ToggleGrouped(6);
+  std::string s;
+  for (int32_t r = 0; r <= 6; ++r)
+    s += Rows().Items(r)->Hidden() ? 'h' : '.';
+  EXPECT_EQ(s, "h.h.hh.");
+  EXPECT_TRUE(Rows().Items(6)->CollapsedOutline());
+}
+
+TEST_F(RowsColumnsTest, ToggleGroupedAllRows) {
+  const int32_t levels[] = {1, 2, 2, 1};
+  for (int32_t r = 0; r < 4; ++r)
+    Rows().Items(r)->SetOutlineLevel(levels[r]);
+  auto state = [&] {
+    std::string s;
+    for (int32_t r = 0; r <= 4; ++r) {
+      TXLSRow* row = Rows().Items(r);
+      s += row->Hidden() ? (row->CollapsedOutline() ? 'X' : 'h') : (row->CollapsedOutline() ? 'x' : '.');
+    }
+    return s;
+  };
+  Rows().ToggleGroupedAll(2);
+  EXPECT_EQ(state(), ".hhx.");
+  Rows().ToggleGroupedAll(1);
+  EXPECT_EQ(state(), "hhhXx");
+  Rows().ToggleGroupedAll(3);
+  EXPECT_EQ(state(), ".....");
+}
+
+TEST_F(RowsColumnsTest, ToggleGroupedColumns) {
+  for (int32_t c = 1; c <= 3; ++c)
+    Cols().Items(c)->SetOutlineLevel(1);
+  EXPECT_EQ(Runs(), "1-3:2304L1");
+  Cols().ToggleGrouped(4);
+  EXPECT_EQ(Runs(), "1-3:2304hL1 4:2304x");
+  Cols().ToggleGrouped(4);
+  EXPECT_EQ(Runs(), "1-3:2304L1 4:2304");
+  Cols().ToggleGrouped(1);
+  EXPECT_EQ(Runs(), "1-3:2304L1 4:2304");
+  Cols().ToggleGroupedAll(1);
+  EXPECT_EQ(Runs(), "1-3:2304hL1 4:2304x");
+  Cols().ToggleGroupedAll(2);
+  EXPECT_EQ(Runs(), "1-3:2304L1 4:2304");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+TEST_F(RowsColumnsTest, WorksheetHandsOutItsCollections) {
+  EXPECT_EQ(Sheet().RequestObject(typeid(TXLSColumns)), &Sheet().Columns());
+  EXPECT_EQ(Sheet().RequestObject(typeid(TXLSRows)), &Sheet().Rows());
+  // One shared accessor per collection.
+  EXPECT_EQ(Cols().Items(1), Cols().Items(2));
+  EXPECT_EQ(Rows().Items(1), Rows().Items(2));
+  EXPECT_EQ(Cols().Items(2)->Index(), 2);
+}
+
+} // namespace
+} // namespace tallyra
