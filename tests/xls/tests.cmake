@@ -49,16 +49,21 @@ if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_link_libraries(fuzz_zip_archive PRIVATE tallyra_xls)
 endif()
 
+# One gtest executable checked against python3-xlrd (and ssconvert), label oracle.
+function(tallyra_xls_oracle_test name source)
+  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/oracle/${source})
+  target_link_libraries(${name} PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+    TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}" ${ARGN})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+endfunction()
+
 # The BIFF reader against python3-xlrd: the committed dumps of
 # tests/fixtures/biff are still what xlrd reads (--check), and every
 # ChemStation REPORT01.xls under the shared samples reads as xlrd reads it.
-add_executable(xls_reader_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/ReaderOracleTest.cpp)
-target_link_libraries(xls_reader_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
-target_compile_definitions(xls_reader_oracle_tests PRIVATE
-  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
-  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}")
-gtest_discover_tests(xls_reader_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+tallyra_xls_oracle_test(xls_reader_oracle_tests ReaderOracleTest.cpp)
 if(TALLYRA_ORACLE_PYTHON)
   add_test(NAME biff_fixture_dumps_oracle
            COMMAND ${TALLYRA_ORACLE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/biff/xlrd_dump.py --check)
@@ -77,21 +82,9 @@ if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # The settings reader's formatting tables against python3-xlrd, run live.
-add_executable(xls_styles_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/ReaderStylesOracleTest.cpp)
-target_link_libraries(xls_styles_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
-target_compile_definitions(xls_styles_oracle_tests PRIVATE
-  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
-  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}"
+tallyra_xls_oracle_test(xls_styles_oracle_tests ReaderStylesOracleTest.cpp
   TALLYRA_STYLES_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/oracle/xlrd_styles.py")
-gtest_discover_tests(xls_styles_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
 
 # The BIFF8 writer's files read by python3-xlrd and gnumeric's ssconvert, run
 # live; the ChemStation samples are read, written again and compared.
-add_executable(xls_writer_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/WriterOracleTest.cpp)
-target_link_libraries(xls_writer_oracle_tests PRIVATE tallyra_xls GTest::gtest GTest::gtest_main)
-target_compile_definitions(xls_writer_oracle_tests PRIVATE
-  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
-  TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}")
-gtest_discover_tests(xls_writer_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+tallyra_xls_oracle_test(xls_writer_oracle_tests WriterOracleTest.cpp)
