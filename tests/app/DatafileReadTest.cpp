@@ -11,6 +11,7 @@
 #include "app/platform/DosTime.h"
 #include "app/platform/IniFile.h"
 #include "app/platform/TextCodec.h"
+#include "tests/Samples.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeWorkbook.h"
 #include "tests/app/TestApp.h"
@@ -396,7 +397,7 @@ namespace {
 // what its signal header, SAMPLE.XML and SAMPLE.MAC hold.
 TEST(RealSamples, SampleNameInfoTimeMethodAndSignalFiles) {
   const QString samples = QStringLiteral(TALLYRA_SAMPLES_DIR);
-  if (!QFileInfo(samples).isDir()) GTEST_SKIP() << "no samples at " << samples.toStdString();
+  if (!QFileInfo(samples).isDir()) TALLYRA_SKIP_WITHOUT_SAMPLES("no samples at " << samples.toStdString());
   TResults results;
   TNullResultsReader none;
   TReadContext context;

@@ -4,6 +4,7 @@
 // written by tests/fixtures/cfb/make_fixtures.sh. The oracle tests run the
 // independent reader live as well.
 
+#include "tests/Samples.h"
 #include "xls/CompoundFile.h"
 
 #include "CompoundTestUtil.h"
@@ -32,7 +33,8 @@ TEST(CompoundManifest, FixturesOfIndependentWritersGiveTheSameStreams) {
 TEST(CompoundManifest, ChemStationReportWorkbooksGiveTheSameBookStream) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
   const auto files = FindReportWorkbooks(samples);
-  if (files.empty()) GTEST_SKIP() << "no REPORT01.XLS under " << samples << " (sample data absent)";
+  if (files.empty())
+    TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.XLS under " << samples << " (sample data absent)");
   size_t compared = 0;
   for (const auto& file : files) {
     const std::string label = SampleLabel(file, samples);

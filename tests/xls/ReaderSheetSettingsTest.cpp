@@ -3,6 +3,7 @@
 // records, and the sheets, column widths, panes, merged areas and hyperlinks
 // of every fixture workbook against python3-xlrd's committed dumps.
 
+#include "tests/Samples.h"
 #include "xls/ReaderSettings.h"
 
 #include "workbook/DataWorkbook.h"
@@ -698,7 +699,7 @@ namespace {
 TEST(ReaderSampleSettings, ChemStationReportsRead) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
   const auto reports = FindReportWorkbooks(samples);
-  if (reports.empty()) GTEST_SKIP() << "no REPORT01.XLS below " << samples;
+  if (reports.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.XLS below " << samples);
   for (const auto& file : reports) {
     SCOPED_TRACE(file.string());
     TBookReader book(TExcelVersion::xvExcel97, false);

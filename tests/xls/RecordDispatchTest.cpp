@@ -1,4 +1,5 @@
 #include "xls/RecordDispatch.h"
+#include "tests/Samples.h"
 
 #include "xls/BIFFUtils.h"
 
@@ -237,7 +238,7 @@ TEST(StoreRecordTest, RecordsWithoutADefaultHereAreKeptNotLost) {
 // list. Also decodes the sheet names and checks the RK numbers.
 TEST(RecordStorageSampleTest, ChemStationWorkbooks) {
   const auto files = test::FindReportWorkbooks(TALLYRA_SAMPLES_DIR);
-  if (files.empty()) GTEST_SKIP() << "no ChemStation samples in " << TALLYRA_SAMPLES_DIR;
+  if (files.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no ChemStation samples in " << TALLYRA_SAMPLES_DIR);
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     TXLSStream stream;

@@ -1,4 +1,5 @@
 #include "xls/XLSStream.h"
+#include "tests/Samples.h"
 
 #include "CompoundTestUtil.h"
 
@@ -142,7 +143,7 @@ TEST(XLSStreamOpen, FlatFilesAreRecognisedByTheirBof) {
 TEST(XLSStreamOpen, ChemStationReportWorkbooksOpenAsBookWithBiff8Records) {
   const auto files = FindReportWorkbooks(TALLYRA_SAMPLES_DIR);
   if (files.empty())
-    GTEST_SKIP() << "no REPORT01.XLS under " << TALLYRA_SAMPLES_DIR << " (sample data absent)";
+    TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.XLS under " << TALLYRA_SAMPLES_DIR << " (sample data absent)");
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     TXLSStream s;

@@ -9,6 +9,7 @@
 #include "app/ResultsXls.h"
 #include "app/platform/DosTime.h"
 #include "app/platform/PathUtils.h"
+#include "tests/Samples.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +170,7 @@ TEST(DataTreeOracle, EveryFolderReadsAsExpected) {
 
 TEST(SamplesOracle, EveryRealSampleReadsAsTheIndependentReaderSays) {
   const QString samples = QStringLiteral(TALLYRA_SAMPLES_DIR);
-  if (!QFileInfo(samples).isDir()) GTEST_SKIP() << "no samples at " << samples.toStdString();
+  if (!QFileInfo(samples).isDir()) TALLYRA_SKIP_WITHOUT_SAMPLES("no samples at " << samples.toStdString());
   TReadAll all(samples);
   ASSERT_GE(all.List.Count(), 17);
   all.List.Read();
@@ -195,7 +196,7 @@ TEST(SamplesOracle, EveryRealSampleReadsAsTheIndependentReaderSays) {
 // the independent reader takes from the files, in each value selection.
 TEST(SamplesOracle, TheGridShowsWhatTheFilesHold) {
   const QString samples = QStringLiteral(TALLYRA_SAMPLES_DIR);
-  if (!QFileInfo(samples).isDir()) GTEST_SKIP() << "no samples at " << samples.toStdString();
+  if (!QFileInfo(samples).isDir()) TALLYRA_SKIP_WITHOUT_SAMPLES("no samples at " << samples.toStdString());
   TReadAll all(samples);
   all.List.Read();
   all.List.Update();
@@ -230,7 +231,8 @@ TEST(SamplesOracle, TheGridShowsWhatTheFilesHold) {
     const QJsonObject o = oracle[i].toObject();
     const int32_t row = grid.FixedRows() + i;
     const std::string folder = o.value("folder").toString().toStdString();
-    EXPECT_EQ(grid.GetCellText(column(dcName, {}), row), o.value("sample").toObject().value("name").toString())
+    EXPECT_EQ(grid.GetCellText(column(dcName, {}), row),
+              o.value("sample").toObject().value("name").toString())
         << folder;
     for (const auto& s : selections) {
       grid.SetValueSelection(s.Selection);

@@ -6,6 +6,7 @@
 
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
+#include "tests/Samples.h"
 #include "workbook/Manager.h"
 #include "xls/ReaderSettings.h"
 
@@ -38,7 +39,7 @@ std::vector<std::string> Fields(const std::string& ALine) {
 TEST(ComponentOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
   const auto files = test::FindReportWorkbooks(samples);
-  if (files.empty()) GTEST_SKIP() << "no REPORT01.xls under " << samples;
+  if (files.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.xls under " << samples);
   for (const auto& file : files) {
     SCOPED_TRACE(test::SampleLabel(file, samples));
     const auto want = XlrdCells(file);
@@ -90,7 +91,8 @@ TEST(ComponentOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
     int status = 0;
     const auto extra = test::CommandLines(
         test::ShellQuote(TALLYRA_PYTHON) + " " +
-            test::ShellQuote((std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py").string()) +
+            test::ShellQuote(
+                (std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py").string()) +
             " --extra " + test::ShellQuote(file.string()) + " 2>/dev/null",
         status);
     ASSERT_EQ(status, 0);

@@ -2,6 +2,7 @@
 // live: tests/fixtures/cfb/manifest.py (python3-xlrd's compound-document
 // reader; olefile for version 4 files) lists each stream's size and CRC-32.
 
+#include "tests/Samples.h"
 #include "xls/CompoundFile.h"
 
 #include "../CompoundTestUtil.h"
@@ -75,7 +76,8 @@ TEST_F(CompoundOracle, FixturesOfIndependentWritersGiveTheSameStreams) {
 TEST_F(CompoundOracle, EveryChemStationReportWorkbookGivesTheSameStreams) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
   const auto files = FindReportWorkbooks(samples);
-  if (files.empty()) GTEST_SKIP() << "no REPORT01.XLS under " << samples << " (sample data absent)";
+  if (files.empty())
+    TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.XLS under " << samples << " (sample data absent)");
   std::vector<std::string> ours;
   for (const auto& file : files) {
     const auto lines = StreamManifest(TCompoundFile::OpenFile(file)->Root(), SampleLabel(file, samples));

@@ -7,6 +7,7 @@
 #include "../CompoundTestUtil.h"
 #include "../ReaderTestUtil.h"
 #include "XlrdRunner.h"
+#include "tests/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 TEST(ReaderOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
   const auto files = FindReportWorkbooks(samples);
-  if (files.empty()) GTEST_SKIP() << "no REPORT01.xls under " << samples;
+  if (files.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.xls under " << samples);
   for (const auto& file : files) {
     SCOPED_TRACE(SampleLabel(file, samples));
     TModelBook book;

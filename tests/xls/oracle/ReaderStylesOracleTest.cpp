@@ -5,6 +5,7 @@
 
 #include "../BiffFixtureUtil.h"
 #include "../CompoundTestUtil.h"
+#include "tests/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -127,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderStylesOracle, testing::ValuesIn(BiffFix
 
 TEST(ReaderStylesOracleSamples, ChemStationReportsMatchXlrd) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
-  if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no sample folder at " << samples;
+  if (!std::filesystem::is_directory(samples))
+    TALLYRA_SKIP_WITHOUT_SAMPLES("no sample folder at " << samples);
   const auto reports = FindReportWorkbooks(samples);
-  if (reports.empty()) GTEST_SKIP() << "no REPORT01.XLS below " << samples;
+  if (reports.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.XLS below " << samples);
   for (const auto& file : reports) {
     SCOPED_TRACE(file.string());
     CompareWithXlrd(file);

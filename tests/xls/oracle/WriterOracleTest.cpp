@@ -7,6 +7,7 @@
 #include "../CompoundTestUtil.h"
 #include "../WriterTestUtil.h"
 #include "XlrdRunner.h"
+#include "tests/Samples.h"
 
 #include "workbook/DataWorkbook.h"
 #include "workbook/XFEditor.h"
@@ -151,7 +152,7 @@ TEST_F(WriterOracle, GnumericConvertsOurFileToTheSameCells) {
 TEST_F(WriterOracle, ChemStationReportsWrittenAgainReadAsTheOriginals) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
   const auto files = FindReportWorkbooks(samples);
-  if (files.empty()) GTEST_SKIP() << "no REPORT01.xls under " << samples;
+  if (files.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.xls under " << samples);
   int32_t k = 0;
   for (const auto& source : files) {
     SCOPED_TRACE(SampleLabel(source, samples));
