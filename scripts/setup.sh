@@ -2,8 +2,10 @@
 # Installs every package Tallyra needs to build, run and test on Debian 12.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
-PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          qt6-base-dev python3-xlrd python3-xlwt python3-olefile clang unzip fonts-liberation python3-fonttools)
+PACKAGES=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+          qt6-base-dev python3-xlrd python3-xlwt python3-olefile clang libclang-rt-14-dev unzip
+          fonts-liberation python3-fonttools
+          gnumeric libreoffice-calc-nogui poppler-utils xvfb)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
