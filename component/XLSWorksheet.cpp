@@ -68,6 +68,14 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
   FRange = std::make_unique<TXLSRange>(AManager, *FTheCell);
   FRows = std::make_unique<TXLSRows>(*FCells, AManager.StyleSheet());
   FColumns = std::make_unique<TXLSColumns>(AXwSheet.Columns(), AManager.StyleSheet());
+  FPrintSettings = std::make_unique<TXLSPrintSettings>(AXwSheet, AOwner.Names());
+  if (FPrintSettings->PaperSize() == TXwPaperSize::psNone)
+    FPrintSettings->SetPaperSize(AManager.DefaultPaperSz());
+  FPane = std::make_unique<TXLSPane>([this]() -> TXwPane& { return View().Pane; }, AManager);
+  FProtection = std::make_unique<TXLSSheetProtection>(AXwSheet.SheetProtection());
+  FSelectedAreas = std::make_unique<TXLSSelectedAreas>();
+  FSelectedAreas->Load(View());
+  FVisibleAreas = std::make_unique<TCellAreas>();
 }
 
 TXLSWorksheet::~TXLSWorksheet() = default;
@@ -76,6 +84,7 @@ void* TXLSWorksheet::RequestObject(const std::type_info& AClass) const {
   if (AClass == typeid(TXwDataWorksheet)) return FXwSheet;
   if (AClass == typeid(TXLSColumns)) return FColumns.get();
   if (AClass == typeid(TXLSRows)) return FRows.get();
+  if (AClass == typeid(TCellAreas)) return static_cast<TCellAreas*>(FSelectedAreas.get());
   return nullptr;
 }
 
