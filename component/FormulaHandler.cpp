@@ -267,18 +267,26 @@ bool TXLSFormulaHandler::RefTokens(std::span<const uint8_t> APtgs, std::vector<T
   if (APtgs.size() < 2 || (APtgs[0] != PTGS_COMPONENT_FORM && APtgs[0] != PTGS_EXCEL97_FORM)) return false;
   const bool own = APtgs[0] == PTGS_COMPONENT_FORM;
   std::span<const uint8_t> t = APtgs.subspan(1);
-  // [MS-XLS] 2.5.198.72 PtgMemFunc: id and the size of the tokens it holds.
+  // [MS-XLS] 2.5.198.72 PtgMemFunc: id and the size of the tokens it holds;
+  // 2.5.198.77 PtgParen, which only shows brackets (LibreOffice puts one
+  // after the PtgMemFunc of its print titles).
   constexpr uint8_t PTG_MEMFUNC = 0x29;
+  constexpr uint8_t PTG_PAREN = 0x15;
+  auto onlyParens = [](std::span<const uint8_t> ARest) {
+    return std::all_of(ARest.begin(), ARest.end(), [](uint8_t AId) { return AId == PTG_PAREN; });
+  };
   if (!own && PtgToRefClass(t[0]) == PTG_MEMFUNC) {
-    if (t.size() < 3 || GetWord(t, 1) != t.size() - 3) return false;
-    t = t.subspan(3);
+    if (t.size() < 3 || GetWord(t, 1) > t.size() - 3 || !onlyParens(t.subspan(3 + GetWord(t, 1))))
+      return false;
+    t = t.subspan(3, GetWord(t, 1));
   }
   size_t at = 0;
   int32_t operands = 0; // what the tokens so far leave on the evaluation stack
   while (at < t.size()) {
     const uint8_t id = PtgToRefClass(t[at]);
-    if (id == PTGS_UNION) {
-      if (--operands < 1) return false;
+    if (id == PTGS_UNION || id == PTG_PAREN) {
+      if (id == PTGS_UNION && --operands < 1) return false;
+      if (operands < 1) return false;
       ++at;
       continue;
     }

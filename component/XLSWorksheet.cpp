@@ -668,8 +668,18 @@ int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1
 void TXLSWorksheet::SetLeftCol(int32_t AValue) { View().TopLeftCell.Col1 = AValue; }
 int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1, 0); }
 void TXLSWorksheet::SetTopRow(int32_t AValue) { View().TopLeftCell.Row1 = AValue; }
-int32_t TXLSWorksheet::Zoom() const { return FXwSheet->SheetViews().Count() > 0 ? View().ZoomScale : 100; }
-void TXLSWorksheet::SetZoom(int32_t AValue) { View().ZoomScale = AValue; }
+// An Excel 97 file keeps the zoom as the normal view's (WINDOW2); the reader
+// fills that alone and the writer writes that alone, so the zoom is read
+// from there when the file gave one, and set in both.
+int32_t TXLSWorksheet::Zoom() const {
+  if (FXwSheet->SheetViews().Count() == 0) return 100;
+  const TXwSheetView& v = View();
+  return v.ZoomScaleNormal > 0 ? v.ZoomScaleNormal : v.ZoomScale;
+}
+void TXLSWorksheet::SetZoom(int32_t AValue) {
+  View().ZoomScale = AValue;
+  View().ZoomScaleNormal = AValue;
+}
 void TXLSWorksheet::SetZoomPreview(int32_t AValue) { View().ZoomScalePageLayoutView = AValue; }
 
 int32_t TXLSWorksheet::DefaultColWidth() const {

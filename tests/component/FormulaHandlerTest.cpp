@@ -179,11 +179,21 @@ TEST_F(FormulaHandlerTest, Excel97TokensGoThroughTheExternSheetTable) {
   EXPECT_EQ(areas[0].Col2 & 0x7FFF, 1);
   EXPECT_EQ(areas[1].Row2 & 0x7FFFFFFF, 2);
   EXPECT_EQ(Formulas().DecodeFormula(titles97), u"Data!$A$1:$B$65536,Data!$A$1:$IV$3");
+  // LibreOffice puts brackets (a PtgParen) after the PtgMemFunc.
+  std::vector<uint8_t> bracketed = titles97;
+  bracketed.push_back(0x15);
+  ASSERT_TRUE(Formulas().AnalyzeAreas(bracketed, areas));
+  EXPECT_EQ(areas.size(), 2u);
   // What is no reference list: a PtgMemFunc whose size is wrong, a union
   // short of an operand, two references without their union, a deleted sheet.
   std::vector<uint8_t> bad = titles97;
   bad[2] = 22;
   EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas));
+  bad[2] = 24;
+  EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas));
+  bad = bracketed;
+  bad.push_back(0x10);
+  EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas)); // more than brackets after it
   EXPECT_FALSE(Formulas().AnalyzeAreas(std::vector<uint8_t>{0xFF, 0x10}, areas));
   bad = titles97;
   bad.pop_back();

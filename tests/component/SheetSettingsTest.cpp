@@ -392,6 +392,52 @@ TEST(PrintSettingsTest, PaperSizeDimensions) {
   }
 }
 
+// A file LibreOffice wrote (tests/fixtures/settings): print titles of both
+// kinds are a union in a PtgMemFunc, and a sheet protected without a
+// password is protected.
+TEST(PrintSettingsTest, LibreOfficesSettingsReadThroughTheComponent) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(
+      Utf8ToUtf16((std::filesystem::path(TALLYRA_FIXTURE_DIR) / "settings" / "settings.xls").string()));
+  ASSERT_EQ(doc->Count(), 3);
+  TXLSWorksheet& titles = *doc->Items(0);
+  TXLSPrintSettings& print = titles.PrintSettings();
+  int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+  ASSERT_TRUE(print.GetPrintArea(c1, r1, c2, r2));
+  EXPECT_EQ((std::array<int32_t, 4>{c1, r1, c2, r2}), (std::array<int32_t, 4>{0, 0, 3, 19}));
+  ASSERT_TRUE(print.GetPrintTitles(c1, c2, r1, r2));
+  EXPECT_EQ((std::array<int32_t, 4>{c1, c2, r1, r2}), (std::array<int32_t, 4>{0, 0, 0, 1}));
+  EXPECT_TRUE(print.GetPrintTitlesCols(c1, c2));
+  EXPECT_TRUE(print.GetPrintTitlesRows(r1, r2));
+  ASSERT_EQ(print.HorizPagebreaks().Count(), 1);
+  EXPECT_EQ(print.HorizPagebreaks().Items(0)->Row(), 10);
+  ASSERT_EQ(print.VertPagebreaks().Count(), 1);
+  EXPECT_EQ(print.VertPagebreaks().Items(0)->Col(), 2);
+  EXPECT_EQ(print.HeaderFooter().OddHeader(), u"&CReport");
+  EXPECT_EQ(print.HeaderFooter().OddFooter(), u"&RPage &P");
+  EXPECT_NEAR(print.MarginLeftCm(), 2.0, 0.001);
+  EXPECT_NEAR(print.MarginRightCm(), 1.5, 0.001);
+  EXPECT_EQ(print.FitWidth(), 1);
+  EXPECT_EQ(print.FitHeight(), 3);
+  EXPECT_TRUE(titles.WorkspaceOptions().contains(TWorkspaceOption::woFitToPage));
+  EXPECT_FALSE(titles.Protection().Sheet());
+
+  TXLSWorksheet& rows = *doc->Items(1);
+  EXPECT_FALSE(rows.PrintSettings().GetPrintTitlesCols(c1, c2));
+  ASSERT_TRUE(rows.PrintSettings().GetPrintTitlesRows(r1, r2));
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(r2, 0);
+  EXPECT_TRUE(rows.Protection().Sheet());
+  EXPECT_EQ(rows.XwSheet().SheetProtection().Password, 0);
+
+  TXLSWorksheet& cols = *doc->Items(2);
+  ASSERT_TRUE(cols.PrintSettings().GetPrintTitlesCols(c1, c2));
+  EXPECT_EQ(c2, 1);
+  EXPECT_FALSE(cols.PrintSettings().GetPrintTitlesRows(r1, r2));
+  EXPECT_EQ(r2, 65535);
+  EXPECT_TRUE(doc.Reports.empty());
+}
+
 // --- Pane -------------------------------------------------------------------------------
 
 TEST(PaneTest, TypeAndSplitPositions) {
