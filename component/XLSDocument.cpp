@@ -240,6 +240,9 @@ void TXLSDocument::SaveToFile(const std::u16string& AFilename) {
 
 void TXLSDocument::SaveToStream(TStream& AStream) {
   if (!FBIFF) throw Exception("Zip-packaged workbooks can not be written");
+  // Not the whole write preparation (the right-to-left choice stays with
+  // SaveToFile), but the selections the user made go with the file.
+  StoreSelections();
   FBIFF->WriteToStream(&AStream);
 }
 

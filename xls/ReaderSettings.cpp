@@ -925,6 +925,10 @@ bool ReadSheetValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const u
   case BIFFID_DEFAULTROWHEIGHT:
     ASheet.SheetFormatPr().DefaultRowHeight = GetWord(ABody, 2);
     return true;
+  case BIFFID_PROTECT:
+    // A sheet protected without a password is protected all the same.
+    ASheet.SheetProtection().Sheet = WordIsOne(ABody);
+    return true;
   case BIFFID_PASSWORD:
     ASheet.SheetProtection().Password = GetWord(ABody, 0);
     return true;
