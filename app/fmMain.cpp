@@ -4,6 +4,7 @@
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
+#include "app/ExcelExport.h"
 #include "app/ExceptionReport.h"
 #include "app/Exports.h"
 #include "app/MessageWindow.h"
@@ -224,6 +225,7 @@ void TfmMain::CreateActions() {
   connect(ActionOverlayDataFile, &QAction::triggered, this, &TfmMain::ActionOverlayDataFileExecute);
   connect(ActionSave, &QAction::triggered, this, &TfmMain::ActionSaveExecute);
   connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
+  connect(ActionExportExcel, &QAction::triggered, this, &TfmMain::ActionExportExcelExecute);
   connect(ActionBrisanoExport, &QAction::triggered, this, &TfmMain::ActionBrisanoExportExecute);
   connect(ActionFendrakeExport, &QAction::triggered, this, &TfmMain::ActionFendrakeExportExecute);
   connect(ActionUlvrikeLIMSExport, &QAction::triggered, this, &TfmMain::ActionUlvrikeLIMSExportExecute);
@@ -890,7 +892,12 @@ void TfmMain::SaveSettings() {
   s.Flush();
 }
 
-// Text and CSV exports.
+// The Excel export, which asks again itself after a failed write, and the
+// text and CSV exports.
+
+void TfmMain::ActionExportExcelExecute() {
+  RunExcelExport(SaveDialog, *FPlatform.Dialogs, *FPlatform.Shell, *FDatafiles, *FResults);
+}
 
 void TfmMain::ActionBrisanoExportExecute() { RunExportCommand(TExportKind::ekBrisano); }
 

@@ -172,13 +172,14 @@ std::array<uint8_t, 20> XFBody(const TXwXF& AXF, const TXwPalette& APalette) {
   return out;
 }
 
-// [MS-XLS] 2.4.353 XF byte 9 of a cell format: a set bit tells a reader to
-// take that attribute from the cell format rather than from its parent style.
-// LibreOffice honours the bits strictly, so a cell format that leaves its
-// number format or font bit clear shows the style's General and plain font.
-// Each bit is set where the cell format's attribute differs from its
-// parent's, which is what Excel writes; colours of absent lines and of an
-// empty fill carry nothing and are not compared.
+// [MS-XLS] 2.4.353 XF byte 9 of a cell format (CellXF): a set bit says the
+// format sets that attribute group itself, a clear one that it follows its
+// parent style. A reader that goes by the bits shows a cell whose number
+// format or font bit is clear in the style's General and plain font (the
+// LibreOffice and gnumeric of this machine compare with the parent
+// themselves). Each bit is set where the cell format's attribute differs
+// from its parent's, as Excel writes them; colours of absent lines and of
+// an empty fill carry nothing and are not compared.
 uint8_t CellXFUsedFlags(const std::array<uint8_t, 20>& AXF, const std::array<uint8_t, 20>& AParent) {
   auto differ = [&](size_t AFrom, size_t ATo) {
     return !std::equal(AXF.begin() + AFrom, AXF.begin() + ATo, AParent.begin() + AFrom);

@@ -47,7 +47,7 @@ inline std::vector<TFilledCell> FilledCells() {
       {0, 1, 1, K::Text, u"C:\\data\\A-1.D", 0, u"", false, TXwHorizAlignment::chaRight, ""},
       {0, 2, 1, K::Number, u"", 12.3456, u"0.000", false, general, "12.346"},
       {0, 3, 1, K::Date, u"", 45000.25, u"", false, general, ""},
-      {0, 4, 1, K::Number, u"", 1234.5, KKrona, false, general, "\"1,234.50 kr\""},
+      {0, 4, 1, K::Number, u"", 1234.5, KKrona, false, general, "1,234.50 kr"},
       {0, 0, 2, K::Text, u"Z\u00FCrich \u00B5g \u03A9", 0, u"", false, general, ""},
       {0, 2, 2, K::Number, u"", 0.46, u"0.0", false, general, "0.5"},
       {0, 3, 2, K::Date, u"", 45000.0, u"", false, general, ""},

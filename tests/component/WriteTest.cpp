@@ -83,8 +83,8 @@ TEST(WriteTest, AFilledWorkbookReadsBackWithItsValuesAndFormats) {
   EXPECT_TRUE(back.Reports.empty());
 }
 
-// [MS-XLS] XF byte 9: a reader takes an attribute from the cell format only
-// where its bit is set, else from the parent style (LibreOffice does so).
+// [MS-XLS] XF byte 9: a reader that goes by the bits takes an attribute from
+// the cell format only where its bit is set, else from the parent style.
 TEST(WriteTest, CellFormatsMarkTheAttributesThatDifferFromTheirStyle) {
   test::TCapturingDocument doc;
   test::FillWorkbook(*doc);

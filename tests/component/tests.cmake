@@ -1,12 +1,14 @@
 # The component against python3-xlrd run live: every ChemStation REPORT01.xls
 # under the shared samples, loaded through TXLSDocument and read through the
-# worksheet API, equals xlrd_dump.py's cells section. Debian installs xlrd for
+# worksheet API, equals xlrd_dump.py's cells section; a workbook written
+# through the component reads in xlrd, LibreOffice and gnumeric as written. Debian installs xlrd for
 # /usr/bin/python3, which is preferred over any other python3 on the PATH.
 find_program(TALLYRA_COMPONENT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT TALLYRA_COMPONENT_PYTHON)
   find_program(TALLYRA_COMPONENT_PYTHON NAMES python3)
 endif()
-add_executable(component_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/ComponentOracleTest.cpp)
+file(GLOB TALLYRA_COMPONENT_ORACLE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/oracle/*.cpp)
+add_executable(component_oracle_tests ${TALLYRA_COMPONENT_ORACLE_SOURCES})
 target_link_libraries(component_oracle_tests PRIVATE tallyra_component GTest::gtest GTest::gtest_main)
 target_compile_definitions(component_oracle_tests PRIVATE
   TALLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
