@@ -1,6 +1,7 @@
 # The component against python3-xlrd run live: every ChemStation REPORT01.xls
 # under the shared samples, loaded through TXLSDocument and read through the
-# worksheet API, equals xlrd_dump.py's cells section. Debian installs xlrd for
+# worksheet API, equals xlrd_dump.py's cells section; a workbook written
+# through the component reads in xlrd, LibreOffice and gnumeric as written. Debian installs xlrd for
 # /usr/bin/python3, which is preferred over any other python3 on the PATH.
 find_program(TALLYRA_COMPONENT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT TALLYRA_COMPONENT_PYTHON)
