@@ -44,17 +44,14 @@ TXLSSheetLimits TXLSSheetLimits::Of(const TXwManager* AManager) {
 // --- Selected areas ----------------------------------------------------------------
 
 void TXLSSelectedArea::SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  FCol1 = ACol1;
-  FRow1 = ARow1;
-  FCol2 = ACol2;
-  FRow2 = ARow2;
+  SetCol1(ACol1);
+  SetRow1(ARow1);
+  SetCol2(ACol2);
+  SetRow2(ARow2);
 }
 
 void TXLSSelectedArea::Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  FCol1 = std::min(FCol1, ACol1);
-  FRow1 = std::min(FRow1, ARow1);
-  FCol2 = std::max(FCol2, ACol2);
-  FRow2 = std::max(FRow2, ARow2);
+  SetArea(std::min(Col1(), ACol1), std::min(Row1(), ARow1), std::max(Col2(), ACol2), std::max(Row2(), ARow2));
 }
 
 void TXLSSelectedAreas::Init(int32_t ACol, int32_t ARow) { Init(ACol, ARow, ACol, ARow, ACol, ARow); }

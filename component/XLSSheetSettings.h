@@ -71,31 +71,16 @@ struct TXLSSheetLimits {
 
 // One selected rectangle; its corners are its own, and are kept as given
 // (not ordered).
-class TXLSSelectedArea : public TCellArea {
+class TXLSSelectedArea : public TCellAreaImpl {
 public:
-  int32_t GetCol1() const override { return FCol1; }
-  int32_t GetRow1() const override { return FRow1; }
-  int32_t GetCol2() const override { return FCol2; }
-  int32_t GetRow2() const override { return FRow2; }
-  void SetCol1(int32_t AValue) override { FCol1 = AValue; }
-  void SetRow1(int32_t AValue) override { FRow1 = AValue; }
-  void SetCol2(int32_t AValue) override { FCol2 = AValue; }
-  void SetRow2(int32_t AValue) override { FRow2 = AValue; }
-
-  TXLSCellArea AsRect() const { return MakeCellArea(FCol1, FRow1, FCol2, FRow2); }
+  TXLSCellArea AsRect() const { return MakeCellArea(Col1(), Row1(), Col2(), Row2()); }
   bool Hit(int32_t ACol, int32_t ARow) const {
-    return ACol >= FCol1 && ACol <= FCol2 && ARow >= FRow1 && ARow <= FRow2;
+    return ACol >= Col1() && ACol <= Col2() && ARow >= Row1() && ARow <= Row2();
   }
   void SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
   // Widens the area to the smallest rectangle that covers it and the given
   // one (unlike TCellArea's test of the same name, which changes nothing).
   void Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
-
-private:
-  int32_t FCol1 = 0;
-  int32_t FRow1 = 0;
-  int32_t FCol2 = 0;
-  int32_t FRow2 = 0;
 };
 
 // The areas a user selected on a sheet, with the active cell. A new list

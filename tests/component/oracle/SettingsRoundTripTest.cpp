@@ -191,6 +191,17 @@ struct TScratch {
     fs::create_directories(Dir);
   }
   ~TScratch() { fs::remove_all(Dir); }
+
+  // LibreOffice's fixture with every setting made, written here.
+  fs::path WriteSettings() const {
+    test::TCapturingDocument doc;
+    doc->LoadFromFile(Utf8ToUtf16((kBiffDir / "libreoffice.xls").string()));
+    SetEverything(*doc);
+    const fs::path file = Dir / "settings.xls";
+    doc->SaveToFile(Utf8ToUtf16(file.string()));
+    EXPECT_TRUE(doc.Reports.empty());
+    return file;
+  }
 };
 
 std::vector<std::string> RunLines(const std::string& ACommand) {
@@ -204,12 +215,7 @@ std::set<std::string> AsSet(const std::vector<std::string>& ALines) { return {AL
 
 TEST(SettingsRoundTrip, OurReaderReadsBackWhatWasSet) {
   TScratch scratch("tallyra-settings-ours");
-  test::TCapturingDocument doc;
-  doc->LoadFromFile(Utf8ToUtf16((kBiffDir / "libreoffice.xls").string()));
-  SetEverything(*doc);
-  const fs::path file = scratch.Dir / "settings.xls";
-  doc->SaveToFile(Utf8ToUtf16(file.string()));
-  EXPECT_TRUE(doc.Reports.empty());
+  const fs::path file = scratch.WriteSettings();
 
   test::TCapturingDocument back;
   back->LoadFromFile(Utf8ToUtf16(file.string()));
@@ -221,11 +227,7 @@ TEST(SettingsRoundTrip, OurReaderReadsBackWhatWasSet) {
 
 TEST(SettingsRoundTrip, XlrdReadsPanesBreaksViewsAndNames) {
   TScratch scratch("tallyra-settings-xlrd");
-  test::TCapturingDocument doc;
-  doc->LoadFromFile(Utf8ToUtf16((kBiffDir / "libreoffice.xls").string()));
-  SetEverything(*doc);
-  const fs::path file = scratch.Dir / "settings.xls";
-  doc->SaveToFile(Utf8ToUtf16(file.string()));
+  const fs::path file = scratch.WriteSettings();
 
   const auto lines = AsSet(RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +
                                     test::ShellQuote((kScriptDir / "xlrd_settings.py").string()) + " " +
@@ -262,11 +264,7 @@ TEST(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection) {
     GTEST_SKIP() << "soffice is not installed";
   }
   TScratch scratch("tallyra-settings-soffice");
-  test::TCapturingDocument doc;
-  doc->LoadFromFile(Utf8ToUtf16((kBiffDir / "libreoffice.xls").string()));
-  SetEverything(*doc);
-  const fs::path file = scratch.Dir / "settings.xls";
-  doc->SaveToFile(Utf8ToUtf16(file.string()));
+  const fs::path file = scratch.WriteSettings();
 
   // A profile of its own: another soffice running at the same time would
   // hold the user's.

@@ -105,20 +105,17 @@ def main(path):
         if header_cols or header_rows:
             print("titles\t%s\tcols=%d\trows=%d" % (name, header_cols, header_rows))
 
-        # Columns and rows in order, inside header groups or not.
-        col_breaks, row_breaks = [], []
-        index = 0
-        for column in table.iter(q("table:table-column")):
-            n = repeated(column, "table:number-columns-repeated")
-            if breaks_before(column.get(q("table:style-name")), "style:table-column-properties"):
-                col_breaks.append(index)
-            index += n
-        index = 0
-        for row in table.iter(q("table:table-row")):
-            n = repeated(row, "table:number-rows-repeated")
-            if breaks_before(row.get(q("table:style-name")), "style:table-row-properties"):
-                row_breaks.append(index)
-            index += n
+        def breaks(kind):
+            """The 0-based columns or rows with a page break before them,
+            counted in order inside header groups or not."""
+            found, index = [], 0
+            for element in table.iter(q("table:table-" + kind)):
+                if breaks_before(element.get(q("table:style-name")), "style:table-%s-properties" % kind):
+                    found.append(index)
+                index += repeated(element, "table:number-%ss-repeated" % kind)
+            return found
+
+        col_breaks, row_breaks = breaks("column"), breaks("row")
         if row_breaks:
             print("rowbreaks\t%s\t%s" % (name, "\t".join(str(r) for r in row_breaks)))
         if col_breaks:
