@@ -18,7 +18,7 @@
 
 namespace tallyra::test {
 
-enum class TRefKind { Blank, Number, Text, Boolean };
+enum class TRefKind { Blank, Number, Text, Boolean, Error };
 
 struct TRefCell {
   TRefKind Kind = TRefKind::Blank;
@@ -167,6 +167,10 @@ inline std::map<TRefPos, TRefCell> SheetCells(TXLSWorksheet& ASheet) {
       c.Kind = TRefKind::Boolean;
       c.Boolean = TXLSCellMMU::GetBoolean(item);
       break;
+    case TXLSCellType::xctError:
+      c.Kind = TRefKind::Error;
+      c.Text = CellErrorToErrorText(TXLSCellMMU::GetError(item));
+      break;
     default:
       break;
     }
@@ -192,9 +196,20 @@ inline std::string RefCellText(const TRefCell& C) {
   case TRefKind::Boolean:
     out << (C.Boolean ? "TRUE" : "FALSE");
     break;
+  case TRefKind::Error:
+    out << Utf16ToUtf8(C.Text);
+    break;
   }
   if (C.Style) out << "#" << C.Style;
   return out.str();
+}
+
+// The sheet's cells as text, row by row: "A1=1 B1='x'#3 A2=_".
+inline std::string DumpCells(TXLSWorksheet& ASheet) {
+  std::string text;
+  for (const auto& [p, c] : SheetCells(ASheet))
+    text += (text.empty() ? "" : " ") + RefText(p) + "=" + RefCellText(c);
+  return text;
 }
 
 // Every difference between the sheet and the model, one line each.
