@@ -22,14 +22,15 @@
 
 namespace tallyra::app::test {
 
-// Tallyra started by a (simulated) ChemStation for instrument 1, instance 1.
+// Tallyra started by a (simulated) ChemStation for instrument 1, instance 1
+// (or by the user, without a link, when a fixture clears WithLink first).
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
     Sim = std::make_unique<TSimulatedChemStation>(FDir.filePath("cs"));
     Sim->Configure(P.Environment);
-    P.Platform().Arguments = QStringList{"1", "1"};
+    P.Platform().Arguments = WithLink ? QStringList{"1", "1"} : QStringList{};
     Trigger = ExcludeTrailingPathDelimiter(Sim->TriggerFolder());
     Temp = ExcludeTrailingPathDelimiter(Sim->TempFolder());
   }
@@ -66,6 +67,7 @@ protected:
   std::unique_ptr<TSimulatedChemStation> Sim;
   std::unique_ptr<TProgram> Program;
   int Closed = 0;
+  bool WithLink = true;
 };
 
 class MainWindowReadTest : public MainWindowTest {

@@ -400,8 +400,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(grid.Columns().IndexOfID(dcName), 1);
   EXPECT_EQ(grid.Columns().IndexOfID(dcPath), 2);
   EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcFile)), 140);
-  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcName)), 120);
-  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcPath)), 200);
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcName)), grid.ScaledWidth(120));
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcPath)), grid.ScaledWidth(200));
   EXPECT_EQ(store.ReadInteger(Sec(), "pnFolders.Width"), 250);
   EXPECT_EQ(store.ReadString(Sec(), "Expanded"), "True");
   m.show();
@@ -987,18 +987,33 @@ TEST_F(MainWindowCommandTest, SetBlankAsksWithTheChemStationFileAndClearBlankRer
   EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
   EXPECT_EQ(Main().Results().Peaks.Count(), 7); // A.D's results went with its workbooks
 
-  // Clear Blank on all three: workbooks deleted, each read again.
+  // Clear Blank on all three: only A.D has a blank to clear. The others keep
+  // their workbooks and results: nothing changes for them, and without
+  // ChemStation their results could never be made again.
   SelectRows(1, 3);
-  const qsizetype readsBefore = Reader->ReadOrder.size();
+  qsizetype readsBefore = Reader->ReadOrder.size();
   P.Dialogs.Answers = {mrOk};
   Main().ActionClearBlank->trigger();
   EXPECT_EQ(P.Dialogs.Messages.back().Text, "Clear blank for the selected files?");
-  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 3);
+  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 1);
   EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
   EXPECT_FALSE(Exists("A.D", "blank.d"));
-  EXPECT_FALSE(Exists("B.D", "REPORT01.XLS"));
-  EXPECT_EQ(Main().Results().Peaks.Count(), 0);
-  EXPECT_EQ(Main().StatusBar->PanelText(4), "Peaks 0");
+  EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_TRUE(Exists("B.D", "DA01.XLS"));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
+  EXPECT_EQ(Main().StatusBar->PanelText(4), "Peaks 7");
+
+  // Set Blank where B.D has that blank already: only A.D changes.
+  test::WriteFile(File("B.D").FullPath + "/ty.ini", ("[blank]\r\nfile=" + blank + "\r\n").toUtf8());
+  SelectRows(RowOf("A.D"), RowOf("B.D"));
+  readsBefore = Reader->ReadOrder.size();
+  P.Dialogs.Answers = {mrOk};
+  Main().ActionSetBlank->trigger();
+  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 1);
+  EXPECT_EQ(File("A.D").BlankFile, blank);
+  EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_FALSE(Exists("B.D", "blank.d"));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
 }
 
 TEST_F(MainWindowCommandTest, DeleteResultsAndRemoveFromListNeedTheGridActive) {
