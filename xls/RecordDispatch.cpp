@@ -134,6 +134,7 @@ constexpr auto KTable = std::to_array<TRecordDispatchRow>({
     Dropped(BIFFID_NUMBER, "NUMBER"),
     Dropped(BIFFID_LABEL, "LABEL"),
     Dropped(BIFFID_BOOLERR, "BOOLERR"),
+    Dropped(BIFFID_FORMULA_3, "FORMULA"), // read as FORMULA
     Dropped(BIFFID_ROW, "ROW"),
     Dropped(BIFFID_INDEX, "INDEX"), // in flat files it switches to the sheet's storage
     Dropped(BIFFID_NAME_2, "NAME", G::rgBIFF8),
@@ -144,6 +145,7 @@ constexpr auto KTable = std::to_array<TRecordDispatchRow>({
     Kept(BIFFID_XF_3, "XF", G::rgAll),
     Dropped(BIFFID_RK, "RK"),
     Dropped(BIFFID_STYLE, "STYLE"),
+    Dropped(BIFFID_FORMULA_4, "FORMULA"), // read as FORMULA
     Dropped(BIFFID_FORMAT, "FORMAT"),
     Kept(BIFFID_XF_4, "XF", G::rgAll),
     Kept(BIFFID_SHEETEXT, "SHEETEXT", G::rgAll),

@@ -2,6 +2,7 @@
 
 #include "workbook/CellStore.h"
 #include "workbook/Manager.h"
+#include "workbook/References.h"
 #include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
@@ -52,6 +53,7 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
   FSettings.Workbook = &FManager.Workbook();
   FSettings.Worksheets = &FManager.Worksheets();
   FSettings.Errors = &FManager.Errors();
+  FSettings.Warn = [this](const std::string& AWhat) { FReader.Warn(AWhat); };
   FSettings.ReadNextIf = [this](uint16_t ARecId, TBytes& ABody) {
     if (FReader.PeekNextId() != ARecId) return false;
     TBIFFHeader header;
@@ -67,6 +69,9 @@ void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
 }
 
 TExtraObjects* TXLSReaderModel::ExtraObjects() { return &FXLS.ExtraObjects(); }
+void TXLSReaderModel::Warning(int32_t AErrorNo, const std::u16string& AText) {
+  FManager.Errors().Warning(AText, AErrorNo);
+}
 bool TXLSReaderModel::Aborted() const { return FXLS.Aborted(); }
 bool TXLSReaderModel::HasProgress() const { return static_cast<bool>(FXLS.OnProgress()); }
 void TXLSReaderModel::Progress(int32_t APercent) { FXLS.OnProgress()(FXLS, APercent); }
@@ -141,10 +146,18 @@ void TXLSReaderModel::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, dou
   // [MS-XLS] numbers are finite; the cell store holds no other. An infinity
   // or NaN some writers put (SheetJS writes DBL_MAX as infinity) is shown as
   // Excel shows a number out of range rather than lose the workbook.
-  if (!std::isfinite(AValue)) return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  if (!std::isfinite(AValue)) {
+    NotFinite(ACol, ARow);
+    return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  }
   if (!ToEvent(ACol, ARow)) return Cells().StoreFloat(ACol, ARow, AStyle, AValue);
   FManager.EventCell().SetAsFloat(AValue);
   FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::NotFinite(int32_t ACol, int32_t ARow) {
+  const std::u16string sheet = FCurrXwSheet ? FCurrXwSheet->QuotedName() + u"!" : std::u16string();
+  Warning(XLSERR_READ_NOT_FINITE, sheet + CellRefText(ACol, ARow));
 }
 
 void TXLSReaderModel::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) {
@@ -174,6 +187,7 @@ void TXLSReaderModel::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXw
 void TXLSReaderModel::StoreFormula(const TXLSReadFormula& AFormula) {
   TXLSReadFormula F = AFormula;
   if (F.CellType == TXLSCellType::xctFloatFormula && !std::isfinite(F.Number)) {
+    NotFinite(F.Col, F.Row);
     F.CellType = TXLSCellType::xctErrorFormula; // as StoreFloat
     F.Error = TXwCellError::errNum;
   }
