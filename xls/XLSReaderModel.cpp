@@ -8,6 +8,7 @@
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tallyra {
@@ -296,7 +297,25 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
     return;
   case BIFFID_NAME:
   case BIFFID_NAME_2:
-    ReadNAME(FManager.Workbook().DefinedNames(), body);
+    if (AReader.IsBIFF8()) {
+      ReadNAME(FManager.Workbook().DefinedNames(), body);
+    } else {
+      // Excel 5 names, whose tokens name sheets by their BOUNDSHEET index.
+      const auto sheetOfTab = [this](int32_t ATab) {
+        if (ATab < 0 || ATab >= static_cast<int32_t>(FSettings.Boundsheets.size()) ||
+            !FSettings.Boundsheets[static_cast<size_t>(ATab)].IsWorksheet())
+          return -1;
+        return static_cast<int32_t>(std::count_if(FSettings.Boundsheets.begin(),
+                                                  FSettings.Boundsheets.begin() + ATab,
+                                                  [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }));
+      };
+      bool read = true;
+      const TXwDefinedName* n =
+          ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), sheetOfTab, read);
+      if (!read)
+        AReader.Warn("the definition of the Excel 5 name \"" + Utf16ToUtf8(n->Name()) +
+                     "\" is no reference of this workbook and is not read");
+    }
     return;
   default:
     break;
