@@ -14,8 +14,8 @@ namespace {
 
 // Excel 97 3-D reference tokens in every class ([MS-XLS] 2.5.198.84 PtgRef3d,
 // 2.5.198.30 PtgArea3d): id, ixti u16, then the cell or area in the BIFF8
-// layout (rows u16; columns u16 whose bit 14 flags a relative row and bit 15
-// a relative column).
+// layout (rows u16; columns u16 whose bit 14 flags a relative column and bit
+// 15 a relative row, [MS-XLS] 2.5.198.36 ColRelU).
 constexpr uint8_t PTG_REF3D = 0x3A;
 constexpr uint8_t PTG_AREA3D = 0x3B;
 constexpr size_t PTG_REF3D_SIZE = 7;
@@ -29,10 +29,10 @@ int32_t FlagRow(int32_t ARow, bool AAbs) {
   return static_cast<int32_t>(static_cast<uint32_t>(ARow) | (AAbs ? PTGS_ABS_ROW : 0u));
 }
 
-// A BIFF8 column word: the column in bits 0-13, bit 14 relative row, bit 15
-// relative column.
-int32_t Biff8Col(uint16_t AWord) { return FlagCol(AWord & 0x3FFF, (AWord & 0x8000) == 0); }
-int32_t Biff8Row(uint16_t ARow, uint16_t AColWord) { return FlagRow(ARow, (AColWord & 0x4000) == 0); }
+// A BIFF8 column word: the column in bits 0-13, bit 14 relative column, bit
+// 15 relative row.
+int32_t Biff8Col(uint16_t AWord) { return FlagCol(AWord & 0x3FFF, (AWord & 0x4000) == 0); }
+int32_t Biff8Row(uint16_t ARow, uint16_t AColWord) { return FlagRow(ARow, (AColWord & 0x8000) == 0); }
 
 // One cell of a reference, "$" flags included; never raises.
 bool ParseOneCell(std::u16string_view AText, int32_t& ACol, int32_t& ARow, bool& AAbsCol, bool& AAbsRow) {
@@ -128,7 +128,8 @@ std::u16string FlaggedRefText(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32
                              (static_cast<uint32_t>(ARow) & PTGS_ABS_ROW) != 0);
   };
   std::u16string text = cell(ACol1, ARow1);
-  if (AIsArea) text += u":" + cell(ACol2, ARow2);
+  // An area of one cell, flags and all, is written as that cell.
+  if (AIsArea && (ACol1 != ACol2 || ARow1 != ARow2)) text += u":" + cell(ACol2, ARow2);
   return text;
 }
 
@@ -333,6 +334,13 @@ bool TXLSFormulaHandler::AnalyzeAreas(std::span<const uint8_t> APtgs,
 }
 
 std::u16string TXLSFormulaHandler::DecodeFormula(std::span<const uint8_t> APtgs) const {
+  std::u16string text = ReferenceText(APtgs);
+  if (text.empty() && APtgs.size() > 1 && APtgs[0] == PTGS_EXCEL97_FORM)
+    text = ReferenceListText(APtgs.subspan(1));
+  return text;
+}
+
+std::u16string TXLSFormulaHandler::ReferenceText(std::span<const uint8_t> APtgs) const {
   TXLS3dCellArea area;
   switch (Analyze(APtgs, area)) {
   case TXwSimpleNameType::xsntRef:
@@ -353,6 +361,62 @@ std::u16string TXLSFormulaHandler::DecodeFormula(std::span<const uint8_t> APtgs)
     text += QuotedSheetName(a.SheetIndex) + u"!" + FlaggedRefText(a.Col1, a.Row1, a.Col2, a.Row2, r.IsArea);
   }
   return text;
+}
+
+// A list of 3-D references joined by PtgUnion, in a PtgMemFunc or not, as a
+// print area of several areas holds it ([MS-XLS] 2.5.198.66 PtgMemFunc,
+// 2.5.198.95 PtgUnion): "Sheet1!$A$1:$B$2,Sheet1!$D$1". Anything else is no
+// text of this layer (empty).
+std::u16string TXLSFormulaHandler::ReferenceListText(std::span<const uint8_t> ATokens) const {
+  constexpr uint8_t PTG_UNION = 0x10, PTG_PAREN = 0x15, PTG_MEMFUNC = 0x29;
+  constexpr uint8_t PTG_REFERR3D = 0x3C, PTG_AREAERR3D = 0x3D;
+  std::vector<std::u16string> stack;
+  for (size_t at = 0; at < ATokens.size();) {
+    const uint8_t id = PtgToRefClass(ATokens[at]);
+    size_t size = 0;
+    switch (id) {
+    case PTG_MEMFUNC: // its cce: the tokens of the list follow
+      size = 3;
+      break;
+    case PTG_REF3D:
+    case PTG_AREA3D:
+    case PTG_REFERR3D:
+    case PTG_AREAERR3D: {
+      const bool area = id == PTG_AREA3D || id == PTG_AREAERR3D;
+      size = area ? PTG_AREA3D_SIZE : PTG_REF3D_SIZE;
+      if (at + size > ATokens.size()) return {};
+      if (id == PTG_REFERR3D || id == PTG_AREAERR3D) {
+        stack.push_back(CellErrorToErrorText(TXwCellError::errRef));
+        break;
+      }
+      std::vector<uint8_t> one{PTGS_EXCEL97_FORM};
+      one.insert(one.end(), ATokens.begin() + static_cast<ptrdiff_t>(at),
+                 ATokens.begin() + static_cast<ptrdiff_t>(at + size));
+      std::u16string text = ReferenceText(one);
+      if (text.empty()) return {};
+      stack.push_back(std::move(text));
+      break;
+    }
+    case PTG_PAREN:
+      // LibreOffice puts the list of a print area in parentheses; like Excel
+      // and xlrd, the list is written without them.
+      size = 1;
+      if (stack.empty()) return {};
+      break;
+    case PTG_UNION: {
+      size = 1;
+      if (stack.size() < 2) return {};
+      std::u16string right = std::move(stack.back());
+      stack.pop_back();
+      stack.back() += u"," + right;
+      break;
+    }
+    default:
+      return {};
+    }
+    at += size;
+  }
+  return stack.size() == 1 ? stack.front() : std::u16string();
 }
 
 void TXLSFormulaHandler::AdjustSheetIndex(std::vector<uint8_t>& APtgs, int32_t ASheetIndex,
