@@ -213,32 +213,6 @@ void TXwConditionalFormatting::Clear() {
   FCfRules.Clear();
 }
 
-bool TXwConditionalFormatting::Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  return FSQRef.AreaInAreas(ACol1, ARow1, ACol2, ARow2);
-}
-
-void TXwConditionalFormatting::Copy(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
-                                    int32_t ADeltaCol, int32_t ADeltaRow) {
-  FSQRef.Copy(ACol1, ARow1, ACol2, ARow2, ADeltaCol, ADeltaRow);
-}
-
-void TXwConditionalFormatting::Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  FSQRef.Delete(ACol1, ARow1, ACol2, ARow2);
-}
-
-void TXwConditionalFormatting::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  FSQRef.Include(ACol1, ARow1, ACol2, ARow2);
-}
-
-void TXwConditionalFormatting::Move(int32_t ADeltaCol, int32_t ADeltaRow) {
-  FSQRef.Move(ADeltaCol, ADeltaRow);
-}
-
-void TXwConditionalFormatting::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
-                                    int32_t ADeltaCol, int32_t ADeltaRow) {
-  FSQRef.Move(ACol1, ARow1, ACol2, ARow2, ADeltaCol, ADeltaRow);
-}
-
 void TXwConditionalFormatting::Assign(const TXLSMoveCopyItem& ASource) {
   if (&ASource == this) return;
   const auto* source = dynamic_cast<const TXwConditionalFormatting*>(&ASource);

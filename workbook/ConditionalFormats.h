@@ -6,11 +6,11 @@
 //
 // A conditional format follows its cells when rows and columns are
 // inserted, deleted, copied or moved: its area operations work on its cell
-// areas (SQRef), and the list's move-and-copy operations (TXLSMoveCopyList)
+// areas (SQRef, TXwCellAreasItem), and the list's move-and-copy operations (TXLSMoveCopyList)
 // call them for every format. The component may hand out subclasses through
 // the class factory; without one the list makes formats of this class.
 
-#include "workbook/CellAreas.h"
+#include "workbook/CellAreasItem.h"
 #include "workbook/ClassFactory.h"
 #include "workbook/Color.h"
 #include "workbook/ErrorManager.h"
@@ -371,7 +371,7 @@ public:
 };
 
 // One conditional format: its cells and its rules in file order.
-class TXwConditionalFormatting : public TXLSMoveCopyItem {
+class TXwConditionalFormatting : public TXwCellAreasItem {
 public:
   bool Pivot() const { return FPivot; }
   void SetPivot(bool AValue) { FPivot = AValue; }
@@ -383,18 +383,12 @@ public:
   // Empties the cells and the rules; Pivot stays.
   void Clear();
 
-  // The cells follow the sheet's structure edits.
-  bool Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
-  void Copy(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
-            int32_t ADeltaRow) override;
-  void Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
-  void Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
-  void Move(int32_t ADeltaCol, int32_t ADeltaRow) override;
-  void Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
-            int32_t ADeltaRow) override;
   // Pivot, the cells and copies of the rules. ASource must be a conditional
   // format.
   void Assign(const TXLSMoveCopyItem& ASource) override;
+
+protected:
+  TCellAreas& ItemAreas() override { return FSQRef; }
 
 private:
   bool FPivot = false;

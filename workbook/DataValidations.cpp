@@ -22,30 +22,6 @@ void TXwDataValidation::Clear() {
   FFormula2.clear();
 }
 
-bool TXwDataValidation::Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  return FSqref.AreaInAreas(ACol1, ARow1, ACol2, ARow2);
-}
-
-void TXwDataValidation::Copy(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
-                             int32_t ADeltaRow) {
-  FSqref.Copy(ACol1, ARow1, ACol2, ARow2, ADeltaCol, ADeltaRow);
-}
-
-void TXwDataValidation::Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  FSqref.Delete(ACol1, ARow1, ACol2, ARow2);
-}
-
-void TXwDataValidation::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  FSqref.Include(ACol1, ARow1, ACol2, ARow2);
-}
-
-void TXwDataValidation::Move(int32_t ADeltaCol, int32_t ADeltaRow) { FSqref.Move(ADeltaCol, ADeltaRow); }
-
-void TXwDataValidation::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
-                             int32_t ADeltaRow) {
-  FSqref.Move(ACol1, ARow1, ACol2, ARow2, ADeltaCol, ADeltaRow);
-}
-
 void TXwDataValidation::Assign(const TXLSMoveCopyItem& ASource) {
   if (&ASource == this) return;
   const auto* s = dynamic_cast<const TXwDataValidation*>(&ASource);

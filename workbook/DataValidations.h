@@ -7,7 +7,7 @@
 // on its cell areas (Sqref). The component may hand out subclasses through
 // the class factory; without one the list makes validations of this class.
 
-#include "workbook/CellAreas.h"
+#include "workbook/CellAreasItem.h"
 #include "workbook/ClassFactory.h"
 
 #include <cstdint>
@@ -51,7 +51,7 @@ enum class TXwDataValidationOperator : uint8_t {
   x12dvoGreaterThanOrEqual
 };
 
-class TXwDataValidation : public TXLSMoveCopyItem {
+class TXwDataValidation : public TXwCellAreasItem {
 public:
   TXwDataValidation() { Clear(); }
 
@@ -91,16 +91,11 @@ public:
   // cells.
   void Clear();
 
-  bool Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
-  void Copy(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
-            int32_t ADeltaRow) override;
-  void Delete(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
-  void Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
-  void Move(int32_t ADeltaCol, int32_t ADeltaRow) override;
-  void Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
-            int32_t ADeltaRow) override;
   // Every field and the cells. ASource must be a validation.
   void Assign(const TXLSMoveCopyItem& ASource) override;
+
+protected:
+  TCellAreas& ItemAreas() override { return FSqref; }
 
 private:
   TXwDataValidationType FType;
