@@ -217,6 +217,7 @@ void TfmMain::CreateActions() {
   connect(ActionOverlayDataFile, &QAction::triggered, this, &TfmMain::ActionOverlayDataFileExecute);
   connect(ActionSave, &QAction::triggered, this, &TfmMain::ActionSaveExecute);
   connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
+  connect(ActionExportExcel, &QAction::triggered, this, &TfmMain::ActionExportExcelExecute);
   connect(ActionBrisanoExport, &QAction::triggered, this, &TfmMain::ActionBrisanoExportExecute);
   connect(ActionFendrakeExport, &QAction::triggered, this, &TfmMain::ActionFendrakeExportExecute);
   connect(ActionUlvrikeLIMSExport, &QAction::triggered, this, &TfmMain::ActionUlvrikeLIMSExportExecute);

@@ -267,7 +267,9 @@ private:
   bool FShown = false;
   int FFoldersWidth = 166;
 
-  // The text and CSV exports for the customers and the area CSV export.
+  // The Excel export (ExcelExport.h) and the text and CSV exports for the
+  // customers and the area CSV export.
+  void ActionExportExcelExecute();
   void ActionBrisanoExportExecute();
   void ActionFendrakeExportExecute();
   void ActionUlvrikeLIMSExportExecute();

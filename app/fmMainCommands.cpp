@@ -6,6 +6,7 @@
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
+#include "app/ExcelExport.h"
 #include "app/ExceptionReport.h"
 #include "app/Exports.h"
 #include "app/MessageWindow.h"
@@ -96,6 +97,11 @@ void TfmMain::ActionSaveExecute() { ChemStation->RunMacro({TMacroCommand::SR_Sav
 void TfmMain::ActionCorrelateExecute() {
   FPlatform.Dialogs->MessageDlg(QStringLiteral("Not implemented yet"), TMsgDlgType::mtInformation,
                                 {TMsgDlgBtn::mbOK});
+}
+
+// The Excel export asks again itself after a failed write.
+void TfmMain::ActionExportExcelExecute() {
+  RunExcelExport(SaveDialog, *FPlatform.Dialogs, *FPlatform.Shell, *FDatafiles, *FResults);
 }
 
 void TfmMain::ActionBrisanoExportExecute() { RunExportCommand(TExportKind::ekBrisano); }
