@@ -161,10 +161,6 @@ bool CopyFileWhole(const QString& from, const QString& to) {
   return out.commit();
 }
 
-} // namespace
-
-namespace {
-
 QString CannotWrite(const QString& path) { return QStringLiteral("Cannot write \"%1\".").arg(path); }
 
 // Removes a file, a link (never what it points to) or a folder with everything in it.
