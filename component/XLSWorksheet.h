@@ -364,6 +364,7 @@ private:
   // False when nothing was done (an empty move, a refused merged area).
   bool CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADestCol,
                   int32_t ADestRow, TCopyCellsOptions AOptions, bool AMove);
+  void CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol, bool AMove);
   void ShiftLines(bool AColumns, int32_t AAt, int32_t ACount);
   void CarryFormats(bool AColumns, int32_t AAt, int32_t ACount);
 

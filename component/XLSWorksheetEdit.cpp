@@ -381,19 +381,22 @@ bool TXLSWorksheet::CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
 }
 
 void TXLSWorksheet::CopyColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol) {
-  if (ACol1 == ADestCol) return;
-  CheckColumns(std::min(ACol1, ADestCol), std::max(ACol2, ADestCol));
-  if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, false)) return;
-  FColumns->CopyColumns(ACol1, ACol2, ADestCol);
-  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL);
+  CopyOrMoveColumns(ACol1, ACol2, ADestCol, false);
 }
 
 void TXLSWorksheet::MoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol) {
+  CopyOrMoveColumns(ACol1, ACol2, ADestCol, true);
+}
+
+void TXLSWorksheet::CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol, bool AMove) {
   if (ACol1 == ADestCol) return;
   CheckColumns(std::min(ACol1, ADestCol), std::max(ACol2, ADestCol));
-  if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, true)) return;
-  FColumns->MoveColumns(ACol1, ACol2, ADestCol);
-  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL);
+  if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, AMove)) return;
+  if (AMove)
+    FColumns->MoveColumns(ACol1, ACol2, ADestCol);
+  else
+    FColumns->CopyColumns(ACol1, ACol2, ADestCol);
+  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL); // no place in the file
 }
 
 // The row headers go with their rows as one block: read before the cells
