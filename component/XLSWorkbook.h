@@ -7,7 +7,9 @@
 // the data container, the formula handler and (in Excel 97 mode) the BIFF
 // object this class works with; it is never made alone.
 
+#include "component/XLSFormatCommands.h"
 #include "component/XLSNames.h"
+#include "component/XLSWorkbookSettings.h"
 #include "component/XLSWorksheet.h"
 #include "workbook/ExcelMask.h"
 #include "workbook/FormatSettings.h"
@@ -56,6 +58,8 @@ public:
   // --- File hooks --------------------------------------------------------------------
   // One worksheet object per data worksheet, then the names are compiled.
   void AfterRead();
+  // The used areas, each sheet's selected areas into its view, and the
+  // right-to-left choice of the options (when one was made) into every view.
   void BeforeWrite();
   void CalcDimensions();
   // Formula texts are compiled by a formula compiler this component does not
@@ -167,8 +171,14 @@ public:
   // The locale's paper size; A4 when the locale does not tell.
   TXwPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
   // The active sheet tab of the first workbook window.
-  int32_t SelectedTab() const;
-  void SetSelectedTab(int32_t AValue);
+  int32_t SelectedTab() const { return FWorkbookData->SelectedTab(); }
+  void SetSelectedTab(int32_t AValue) { FWorkbookData->SetSelectedTab(AValue); }
+  // Calculation and workbook options, the first workbook window, the
+  // workbook's format command and its clipboard object.
+  TXLSOptionsDialog& OptionsDialog() const { return *FOptionsDialog; }
+  TXLSWorkbookData& WorkbookData() const { return *FWorkbookData; }
+  TXLSCmdFormat& CmdFormat() const { return *FCmdFormat; }
+  TXLSClipboard& Clipboard() const { return *FXLSClipboard; }
   // The BIFF object's macro project; none outside Excel 97 mode.
   TXLSVBAProject* VBA() const { return FBIFF ? FBIFF->VBA() : nullptr; }
   TXwDocProps& DocProps() const;
@@ -194,6 +204,8 @@ protected:
   TXLSWorkbook() = default;
   // The component's constructor calls this once its members exist.
   void InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AManager, TXLSFormulaHandler& AFormulas);
+  // Every worksheet's selected areas into its view, for the writer.
+  void StoreSelections();
 
   std::unique_ptr<TBIFF5> FBIFF;
 
@@ -214,6 +226,10 @@ private:
   TXLSFormulaHandler* FFormulas = nullptr;
   TXLSDefaultFormat* FDefaultFormat = nullptr;
   TXLSNames* FNames = nullptr;
+  std::unique_ptr<TXLSCmdFormat> FCmdFormat;
+  std::unique_ptr<TXLSOptionsDialog> FOptionsDialog;
+  std::unique_ptr<TXLSWorkbookData> FWorkbookData;
+  std::unique_ptr<TXLSClipboard> FXLSClipboard;
   TXwPaperSize FDefaultPaperSize = TXwPaperSize::psA4;
   bool FShowFormulas = false;
   int32_t FCurrFindSheet = 0;

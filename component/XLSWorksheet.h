@@ -12,6 +12,7 @@
 #include "component/XLSCell.h"
 #include "component/XLSRange.h"
 #include "component/XLSRowsColumns.h"
+#include "component/XLSSheetSettings.h"
 #include "component/XLSStructure.h"
 #include "workbook/CellStore.h"
 #include "workbook/Utils.h"
@@ -53,8 +54,9 @@ public:
   TXLSWorksheet(const TXLSWorksheet&) = delete;
   TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
 
-  // The data worksheet, the columns or the rows object when asked for its
-  // class; nothing for other classes.
+  // The data worksheet, the columns or the rows object, or the selected
+  // areas (as TCellAreas) when asked for its class; nothing for other
+  // classes.
   void* RequestObject(const std::type_info& AClass) const override;
 
   TXwDataWorksheet& XwSheet() const { return *FXwSheet; }
@@ -339,6 +341,18 @@ public:
   // Raises "Not implemented".
   void Assign(const TXLSWorksheet& ASource);
 
+  // --- Settings objects (XLSSheetSettings.h) ---------------------------------------
+  // The areas the user selected, with the active cell; read from the view's
+  // selection when the worksheet object is made, handed back to it by
+  // StoreSelectedAreas (the workbook does so before it is written).
+  TXLSSelectedAreas& SelectedAreas() const { return *FSelectedAreas; }
+  void StoreSelectedAreas() { FSelectedAreas->Store(View()); }
+  // Areas for the program's own use; nothing reads them.
+  TCellAreas& VisibleAreas() const { return *FVisibleAreas; }
+  TXLSPrintSettings& PrintSettings() const { return *FPrintSettings; }
+  TXLSPane& Pane() const { return *FPane; }
+  TXLSSheetProtection& Protection() const { return *FProtection; }
+
 private:
   // The format a new cell at (ACol, ARow) receives.
   int32_t NewCellStyle(int32_t ACol, int32_t ARow) const;
@@ -380,6 +394,11 @@ private:
   std::unique_ptr<TXLSRange> FRange;
   std::unique_ptr<TXLSRows> FRows;
   std::unique_ptr<TXLSColumns> FColumns;
+  std::unique_ptr<TXLSSelectedAreas> FSelectedAreas;
+  std::unique_ptr<TCellAreas> FVisibleAreas;
+  std::unique_ptr<TXLSPrintSettings> FPrintSettings;
+  std::unique_ptr<TXLSPane> FPane;
+  std::unique_ptr<TXLSSheetProtection> FProtection;
   uint32_t FTabColor = 0xF0000000;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;

@@ -47,6 +47,7 @@
 
 #include "workbook/CellArea.h"
 #include "workbook/CellMMU.h"
+#include "workbook/CellStoreDebug.h"
 #include "workbook/FormatSettings.h"
 #include "workbook/SST.h"
 #include "workbook/StyleSheet.h"
@@ -570,6 +571,16 @@ public:
                   const std::function<void(int32_t AString)>& AOnString) const;
   int32_t BlockCount() const { return static_cast<int32_t>(FBlocks.size()); }
 
+  // --- The debug record (CellStoreDebug.h) ------------------------------------------
+  TXLSCellMMUDebugData& DebugData() { return FDebugData; }
+  void SaveDebug(const std::filesystem::path& AFilename) const { FDebugData.Save(AFilename); }
+  void LoadDebug(const std::filesystem::path& AFilename) { FDebugData.Load(AFilename); }
+  // Adds "[Headers = 12 bytes]" (the bytes before a vector's runs) and starts
+  // recording every change of a cell or row header.
+  void BeginDebug();
+  // Adds "Memory used: " and the bytes all blocks hold; stops recording.
+  void EndDebug();
+
   // The row's block made current (the block array grows to reach it); True
   // when the row has a vector. Rows outside 0..1048575 raise "Row index out
   // of range". For the reader and tests: changing items through the block
@@ -619,6 +630,7 @@ private:
   TXLSCellMMUIterate FIterate;
   bool FIterRowActive = false;
   std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
+  TXLSCellMMUDebugData FDebugData{*this};
 };
 
 } // namespace tallyra
