@@ -1,7 +1,8 @@
 // Workbooks edited by random structure edits (StructureDriver.h), written as
 // Excel 97 files and read back by python3-xlrd run live: every cell's value
 // and format (its font's height), the merged areas and the hyperlinks equal
-// the plain model of the edits.
+// the plain model of the edits, and a frozen pane holds the columns and rows
+// it was frozen at.
 
 #include "../../xls/CompoundTestUtil.h"
 #include "../ComponentTestUtil.h"
@@ -94,6 +95,8 @@ TEST(StructureOracle, AnEditedWorkbookReadsBackAsTheModelSays) {
     for (int32_t step = 0; step < 150; ++step)
       driver.Step(what);
     doc.Reports.clear();
+    // A frozen pane: as many columns and rows as asked for.
+    doc->Items(0)->FreezePanes(static_cast<int32_t>(seed % 3), 2);
 
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
@@ -107,7 +110,9 @@ TEST(StructureOracle, AnEditedWorkbookReadsBackAsTheModelSays) {
     std::filesystem::remove(file);
     ASSERT_EQ(status, 0) << "xlrd could not read the written workbook";
     std::sort(got.begin(), got.end());
-    const auto want = ModelLines(*doc, driver.Model);
+    auto want = ModelLines(*doc, driver.Model);
+    want.push_back("pane\t0\t1\t" + std::to_string(seed % 3) + "\t2");
+    std::sort(want.begin(), want.end());
     EXPECT_GT(want.size(), 20u);
     EXPECT_EQ(got, want);
   }
