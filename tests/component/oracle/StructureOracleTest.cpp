@@ -21,6 +21,8 @@
 namespace tallyra {
 namespace {
 
+const std::string KDumpScript = std::string(TALLYRA_SOURCE_DIR) + "/tests/component/oracle/structure_dump.py";
+
 std::string Number(double AValue) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.17g", AValue);
@@ -103,10 +105,9 @@ TEST(StructureOracle, AnEditedWorkbookReadsBackAsTheModelSays) {
         ("tallyra-structure-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".xls");
     doc->SaveToFile(Utf8ToUtf16(file.string()));
     int status = 0;
-    auto got =
-        test::CommandLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(TALLYRA_STRUCTURE_DUMP) +
-                               " " + test::ShellQuote(file.string()),
-                           status);
+    auto got = test::CommandLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(KDumpScript) +
+                                      " " + test::ShellQuote(file.string()),
+                                  status);
     std::filesystem::remove(file);
     ASSERT_EQ(status, 0) << "xlrd could not read the written workbook";
     std::sort(got.begin(), got.end());
