@@ -554,11 +554,12 @@ void TXLSCellMMU::ReleaseCellUses(const TXLSCellItem& ACell) {
 
 // A stored cell's uses: its XF and its string are taken before anything
 // changes (so a missing format or string refuses the call), the replaced
-// cell's given back after.
-void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+// cell's given back after. AWrite puts the cell in place.
+void TXLSCellMMU::StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST,
+                                const std::function<void()>& AWrite) {
   Editor().UseStyle(AStyle);
   try {
-    if (AValue.SST >= 0) FSST.UsesString(AValue.SST);
+    if (ASST >= 0) FSST.UsesString(ASST);
   } catch (...) {
     Editor().FreeStyle(AStyle);
     throw;
@@ -568,9 +569,9 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
   const int32_t oldStyle = replaced ? GetStyle(old) : 0;
   const int32_t oldSST = replaced ? GetStringSST(old) : -1;
   try {
-    WriteValue(ACol, ARow, AStyle, AValue);
+    AWrite();
   } catch (...) {
-    if (AValue.SST >= 0) FSST.ReleaseString(AValue.SST);
+    if (ASST >= 0) FSST.ReleaseString(ASST);
     Editor().FreeStyle(AStyle);
     throw;
   }
@@ -578,6 +579,10 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
     Editor().FreeStyle(oldStyle);
     if (oldSST >= 0) FSST.ReleaseString(oldSST);
   }
+}
+
+void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+  StoreWithUses(ACol, ARow, AStyle, AValue.SST, [&] { WriteValue(ACol, ARow, AStyle, AValue); });
 }
 
 void TXLSCellMMU::StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle, bool) {

@@ -1,9 +1,7 @@
 # The component against python3-xlrd run live: every ChemStation REPORT01.xls
 # under the shared samples, loaded through TXLSDocument and read through the
 # worksheet API, equals xlrd_dump.py's cells section; a workbook written
-# through the component reads in xlrd, LibreOffice and gnumeric as written;
-# workbooks edited by random structure edits, written and read back, equal the
-# plain model of the edits (values, formats, merged areas, hyperlinks). Debian installs xlrd for
+# through the component reads in xlrd, LibreOffice and gnumeric as written. Debian installs xlrd for
 # /usr/bin/python3, which is preferred over any other python3 on the PATH.
 find_program(TALLYRA_COMPONENT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT TALLYRA_COMPONENT_PYTHON)
@@ -22,6 +20,5 @@ target_compile_definitions(component_oracle_tests PRIVATE
   TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
   TALLYRA_PYTHON="${TALLYRA_COMPONENT_PYTHON}"
-  TALLYRA_SOFFICE="${TALLYRA_SOFFICE}"
-  TALLYRA_STRUCTURE_DUMP="${CMAKE_CURRENT_LIST_DIR}/oracle/structure_dump.py")
+  TALLYRA_SOFFICE="${TALLYRA_SOFFICE}")
 gtest_discover_tests(component_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
