@@ -715,9 +715,9 @@ void TXLSMMUBlockManager::ShiftOffsets(int32_t AFrom, int32_t ADelta) {
 namespace {
 // Spare capacity is allowed to make filling linear, but a block that shrank
 // to a small part of it gives the rest back; an empty block holds nothing.
-void TrimMemory(std::vector<uint8_t>& AMemory) {
+void TrimMemory(TXLSMMUMemory& AMemory) {
   if (AMemory.empty())
-    std::vector<uint8_t>().swap(AMemory);
+    AMemory.clear();
   else if (AMemory.capacity() >= 65536 && AMemory.size() < AMemory.capacity() / 4)
     AMemory.shrink_to_fit();
 }

@@ -20,6 +20,19 @@ namespace tallyra {
 
 std::unique_ptr<TBIFFFileWriter> CreateXLSWriter(TBIFF5& AXLS) { return std::make_unique<TXLSWriter>(AXLS); }
 
+namespace {
+
+// A stream's path for a message: property-set streams begin with a control
+// character ("\5SummaryInformation"), which is left out.
+std::u16string PrintableName(const std::u16string& APath) {
+  std::u16string name;
+  for (char16_t c : APath)
+    if (c >= 0x20) name.push_back(c);
+  return name;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TXLSWriteBuffer
 
@@ -198,15 +211,20 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
   if (!FXLS.Password().empty()) throw Exception("Enciphered workbooks can not be written");
   // The stream is built whole before anything reaches the file or the
   // target stream: a failure leaves them as they were.
-  const TBytes workbook = WriteWorkbookStream();
+  TBytes workbook = WriteWorkbookStream();
   TXLSStream stream(FXLS.VBA());
   stream.SetExtraObjects(&FXLS.ExtraObjects());
   stream.SetTargetStream(AStream);
   stream.SetSaveVBA(FXLS.PreserveMacros());
   stream.OpenStorageWrite(FXLS.Filename(), TExcelVersion::xvExcel97);
-  stream.Write(workbook.data(), static_cast<int32_t>(workbook.size()));
+  // The stream was built in one buffer; the document is written around it.
+  stream.AdoptWorkbookStream(std::move(workbook));
   if (stream.SaveVBA()) stream.WriteVBA();
   stream.CloseStorage();
+  // What the read file held beside the workbook and could not be read then is
+  // not in the written file: the user hears of each such stream.
+  for (const TCompoundLostStream& lost : stream.LostStreams())
+    FManager.Errors().Warning(PrintableName(lost.Path), XLSERR_FILE_STREAM_LEFT_OUT);
 }
 
 // ---------------------------------------------------------------------------
