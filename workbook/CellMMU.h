@@ -389,6 +389,9 @@ private:
   // The three memory primitives; each refreshes the current vector's address.
   int32_t AppendMem(int64_t ASize);
   void ResizeCurrent(int32_t AOldSize, int64_t ANewSize);
+  // ResizeCurrent's common case, growth of the block's last vector; false
+  // (nothing done) for any other vector.
+  bool GrowAtEnd(int32_t AOldSize, int32_t ADelta);
   void RemoveVector(int32_t AVector);
   void ShiftOffsets(int32_t AFrom, int32_t ADelta);
   void ForEachVector(void (TXLSMMUVectorManager::*AOp)(int32_t, int32_t), int32_t AArg1, int32_t AArg2);

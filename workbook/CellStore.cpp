@@ -457,8 +457,12 @@ struct TXLSCellMMU::TStoredValue {
     for (const auto& [code, scale] :
          {std::pair{XLS_CELL_INT32_100, 100.0}, std::pair{XLS_CELL_INT32_10000, 1e4}}) {
       if (!(std::fabs(AValue) < 2147483647.0 / scale)) continue;
-      const double n = std::nearbyint(AValue * scale);
+      const double scaled = AValue * scale;
+      const double n = std::nearbyint(scaled);
       if (std::fabs(n) > 2147483647.0) continue;
+      // When n / scale is the value, the scaled value lies within a few units
+      // of rounding of n; anything farther (most numbers) needs no division.
+      if (std::fabs(scaled - n) > std::fabs(n) * 1e-12) continue;
       const auto i = static_cast<int32_t>(n);
       if (SameBits(i / scale, AValue)) {
         v.Code = code;

@@ -348,6 +348,12 @@ int32_t TXLSStream::ReadAvailable(void* Buffer, int32_t Count, bool continued) {
 
 int32_t TXLSStream::Read(void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
+  if (!FReadCONTINUEActive && FMode == TMode::Read && FReadPos >= FViewBegin && FViewEnd - FReadPos >= Count) {
+    // A record body inside the view, as nearly all are.
+    std::memcpy(Buffer, FView + (FReadPos - FViewBegin), static_cast<size_t>(Count));
+    FReadPos += Count;
+    return Count;
+  }
   const int32_t got = ReadAvailable(Buffer, Count, FReadCONTINUEActive);
   if (got < Count)
     throw Exception("Unexpected end of the workbook stream: " + std::to_string(Count) + " bytes wanted, " +

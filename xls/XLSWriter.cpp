@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -64,10 +65,18 @@ void TXLSWriteBuffer::WordRecord(uint16_t ARecId, uint16_t AValue) {
   End();
 }
 
+void TXLSWriteBuffer::Grow(size_t ACount) {
+  // Positions and lengths in the stream are 32-bit.
+  if (ACount > static_cast<size_t>(INT32_MAX) - FSize) throw Exception("The workbook stream is too large");
+  // Beyond the capacity the vector's own growth doubles it.
+  FData.resize(std::max(FSize + ACount, FData.size() + 65536));
+}
+
 void TXLSWriteBuffer::Double(double AValue) {
   const auto bits = std::bit_cast<uint64_t>(AValue);
+  uint8_t* p = Room(8);
   for (int i = 0; i < 8; ++i)
-    FData.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
@@ -76,8 +85,10 @@ void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
 }
 
 void TXLSWriteBuffer::PutWord(int32_t AAt, uint16_t AValue) {
-  FData.at(static_cast<size_t>(AAt)) = static_cast<uint8_t>(AValue);
-  FData.at(static_cast<size_t>(AAt) + 1) = static_cast<uint8_t>(AValue >> 8);
+  if (AAt < 0 || static_cast<size_t>(AAt) + 2 > FSize)
+    throw Exception("Write buffer: word at " + std::to_string(AAt) + " is past the stream");
+  FData[static_cast<size_t>(AAt)] = static_cast<uint8_t>(AValue);
+  FData[static_cast<size_t>(AAt) + 1] = static_cast<uint8_t>(AValue >> 8);
 }
 
 void TXLSWriteBuffer::PutLongWord(int32_t AAt, uint32_t AValue) {
