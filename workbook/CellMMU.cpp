@@ -166,6 +166,17 @@ void WalkOneVector(const TXLSMMULayout& L, const uint8_t* v, int64_t ALimit, TXL
 
 int32_t XLSMMUVectorCount(const uint8_t* AVector) { return MMUGetU16(AVector); }
 
+namespace {
+// The size of a vector this layer wrote, from its last run alone (which is
+// never an empty run); XLSMMUVectorSize checks what it reads, this trusts it.
+int32_t SoundVectorSize(const TXLSMMULayout& L, const uint8_t* v) {
+  if (XLSMMUVectorCount(v) == 0) return L.RunsOffs();
+  const int32_t eq = XLSMMUVectorEqOffs(v);
+  const uint8_t x = v[eq + 1];
+  return (x & 0x80) != 0 ? eq + 4 + MMUGetU16(v + eq + 2) : eq + 2 + v[eq] * L.XLate[x];
+}
+} // namespace
+
 int32_t XLSMMUVectorEqOffs(const uint8_t* AVector) { return static_cast<int32_t>(MMUGetU32(AVector + 2)); }
 
 int32_t XLSMMUVectorSize(const TXLSMMULayout& ALayout, const uint8_t* AVector, int64_t ALimit) {
@@ -557,7 +568,7 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
       return FVector + size;
     }
   }
-  const int32_t size = MemorySize();
+  const int32_t size = SoundVectorSize(FLayout, FVector);
 
   if (AItem < count) {
     // Replacing or filling a slot inside the vector: expand and re-encode.
@@ -577,7 +588,8 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
   // A new run at the end, after the gap from the last item (or from column 0).
   const int32_t gapBytes = EmptyRunBytes(AItem - count);
   const int64_t runBytes = extended ? 4 + int64_t{ASize} : 2 + int64_t{ASize};
-  if (gapBytes + runBytes > MaxMemSize || !FBlockManager.GrowAtEnd(size, static_cast<int32_t>(gapBytes + runBytes)))
+  if (gapBytes + runBytes > MaxMemSize ||
+      !FBlockManager.GrowAtEnd(size, static_cast<int32_t>(gapBytes + runBytes)))
     FBlockManager.ResizeCurrent(size, size + gapBytes + runBytes);
   TMMUPtr run = FVector + size + WriteGap(FVector + size, AItem - count);
   run[0] = 1;
