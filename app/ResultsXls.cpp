@@ -148,7 +148,11 @@ int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& na
       if (!index.Positions.contains(key)) index.Positions.insert(key, i); // the first of equal names
     }
   }
-  return index.Positions.value(name.toCaseFolded(), -1);
+  // A table read asks for the same few names at every row: each is folded once.
+  if (const auto asked = index.Asked.constFind(name); asked != index.Asked.constEnd()) return *asked;
+  const int32_t pos = index.Positions.value(name.toCaseFolded(), -1);
+  index.Asked.insert(name, pos);
+  return pos;
 }
 
 int32_t TResultsXls::FindColumn(const QString& name) const {

@@ -82,6 +82,7 @@ private:
     const TXLSWorksheet* Sheet = nullptr;
     bool Built = false;
     QHash<QString, int32_t> Positions; // case-folded name -> column or row
+    QHash<QString, int32_t> Asked;     // each name asked for, as given -> its answer
     std::vector<bool> Known;           // per position below MaxLookup: Texts holds its text
     std::vector<std::optional<QString>> Texts;
   };
