@@ -41,6 +41,15 @@ bool IsStringCode(int32_t ACode) { return ACode == XLS_CELL_SST16 || ACode == XL
 
 bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
 
+// std::nearbyint for |A| below 2^51 in the default rounding mode (the only one
+// the program runs in), without the call into the maths library: adding and
+// taking away 1.5 * 2^52 leaves no bits below the unit, rounded half to even.
+// (Strict floating point, as this code is built, keeps the two steps.)
+double RoundToEven(double A) {
+  constexpr double Shift = 6755399441055744.0;
+  return (A + Shift) - Shift;
+}
+
 void PutDouble(uint8_t* p, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   MMUSetU32(p, static_cast<uint32_t>(bits));
@@ -433,7 +442,8 @@ struct TXLSCellMMU::TStoredValue {
   static TStoredValue Float(double AValue) {
     if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
     TStoredValue v;
-    if (std::trunc(AValue) == AValue && std::fabs(AValue) <= 2147483647.0) {
+    // A whole number in range: its conversion to an integer loses nothing.
+    if (std::fabs(AValue) <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(AValue)) == AValue) {
       const auto i = static_cast<int32_t>(AValue);
       if (SameBits(i, AValue)) { // not -0.0
         if (i >= -128 && i <= 127) {
@@ -457,8 +467,12 @@ struct TXLSCellMMU::TStoredValue {
     for (const auto& [code, scale] :
          {std::pair{XLS_CELL_INT32_100, 100.0}, std::pair{XLS_CELL_INT32_10000, 1e4}}) {
       if (!(std::fabs(AValue) < 2147483647.0 / scale)) continue;
-      const double n = std::nearbyint(AValue * scale);
+      const double scaled = AValue * scale;
+      const double n = RoundToEven(scaled);
       if (std::fabs(n) > 2147483647.0) continue;
+      // When n / scale is the value, the scaled value lies within a few units
+      // of rounding of n; anything farther (most numbers) needs no division.
+      if (std::fabs(scaled - n) > std::fabs(n) * 1e-12) continue;
       const auto i = static_cast<int32_t>(n);
       if (SameBits(i / scale, AValue)) {
         v.Code = code;
