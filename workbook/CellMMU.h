@@ -174,6 +174,16 @@ public:
     *this = std::move(copy);
   }
   void assign(const TXLSMMUMemory& A) { assign(std::span<const uint8_t>(A.data(), A.size())); }
+  // Room for ACapacity bytes without a further allocation.
+  void reserve(size_t ACapacity) {
+    if (ACapacity > FCapacity) Reserve(ACapacity);
+  }
+  // ABytes added at the end; they must not lie in this area, which may move.
+  void append(std::span<const uint8_t> ABytes) {
+    const size_t at = FSize;
+    resize(FSize + ABytes.size());
+    if (!ABytes.empty()) std::memcpy(FData + at, ABytes.data(), ABytes.size());
+  }
 
   friend bool operator==(const TXLSMMUMemory& A, std::span<const uint8_t> B) {
     return A.FSize == B.size() && (A.FSize == 0 || std::memcmp(A.FData, B.data(), A.FSize) == 0);

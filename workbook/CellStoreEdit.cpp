@@ -345,7 +345,7 @@ bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom)
           inRange ? vectorOf(AFrom[static_cast<size_t>(row - AFirstRow)]) : own;
       const int32_t offs = block.MemSize();
       if (!cells.empty() && (!inRange || XLSMMUVectorCount(cells.data()) > 0)) {
-        block.Memory.insert(block.Memory.end(), cells.begin(), cells.end());
+        block.Memory.append(cells);
         if (inRange)
           std::memcpy(block.Memory.data() + offs + RowHeaderOffs,
                       own.empty() ? defaultHeader : own.data() + RowHeaderOffs, static_cast<size_t>(header));
@@ -356,7 +356,7 @@ bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom)
           Editor().FreeStyle(HeaderStyle(own.data()));
           continue;
         }
-        block.Memory.insert(block.Memory.end(), own.begin(), own.begin() + RowHeaderOffs + header);
+        block.Memory.append(own.first(static_cast<size_t>(RowHeaderOffs + header)));
         MMUSetU16(block.Memory.data() + offs, 0);
         MMUSetU32(block.Memory.data() + offs + 2, static_cast<uint32_t>(RowHeaderOffs + header));
       } else {

@@ -134,10 +134,12 @@ void TXLSStream::OpenCompoundRead(std::unique_ptr<TReadFile> File) {
     FOleStorage.reset();
     throw Exception("The file is not an Excel workbook");
   }
-  if (workbook->Size() > static_cast<uint64_t>(kMaxStreamSize)) throw Exception("The workbook is too large");
   // The workbook stream takes its sectors first: a damaged side stream that
-  // runs into them is then the one that cannot be read.
+  // runs into them is then the one that cannot be read. Opening it checks its
+  // stated size against the file, which names the defect better than the
+  // size limit below does.
   std::unique_ptr<TStream> data = workbook->OpenStream();
+  if (workbook->Size() > static_cast<uint64_t>(kMaxStreamSize)) throw Exception("The workbook is too large");
 
   if (FExtraObjects) {
     // Everything but the workbook stream travels into the next written file,
