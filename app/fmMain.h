@@ -47,6 +47,8 @@ enum class TExportKind;
 
 // Section of the main window's settings.
 inline constexpr const char* MainSettingsSection = "fmMain.Properties";
+// The method filter's first entry, which filters nothing.
+inline constexpr const char* AllMethods = "[All methods]";
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
