@@ -217,19 +217,25 @@ int32_t ExcelExportColumnCount(const TResults& Results) {
   return FixedColumns + static_cast<int32_t>(Results.Compounds.Names.size() + Results.Peaksums.Names.size());
 }
 
-QString ExcelExportTooWideText(const TResults& Results) {
+QString ExcelExportLimitText(const TDatafiles& Datafiles, const TResults& Results) {
   const int32_t columns = ExcelExportColumnCount(Results);
-  if (columns <= ExcelMaxColumns) return {};
-  return QStringLiteral("Too many compounds and peak sums for an Excel sheet: %1 columns, at most %2")
-      .arg(columns)
-      .arg(ExcelMaxColumns);
+  if (columns > ExcelMaxColumns)
+    return QStringLiteral("Too many compounds and peak sums for an Excel sheet: %1 columns, at most %2")
+        .arg(columns)
+        .arg(ExcelMaxColumns);
+  // The header row and one row per data file.
+  if (Datafiles.Count() >= ExcelMaxRows)
+    return QStringLiteral("Too many data files for an Excel sheet: %1, at most %2")
+        .arg(Datafiles.Count())
+        .arg(ExcelMaxRows - 1);
+  return {};
 }
 
 void ExportExcel(const TDatafiles& Datafiles, TResults& Results, const QString& FN) {
-  // Refused before anything is written: the columns past the last would be
-  // lost without a word.
-  if (const QString tooWide = ExcelExportTooWideText(Results); !tooWide.isEmpty())
-    throw Exception(Text(tooWide));
+  // Refused before anything is written: the columns or rows past the last
+  // would be lost without a word.
+  if (const QString limit = ExcelExportLimitText(Datafiles, Results); !limit.isEmpty())
+    throw Exception(Text(limit));
   TExcelExport(Datafiles, Results).Write(FN);
 }
 
@@ -240,8 +246,8 @@ QString ProposedExcelFileName(const QString& lastFileName, TDateTime now) {
 
 void RunExcelExport(TSaveDialog& dialog, TDialogs& dialogs, TShell& shell, const TDatafiles& Datafiles,
                     TResults& Results, const std::function<TDateTime()>& now) {
-  if (const QString tooWide = ExcelExportTooWideText(Results); !tooWide.isEmpty()) {
-    dialogs.MessageDlg(tooWide, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+  if (const QString limit = ExcelExportLimitText(Datafiles, Results); !limit.isEmpty()) {
+    dialogs.MessageDlg(limit, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     return;
   }
   dialog.Filter = QStringLiteral("Microsoft Excel Workbook (*.xls)|*.xls");

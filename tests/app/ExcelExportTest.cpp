@@ -320,7 +320,7 @@ TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   book.Add("A1.D", 45000, spec);
   book.Data.Results.RedoNameLists();
   EXPECT_EQ(ExcelExportColumnCount(book.Data.Results), 256);
-  EXPECT_TRUE(ExcelExportTooWideText(book.Data.Results).isEmpty());
+  EXPECT_TRUE(ExcelExportLimitText(book.Data.List, book.Data.Results).isEmpty());
   ExportExcel(book.Data.List, book.Data.Results, book.File()); // 256 fit
 
   spec.Peaksums.push_back({QStringLiteral("S50"), 1, 1});
@@ -328,7 +328,7 @@ TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   book.Data.Results.RedoNameLists();
   const QString text =
       QStringLiteral("Too many compounds and peak sums for an Excel sheet: 257 columns, at most 256");
-  EXPECT_EQ(ExcelExportTooWideText(book.Data.Results), text);
+  EXPECT_EQ(ExcelExportLimitText(book.Data.List, book.Data.Results), text);
   const QString target = book.File(QStringLiteral("wide.xls"));
   try {
     ExportExcel(book.Data.List, book.Data.Results, target);
@@ -346,6 +346,20 @@ TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(dialogs.SaveRequests.empty());
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].Text, text);
+}
+
+TEST(ExcelExport, MoreDataFilesThanASheetHoldsAreRefusedToo) {
+  TExportBook book;
+  for (int i = 0; i < ExcelMaxRows - 1; ++i)
+    book.Data.Add({book.Dir.path(), QStringLiteral("R%1.D").arg(i), QString()});
+  EXPECT_TRUE(ExcelExportLimitText(book.Data.List, book.Data.Results).isEmpty())
+      << "65,535 rows and the header";
+  book.Data.Add({book.Dir.path(), QStringLiteral("LAST.D"), QString()});
+  const QString text = QStringLiteral("Too many data files for an Excel sheet: 65536, at most 65535");
+  EXPECT_EQ(ExcelExportLimitText(book.Data.List, book.Data.Results), text);
+  const QString target = book.File(QStringLiteral("long.xls"));
+  EXPECT_THROW(ExportExcel(book.Data.List, book.Data.Results, target), Exception);
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // 2024-01-02 13:04:59 local time.
