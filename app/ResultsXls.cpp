@@ -36,31 +36,38 @@ TResultsXls::TResultsXls(const QString& FolderPath, const QString& BaseName, int
 TResultsXls::~TResultsXls() = default;
 
 void TResultsXls::LoadIfChanged(int32_t LoadedFileTime) {
-  const auto fail = [this] {
+  // A file that is not there is no problem (the folder was not quantitated);
+  // one that is there and cannot be read or loaded is, with its reason.
+  const auto fail = [this](const QString& reason = {}) {
     FSuccess = false;
     FFileTime = 0;
     FSheet = nullptr;
     FXLS.reset();
+    if (!reason.isEmpty()) FProblem = QStringLiteral("%1 could not be read: %2").arg(FFileName, reason);
   };
   // A pipe or device under the file's name would block the open or never end.
-  if (!QFileInfo(FFileName).isFile()) return fail();
+  const QFileInfo info(FFileName);
+  if (!info.isFile()) return fail(info.exists() ? QStringLiteral("it is not a plain file") : QString());
   QFile file(FFileName);
-  if (!file.open(QIODevice::ReadOnly)) return fail();
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
   FFileTime = FileDosTime(FFileName);
   if (FFileTime == 0) return fail(); // gone between the open and the look at its time
   if (FFileTime == LoadedFileTime) return;
 
   const qint64 size = file.size();
-  if (size > MaxFileSize) return fail();
+  if (size > MaxFileSize)
+    return fail(QStringLiteral("it is larger than %1 MB").arg(MaxFileSize / (1024 * 1024)));
   const QByteArray bytes = file.read(size);
-  if (bytes.size() != size || file.error() != QFileDevice::NoError) return fail();
+  if (bytes.size() != size || file.error() != QFileDevice::NoError)
+    return fail(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("it ended early"));
   try {
     auto xls = std::make_unique<TXLSDocument>();
     TPointerMemoryStream stream(bytes.constData(), bytes.size());
     xls->LoadFromStream(stream, true);
     FXLS = std::move(xls);
-  } catch (const std::exception&) {
-    fail(); // not a workbook the component can read
+  } catch (const std::exception& e) {
+    // Not a workbook the component can read.
+    fail(size == 0 ? QStringLiteral("the file is empty") : QString::fromUtf8(e.what()));
   }
 }
 

@@ -48,6 +48,7 @@ public:
   bool Loaded() const override { return FXLS != nullptr; }
   bool ActivateSheet(const QString& name) override;
   QVariant GetCell(const QVariant& Col, const QVariant& Row) override;
+  QString Problem() const override { return FProblem; }
 
   // Larger files are not taken for results workbooks (real ones stay below a
   // few megabytes); the whole file is held in memory while it loads.
@@ -82,6 +83,7 @@ private:
   mutable TNameIndex FRowIndex;
 
   QString FFileName;
+  QString FProblem;
   bool FSuccess = true;
   int32_t FFileTime = 0;
   std::unique_ptr<TXLSDocument> FXLS;

@@ -4,6 +4,7 @@
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
+#include "app/MacroCommand.h"
 #include "app/MyStatusBar.h"
 #include "app/ProgressWindows.h"
 #include "app/Results.h"
@@ -225,8 +226,9 @@ void TfmMain::CreateActions() {
   connect(ActionDown, &QAction::triggered, this, [this] { ActionStepExecute(0, 1); });
   connect(ActionLeft, &QAction::triggered, this, [this] { ActionStepExecute(-1, 0); });
   connect(ActionRight, &QAction::triggered, this, [this] { ActionStepExecute(1, 0); });
-  connect(ActionOpenDataFile, &QAction::triggered, this, &TfmMain::ShowCurrentInChemStation);
-  connect(ActionZoomPeak, &QAction::triggered, this, &TfmMain::ShowCurrentInChemStation);
+  // These exist only to reach ChemStation: a refusal is a message.
+  for (QAction* a : {ActionOpenDataFile, ActionZoomPeak})
+    connect(a, &QAction::triggered, this, [this] { ShowCurrentInChemStation(TRefusalReport::rrMessage); });
   connect(ActionApprove, &QAction::triggered, this, [this] { ActionApproveExecute(true); });
   connect(ActionReject, &QAction::triggered, this, [this] { ActionApproveExecute(false); });
   connect(ActionSetBlank, &QAction::triggered, this, &TfmMain::ActionSetBlankExecute);
@@ -431,6 +433,8 @@ void TfmMain::FormCreate() {
   FReadContext.ResultsReader = FResultsReader.get();
   FReadContext.ReadXls = sbXls->isChecked();
   connect(sbXls, &QToolButton::toggled, this, [this](bool down) { FReadContext.ReadXls = down; });
+  // One event, one line: a line break in a path would forge another event.
+  FReadContext.Log = [this](const QString& text) { Log(VisibleText(text)); };
   FDatafiles = std::make_unique<TDatafiles>(&FReadContext);
 
   DatafilesGrid = new TDatafilesGrid(pnGrid, *FDatafiles, FPlatform.Settings);
@@ -453,6 +457,9 @@ void TfmMain::FormCreate() {
   ChemStation = std::make_unique<TChemStation>(FPlatform, FPlatform.Arguments,
                                                [this](const QString& s) { StatusBar->SetChemStation(s); });
   ChemStation->SetOnLog([this](const QString& t) { Log(t); });
+  ChemStation->SetOnRefused([this](const QString& problem) {
+    StatusBar->ShowChemStationRefusal(problem, ChemStation->StatusText());
+  });
 }
 
 void TfmMain::SetResultsReader(std::unique_ptr<TResultsReader> reader) {

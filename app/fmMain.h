@@ -43,6 +43,7 @@ class TfmRead;
 class TfmReprocessingModal;
 class TGrid;
 enum class TGridCommand;
+enum class TRefusalReport;
 enum class TExportKind;
 
 // Section of the main window's settings.
@@ -221,11 +222,16 @@ private:
   void ActionCorrelateExecute();
   void cbMethodFilterChange(const QString& text);
   void ActionStepExecute(int32_t dCol, int32_t dRow);
-  void ShowCurrentInChemStation();
+  // Shows the current cell in ChemStation; a refusal is reported as report says.
+  void ShowCurrentInChemStation(TRefusalReport report);
   void ActionApproveExecute(bool approved);
   void ActionSetBlankExecute();
   void ActionClearBlankExecute();
   void ApplyBlank(const QString& blank);
+  // An error message with one OK button.
+  void ShowError(const QString& text);
+  // Tells the user which data folders could not be changed (nothing when none).
+  void ReportNotSaved(const QStringList& problems);
   void ActionDeleteResultsExecute();
   void ActionRemoveFromListExecute();
   void ActionQuanitateSeletedFilesExecute();

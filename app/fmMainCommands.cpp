@@ -63,9 +63,12 @@ void TfmMain::ActionReadExecute() {
   if (!FForms.Read) return;
   StatusBar->StartPerformance(QStringLiteral("Reading Files"));
   FForms.Read->exec();
-  // A second pass, once what the first one left waiting has run.
-  QCoreApplication::processEvents();
-  FForms.Read->exec();
+  // A second pass, once what the first one left waiting has run; Cancel in
+  // the first ends the whole command.
+  if (!FForms.Read->Cancelled) {
+    QCoreApplication::processEvents();
+    FForms.Read->exec();
+  }
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
 }
@@ -166,16 +169,19 @@ void TfmMain::ActionStepExecute(int32_t dCol, int32_t dRow) {
   if (dCol < 0) col = col <= firstCol ? lastCol : col - 1;
   if (dCol > 0) col = col >= lastCol ? firstCol : col + 1;
   if (row >= firstRow && col >= firstCol) g.FocusCell(col, row, true);
-  ShowCurrentInChemStation();
+  // The step is made whether ChemStation can follow or not: a refusal must not
+  // stop the user at every key, so it goes to the status bar.
+  ShowCurrentInChemStation(TRefusalReport::rrStatus);
 }
 
-void TfmMain::ShowCurrentInChemStation() {
+void TfmMain::ShowCurrentInChemStation(TRefusalReport report) {
   // A peak without a signal has nothing to zoom into: its data file is loaded instead.
   if (GetCurrentPeak() && CurrentPeak->Signal) {
     ChemStation->RunMacro({TMacroCommand::SR_ZoomPeak(CurrentPeak->Datafile->FullPath,
-                                                      CurrentPeak->Signal->Name, CurrentPeak->RT)});
+                                                      CurrentPeak->Signal->Name, CurrentPeak->RT)},
+                          false, report);
   } else if (GetCurrentDatafile()) {
-    ChemStation->RunMacro({TMacroCommand::SR_LoadFile(CurrentDatafile->FullPath)});
+    ChemStation->RunMacro({TMacroCommand::SR_LoadFile(CurrentDatafile->FullPath)}, false, report);
   }
   ChemStation->Activate();
 }
@@ -183,16 +189,28 @@ void TfmMain::ShowCurrentInChemStation() {
 void TfmMain::ActionApproveExecute(bool approved) {
   const TGrid* grid = ActiveGrid();
   if (!grid) return;
+  QStringList problems;
   for (TDatafile* d : SelectedDatafiles(*grid, true))
-    d->SetApproved(approved);
+    if (const QString problem = d->SetApproved(approved); !problem.isEmpty()) problems << problem;
   RedimensionGrids();
+  ReportNotSaved(problems);
+}
+
+void TfmMain::ReportNotSaved(const QStringList& problems) {
+  if (problems.isEmpty()) return;
+  // One message for the whole selection; a long list is cut short.
+  constexpr qsizetype MaxListed = 10;
+  QString text = QStringLiteral("Not saved; these data files keep their old state:");
+  for (qsizetype i = 0; i < std::min(problems.size(), MaxListed); ++i)
+    text += QLatin1Char('\n') + problems[i];
+  if (problems.size() > MaxListed) text += QStringLiteral("\n(and %1 more)").arg(problems.size() - MaxListed);
+  ShowError(text);
 }
 
 void TfmMain::ActionSetBlankExecute() {
   const QString file = ChemStation->CurrentDataFile();
   if (file.isEmpty()) {
-    FPlatform.Dialogs->MessageDlg(QStringLiteral("Unable to get the current data file from the ChemStation"),
-                                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    ShowError(QStringLiteral("Unable to get the current data file from the ChemStation"));
     return;
   }
   if (FPlatform.Dialogs->MessageDlg(QStringLiteral("Set current Chemstation file\n") + file +
@@ -210,12 +228,21 @@ void TfmMain::ActionClearBlankExecute() {
 }
 
 void TfmMain::ApplyBlank(const QString& blank) {
+  QStringList problems;
   for (TDatafile* d : SelectedDatafiles(*DatafilesGrid, false)) {
-    d->SetBlankFile(blank);
+    // A file whose blank stays as it is keeps its results: nothing would
+    // change for it, and without ChemStation they could never be made again.
+    // So does a file whose new blank could not be written.
+    if (SameText(d->StoredBlankFile(), blank)) continue;
+    if (const QString problem = d->SetBlankFile(blank); !problem.isEmpty()) {
+      problems << problem;
+      continue;
+    }
     d->DeleteResultsWorkbooks();
     FDatafiles->ReadFile(FDatafiles->IndexOf(d), true);
   }
   RedimensionGrids();
+  ReportNotSaved(problems);
 }
 
 void TfmMain::ActionDeleteResultsExecute() {
@@ -256,8 +283,7 @@ void TfmMain::ActionQuanitateSeletedFilesExecute() {
   for (const TDatafile* d : files) {
     const TMacroCommand cmd = TMacroCommand::SR_LoadAndQuantFile(d->FullPath);
     if (const QString problem = cmd.Problem(); !problem.isEmpty()) {
-      FPlatform.Dialogs->MessageDlg(QStringLiteral("Command not sent to ChemStation: ") + problem,
-                                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+      ShowError(QStringLiteral("Command not sent to ChemStation: ") + problem);
       return;
     }
     queue << cmd.Text();
@@ -283,7 +309,13 @@ void TfmMain::ActionQuantitateAllExecute() {
 }
 
 void TfmMain::ActionExploreExecute() {
-  if (GetCurrentDatafile()) FPlatform.Shell->Explore(CurrentDatafile->FullPath);
+  if (GetCurrentDatafile() && !FPlatform.Shell->Explore(CurrentDatafile->FullPath))
+    ShowError(QStringLiteral("The folder \"%1\" could not be shown: the desktop has no program to open it.")
+                  .arg(CurrentDatafile->FullPath));
+}
+
+void TfmMain::ShowError(const QString& text) {
+  FPlatform.Dialogs->MessageDlg(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
 void TfmMain::ActionViewExecute() {
@@ -300,7 +332,16 @@ void TfmMain::OpenResultsCopy(const QString& workbookName) {
   DeleteTempFiles(QStringLiteral("SR~"), QStringLiteral("XLS"), env);
   const QString source = FindNoCase(CurrentDatafile->FullPath, workbookName);
   if (source.isEmpty() || !QFileInfo(source).isFile() || QFileInfo::exists(target)) return;
-  if (QFile::copy(source, target)) FPlatform.Shell->Open(target);
+  if (!QFile::copy(source, target)) {
+    ShowError(QStringLiteral("\"%1\" could not be copied to \"%2\".").arg(source, target));
+    return;
+  }
+  // A copy nobody opened would only fill the TEMP folder.
+  if (!FPlatform.Shell->Open(target)) {
+    QFile::remove(target);
+    ShowError(
+        QStringLiteral("\"%1\" could not be opened: the desktop has no program to open it.").arg(source));
+  }
 }
 
 void TfmMain::ActionMultiChromReportExecute() {

@@ -581,22 +581,27 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
 }
 
 void TXLSCellMMU::StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle, bool) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Blank());
 }
 
 void TXLSCellMMU::StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Boolean(AValue));
 }
 
 void TXLSCellMMU::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Error(AValue));
 }
 
 void TXLSCellMMU::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Float(AValue));
 }
 
 void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (AValue < 0 || AValue >= FSST.TotalCount()) throw Exception("Index out of range");
   StoreValue(ACol, ARow, AStyle, TStoredValue::String(AValue));
 }
@@ -608,6 +613,7 @@ void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const 
 // --- TXLSCellMMU: updating -----------------------------------------------------------------
 
 void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreFloat(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
@@ -615,6 +621,7 @@ void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t
 }
 
 void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreBoolean(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
@@ -622,6 +629,7 @@ void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t
 }
 
 void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   CheckErrorValue(AValue);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreError(ACol, ARow, AStyle, AValue);
@@ -644,6 +652,7 @@ void TXLSCellMMU::UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& AC
 }
 
 void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string& AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreString(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
@@ -864,6 +873,7 @@ void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, int32_t AStyle) {
 }
 
 void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   const int32_t old = GetStyle(ACell);
   if (old == AStyle) return;
   Editor().UseStyle(AStyle);
@@ -890,6 +900,7 @@ TXLSMMURowHeaderRef TXLSCellMMU::FindRow(int32_t ARow) {
 }
 
 TXLSMMURowHeaderRef TXLSCellMMU::AddRow(int32_t ARow, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskRow, 0, ARow);
   Editor().UseStyle(AStyle);
   int32_t old = -1;
   TXLSMMURowHeaderRef header;
@@ -910,6 +921,7 @@ TXLSMMURowHeaderRef TXLSCellMMU::AddRow(int32_t ARow, int32_t AStyle) {
 // --- TXLSCellMMU: deleting ---------------------------------------------------------------------
 
 void TXLSCellMMU::DeleteCell(int32_t ACol, int32_t ARow) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskDelete, ACol, ARow);
   if (!SelectExisting(ARow)) return;
   const int32_t r = ARow & 0xFF;
   TMMUPtr header = FBlockManager.GetItemsHeader(r);
@@ -927,6 +939,7 @@ void TXLSCellMMU::DeleteCell(int32_t ACol, int32_t ARow) {
 }
 
 void TXLSCellMMU::ClearCell(int32_t ACol, int32_t ARow) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell) || GetBlank(cell)) return;
   const int32_t style = GetStyle(cell);
@@ -1030,6 +1043,8 @@ void TXLSCellMMU::WriteFormula(TXLSFormulaHelper& H, int32_t ACol, int32_t ARow)
 }
 
 void TXLSCellMMU::StoreFormula() {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, FFormulaHelper->Col(),
+                                    FFormulaHelper->Row());
   TXLSFormulaHelper& h = *FFormulaHelper;
   FormulaCodeOf(h.CellType());
   h.AllocSize(); // refuses what does not fit before any use is taken
@@ -1191,6 +1206,7 @@ TMMUPtr FormulaResult(const TXLSCellItem& ACell) {
 } // namespace
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, double AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_FLOAT) return PutDouble(FormulaResult(ACell), AValue);
@@ -1198,6 +1214,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, bool AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_BOOLEAN) {
     FormulaResult(ACell)[0] = AValue ? 1 : 0;
@@ -1207,6 +1224,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, TXwCellError AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   CheckErrorValue(AValue);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_ERROR) {
@@ -1218,6 +1236,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
                                 const std::u16string& AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_STRING && GetFormulaValString(ACell) == AValue) return;
   ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsString(AValue); });
@@ -1245,6 +1264,7 @@ void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, const std::u16string
 
 void TXLSCellMMU::SetFormulaPtgs(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell,
                                  std::span<const uint8_t> APtgs) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (APtgs.size() > static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
   ParseFormulaItem(ACell, false);
   ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) {

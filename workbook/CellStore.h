@@ -47,6 +47,7 @@
 
 #include "workbook/CellArea.h"
 #include "workbook/CellMMU.h"
+#include "workbook/CellStoreDebug.h"
 #include "workbook/FormatSettings.h"
 #include "workbook/SST.h"
 #include "workbook/StyleSheet.h"
@@ -527,10 +528,20 @@ public:
   // <= ACol2 <= 16383.
   void DeleteColumns(int32_t ACol1, int32_t ACol2);
   void DeleteAndShiftColumns(int32_t ACol1, int32_t ACol2);
+  // Row AFirstRow + i takes the cells of row AFrom[i], AFrom being an order
+  // of the rows AFirstRow..AFirstRow + AFrom.size() - 1; the row headers stay
+  // where they are (a row left without cells keeps a header other than the
+  // default). The blocks are written anew once, whatever the count. False
+  // (nothing changed) when AFrom is no such order.
+  bool PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom);
   // The highest row that has a vector (cells or a header); -1 when none.
   int32_t LastRow() const;
-  // The cells stored in the rectangle, row by row, left to right.
+  // The cells stored in the rectangle, row by row, left to right. The visit
+  // hands each cell over as found; AOnCell must not change the store.
   std::vector<TXLSCellPos> CellsInArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void
+  VisitCellsInArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
+                   const std::function<void(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell)>& AOnCell);
 
   // A detached copy of the cell (empty when none is there). A code byte the
   // store does not know raises "Invalid XLate value "<code>"".
@@ -559,6 +570,16 @@ public:
   void ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
                   const std::function<void(int32_t AString)>& AOnString) const;
   int32_t BlockCount() const { return static_cast<int32_t>(FBlocks.size()); }
+
+  // --- The debug record (CellStoreDebug.h) ------------------------------------------
+  TXLSCellMMUDebugData& DebugData() { return FDebugData; }
+  void SaveDebug(const std::filesystem::path& AFilename) const { FDebugData.Save(AFilename); }
+  void LoadDebug(const std::filesystem::path& AFilename) { FDebugData.Load(AFilename); }
+  // Adds "[Headers = 12 bytes]" (the bytes before a vector's runs) and starts
+  // recording every change of a cell or row header.
+  void BeginDebug();
+  // Adds "Memory used: " and the bytes all blocks hold; stops recording.
+  void EndDebug();
 
   // The row's block made current (the block array grows to reach it); True
   // when the row has a vector. Rows outside 0..1048575 raise "Row index out
@@ -607,6 +628,7 @@ private:
   TXLSCellMMUIterate FIterate;
   bool FIterRowActive = false;
   std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
+  TXLSCellMMUDebugData FDebugData{*this};
 };
 
 } // namespace tallyra

@@ -113,12 +113,12 @@ void TXLSCellMMU::ReleaseVectorUses(const uint8_t* AVector, int32_t ACol1, int32
     ReleaseCellUses(TXLSCellItem{it.ItemXL(), it.ResItem()});
 }
 
-std::vector<TXLSCellPos> TXLSCellMMU::CellsInArea(int32_t ACol1, int32_t ARow1, int32_t ACol2,
-                                                  int32_t ARow2) {
-  std::vector<TXLSCellPos> cells;
+void TXLSCellMMU::VisitCellsInArea(
+    int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
+    const std::function<void(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell)>& AOnCell) {
   ARow1 = std::max(ARow1, 0);
   ACol1 = std::max(ACol1, 0);
-  if (ARow1 > ARow2 || ACol1 > ACol2) return cells;
+  if (ARow1 > ARow2 || ACol1 > ACol2) return;
   const int64_t end = std::min<int64_t>(ARow2, int64_t{BlockCount()} * RowsPerBlock - 1);
   TXLSMMUVectorIterator it(XLSCellStoreLayout);
   for (int64_t row = ARow1; row <= end; ++row) {
@@ -131,8 +131,16 @@ std::vector<TXLSCellPos> TXLSCellMMU::CellsInArea(int32_t ACol1, int32_t ARow1, 
     if (offs < 0) continue;
     it.Clear(const_cast<TMMUPtr>(block.Memory.data()) + offs); // read only
     for (int32_t col = ACol1; it.FindNext(col) && col <= ACol2; ++col)
-      cells.push_back({col, static_cast<int32_t>(row)});
+      AOnCell(col, static_cast<int32_t>(row), TXLSCellItem{it.ItemXL(), it.ResItem()});
   }
+}
+
+std::vector<TXLSCellPos> TXLSCellMMU::CellsInArea(int32_t ACol1, int32_t ARow1, int32_t ACol2,
+                                                  int32_t ARow2) {
+  std::vector<TXLSCellPos> cells;
+  VisitCellsInArea(ACol1, ARow1, ACol2, ARow2, [&](int32_t ACol, int32_t ARow, const TXLSCellItem&) {
+    cells.push_back({ACol, ARow});
+  });
   return cells;
 }
 
@@ -298,6 +306,70 @@ void TXLSCellMMU::ClearRowHeaders(int32_t ARow1, int32_t ARow2) {
     if (block.VectorsOffs[static_cast<size_t>(r % RowsPerBlock)] >= 0)
       SetRowHeaders(static_cast<int32_t>(r), std::span(&none, 1));
   }
+}
+
+bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom) {
+  const auto count = static_cast<int64_t>(AFrom.size());
+  if (AFirstRow < 0 || count == 0 || AFirstRow + count - 1 > XLS_MAXROW) return false;
+  std::vector<bool> seen(AFrom.size(), false);
+  for (const int32_t from : AFrom) {
+    const int64_t i = int64_t{from} - AFirstRow;
+    if (i < 0 || i >= count || seen[static_cast<size_t>(i)]) return false;
+    seen[static_cast<size_t>(i)] = true;
+  }
+  const int32_t last = AFirstRow + static_cast<int32_t>(count) - 1;
+  GrowBlocks(static_cast<size_t>(last / RowsPerBlock) + 1);
+  auto vectorOf = [&](int32_t ARow) -> std::span<const uint8_t> {
+    const TXLSMMUBlock& block = FBlocks[static_cast<size_t>(ARow / RowsPerBlock)];
+    const int32_t offs = block.VectorsOffs[static_cast<size_t>(ARow % RowsPerBlock)];
+    if (offs < 0) return {};
+    const uint8_t* v = block.Memory.data() + offs;
+    return {v, static_cast<size_t>(XLSMMUVectorSize(XLSCellStoreLayout, v, block.MemSize() - offs))};
+  };
+  const int32_t header = XLSCellStoreLayout.ItemsHeaderSize;
+  uint8_t defaultHeader[XLSMMUMaxItemsHeaderSize];
+  TXLSMMURowHeaderRef(defaultHeader).Assign(FDefaultRowHdr);
+  // Every block the range touches is written anew, all of them before any
+  // replaces its old memory (the sources lie there): a row of the range gets
+  // the cells of its source and the header of its own place (the default one
+  // for a place that had none); the other rows stay as they were.
+  std::vector<TXLSMMUBlock> fresh(static_cast<size_t>(last / RowsPerBlock - AFirstRow / RowsPerBlock + 1));
+  for (int32_t k = AFirstRow / RowsPerBlock; k <= last / RowsPerBlock; ++k) {
+    TXLSMMUBlock& block = fresh[static_cast<size_t>(k - AFirstRow / RowsPerBlock)];
+    block.Memory.reserve(FBlocks[static_cast<size_t>(k)].Memory.size());
+    for (int32_t v = 0; v < RowsPerBlock; ++v) {
+      const int32_t row = k * RowsPerBlock + v;
+      const bool inRange = row >= AFirstRow && row <= last;
+      const std::span<const uint8_t> own = vectorOf(row);
+      const std::span<const uint8_t> cells =
+          inRange ? vectorOf(AFrom[static_cast<size_t>(row - AFirstRow)]) : own;
+      const int32_t offs = block.MemSize();
+      if (!cells.empty() && (!inRange || XLSMMUVectorCount(cells.data()) > 0)) {
+        block.Memory.insert(block.Memory.end(), cells.begin(), cells.end());
+        if (inRange)
+          std::memcpy(block.Memory.data() + offs + RowHeaderOffs,
+                      own.empty() ? defaultHeader : own.data() + RowHeaderOffs, static_cast<size_t>(header));
+        if (inRange && own.empty()) Editor().UseDefault();
+      } else if (!own.empty()) {
+        // Without cells a row keeps a header other than the default.
+        if (TXLSMMURowHeaderRef(const_cast<TMMUPtr>(own.data()) + RowHeaderOffs).Value() == FDefaultRowHdr) {
+          Editor().FreeStyle(HeaderStyle(own.data()));
+          continue;
+        }
+        block.Memory.insert(block.Memory.end(), own.begin(), own.begin() + RowHeaderOffs + header);
+        MMUSetU16(block.Memory.data() + offs, 0);
+        MMUSetU32(block.Memory.data() + offs + 2, static_cast<uint32_t>(RowHeaderOffs + header));
+      } else {
+        continue;
+      }
+      block.VectorsOffs[static_cast<size_t>(v)] = offs;
+    }
+  }
+  FBlockManager.SetBlock(nullptr);
+  for (size_t i = 0; i < fresh.size(); ++i)
+    FBlocks[static_cast<size_t>(AFirstRow / RowsPerBlock) + i] = std::move(fresh[i]);
+  TrimBlocks();
+  return true;
 }
 
 // --- Columns -----------------------------------------------------------------------------------

@@ -293,6 +293,11 @@ std::vector<uint32_t> TCompoundSource::Chain(uint32_t start, std::optional<uint6
 }
 
 TBytes TCompoundSource::ReadChain(uint32_t start, uint64_t size, uint32_t owner, const std::string& what) {
+  // A size near 2^64 would wrap the round-up below to a small count; no
+  // stream can be larger than the sectors the file holds.
+  if (size > uint64_t{FSectorCount} * FSectorSize)
+    Corrupt(what + " has a size of " + std::to_string(size) + " bytes but the file has only " +
+            std::to_string(FSectorCount) + " sectors");
   const uint64_t count = (size + FSectorSize - 1) / FSectorSize;
   const std::vector<uint32_t> sectors = Chain(start, count, owner, what);
   TBytes out;

@@ -2,11 +2,13 @@
 
 #include "workbook/CellStore.h"
 #include "workbook/Manager.h"
+#include "workbook/References.h"
 #include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tallyra {
@@ -52,6 +54,7 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
   FSettings.Workbook = &FManager.Workbook();
   FSettings.Worksheets = &FManager.Worksheets();
   FSettings.Errors = &FManager.Errors();
+  FSettings.Warn = [this](const std::string& AWhat) { FReader.Warn(AWhat); };
   FSettings.ReadNextIf = [this](uint16_t ARecId, TBytes& ABody) {
     if (FReader.PeekNextId() != ARecId) return false;
     TBIFFHeader header;
@@ -67,6 +70,9 @@ void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
 }
 
 TExtraObjects* TXLSReaderModel::ExtraObjects() { return &FXLS.ExtraObjects(); }
+void TXLSReaderModel::Warning(int32_t AErrorNo, const std::u16string& AText) {
+  FManager.Errors().Warning(AText, AErrorNo);
+}
 bool TXLSReaderModel::Aborted() const { return FXLS.Aborted(); }
 bool TXLSReaderModel::HasProgress() const { return static_cast<bool>(FXLS.OnProgress()); }
 void TXLSReaderModel::Progress(int32_t APercent) { FXLS.OnProgress()(FXLS, APercent); }
@@ -141,10 +147,18 @@ void TXLSReaderModel::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, dou
   // [MS-XLS] numbers are finite; the cell store holds no other. An infinity
   // or NaN some writers put (SheetJS writes DBL_MAX as infinity) is shown as
   // Excel shows a number out of range rather than lose the workbook.
-  if (!std::isfinite(AValue)) return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  if (!std::isfinite(AValue)) {
+    NotFinite(ACol, ARow);
+    return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  }
   if (!ToEvent(ACol, ARow)) return Cells().StoreFloat(ACol, ARow, AStyle, AValue);
   FManager.EventCell().SetAsFloat(AValue);
   FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::NotFinite(int32_t ACol, int32_t ARow) {
+  const std::u16string sheet = FCurrXwSheet ? FCurrXwSheet->QuotedName() + u"!" : std::u16string();
+  Warning(XLSERR_READ_NOT_FINITE, sheet + CellRefText(ACol, ARow));
 }
 
 void TXLSReaderModel::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) {
@@ -174,6 +188,7 @@ void TXLSReaderModel::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXw
 void TXLSReaderModel::StoreFormula(const TXLSReadFormula& AFormula) {
   TXLSReadFormula F = AFormula;
   if (F.CellType == TXLSCellType::xctFloatFormula && !std::isfinite(F.Number)) {
+    NotFinite(F.Col, F.Row);
     F.CellType = TXLSCellType::xctErrorFormula; // as StoreFloat
     F.Error = TXwCellError::errNum;
   }
@@ -282,7 +297,25 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
     return;
   case BIFFID_NAME:
   case BIFFID_NAME_2:
-    ReadNAME(FManager.Workbook().DefinedNames(), body);
+    if (AReader.IsBIFF8()) {
+      ReadNAME(FManager.Workbook().DefinedNames(), body);
+    } else {
+      // Excel 5 names, whose tokens name sheets by their BOUNDSHEET index.
+      const auto sheetOfTab = [this](int32_t ATab) {
+        if (ATab < 0 || ATab >= static_cast<int32_t>(FSettings.Boundsheets.size()) ||
+            !FSettings.Boundsheets[static_cast<size_t>(ATab)].IsWorksheet())
+          return -1;
+        return static_cast<int32_t>(std::count_if(FSettings.Boundsheets.begin(),
+                                                  FSettings.Boundsheets.begin() + ATab,
+                                                  [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }));
+      };
+      bool read = true;
+      const TXwDefinedName* n =
+          ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), sheetOfTab, read);
+      if (!read)
+        AReader.Warn("the definition of the Excel 5 name \"" + Utf16ToUtf8(n->Name()) +
+                     "\" is no reference of this workbook and is not read");
+    }
     return;
   default:
     break;

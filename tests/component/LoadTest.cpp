@@ -195,6 +195,7 @@ TEST(LoadTest, MalformedWorkbooksRaiseAClearException) {
         return false;
       } catch (const Exception& ex) {
         EXPECT_NE(std::string(ex.what()), "");
+        EXPECT_EQ(ForeignCause(ex), "") << ex.what();
         EXPECT_EQ(doc->Count(), 0);
         return true;
       } catch (const std::exception& ex) {

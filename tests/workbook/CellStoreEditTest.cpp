@@ -250,6 +250,40 @@ TEST_F(CellStoreEditTest, RowHeadersReadAndSetAsValues) {
   EXPECT_EQ(Audit(), std::vector<std::string>{});
 }
 
+TEST_F(CellStoreEditTest, PermutedRowsKeepTheirHeadersInPlace) {
+  Cells.AddRow(0, XF[0]).SetHeight(400);
+  Cells.StoreFloat(0, 0, 0, 1);
+  Cells.StoreFloat(0, 2, 0, 3);
+  Cells.StoreString(1, 2, XF[1], u"x");
+  Cells.AddRow(3, XF[1]);
+  Cells.StoreFloat(0, 300, 0, 9);
+  const int32_t from[] = {2, 0, 3, 1};
+  EXPECT_TRUE(Cells.PermuteRows(0, from));
+  // Row 2 had only a default header: without cells it goes; row 3 keeps its own.
+  EXPECT_EQ(Dump(Cells), "R0{F1,h400} A1=3 B1='x'#2 A2=1 R3{F2,h300} A301=9");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+  EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
+
+  // Across a block boundary, in reverse.
+  Cells.Clear();
+  Column(0, 250, 259);
+  std::vector<int32_t> reverse;
+  for (int32_t r = 259; r >= 250; --r)
+    reverse.push_back(r);
+  EXPECT_TRUE(Cells.PermuteRows(250, reverse));
+  for (int32_t r = 250; r <= 259; ++r)
+    EXPECT_EQ(Cells.GetFloat(0, r), 509 - r);
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+  EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
+
+  const std::string before = Dump(Cells);
+  const std::vector<int32_t> twice = {250, 250}, outside = {251, 252}, none;
+  EXPECT_FALSE(Cells.PermuteRows(250, twice));
+  EXPECT_FALSE(Cells.PermuteRows(250, outside));
+  EXPECT_FALSE(Cells.PermuteRows(250, none));
+  EXPECT_EQ(Dump(Cells), before);
+}
+
 // --- Cells -------------------------------------------------------------------------------------
 
 TEST_F(CellStoreEditTest, CopiedCellsHoldTheirUsesUntilFreed) {
