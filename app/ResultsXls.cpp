@@ -118,10 +118,36 @@ bool TResultsXls::SameName(const QVariant& value, const QString& name) const {
   return SameText(IsText(value) ? value.toString() : CellText(value, FFormat), name);
 }
 
-int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& name) const {
+TResultsXls::TNameIndex& TResultsXls::Index(TNameIndex& index) const {
   if (index.Sheet != FSheet) {
+    index = TNameIndex();
     index.Sheet = FSheet;
-    index.Positions.clear();
+  }
+  return index;
+}
+
+bool TResultsXls::SameNameAt(TNameIndex& index, bool headerRow, int32_t pos, const QString& name) const {
+  QVariant v;
+  if (pos < 0 || pos >= MaxLookup)
+    return (headerRow ? CellValue(pos, 0, v) : CellValue(0, pos, v)) && SameName(v, name);
+  Index(index);
+  if (index.Known.empty()) {
+    index.Known.assign(MaxLookup, false);
+    index.Texts.assign(MaxLookup, std::nullopt);
+  }
+  const auto at = static_cast<size_t>(pos);
+  if (!index.Known[at]) {
+    if ((headerRow ? CellValue(pos, 0, v) : CellValue(0, pos, v)) && v.isValid())
+      index.Texts[at] = IsText(v) ? v.toString() : CellText(v, FFormat);
+    index.Known[at] = true;
+  }
+  return index.Texts[at] && SameText(*index.Texts[at], name);
+}
+
+int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& name) const {
+  Index(index);
+  if (!index.Built) {
+    index.Built = true;
     QVariant v;
     for (int32_t i = 0; i < MaxLookup && (headerRow ? CellValue(i, 0, v) : CellValue(0, i, v)); ++i) {
       if (!v.isValid()) continue; // an error cell names nothing
@@ -129,19 +155,21 @@ int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& na
       if (!index.Positions.contains(key)) index.Positions.insert(key, i); // the first of equal names
     }
   }
-  return index.Positions.value(name.toCaseFolded(), -1);
+  // A table read asks for the same few names at every row: each is folded once.
+  if (const auto asked = index.Asked.constFind(name); asked != index.Asked.constEnd()) return *asked;
+  const int32_t pos = index.Positions.value(name.toCaseFolded(), -1);
+  index.Asked.insert(name, pos);
+  return pos;
 }
 
 int32_t TResultsXls::FindColumn(const QString& name) const {
-  QVariant v;
-  if (CellValue(FCache.Col, 0, v) && SameName(v, name)) return FCache.Col;
+  if (SameNameAt(FColumnIndex, true, FCache.Col, name)) return FCache.Col;
   const int32_t col = Lookup(FColumnIndex, true, name);
   return col < 0 ? -1 : FCache.Col = col;
 }
 
 int32_t TResultsXls::FindRow(const QString& key) const {
-  QVariant v;
-  if (CellValue(0, FCache.Row, v) && SameName(v, key)) return FCache.Row;
+  if (SameNameAt(FRowIndex, false, FCache.Row, key)) return FCache.Row;
   const int32_t row = Lookup(FRowIndex, false, key);
   return row < 0 ? -1 : FCache.Row = row;
 }

@@ -303,10 +303,13 @@ public:
   // that meets a merged area reports error 3009 and merges nothing (False
   // when a handler took the error).
   bool MergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
-  // Each area of more than one cell (the sheet's selected areas).
+  // Each area of more than one cell: of the sheet's selected areas, or of
+  // the list given.
+  void MergeCells();
   void MergeCells(const TBaseCellAreas& AAreas);
   // Every merged area that meets the area is unmerged; cells stay.
   void UnMergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void UnMergeCells();
   void UnMergeCells(const TBaseCellAreas& AAreas);
 
   // One outline level more and the collapsed flag; past level 7 raises
@@ -327,7 +330,9 @@ public:
   // rows that compare equal keep their order. Rows above the first or below
   // the last key cell stay. A reversed area raises "Invalid sort area".
   void Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, bool AAscending, bool ACaseSencitive);
-  // The one selected area; with no or several areas warning 6004 ("Sort").
+  // The one selected area (of the sheet's, or of the list given); with no or
+  // several areas warning 6004 ("Sort").
+  void Sort(bool AAscending, bool ACaseSencitive);
   void Sort(const TBaseCellAreas& AAreas, bool AAscending, bool ACaseSencitive);
 
   // Whether the sheet is protected and the format that rules the place (the
@@ -378,6 +383,7 @@ private:
   // False when nothing was done (an empty move, a refused merged area).
   bool CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADestCol,
                   int32_t ADestRow, TCopyCellsOptions AOptions, bool AMove);
+  void CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol, bool AMove);
   void ShiftLines(bool AColumns, int32_t AAt, int32_t ACount);
   void CarryFormats(bool AColumns, int32_t AAt, int32_t ACount);
 

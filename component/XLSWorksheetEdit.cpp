@@ -80,11 +80,18 @@ void TXLSWorksheet::CalcDimensionsEx() {
 
 void TXLSWorksheet::Clear() {
   FTabColor = 0x20000000;
-  // The column runs give their uses back; the data sheet then empties
-  // everything else (the cells giving theirs) and has its one view again.
+  // The column runs give their uses back and the print area and titles (names
+  // of the workbook) go; the data sheet then empties everything else (the
+  // cells giving their uses) and has its one view again.
   FColumns->Clear();
+  FPrintSettings->Clear();
   FXwSheet->Clear();
   if (FOwnSheetView) FOwnSheetView->Clear();
+  FPane->Clear();
+  FProtection->Clear();
+  FSelectedAreas->Clear();
+  FSelectedAreas->Init(0, 0);
+  FVisibleAreas->Clear();
   FHasFindHit = false;
   FCurrFindCol = FCurrFindRow = FCurrFindPos = 0;
 }
@@ -381,19 +388,22 @@ bool TXLSWorksheet::CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
 }
 
 void TXLSWorksheet::CopyColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol) {
-  if (ACol1 == ADestCol) return;
-  CheckColumns(std::min(ACol1, ADestCol), std::max(ACol2, ADestCol));
-  if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, false)) return;
-  FColumns->CopyColumns(ACol1, ACol2, ADestCol);
-  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL);
+  CopyOrMoveColumns(ACol1, ACol2, ADestCol, false);
 }
 
 void TXLSWorksheet::MoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol) {
+  CopyOrMoveColumns(ACol1, ACol2, ADestCol, true);
+}
+
+void TXLSWorksheet::CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol, bool AMove) {
   if (ACol1 == ADestCol) return;
   CheckColumns(std::min(ACol1, ADestCol), std::max(ACol2, ADestCol));
-  if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, true)) return;
-  FColumns->MoveColumns(ACol1, ACol2, ADestCol);
-  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL);
+  if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, AMove)) return;
+  if (AMove)
+    FColumns->MoveColumns(ACol1, ACol2, ADestCol);
+  else
+    FColumns->CopyColumns(ACol1, ACol2, ADestCol);
+  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL); // no place in the file
 }
 
 // The row headers go with their rows as one block: read before the cells
@@ -448,6 +458,9 @@ bool TXLSWorksheet::MergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
   return true;
 }
 
+void TXLSWorksheet::MergeCells() { MergeCells(*FSelectedAreas); }
+void TXLSWorksheet::UnMergeCells() { UnMergeCells(*FSelectedAreas); }
+
 void TXLSWorksheet::MergeCells(const TBaseCellAreas& AAreas) {
   for (const auto& area : AAreas)
     if (area->CellCount() > 1) MergeCells(area->Col1(), area->Row1(), area->Col2(), area->Row2());
@@ -493,42 +506,41 @@ void TXLSWorksheet::GroupRows(int32_t ARow1, int32_t ARow2, bool ACollapsed) {
 
 // --- Panes -------------------------------------------------------------------------------------------------
 
+// Through the pane object, which keeps the positions as the workbook's
+// format wants them and marks an Excel 97 workbook's pane for its writer.
 void TXLSWorksheet::FreezePanes(int32_t AColumns, int32_t ARows) {
-  TXwPane& pane = View().Pane;
+  TXLSPane& pane = Pane();
   pane.Clear();
   AColumns = std::max(AColumns, 0);
   ARows = std::max(ARows, 0);
   if (AColumns == 0 && ARows == 0) return; // nothing to freeze
-  pane.Excel97 = FOwner->BIFF() != nullptr;
-  pane.XSplit = AColumns;
-  pane.YSplit = ARows;
-  pane.TopLeftCell.Col1 = AColumns;
-  pane.TopLeftCell.Row1 = ARows;
+  pane.SetSplitColX(AColumns);
+  pane.SetSplitRowY(ARows);
+  pane.SetLeftCol(AColumns);
+  pane.SetTopRow(ARows);
   // The pane that scrolls both ways, or the only one that scrolls.
-  pane.ActivePane = AColumns > 0 && ARows > 0 ? TXwPaneEnum::x12pBottomRight
-                    : ARows > 0               ? TXwPaneEnum::x12pBottomLeft
-                                              : TXwPaneEnum::x12pTopRight;
-  pane.State = TXwPaneState::x12psFrozen;
+  pane.SetActivePane(AColumns > 0 && ARows > 0 ? TActivePane::apBottomRight
+                     : ARows > 0               ? TActivePane::apBottomLeft
+                                               : TActivePane::apTopRight);
+  pane.SetPaneType(TPaneType::ptFrozen);
 }
 
-void TXLSWorksheet::UnfreezePanes() { View().Pane.Clear(); }
+void TXLSWorksheet::UnfreezePanes() { Pane().Clear(); }
 
 void TXLSWorksheet::SplitPanes(double APointsWidth, double APointsHeight) {
-  TXwPane& pane = View().Pane;
+  TXLSPane& pane = Pane();
   pane.Clear();
-  pane.Excel97 = FOwner->BIFF() != nullptr;
-  pane.XSplit = APointsWidth * 20;
-  pane.YSplit = APointsHeight * 20;
-  pane.TopLeftCell.Col1 = 0;
-  pane.TopLeftCell.Row1 = 0;
-  pane.ActivePane = TXwPaneEnum::x12pTopLeft;
-  pane.State = TXwPaneState::x12psSplit;
+  pane.SetSplitColX(APointsWidth * 20);
+  pane.SetSplitRowY(APointsHeight * 20);
+  pane.SetTopRow(0);
+  pane.SetLeftCol(0);
+  pane.SetActivePane(TActivePane::apTopLeft);
+  pane.SetPaneType(TPaneType::ptSplit);
 }
 
-void TXLSWorksheet::UnsplitPanes() { View().Pane.Clear(); }
+void TXLSWorksheet::UnsplitPanes() { Pane().Clear(); }
 
-// --- Other
-// ------------------------------------------------------------------------------------------------------
+// --- Other ---------------------------------------------------------------------------------------------
 
 bool TXLSWorksheet::IsCellLocked(int32_t ACol, int32_t ARow) {
   const TXwSheetProtection& protection = FXwSheet->SheetProtection();

@@ -240,6 +240,10 @@ void TXLSWorksheet::Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t AR
   if (progress) FManager->EndProgress();
 }
 
+void TXLSWorksheet::Sort(bool AAscending, bool ACaseSencitive) {
+  Sort(*FSelectedAreas, AAscending, ACaseSencitive);
+}
+
 void TXLSWorksheet::Sort(const TBaseCellAreas& AAreas, bool AAscending, bool ACaseSencitive) {
   if (AAreas.Count() != 1) {
     ReportWarning(u"Sort", XLSERR_MULTIPLE_AREAS);

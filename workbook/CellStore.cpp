@@ -41,6 +41,15 @@ bool IsStringCode(int32_t ACode) { return ACode == XLS_CELL_SST16 || ACode == XL
 
 bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
 
+// std::nearbyint for |A| below 2^51 in the default rounding mode (the only one
+// the program runs in), without the call into the maths library: adding and
+// taking away 1.5 * 2^52 leaves no bits below the unit, rounded half to even.
+// (Strict floating point, as this code is built, keeps the two steps.)
+double RoundToEven(double A) {
+  constexpr double Shift = 6755399441055744.0;
+  return (A + Shift) - Shift;
+}
+
 void PutDouble(uint8_t* p, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   MMUSetU32(p, static_cast<uint32_t>(bits));
@@ -433,7 +442,8 @@ struct TXLSCellMMU::TStoredValue {
   static TStoredValue Float(double AValue) {
     if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
     TStoredValue v;
-    if (std::trunc(AValue) == AValue && std::fabs(AValue) <= 2147483647.0) {
+    // A whole number in range: its conversion to an integer loses nothing.
+    if (std::fabs(AValue) <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(AValue)) == AValue) {
       const auto i = static_cast<int32_t>(AValue);
       if (SameBits(i, AValue)) { // not -0.0
         if (i >= -128 && i <= 127) {
@@ -457,8 +467,12 @@ struct TXLSCellMMU::TStoredValue {
     for (const auto& [code, scale] :
          {std::pair{XLS_CELL_INT32_100, 100.0}, std::pair{XLS_CELL_INT32_10000, 1e4}}) {
       if (!(std::fabs(AValue) < 2147483647.0 / scale)) continue;
-      const double n = std::nearbyint(AValue * scale);
+      const double scaled = AValue * scale;
+      const double n = RoundToEven(scaled);
       if (std::fabs(n) > 2147483647.0) continue;
+      // When n / scale is the value, the scaled value lies within a few units
+      // of rounding of n; anything farther (most numbers) needs no division.
+      if (std::fabs(scaled - n) > std::fabs(n) * 1e-12) continue;
       const auto i = static_cast<int32_t>(n);
       if (SameBits(i / scale, AValue)) {
         v.Code = code;
@@ -554,11 +568,12 @@ void TXLSCellMMU::ReleaseCellUses(const TXLSCellItem& ACell) {
 
 // A stored cell's uses: its XF and its string are taken before anything
 // changes (so a missing format or string refuses the call), the replaced
-// cell's given back after.
-void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+// cell's given back after. AWrite puts the cell in place.
+void TXLSCellMMU::StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST,
+                                const std::function<void()>& AWrite) {
   Editor().UseStyle(AStyle);
   try {
-    if (AValue.SST >= 0) FSST.UsesString(AValue.SST);
+    if (ASST >= 0) FSST.UsesString(ASST);
   } catch (...) {
     Editor().FreeStyle(AStyle);
     throw;
@@ -568,9 +583,9 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
   const int32_t oldStyle = replaced ? GetStyle(old) : 0;
   const int32_t oldSST = replaced ? GetStringSST(old) : -1;
   try {
-    WriteValue(ACol, ARow, AStyle, AValue);
+    AWrite();
   } catch (...) {
-    if (AValue.SST >= 0) FSST.ReleaseString(AValue.SST);
+    if (ASST >= 0) FSST.ReleaseString(ASST);
     Editor().FreeStyle(AStyle);
     throw;
   }
@@ -578,6 +593,10 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
     Editor().FreeStyle(oldStyle);
     if (oldSST >= 0) FSST.ReleaseString(oldSST);
   }
+}
+
+void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+  StoreWithUses(ACol, ARow, AStyle, AValue.SST, [&] { WriteValue(ACol, ARow, AStyle, AValue); });
 }
 
 void TXLSCellMMU::StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle, bool) {

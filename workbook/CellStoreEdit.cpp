@@ -444,20 +444,7 @@ void TXLSCellMMU::InsertCell(int32_t ACol, int32_t ARow, const TXLSCellCopy& ACe
   if (ACell.FStyles != &FStyles || ACell.FSST != &FSST)
     throw Exception("A cell copy can only be stored in its own workbook");
   const TXLSCellItem item = ACell.Item();
-  const int32_t style = GetStyle(item);
-  const int32_t sst = GetStringSST(item);
-  Editor().UseStyle(style);
-  try {
-    if (sst >= 0) FSST.UsesString(sst);
-  } catch (...) {
-    Editor().FreeStyle(style);
-    throw;
-  }
-  TXLSCellItem old;
-  const bool replaced = FindCell(ACol, ARow, old);
-  const int32_t oldStyle = replaced ? GetStyle(old) : 0;
-  const int32_t oldSST = replaced ? GetStringSST(old) : -1;
-  try {
+  StoreWithUses(ACol, ARow, GetStyle(item), GetStringSST(item), [&] {
     const bool newRow = !SelectBlock(ARow);
     if (IsExtendedCode(ACell.FXLate)) {
       const int32_t size = MMUGetU16(ACell.FBytes.data());
@@ -468,15 +455,7 @@ void TXLSCellMMU::InsertCell(int32_t ACol, int32_t ARow, const TXLSCellCopy& ACe
       if (!ACell.FBytes.empty()) std::memcpy(p, ACell.FBytes.data(), ACell.FBytes.size());
     }
     if (newRow) Editor().UseDefault();
-  } catch (...) {
-    if (sst >= 0) FSST.ReleaseString(sst);
-    Editor().FreeStyle(style);
-    throw;
-  }
-  if (replaced) {
-    Editor().FreeStyle(oldStyle);
-    if (oldSST >= 0) FSST.ReleaseString(oldSST);
-  }
+  });
 }
 
 void TXLSCellMMU::MoveCell(int32_t ASrcCol, int32_t ASrcRow, int32_t ADestCol, int32_t ADestRow) {

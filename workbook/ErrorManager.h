@@ -43,6 +43,8 @@ enum : int32_t {
   // file that other readers read, so that no such change is silent.
   XLSERR_READ_NOT_FINITE = 1006,
   XLSERR_READ_DEFECT = 1007,
+  // A stream of the file read that a write would copy but cannot be read.
+  XLSERR_FILE_STREAM_LEFT_OUT = 1008,
   XLSERR_XML_READ = 2001,
   XLSERR_CANT_FIND_DEFINED_NAME = 3001,
   XLSERR_CIRCULAR_FORMULA = 3002,

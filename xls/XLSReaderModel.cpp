@@ -31,6 +31,11 @@ void TXLSReaderModel::LoadFromStream(TStream* AStream) {
 }
 
 void TXLSReaderModel::AfterRead() {
+  try {
+    ApplyPendingRows();
+  } catch (const std::exception&) {
+    // Only after a failed read, whose error is on its way; nothing to add.
+  }
   for (const TBytes& style : FSettings.Styles)
     FXLS.Styles().Add(style);
   if (!FSettings.FileSharing.empty()) FXLS.SetFILESHARING(FSettings.FileSharing);
@@ -103,6 +108,7 @@ TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet,
     sheet._Int_SetSheetIndex(ABoundsheet);
     sheet.SetHidden(AHidden <= 2 ? static_cast<THiddenState>(AHidden) : THiddenState::hsHidden);
   }
+  ApplyPendingRows();
   FCurrXwSheet = FManager.Worksheets().Items(ASheet);
   FCurrXwSheet->SetName(AName);
   FSettings.Sheet = FCurrXwSheet;
@@ -258,16 +264,32 @@ void TXLSReaderModel::StoreFormula(const TXLSReadFormula& AFormula) {
   cells.StoreFormula();
 }
 
+// A file gives a block of ROW records before the cells of those rows. Applied
+// at once, each row would get a vector with only its header, and every cell
+// after would be inserted before the vectors of the rows below it; applied
+// after the cells, each row's cells are appended at the end of its block and
+// the header is then set in place. Nothing in between reads a row's header.
 void TXLSReaderModel::StoreRow(const TBIFFRow& ARow) {
-  // [MS-XLS] 2.4.221: the row's format counts only with fGhostDirty.
-  TXLSMMURowHeaderRef header = Cells().AddRow(ARow.Row, ARow.HasFormat() ? ARow.XF + 1 : 0);
-  header.SetHeight(ARow.Height);
-  header.SetOutlineLevel(ARow.OutlineLevel());
-  TXLSRowOptions options;
-  if (ARow.Flags & 0x10) options.include(TXLSRowOption::xroCollapsed);
-  if (ARow.Flags & 0x20) options.include(TXLSRowOption::xroHidden);
-  if (ARow.Flags & 0x40) options.include(TXLSRowOption::xroCustomHeight);
-  header.SetOptions(options);
+  (void)Cells(); // a ROW record outside a worksheet fails here, where it stands
+  FPendingRows.push_back(ARow);
+  if (FPendingRows.size() >= kMaxPendingRows) ApplyPendingRows();
+}
+
+void TXLSReaderModel::ApplyPendingRows() {
+  if (FPendingRows.empty()) return;
+  TXLSCellMMU& cells = Cells();
+  for (const TBIFFRow& row : FPendingRows) {
+    // [MS-XLS] 2.4.221: the row's format counts only with fGhostDirty.
+    TXLSMMURowHeaderRef header = cells.AddRow(row.Row, row.HasFormat() ? row.XF + 1 : 0);
+    header.SetHeight(row.Height);
+    header.SetOutlineLevel(row.OutlineLevel());
+    TXLSRowOptions options;
+    if (row.Flags & 0x10) options.include(TXLSRowOption::xroCollapsed);
+    if (row.Flags & 0x20) options.include(TXLSRowOption::xroHidden);
+    if (row.Flags & 0x40) options.include(TXLSRowOption::xroCustomHeight);
+    header.SetOptions(options);
+  }
+  FPendingRows.clear();
 }
 
 void TXLSReaderModel::SetDimension(const TBIFFDimensions& ADims) {
@@ -276,6 +298,8 @@ void TXLSReaderModel::SetDimension(const TBIFFDimensions& ADims) {
 }
 
 void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
+  // The cell table is over (or interrupted): the rows take their headers.
+  ApplyPendingRows();
   const uint16_t id = AReader.Header().RecID;
   const std::span<const uint8_t> body = AReader.Body();
   TExternalNames& external = FXLS.FormulaHandler().ExternalNames();

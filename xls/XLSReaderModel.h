@@ -71,13 +71,17 @@ private:
   void NotFinite(int32_t ACol, int32_t ARow);
   // The settings the handlers kept, into the workbook object.
   void AfterRead();
+  // The ROW records kept back until the cells of their rows are stored.
+  void ApplyPendingRows();
+  static constexpr size_t kMaxPendingRows = 4096;
 
   TBIFF5& FXLS;
   TXwManager& FManager;
   TReaderSettingsContext FSettings;
   TXLSReader FReader;
   TXwDataWorksheet* FCurrXwSheet = nullptr;
-  TBytes FBody; // a settings record handed to its handler
+  TBytes FBody;                       // a settings record handed to its handler
+  std::vector<TBIFFRow> FPendingRows; // of FCurrXwSheet
 };
 
 } // namespace tallyra

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -64,6 +65,15 @@ bool ComponentRefs(std::span<const uint8_t> APtgs, std::vector<TComponentRef>& A
   return !ARefs.empty();
 }
 
+// A stream's path for a message: property-set streams begin with a control
+// character ("\5SummaryInformation"), which is left out.
+std::u16string PrintableName(const std::u16string& APath) {
+  std::u16string name;
+  for (char16_t c : APath)
+    if (c >= 0x20) name.push_back(c);
+  return name;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,10 +107,18 @@ void TXLSWriteBuffer::WordRecord(uint16_t ARecId, uint16_t AValue) {
   End();
 }
 
+void TXLSWriteBuffer::Grow(size_t ACount) {
+  // Positions and lengths in the stream are 32-bit.
+  if (ACount > static_cast<size_t>(INT32_MAX) - FSize) throw Exception("The workbook stream is too large");
+  // Beyond the capacity the vector's own growth doubles it.
+  FData.resize(std::max(FSize + ACount, FData.size() + 65536));
+}
+
 void TXLSWriteBuffer::Double(double AValue) {
   const auto bits = std::bit_cast<uint64_t>(AValue);
+  uint8_t* p = Room(8);
   for (int i = 0; i < 8; ++i)
-    FData.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
@@ -109,8 +127,10 @@ void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
 }
 
 void TXLSWriteBuffer::PutWord(int32_t AAt, uint16_t AValue) {
-  FData.at(static_cast<size_t>(AAt)) = static_cast<uint8_t>(AValue);
-  FData.at(static_cast<size_t>(AAt) + 1) = static_cast<uint8_t>(AValue >> 8);
+  if (AAt < 0 || static_cast<size_t>(AAt) + 2 > FSize)
+    throw Exception("Write buffer: word at " + std::to_string(AAt) + " is past the stream");
+  FData[static_cast<size_t>(AAt)] = static_cast<uint8_t>(AValue);
+  FData[static_cast<size_t>(AAt) + 1] = static_cast<uint8_t>(AValue >> 8);
 }
 
 void TXLSWriteBuffer::PutLongWord(int32_t AAt, uint32_t AValue) {
@@ -244,15 +264,20 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
   if (!FXLS.Password().empty()) throw Exception("Enciphered workbooks can not be written");
   // The stream is built whole before anything reaches the file or the
   // target stream: a failure leaves them as they were.
-  const TBytes workbook = WriteWorkbookStream();
+  TBytes workbook = WriteWorkbookStream();
   TXLSStream stream(FXLS.VBA());
   stream.SetExtraObjects(&FXLS.ExtraObjects());
   stream.SetTargetStream(AStream);
   stream.SetSaveVBA(FXLS.PreserveMacros());
   stream.OpenStorageWrite(FXLS.Filename(), TExcelVersion::xvExcel97);
-  stream.Write(workbook.data(), static_cast<int32_t>(workbook.size()));
+  // The stream was built in one buffer; the document is written around it.
+  stream.AdoptWorkbookStream(std::move(workbook));
   if (stream.SaveVBA()) stream.WriteVBA();
   stream.CloseStorage();
+  // What the read file held beside the workbook and could not be read then is
+  // not in the written file: the user hears of each such stream.
+  for (const TCompoundLostStream& lost : stream.LostStreams())
+    FManager.Errors().Warning(PrintableName(lost.Path), XLSERR_FILE_STREAM_LEFT_OUT);
 }
 
 // ---------------------------------------------------------------------------

@@ -167,8 +167,16 @@ TEST_F(WorksheetEditTest, ClearAndClearDataEmptyTheSheet) {
   Fill();
   Sheet().Columns().SetColWidth(3, 3, 3000);
   Sheet().FreezePanes(1, 1);
+  Sheet().SelectedAreas().Add(2, 2, 4, 4);
+  Sheet().Protection().SetPassword(u"secret");
+  Sheet().PrintSettings().PrintArea(0, 0, 3, 3);
   Sheet().Clear();
   EXPECT_EQ(DumpCells(Sheet()), "");
+  EXPECT_EQ(Sheet().SelectedAreas().Count(), 1);
+  EXPECT_EQ(Sheet().SelectedAreas().First()->AsRecArea(), MakeCellArea(0, 0, 0, 0));
+  EXPECT_FALSE(Sheet().XwSheet().SheetProtection().Sheet);
+  int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  EXPECT_FALSE(Sheet().PrintSettings().GetPrintArea(c1, r1, c2, r2));
   EXPECT_EQ(Sheet().TabColor(), 0x20000000u);
   EXPECT_EQ(Sheet().XwSheet().SheetViews().Count(), 1);
   EXPECT_EQ(Sheet().XwSheet().SheetViews().Items(0)->Pane.State, TXwPaneState::x12psSplit);
@@ -379,6 +387,15 @@ TEST_F(WorksheetEditTest, MergingKeepsTheFirstValueAtTheCorner) {
   EXPECT_EQ(Merged(), "");
   EXPECT_EQ(Audit(), std::vector<std::string>{});
 
+  // The sheet's own selected areas.
+  Sheet().SelectedAreas().Clear();
+  Sheet().SelectedAreas().Add(0, 8, 1, 8);
+  Sheet().MergeCells();
+  EXPECT_EQ(Merged(), "A9:B9");
+  Sheet().UnMergeCells();
+  EXPECT_EQ(Merged(), "");
+  EXPECT_EQ(Audit(), std::vector<std::string>{});
+
   // Without a handler the refusal is raised.
   TXLSDocument plain;
   plain.Items(0)->MergeCells(0, 0, 1, 1);
@@ -480,6 +497,15 @@ TEST_F(WorksheetEditTest, SortRefusesAKeyOutsideTheAreaAndWarnsOnSeveralAreas) {
   one.Add(0, 0, 1, 2);
   Sheet().Sort(one, false, false);
   EXPECT_EQ(DumpCells(Sheet()), "A1='x' A2=1 B2=2#1 B3=TRUE");
+  // The sheet's own selected areas: one, then two.
+  Sheet().SelectedAreas().Clear();
+  Sheet().SelectedAreas().Add(0, 0, 1, 2);
+  Sheet().Sort(true, false);
+  EXPECT_EQ(DumpCells(Sheet()), "A1=1 B1=2#1 A2='x' B3=TRUE");
+  Sheet().SelectedAreas().Add(3, 3, 4, 4);
+  Sheet().Sort(true, false);
+  EXPECT_EQ(Doc.TakeReports(),
+            std::vector<std::u16string>{u"W6004: Sort can not be performed on multiple selected areas"});
 }
 
 TEST_F(WorksheetEditTest, ALargeSortReportsItsProgress) {
@@ -575,6 +601,25 @@ TEST_F(WorksheetEditTest, FrozenPanesChooseTheActivePaneFromTheSplits) {
   Sheet().UnfreezePanes();
   EXPECT_EQ(pane.State, TXwPaneState::x12psSplit);
   EXPECT_EQ(pane.YSplit, 0);
+}
+
+TEST_F(WorksheetEditTest, AFrozenPaneOfAnExcel97WorkbookIsWrittenAsItWasFrozen) {
+  MakeExcel97();
+  Sheet().FreezePanes(1, 2);
+  EXPECT_EQ(Sheet().Pane().SplitColX(), 1);
+  EXPECT_EQ(Sheet().Pane().SplitRowY(), 2);
+  TMemoryStream out;
+  Doc->SaveToStream(out);
+  out.SetPosition(0);
+  test::TCapturingDocument back;
+  back->LoadFromStream(out, true);
+  TXLSPane& pane = back->Items(0)->Pane();
+  EXPECT_EQ(pane.PaneType(), TPaneType::ptFrozen);
+  EXPECT_EQ(pane.SplitColX(), 1);
+  EXPECT_EQ(pane.SplitRowY(), 2);
+  EXPECT_EQ(pane.LeftCol(), 1);
+  EXPECT_EQ(pane.TopRow(), 2);
+  EXPECT_EQ(pane.ActivePane(), TActivePane::apBottomRight);
 }
 
 // --- The limits of an Excel 97 workbook -------------------------------------------------------------------

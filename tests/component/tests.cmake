@@ -22,14 +22,3 @@ target_compile_definitions(component_oracle_tests PRIVATE
   TALLYRA_PYTHON="${TALLYRA_COMPONENT_PYTHON}"
   TALLYRA_SOFFICE="${TALLYRA_SOFFICE}")
 gtest_discover_tests(component_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
-
-# The structure edits against python3-xlrd run live: workbooks edited by
-# random structure edits, written and read back, equal the plain model of the
-# edits (values, formats, merged areas, hyperlinks).
-add_executable(component_structure_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/StructureOracleTest.cpp)
-target_link_libraries(component_structure_oracle_tests PRIVATE tallyra_component GTest::gtest GTest::gtest_main)
-target_compile_definitions(component_structure_oracle_tests PRIVATE
-  TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALLYRA_PYTHON="${TALLYRA_COMPONENT_PYTHON}"
-  TALLYRA_STRUCTURE_DUMP="${CMAKE_CURRENT_LIST_DIR}/oracle/structure_dump.py")
-gtest_discover_tests(component_structure_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)

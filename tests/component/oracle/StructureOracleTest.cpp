@@ -1,7 +1,8 @@
 // Workbooks edited by random structure edits (StructureDriver.h), written as
 // Excel 97 files and read back by python3-xlrd run live: every cell's value
 // and format (its font's height), the merged areas and the hyperlinks equal
-// the plain model of the edits.
+// the plain model of the edits, and a frozen pane holds the columns and rows
+// it was frozen at.
 
 #include "../../xls/CompoundTestUtil.h"
 #include "../ComponentTestUtil.h"
@@ -19,6 +20,8 @@
 
 namespace tallyra {
 namespace {
+
+const std::string KDumpScript = std::string(TALLYRA_SOURCE_DIR) + "/tests/component/oracle/structure_dump.py";
 
 std::string Number(double AValue) {
   char buf[40];
@@ -94,20 +97,23 @@ TEST(StructureOracle, AnEditedWorkbookReadsBackAsTheModelSays) {
     for (int32_t step = 0; step < 150; ++step)
       driver.Step(what);
     doc.Reports.clear();
+    // A frozen pane: as many columns and rows as asked for.
+    doc->Items(0)->FreezePanes(static_cast<int32_t>(seed % 3), 2);
 
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
         ("tallyra-structure-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".xls");
     doc->SaveToFile(Utf8ToUtf16(file.string()));
     int status = 0;
-    auto got =
-        test::CommandLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(TALLYRA_STRUCTURE_DUMP) +
-                               " " + test::ShellQuote(file.string()),
-                           status);
+    auto got = test::CommandLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(KDumpScript) +
+                                      " " + test::ShellQuote(file.string()),
+                                  status);
     std::filesystem::remove(file);
     ASSERT_EQ(status, 0) << "xlrd could not read the written workbook";
     std::sort(got.begin(), got.end());
-    const auto want = ModelLines(*doc, driver.Model);
+    auto want = ModelLines(*doc, driver.Model);
+    want.push_back("pane\t0\t1\t" + std::to_string(seed % 3) + "\t2");
+    std::sort(want.begin(), want.end());
     EXPECT_GT(want.size(), 20u);
     EXPECT_EQ(got, want);
   }

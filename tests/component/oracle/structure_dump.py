@@ -12,6 +12,9 @@ fields separated by one TAB:
   merge  SHEET ROW1 COL1 ROW2 COL2             a merged area, last row and
                                                column included
   hlink  SHEET ROW COL URL                     each cell a hyperlink covers
+  pane   SHEET FROZEN COLS ROWS                 a sheet's pane: frozen or split,
+                                               the columns left of it and the
+                                               rows above it
 """
 import sys
 
@@ -42,6 +45,8 @@ def main(path):
                 out.append("cell\t%d\t%d\t%d\t%s\t%s\t%d" % (i, r, c, kind, shown, font.height))
         for rlo, rhi, clo, chi in sh.merged_cells:
             out.append("merge\t%d\t%d\t%d\t%d\t%d" % (i, rlo, clo, rhi - 1, chi - 1))
+        if sh.has_pane_record:
+            out.append("pane\t%d\t%d\t%d\t%d" % (i, sh.panes_are_frozen, sh.vert_split_pos, sh.horz_split_pos))
         for h in sh.hyperlink_list:
             for r in range(h.frowx, h.lrowx + 1):
                 for c in range(h.fcolx, h.lcolx + 1):
