@@ -6,12 +6,14 @@
 #include "app/platform/PathUtils.h"
 #include "app/platform/Shell.h"
 #include "component/XLSDocument.h"
+#include "component/XLSFormatCommands.h"
 #include "component/XLSRange.h"
 #include "component/XLSRowsColumns.h"
 #include "component/XLSWorksheet.h"
 #include "workbook/Exception.h"
 
 #include <optional>
+#include <vector>
 
 namespace tallyra::app {
 
@@ -66,6 +68,9 @@ public:
   void Write(const QString& FN) {
     TXLSDocument doc;
     doc.SetVersion(TExcelVersion::xvExcel97);
+    TXLSCmdFormat formats(doc.Manager());
+    FDoc = &doc;
+    FFormats = &formats;
     doc.Items(0)->SetName(u"Purity");
     // The value sheets come with compound names or peak-sum names; with peak
     // sums alone they hold the peak sums' columns.
@@ -82,23 +87,56 @@ public:
   }
 
 private:
-  // The header and the six columns of every data file, and their formats.
-  void FillFixed(TXLSWorksheet& sheet) {
+  // A sheet is built in this order: the header, one row per data file, the
+  // number formats, the "Path" alignment and the bold header through ranges,
+  // then the widths. The values are stored with the format their column's
+  // range gives them (a named default format of the workbook), so the ranges
+  // find them formatted and only fill the gaps with formatted blanks: the
+  // workbook is the same as when every cell is formatted afterwards, without
+  // each row being rewritten once per cell.
+  void Header(TXLSWorksheet& sheet, const std::vector<std::u16string>& names) {
     static const char16_t* const headers[] = {u"File", u"Path", u"Injected", u"Sample", u"Info", u"Method"};
     for (int32_t col = 0; col < FixedColumns; ++col)
       sheet.SetAsString(col, 0, headers[col]);
-    for (int32_t i = 0; i < FRows; ++i) {
-      const TDatafile& d = *FDatafiles.GetFile(i);
-      const int32_t row = i + 1;
-      sheet.SetAsString(0, row, Text(d.FileName));
-      sheet.SetAsString(1, row, Text(d.FilePath));
-      sheet.SetAsDateTime(2, row, d.AcqTime);
-      sheet.SetAsString(3, row, Text(d.SampleName));
-      sheet.SetAsString(4, row, Text(d.SampleInfo));
-      sheet.SetAsString(5, row, Text(d.AcqMethod));
-    }
-    if (FRows > 0)
-      sheet.Range().Items(PathColumn, 1, PathColumn, FRows).SetHorizAlignment(TXwHorizAlignment::chaRight);
+    for (size_t i = 0; i < names.size(); ++i)
+      sheet.SetAsString(FixedColumns + static_cast<int32_t>(i), 0, names[i]);
+  }
+
+  // The default format that gives a cell of the default format AFormat
+  // (a number format, or "Path" for the right alignment).
+  TXLSDefaultFormat* Born(const char16_t* AFormat) {
+    if (TXLSDefaultFormat* f = FFormats->Defaults().Find(AFormat)) return f;
+    FFormats->BeginEdit(nullptr);
+    if (std::u16string_view(AFormat) == u"Path")
+      FFormats->Alignment().SetHorizontal(TXwHorizAlignment::chaRight);
+    else
+      FFormats->Number().SetFormat(AFormat);
+    return FFormats->AddAsDefault(AFormat);
+  }
+
+  void SetText(TXLSWorksheet& sheet, int32_t ACol, int32_t ARow, const QString& AValue,
+               const char16_t* AFormat = nullptr) {
+    FDoc->SetDefaultFormat(AFormat ? Born(AFormat) : nullptr);
+    sheet.SetAsString(ACol, ARow, Text(AValue));
+    FDoc->SetDefaultFormat(nullptr);
+  }
+
+  void SetNumber(TXLSWorksheet& sheet, int32_t ACol, int32_t ARow, double AValue, const char16_t* AFormat) {
+    FDoc->SetDefaultFormat(AFormat ? Born(AFormat) : nullptr);
+    sheet.SetAsFloat(ACol, ARow, AValue);
+    FDoc->SetDefaultFormat(nullptr);
+  }
+
+  // The six columns of data file Index.
+  void Fixed(TXLSWorksheet& sheet, int32_t Index) {
+    const TDatafile& d = *FDatafiles.GetFile(Index);
+    const int32_t row = Index + 1;
+    SetText(sheet, 0, row, d.FileName);
+    SetText(sheet, 1, row, d.FilePath, u"Path");
+    sheet.SetAsDateTime(2, row, d.AcqTime);
+    SetText(sheet, 3, row, d.SampleName);
+    SetText(sheet, 4, row, d.SampleInfo);
+    SetText(sheet, 5, row, d.AcqMethod);
   }
 
   // A number format for the rows of the data files in columns Col1..Col2.
@@ -107,9 +145,11 @@ private:
       sheet.Range().Items(Col1, 1, Col2, FRows).SetNumberFormat(Format);
   }
 
-  // The bold header over columns 0..LastCol, and the widths: the fixed
-  // columns and those up to LastFitted fitted, "Path" fixed.
+  // The "Path" alignment, the bold header over columns 0..LastCol, and the
+  // widths: the fixed columns and those up to LastFitted fitted, "Path" fixed.
   void Finish(TXLSWorksheet& sheet, int32_t LastCol, int32_t LastFitted) {
+    if (FRows > 0)
+      sheet.Range().Items(PathColumn, 1, PathColumn, FRows).SetHorizAlignment(TXwHorizAlignment::chaRight);
     sheet.Range().Items(0, 0, LastCol, 0).SetFontStyle({TXwFontStyle::xfsBold});
     sheet.AutoWidthCol(0);
     sheet.Columns().SetColWidth(PathColumn, PathColumn, PathColumnWidth);
@@ -117,18 +157,16 @@ private:
   }
 
   void FillPurity(TXLSWorksheet& sheet) {
-    FillFixed(sheet);
-    sheet.SetAsString(6, 0, u"BP RT");
-    sheet.SetAsString(7, 0, u"BP Area");
-    sheet.SetAsString(8, 0, u"BP Purity");
+    Header(sheet, {u"BP RT", u"BP Area", u"BP Purity"});
     for (int32_t i = 0; i < FRows; ++i) {
+      Fixed(sheet, i);
       const TDatafile& d = *FDatafiles.GetFile(i);
       if (d.Signals.empty() || !d.Signals.front()->BasePeak) continue;
       const TSignal& signal = *d.Signals.front();
       const TPeak& peak = *signal.BasePeak;
-      sheet.SetAsFloat(6, i + 1, peak.RT);
-      sheet.SetAsFloat(7, i + 1, peak.Area);
-      sheet.SetAsFloat(8, i + 1, signal.AreaSum > 0 ? peak.Area / signal.AreaSum * 100 : 0);
+      SetNumber(sheet, 6, i + 1, peak.RT, u"0.00");
+      SetNumber(sheet, 7, i + 1, peak.Area, u"0");
+      SetNumber(sheet, 8, i + 1, signal.AreaSum > 0 ? peak.Area / signal.AreaSum * 100 : 0, u"0.0");
     }
     FormatColumns(sheet, 6, 6, u"0.00");
     FormatColumns(sheet, 7, 7, u"0");
@@ -139,24 +177,25 @@ private:
   }
 
   void FillValues(TXLSWorksheet& sheet, const TValueSheet& v) {
-    FillFixed(sheet);
-    const QStringList& compounds = FResults.Compounds.Names;
     const QStringList& peaksums = FResults.Peaksums.Names;
-    for (int32_t i = 0; i < FCompoundCount; ++i)
-      sheet.SetAsString(FixedColumns + i, 0, Text(compounds[i]));
-    for (int32_t j = 0; j < int32_t(peaksums.size()); ++j)
-      sheet.SetAsString(FixedColumns + FCompoundCount + j, 0, Text(peaksums[j]));
+    std::vector<std::u16string> names;
+    for (const QString& name : FResults.Compounds.Names)
+      names.push_back(Text(name));
+    for (const QString& name : peaksums)
+      names.push_back(Text(name));
+    Header(sheet, names);
     for (int32_t r = 0; r < FRows; ++r) {
+      Fixed(sheet, r);
       const TDatafile* d = FDatafiles.GetFile(r);
       for (int32_t i = 0; i < FCompoundCount; ++i)
         if (const TCompound* c = FResults.Compounds.FindCompound(d, i))
           if (const std::optional<double> value = v.Compound(*c))
-            sheet.SetAsFloat(FixedColumns + i, r + 1, *value);
+            SetNumber(sheet, FixedColumns + i, r + 1, *value, v.CompoundFormat);
       if (v.Peaksum)
         for (int32_t j = 0; j < int32_t(peaksums.size()); ++j)
           if (const TPeaksum* p = FResults.Peaksums.FindPeaksum(d, j))
             if (const std::optional<double> value = v.Peaksum(*p))
-              sheet.SetAsFloat(FixedColumns + FCompoundCount + j, r + 1, *value);
+              SetNumber(sheet, FixedColumns + FCompoundCount + j, r + 1, *value, v.PeaksumFormat);
     }
     FormatColumns(sheet, FixedColumns, FixedColumns + FCompoundCount - 1, v.CompoundFormat);
     FormatColumns(sheet, FixedColumns + FCompoundCount, FixedColumns + FNameCount - 1, v.PeaksumFormat);
@@ -168,6 +207,8 @@ private:
   const int32_t FCompoundCount;
   const int32_t FNameCount;
   const int32_t FRows;
+  TXLSDocument* FDoc = nullptr;
+  TXLSCmdFormat* FFormats = nullptr;
 };
 
 } // namespace
@@ -176,19 +217,25 @@ int32_t ExcelExportColumnCount(const TResults& Results) {
   return FixedColumns + static_cast<int32_t>(Results.Compounds.Names.size() + Results.Peaksums.Names.size());
 }
 
-QString ExcelExportTooWideText(const TResults& Results) {
+QString ExcelExportLimitText(const TDatafiles& Datafiles, const TResults& Results) {
   const int32_t columns = ExcelExportColumnCount(Results);
-  if (columns <= ExcelMaxColumns) return {};
-  return QStringLiteral("Too many compounds and peak sums for an Excel sheet: %1 columns, at most %2")
-      .arg(columns)
-      .arg(ExcelMaxColumns);
+  if (columns > ExcelMaxColumns)
+    return QStringLiteral("Too many compounds and peak sums for an Excel sheet: %1 columns, at most %2")
+        .arg(columns)
+        .arg(ExcelMaxColumns);
+  // The header row and one row per data file.
+  if (Datafiles.Count() >= ExcelMaxRows)
+    return QStringLiteral("Too many data files for an Excel sheet: %1, at most %2")
+        .arg(Datafiles.Count())
+        .arg(ExcelMaxRows - 1);
+  return {};
 }
 
 void ExportExcel(const TDatafiles& Datafiles, TResults& Results, const QString& FN) {
-  // Refused before anything is written: the columns past the last would be
-  // lost without a word.
-  if (const QString tooWide = ExcelExportTooWideText(Results); !tooWide.isEmpty())
-    throw Exception(Text(tooWide));
+  // Refused before anything is written: the columns or rows past the last
+  // would be lost without a word.
+  if (const QString limit = ExcelExportLimitText(Datafiles, Results); !limit.isEmpty())
+    throw Exception(Text(limit));
   TExcelExport(Datafiles, Results).Write(FN);
 }
 
@@ -199,8 +246,8 @@ QString ProposedExcelFileName(const QString& lastFileName, TDateTime now) {
 
 void RunExcelExport(TSaveDialog& dialog, TDialogs& dialogs, TShell& shell, const TDatafiles& Datafiles,
                     TResults& Results, const std::function<TDateTime()>& now) {
-  if (const QString tooWide = ExcelExportTooWideText(Results); !tooWide.isEmpty()) {
-    dialogs.MessageDlg(tooWide, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+  if (const QString limit = ExcelExportLimitText(Datafiles, Results); !limit.isEmpty()) {
+    dialogs.MessageDlg(limit, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     return;
   }
   dialog.Filter = QStringLiteral("Microsoft Excel Workbook (*.xls)|*.xls");

@@ -23,18 +23,20 @@ class TShell;
 class TDialogs;
 struct TSaveDialog;
 
-// An Excel 97 sheet has 256 columns.
+// An Excel 97 sheet has 256 columns and 65,536 rows.
 inline constexpr int32_t ExcelMaxColumns = 256;
+inline constexpr int32_t ExcelMaxRows = 65536;
 
 // The columns the value sheets need: the six fixed ones, one per compound
 // name and one per peak-sum name.
 int32_t ExcelExportColumnCount(const TResults& Results);
-// The error text when they are more than a sheet holds; empty when they fit.
-QString ExcelExportTooWideText(const TResults& Results);
+// The error text when the columns, or the data files with the header row,
+// are more than a sheet holds; empty when they fit.
+QString ExcelExportLimitText(const TDatafiles& Datafiles, const TResults& Results);
 
 // Builds the workbook from the name lists as the last RedoNameList left them
 // and writes it to FN, whole or not at all. Raises Exception when the columns
-// do not fit a sheet (before anything is written) and whatever the workbook
+// or rows do not fit a sheet (before anything is written) and whatever the workbook
 // component raises when the file cannot be written.
 void ExportExcel(const TDatafiles& Datafiles, TResults& Results, const QString& FN);
 
@@ -46,8 +48,8 @@ QString ProposedExcelFileName(const QString& lastFileName, TDateTime now);
 // OK writes the workbook. A failed write shows "Save error, is the file
 // open?" and asks again with a fresh name, until a write succeeds or the user
 // cancels. After a successful write it asks whether to open the file and, on
-// Yes, opens it once. Columns that do not fit a sheet are reported before the
-// dialog is shown.
+// Yes, opens it once. Columns or rows that do not fit a sheet are reported
+// before the dialog is shown.
 void RunExcelExport(TSaveDialog& dialog, TDialogs& dialogs, TShell& shell, const TDatafiles& Datafiles,
                     TResults& Results, const std::function<TDateTime()>& now = LocalNow);
 

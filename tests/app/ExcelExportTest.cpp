@@ -45,55 +45,22 @@ struct TExportBook {
   test::TExportData Data;
 
   TDatafile& Add(const QString& name, TDateTime acqTime, const TRowsSpec& spec) {
-    TDatafile& d = Data.Add({Dir.path(),
-                             name,
-                             QStringLiteral("Sample ") + name,
-                             false,
-                             acqTime,
-                             {},
-                             std::nullopt,
-                             QStringLiteral("Info ") + name});
-    d.AcqMethod = QStringLiteral("METHOD.M");
-    TResultRows rows;
+    test::TExportFile f{Dir.path(), name,         QStringLiteral("Sample ") + name, false, acqTime,
+                        {},         std::nullopt, QStringLiteral("Info ") + name};
     for (const auto& c : spec.Compounds) {
-      auto row = std::make_unique<TCompound>(&d);
-      row->Name = c.Name;
-      row->Amount = c.Amount;
-      row->UVMatch = c.UVMatch;
-      if (c.HasPeak) {
-        auto pk = std::make_unique<TPeak>(&d);
-        pk->RT = c.RT;
-        pk->Area = c.Area;
-        pk->Width = c.Width;
-        pk->R2 = c.R2;
-        pk->Compound = row.get();
-        row->FirstPeak = pk.get();
-        rows.Peaks.push_back(std::move(pk));
-      }
-      rows.Compounds.push_back(std::move(row));
+      test::TExportCompound row(c.Name, c.Amount, false, c.HasPeak, c.RT, c.Area);
+      row.Width = c.Width;
+      row.R2 = c.R2;
+      row.UVMatch = c.UVMatch;
+      f.Compounds.push_back(row);
     }
-    for (const auto& p : spec.Peaksums) {
-      auto row = std::make_unique<TPeaksum>(&d);
-      row->Name = p.Name;
-      row->Amount = p.Amount;
-      row->Area = p.Area;
-      rows.Peaksums.push_back(std::move(row));
-    }
-    if (spec.HasSignal) {
-      auto sig = std::make_unique<TSignal>(&d);
-      sig->Name = QStringLiteral("DAD1 A");
-      sig->AreaSum = spec.AreaSum;
-      if (spec.HasBasePeak) {
-        auto pk = std::make_unique<TPeak>(&d);
-        pk->RT = spec.BaseRT;
-        pk->Area = spec.BaseArea;
-        pk->Signal = sig.get();
-        sig->BasePeak = pk.get();
-        rows.Peaks.push_back(std::move(pk));
-      }
-      rows.Signals.push_back(std::move(sig));
-    }
-    Data.Results.Commit(d, std::move(rows));
+    for (const auto& p : spec.Peaksums)
+      f.Peaksums.push_back({p.Name, p.Amount, p.Area});
+    f.Signal = spec.HasSignal;
+    f.AreaSum = spec.AreaSum;
+    if (spec.HasSignal && spec.HasBasePeak) f.BasePeak = std::pair(spec.BaseRT, spec.BaseArea);
+    TDatafile& d = Data.Add(f);
+    d.AcqMethod = QStringLiteral("METHOD.M");
     return d;
   }
 
@@ -353,7 +320,7 @@ TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   book.Add("A1.D", 45000, spec);
   book.Data.Results.RedoNameLists();
   EXPECT_EQ(ExcelExportColumnCount(book.Data.Results), 256);
-  EXPECT_TRUE(ExcelExportTooWideText(book.Data.Results).isEmpty());
+  EXPECT_TRUE(ExcelExportLimitText(book.Data.List, book.Data.Results).isEmpty());
   ExportExcel(book.Data.List, book.Data.Results, book.File()); // 256 fit
 
   spec.Peaksums.push_back({QStringLiteral("S50"), 1, 1});
@@ -361,7 +328,7 @@ TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   book.Data.Results.RedoNameLists();
   const QString text =
       QStringLiteral("Too many compounds and peak sums for an Excel sheet: 257 columns, at most 256");
-  EXPECT_EQ(ExcelExportTooWideText(book.Data.Results), text);
+  EXPECT_EQ(ExcelExportLimitText(book.Data.List, book.Data.Results), text);
   const QString target = book.File(QStringLiteral("wide.xls"));
   try {
     ExportExcel(book.Data.List, book.Data.Results, target);
@@ -379,6 +346,20 @@ TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(dialogs.SaveRequests.empty());
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].Text, text);
+}
+
+TEST(ExcelExport, MoreDataFilesThanASheetHoldsAreRefusedToo) {
+  TExportBook book;
+  for (int i = 0; i < ExcelMaxRows - 1; ++i)
+    book.Data.Add({book.Dir.path(), QStringLiteral("R%1.D").arg(i), QString()});
+  EXPECT_TRUE(ExcelExportLimitText(book.Data.List, book.Data.Results).isEmpty())
+      << "65,535 rows and the header";
+  book.Data.Add({book.Dir.path(), QStringLiteral("LAST.D"), QString()});
+  const QString text = QStringLiteral("Too many data files for an Excel sheet: 65536, at most 65535");
+  EXPECT_EQ(ExcelExportLimitText(book.Data.List, book.Data.Results), text);
+  const QString target = book.File(QStringLiteral("long.xls"));
+  EXPECT_THROW(ExportExcel(book.Data.List, book.Data.Results, target), Exception);
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // 2024-01-02 13:04:59 local time.

@@ -241,8 +241,8 @@ TEST(ExcelExportOracle, TheSamplesExportReadsInXlrdLibreOfficeAndGnumeric) {
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
   if (const char* keep = std::getenv("TALLYRA_EXPORT_PNG_DIR"); keep && *keep) {
     std::filesystem::create_directories(keep);
-    test::RunLines("pdftoppm -png -r 70 " + test::Quoted(pdf.string()) + " " +
-                   test::Quoted((std::filesystem::path(keep) / "samples-export").string()));
+    test::RunLines("pdftoppm -png -r 70 " + test::ShellQuote(pdf.string()) + " " +
+                   test::ShellQuote((std::filesystem::path(keep) / "samples-export").string()));
     std::filesystem::copy_file(e.File, std::filesystem::path(keep) / "samples-export.xls",
                                std::filesystem::copy_options::overwrite_existing);
   }

@@ -4,6 +4,8 @@
 // sheet converted to CSV with the texts the cells show), and LibreOffice's
 // PDF. TALLYRA_PYTHON and TALLYRA_SOURCE_DIR come from the test target.
 
+#include "../../xls/CompoundTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,30 +18,12 @@
 
 namespace tallyra::test {
 
-inline std::string Quoted(const std::string& AText) {
-  std::string out = "'";
-  for (char c : AText)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The output lines of ACommand; a failure is reported with its output.
+// The lines ACommand prints (its errors too); a failure is reported with them.
 inline std::vector<std::string> RunLines(const std::string& ACommand) {
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen((ACommand + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << ACommand;
-    return lines;
-  }
+  int status = 0;
   std::string text;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-    text.append(buf, n);
-  const int status = ::pclose(pipe);
+  std::vector<std::string> lines = CommandLines(ACommand + " 2>&1", status, &text);
   EXPECT_EQ(status, 0) << ACommand << "\n" << text;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
   return lines;
 }
 
@@ -80,7 +64,8 @@ inline std::string JsonQuote(std::u16string_view AText) {
 inline std::vector<std::string> XlrdWritten(const std::filesystem::path& AFile) {
   const std::filesystem::path script =
       std::filesystem::path(TALLYRA_SOURCE_DIR) / "tests" / "component" / "oracle" / "xlrd_written.py";
-  return RunLines(Quoted(TALLYRA_PYTHON) + " " + Quoted(script.string()) + " " + Quoted(AFile.string()));
+  return RunLines(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
+                  ShellQuote(AFile.string()));
 }
 
 using TCsvSheet = std::vector<std::vector<std::string>>;
@@ -145,7 +130,7 @@ inline std::map<std::string, TCsvSheet> LibreOfficeCsv(const std::filesystem::pa
   RunLines(Soffice(AFile.parent_path()) +
            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'"
            " --outdir " +
-           Quoted(dir.string()) + " " + Quoted(AFile.string()));
+           ShellQuote(dir.string()) + " " + ShellQuote(AFile.string()));
   std::map<std::string, TCsvSheet> out;
   const std::string stem = AFile.stem().string();
   for (const std::string& name : ASheets) {
@@ -162,7 +147,7 @@ inline std::map<std::string, TCsvSheet> GnumericCsv(const std::filesystem::path&
   const std::filesystem::path dir = AFile.parent_path() / "gnumeric-csv";
   std::filesystem::create_directories(dir);
   RunLines("ssconvert -T Gnumeric_stf:stf_assistant -O 'format=preserve separator=,' -S " +
-           Quoted(AFile.string()) + " " + Quoted((dir / "sheet%n.csv").string()));
+           ShellQuote(AFile.string()) + " " + ShellQuote((dir / "sheet%n.csv").string()));
   std::map<std::string, TCsvSheet> out;
   for (size_t i = 0; i < ASheets.size(); ++i)
     out[ASheets[i]] = ReadCsv(dir / ("sheet" + std::to_string(i) + ".csv"));
@@ -172,8 +157,8 @@ inline std::map<std::string, TCsvSheet> GnumericCsv(const std::filesystem::path&
 // LibreOffice's PDF of AFile, in ADir.
 inline std::filesystem::path LibreOfficePdf(const std::filesystem::path& AFile,
                                             const std::filesystem::path& ADir) {
-  RunLines(Soffice(AFile.parent_path()) + " --convert-to pdf --outdir " + Quoted(ADir.string()) + " " +
-           Quoted(AFile.string()));
+  RunLines(Soffice(AFile.parent_path()) + " --convert-to pdf --outdir " + ShellQuote(ADir.string()) + " " +
+           ShellQuote(AFile.string()));
   return ADir / (AFile.stem().string() + ".pdf");
 }
 

@@ -86,15 +86,15 @@ TEST_F(TWrittenWorkbook, LibreOfficeAndGnumericShowTheFormattedValues) {
 // Both keep the header's bold font: LibreOffice in its flat document's cell
 // styles, gnumeric in its own file's styles (the template has no bold font).
 TEST_F(TWrittenWorkbook, LibreOfficeAndGnumericKeepTheBoldHeader) {
-  test::RunLines(test::Soffice(Dir) + " --convert-to fods --outdir " + test::Quoted(Dir.string()) + " " +
-                 test::Quoted(File.string()));
+  test::RunLines(test::Soffice(Dir) + " --convert-to fods --outdir " + test::ShellQuote(Dir.string()) + " " +
+                 test::ShellQuote(File.string()));
   std::ifstream fods(Dir / "filled.fods");
   const std::string flat((std::istreambuf_iterator<char>(fods)), std::istreambuf_iterator<char>());
   EXPECT_NE(flat.find("fo:font-weight=\"bold\""), std::string::npos);
 
   const std::filesystem::path own = Dir / "filled.gnumeric";
-  test::RunLines("ssconvert -T Gnumeric_XmlIO:sax:0 " + test::Quoted(File.string()) + " " +
-                 test::Quoted(own.string()));
+  test::RunLines("ssconvert -T Gnumeric_XmlIO:sax:0 " + test::ShellQuote(File.string()) + " " +
+                 test::ShellQuote(own.string()));
   std::ifstream in(own);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(xml.find("Bold=\"1\""), std::string::npos);
