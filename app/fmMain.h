@@ -47,6 +47,8 @@ enum class TExportKind;
 
 // Section of the main window's settings.
 inline constexpr const char* MainSettingsSection = "fmMain.Properties";
+// The method filter's first entry, which filters nothing.
+inline constexpr const char* AllMethods = "[All methods]";
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -259,7 +261,9 @@ private:
   bool FShown = false;
   int FFoldersWidth = 166;
 
-  // The text and CSV exports for the customers and the area CSV export.
+  // The Excel export (ExcelExport.h) and the text and CSV exports for the
+  // customers and the area CSV export.
+  void ActionExportExcelExecute();
   void ActionBrisanoExportExecute();
   void ActionFendrakeExportExecute();
   void ActionUlvrikeLIMSExportExecute();

@@ -1491,7 +1491,7 @@ bool TXLSCellMMU::CheckIntegrity(TXLSMMUWalkList* AList) {
       if (AList) AList->push_back(Utf8ToUtf16(e.what()));
     }
   }
-  FBlockManager.SetBlock(&FBlocks.front());
+  FBlockManager.SetBlock(FBlocks.empty() ? nullptr : &FBlocks.front()); // every row may have been deleted
   return sound;
 }
 

@@ -612,7 +612,9 @@ void ReadCOLINFO(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::sp
   col.Min = first;
   // Some writers end the last run at column 256, one past the sheet.
   col.Max = std::min<int32_t>(last, BIFF8_MAXCOLS - 1);
-  col.Width = width / 255.0;
+  // [MS-XLS] coldx is in 1/256 of a character, as the column interface's
+  // widths are: a width read, set through it and written back stays the same.
+  col.Width = width / 256.0;
   col.OutlineLevel = (options >> 8) & 0x07;
   TXwColumnOptions flags;
   if (options & 0x0001) flags.include(TXwColumnOption::xcoHidden);
@@ -960,6 +962,10 @@ bool ReadSheetValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const u
     return true;
   case BIFFID_DEFAULTROWHEIGHT:
     ASheet.SheetFormatPr().DefaultRowHeight = GetWord(ABody, 2);
+    return true;
+  case BIFFID_PROTECT:
+    // A sheet protected without a password is protected all the same.
+    ASheet.SheetProtection().Sheet = WordIsOne(ABody);
     return true;
   case BIFFID_PASSWORD:
     ASheet.SheetProtection().Password = GetWord(ABody, 0);

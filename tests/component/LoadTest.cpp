@@ -74,11 +74,15 @@ TEST(LoadTest, LeavingExcel97ModeKeepsTheCells) {
   EXPECT_EQ(d.Manager().Version(), TExcelVersion::xvExcel2007);
   EXPECT_EQ(d.MaxColCount(), 16384);
   EXPECT_EQ(test::ComponentDump(d), before);
-  // The way back needs the built-in empty workbook, which the program does
-  // not carry yet: refused before anything changes.
-  EXPECT_THROW(d.SetVersion(TExcelVersion::xvExcel97), Exception);
-  EXPECT_EQ(test::ComponentDump(d), before);
   EXPECT_TRUE(doc->Reports.empty());
+  // The way back starts again from the built-in empty workbook: the cells go,
+  // with a warning.
+  d.SetVersion(TExcelVersion::xvExcel97);
+  EXPECT_EQ(doc->TakeReports(),
+            std::vector<std::u16string>{
+                u"W6003: Workbook not empty. Data will be discarded when changing filetype."});
+  ASSERT_EQ(d.Count(), 1);
+  EXPECT_TRUE(d.Items(0)->IsEmpty());
 }
 
 TEST(LoadTest, NamesAndHyperlinksOfTheFile) {

@@ -13,18 +13,10 @@ target_compile_definitions(xls_oracle_tests PRIVATE
   TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}")
 gtest_discover_tests(xls_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
 
-# libFuzzer target for the compound-document reader (clang only); see the
-# command in fuzz/CompoundFileFuzz.cpp.
-if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # The reader's sources are compiled into the target so that libFuzzer's
-  # coverage instrumentation reaches them.
-  add_executable(compound_file_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/CompoundFileFuzz.cpp
-    ${PROJECT_SOURCE_DIR}/xls/CompoundFile.cpp ${PROJECT_SOURCE_DIR}/workbook/Types.cpp)
-  target_include_directories(compound_file_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(compound_file_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
-  target_link_options(compound_file_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(compound_file_fuzz PRIVATE ZLIB::ZLIB)
-endif()
+# Fuzz targets (see tallyra_fuzz_target in tests/CMakeLists.txt and scripts/fuzz.sh).
+tallyra_fuzz_target(compound_file_fuzz CORPUS ../fixtures/cfb/corpus SOURCES fuzz/CompoundFileFuzz.cpp LIBS tallyra_xls)
+tallyra_fuzz_target(fuzz_zip_archive CORPUS ../fixtures/zip SOURCES fuzz/FuzzZipArchive.cpp LIBS tallyra_xls)
+tallyra_fuzz_target(fuzz_xls_reader CORPUS fuzz/reader_corpus SOURCES fuzz/FuzzXLSReader.cpp LIBS tallyra_xls)
 
 # Zip writer checked by independent readers: Python's zipfile and Info-ZIP's unzip.
 add_executable(zip_write_tool ${CMAKE_CURRENT_LIST_DIR}/oracle/ZipWriteTool.cpp)
@@ -36,17 +28,6 @@ if(TALLYRA_ORACLE_PYTHON)
                      $<TARGET_FILE:zip_write_tool> ${reader})
     set_tests_properties(zip_writer_oracle_${reader} PROPERTIES LABELS oracle)
   endforeach()
-endif()
-
-# Zip reader fuzzer (clang only): cmake -DTALLYRA_FUZZ=ON with CXX=clang++, then
-#   build/tests/fuzz_zip_archive -max_total_time=60 tests/fixtures/zip
-if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Coverage feedback from the library as well as from the target.
-  target_compile_options(tallyra_xls PRIVATE -fsanitize=fuzzer-no-link)
-  add_executable(fuzz_zip_archive ${CMAKE_CURRENT_LIST_DIR}/fuzz/FuzzZipArchive.cpp)
-  target_compile_options(fuzz_zip_archive PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(fuzz_zip_archive PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(fuzz_zip_archive PRIVATE tallyra_xls)
 endif()
 
 # One gtest executable checked against python3-xlrd (and ssconvert), label oracle.
@@ -73,17 +54,6 @@ if(TALLYRA_ORACLE_PYTHON)
            COMMAND ${TALLYRA_ORACLE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/biff/xlrd_dump.py
                    --check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/robust)
   set_tests_properties(biff_fixture_dumps_oracle robust_fixture_dumps_oracle PROPERTIES LABELS oracle)
-endif()
-
-# BIFF reader fuzzer (clang only): cmake -DTALLYRA_FUZZ=ON with CXX=clang++, then
-#   build/tests/fuzz_xls_reader -max_total_time=600 -max_len=65536 \
-#     tests/xls/fuzz/reader_corpus <workbook streams of tests/fixtures/biff>
-if(TALLYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  target_compile_options(tallyra_workbook PRIVATE -fsanitize=fuzzer-no-link)
-  add_executable(fuzz_xls_reader ${CMAKE_CURRENT_LIST_DIR}/fuzz/FuzzXLSReader.cpp)
-  target_compile_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(fuzz_xls_reader PRIVATE tallyra_xls)
 endif()
 
 # The settings reader's formatting tables against python3-xlrd, run live.

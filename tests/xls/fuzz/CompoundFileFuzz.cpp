@@ -2,15 +2,11 @@
 // raise Exception or read completely; what was read must write and read back
 // to the same streams.
 //
-// Built when clang is the compiler and TALLYRA_FUZZ is ON:
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALLYRA_FUZZ=ON \
-//       -DTALLYRA_WITH_APP=OFF -DTALLYRA_WITH_BENCH=OFF
-//   cmake --build build-fuzz --target compound_file_fuzz
-//   mkdir -p /tmp/cfb-corpus
-//   build-fuzz/tests/compound_file_fuzz -max_total_time=300 -max_len=65536 -rss_limit_mb=2048 \
-//       /tmp/cfb-corpus tests/fixtures/cfb/corpus
+// scripts/fuzz.sh builds and runs it (or, by hand, with the build it makes:
+//   build-fuzz/tests/compound_file_fuzz -max_total_time=300 /tmp/cfb-corpus tests/fixtures/cfb/corpus).
 // Copy any crash or new interesting input worth keeping into
-// tests/fixtures/cfb/corpus; CompoundCorpus.* replays that folder in ctest.
+// tests/fixtures/cfb/corpus; compound_file_fuzz_corpus and CompoundCorpus.*
+// replay that folder in ctest.
 
 #include "xls/CompoundFile.h"
 
