@@ -75,16 +75,6 @@ void OnlyOursLeaves(const std::function<void()>& AUse) {
   }
 }
 
-void ReadAll(const TCompoundEntry& AStorage) {
-  for (size_t i = 0; i < AStorage.Count(); ++i) {
-    const TCompoundEntry& e = AStorage.Item(i);
-    if (e.IsStorage())
-      ReadAll(e);
-    else
-      (void)e.Data();
-  }
-}
-
 TEST(OnlyOurException, LeavesTheCompoundDocumentReader) {
   std::mt19937 random(101);
   std::vector<std::filesystem::path> files = Files("cfb/corpus", "");
@@ -98,8 +88,8 @@ TEST(OnlyOurException, LeavesTheCompoundDocumentReader) {
       const TBytes broken = Damaged(bytes, random);
       OnlyOursLeaves([&] {
         const auto doc = TCompoundFile::Open(broken);
-        ReadAll(doc->Root());
-        ReadAll(TCompoundFile::Open(doc->SaveToBytes())->Root());
+        ReadAllStreams(doc->Root());
+        ReadAllStreams(TCompoundFile::Open(doc->SaveToBytes())->Root());
       });
     }
   }

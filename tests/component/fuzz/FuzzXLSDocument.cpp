@@ -46,8 +46,17 @@ void WalkCells(TXLSDocument& ADoc) {
 
 } // namespace
 
+// One workbook for every input, as each load starts by clearing it: making
+// a workbook costs more than most loads.
+TXLSDocument* Doc = nullptr;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Doc = new TXLSDocument; // lives as long as the process
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TXLSDocument doc;
+  TXLSDocument& doc = *Doc;
   TPointerMemoryStream stream(data, static_cast<int64_t>(size));
   try {
     doc.LoadFromStream(stream, true);
