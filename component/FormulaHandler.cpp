@@ -334,13 +334,6 @@ bool TXLSFormulaHandler::AnalyzeAreas(std::span<const uint8_t> APtgs,
 }
 
 std::u16string TXLSFormulaHandler::DecodeFormula(std::span<const uint8_t> APtgs) const {
-  std::u16string text = ReferenceText(APtgs);
-  if (text.empty() && APtgs.size() > 1 && APtgs[0] == PTGS_EXCEL97_FORM)
-    text = ReferenceListText(APtgs.subspan(1));
-  return text;
-}
-
-std::u16string TXLSFormulaHandler::ReferenceText(std::span<const uint8_t> APtgs) const {
   TXLS3dCellArea area;
   switch (Analyze(APtgs, area)) {
   case TXwSimpleNameType::xsntRef:
@@ -361,62 +354,6 @@ std::u16string TXLSFormulaHandler::ReferenceText(std::span<const uint8_t> APtgs)
     text += QuotedSheetName(a.SheetIndex) + u"!" + FlaggedRefText(a.Col1, a.Row1, a.Col2, a.Row2, r.IsArea);
   }
   return text;
-}
-
-// A list of 3-D references joined by PtgUnion, in a PtgMemFunc or not, as a
-// print area of several areas holds it ([MS-XLS] 2.5.198.66 PtgMemFunc,
-// 2.5.198.95 PtgUnion): "Sheet1!$A$1:$B$2,Sheet1!$D$1". Anything else is no
-// text of this layer (empty).
-std::u16string TXLSFormulaHandler::ReferenceListText(std::span<const uint8_t> ATokens) const {
-  constexpr uint8_t PTG_UNION = 0x10, PTG_PAREN = 0x15, PTG_MEMFUNC = 0x29;
-  constexpr uint8_t PTG_REFERR3D = 0x3C, PTG_AREAERR3D = 0x3D;
-  std::vector<std::u16string> stack;
-  for (size_t at = 0; at < ATokens.size();) {
-    const uint8_t id = PtgToRefClass(ATokens[at]);
-    size_t size = 0;
-    switch (id) {
-    case PTG_MEMFUNC: // its cce: the tokens of the list follow
-      size = 3;
-      break;
-    case PTG_REF3D:
-    case PTG_AREA3D:
-    case PTG_REFERR3D:
-    case PTG_AREAERR3D: {
-      const bool area = id == PTG_AREA3D || id == PTG_AREAERR3D;
-      size = area ? PTG_AREA3D_SIZE : PTG_REF3D_SIZE;
-      if (at + size > ATokens.size()) return {};
-      if (id == PTG_REFERR3D || id == PTG_AREAERR3D) {
-        stack.push_back(CellErrorToErrorText(TXwCellError::errRef));
-        break;
-      }
-      std::vector<uint8_t> one{PTGS_EXCEL97_FORM};
-      one.insert(one.end(), ATokens.begin() + static_cast<ptrdiff_t>(at),
-                 ATokens.begin() + static_cast<ptrdiff_t>(at + size));
-      std::u16string text = ReferenceText(one);
-      if (text.empty()) return {};
-      stack.push_back(std::move(text));
-      break;
-    }
-    case PTG_PAREN:
-      // LibreOffice puts the list of a print area in parentheses; like Excel
-      // and xlrd, the list is written without them.
-      size = 1;
-      if (stack.empty()) return {};
-      break;
-    case PTG_UNION: {
-      size = 1;
-      if (stack.size() < 2) return {};
-      std::u16string right = std::move(stack.back());
-      stack.pop_back();
-      stack.back() += u"," + right;
-      break;
-    }
-    default:
-      return {};
-    }
-    at += size;
-  }
-  return stack.size() == 1 ? stack.front() : std::u16string();
 }
 
 void TXLSFormulaHandler::AdjustSheetIndex(std::vector<uint8_t>& APtgs, int32_t ASheetIndex,

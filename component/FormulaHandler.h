@@ -91,9 +91,9 @@ public:
   // anything else, and for a reference to a deleted or unknown sheet.
   bool AnalyzeAreas(std::span<const uint8_t> APtgs, std::vector<TXLS3dCellArea>& AAreas) const;
 
-  // The text of a cell or area token array ("Sheet1!$B$3", relative
-  // coordinates without "$"), or of a list of them ("Sheet1!$A$1:$B$2,
-  // Sheet1!$D$1"); empty for tokens this layer cannot write as text.
+  // The text of a cell or area token array ("Sheet1!$B$3"), or of a
+  // reference list ("Sheet1!$A:$B,Sheet1!$1:$3" as its areas); empty for
+  // tokens this layer cannot write as text.
   std::u16string DecodeFormula(std::span<const uint8_t> APtgs) const;
 
   // Sheet references at or after ASheetIndex move by ACount (sheets
@@ -121,9 +121,6 @@ private:
   // The sheet of an Excel 97 3-D reference's EXTERNSHEET entry: the sheet,
   // -1 for a deleted sheet, -2 when it is no single sheet of this workbook.
   int32_t Excel97Sheet(int32_t AIxti) const;
-  // The text of one cell or area token array; of a list of Excel 97 tokens.
-  std::u16string ReferenceText(std::span<const uint8_t> APtgs) const;
-  std::u16string ReferenceListText(std::span<const uint8_t> ATokens) const;
 
   TXwManager* FManager = nullptr;
 };

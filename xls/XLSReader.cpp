@@ -88,6 +88,7 @@ TXLSReader::TXLSReader(TXLSReaderTarget& ATarget)
 TXLSReader::~TXLSReader() = default;
 
 void TXLSReader::Reset() {
+  FWarned.clear();
   FBoundsheets.clear();
   FEntrySheet.clear();
   FBoundsheetIndex = -1;
@@ -192,6 +193,9 @@ std::string TXLSReader::Place() const {
 void TXLSReader::Wrap() { RaiseAsException("Error on reading " + Place() + "\r"); }
 
 void TXLSReader::Warn(const std::string& AWhat) {
+  // A defect repeated through a file (an empty DIMENSIONS in every sheet) is
+  // reported where it is first met, once.
+  if (!FWarned.insert(AWhat).second) return;
   FTarget.Warning(XLSERR_READ_DEFECT, Utf8ToUtf16(AWhat + " (" + Place() + ")"));
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -169,7 +170,7 @@ public:
   void ReadNextRecord(TBIFFHeader& AHeader, TBytes& ABody);
   int32_t RecordCount() const { return FRecordCount; }
   // Reports a defect the read passes over (a numbered warning of the
-  // target), with the place of the record.
+  // target), with the place of the record; the same defect once per read.
   void Warn(const std::string& AWhat);
 
 private:
@@ -236,6 +237,7 @@ private:
   bool FInSubstream = false; // between a BOF and its EOF
   bool FDone = false;
   std::vector<TSharedFormula> FSharedFormulas;
+  std::set<std::string> FWarned; // the defects reported in this read
   TBytes FLastARRAY;
   uint32_t FBIFFVer = 0;
 };

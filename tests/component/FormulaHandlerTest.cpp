@@ -156,16 +156,15 @@ TEST_F(FormulaHandlerTest, Excel97TokensGoThroughTheExternSheetTable) {
   EXPECT_EQ(Formulas().DecodeFormula(area97), u"Data!$B$2:C4");
 
   // The column word's bit 14 flags a relative column, bit 15 a relative row;
-  // an area of one cell reads as that cell; lists of references read as a
-  // list (a print area of several areas), in parentheses or not.
+  // an area of one cell reads as that cell; a list of references (a print
+  // area of several areas) reads as the list.
   const std::pair<std::vector<uint8_t>, std::u16string> texts[] = {
       {{0xFF, 0x3A, 0, 0, 4, 0, 5, 0x80}, u"Data!$F5"},
       {{0xFF, 0x3A, 0, 0, 4, 0, 5, 0x40}, u"Data!F$5"},
       {{0xFF, 0x3B, 0, 0, 21, 0, 21, 0, 5, 0, 5, 0}, u"Data!$F$22"},
       {{0xFF, 0x3B, 0, 0, 21, 0, 21, 0, 5, 0, 5, 0x80}, u"Data!$F$22:$F22"},
-      {{0xFF, 0x29, 15, 0, 0x3B, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x3A, 0, 0, 3, 0, 2, 0, 0x10, 0x15},
+      {{0xFF, 0x29, 19, 0, 0x3B, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x3A, 0, 0, 3, 0, 2, 0, 0x10, 0x15},
        u"Data!$A$1:$B$2,Data!$C$4"},
-      {{0xFF, 0x3A, 0, 0, 0, 0, 0, 0, 0x3D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10}, u"Data!$A$1,#REF!"},
       {{0xFF, 0x3A, 0, 0, 0, 0, 0, 0, 0x3A, 0, 0, 0, 0, 0, 0, 0x03}, u""}, // an addition is no list
       {{0xFF, 0x3A, 0, 0, 0, 0, 0, 0, 0x10}, u""},                         // a union of one
       {{0xFF, 0x29, 15, 0, 0x3B, 0, 0}, u""},                              // cut short

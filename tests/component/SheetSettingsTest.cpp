@@ -260,7 +260,7 @@ TEST(PrintSettingsTest, PrintAreaIsTheSheetsBuiltInName) {
   const auto* qname =
       static_cast<const TXLSName*>(doc->Names().FindBuiltIn(TXwBuiltInName::bnPrintArea, quoted.Index()));
   ASSERT_NE(qname, nullptr);
-  EXPECT_EQ(qname->Definition(), u"'It''s mine'!$B$3");
+  EXPECT_EQ(qname->Definition(), u"'It''s mine'!$B$3"); // an area of one cell reads as the cell
   EXPECT_TRUE(doc.Reports.empty());
 }
 

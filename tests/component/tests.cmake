@@ -22,3 +22,13 @@ target_compile_definitions(component_oracle_tests PRIVATE
   TALLYRA_PYTHON="${TALLYRA_COMPONENT_PYTHON}"
   TALLYRA_SOFFICE="${TALLYRA_SOFFICE}")
 gtest_discover_tests(component_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+
+# Fuzz targets (see tallyra_fuzz_target in tests/CMakeLists.txt and scripts/fuzz.sh):
+# the application's road into a file (any bytes loaded by TXLSDocument, every
+# cell read back), seeded with independent and damaged workbooks; and the
+# decoding of defined names' tokens.
+tallyra_fuzz_target(fuzz_xls_document
+  CORPUS fuzz/document_corpus ../fixtures/robust ../fixtures/rstring ../fixtures/names ../fixtures/cfb/corpus
+  SOURCES fuzz/FuzzXLSDocument.cpp LIBS tallyra_component)
+tallyra_fuzz_target(fuzz_decode_formula CORPUS fuzz/formula_corpus SOURCES fuzz/FuzzDecodeFormula.cpp
+  LIBS tallyra_component OPTIONS -max_len=512)

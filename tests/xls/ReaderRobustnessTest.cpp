@@ -260,6 +260,18 @@ TEST_P(ReaderTolerance, ReadsTheRestAndWarnsOnce) {
 INSTANTIATE_TEST_SUITE_P(Defects, ReaderTolerance, testing::ValuesIn(ToleranceCases()),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
+TEST(ReaderRobustness, ADefectRepeatedThroughTheFileIsReportedOnce) {
+  TBytes s = GlobalsWithFormat({Boundsheet("A"), Boundsheet("B")}, 0);
+  AddSheet(s, {{0x0200, {}}, {0x0200, {}}});
+  AddSheet(s, {{0x0200, {}}});
+  TModelBook book;
+  book.Errors.SetSaveToList(true);
+  book.ReadBytes(CompoundOf(s));
+  ASSERT_EQ(book.Errors.ErrorList().size(), 1u);
+  EXPECT_THAT(Utf16ToUtf8(book.Errors.ErrorList()[0].Text), HasSubstr("empty DIMENSIONS record"));
+  EXPECT_THAT(Utf16ToUtf8(book.Errors.ErrorList()[0].Text), HasSubstr("sheet \"A\""));
+}
+
 TEST(ReaderRobustness, UndefinedAndShortFormatsFallBackAsTheyShould) {
   TModelBook book;
   book.ReadBytes(
