@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
   Target("read numeric: bytes per cell above empty", perCell, 20);
 
   const std::vector<fs::path> reports = Reports(samples);
-  const int loadRounds = std::max(1, rounds / 2);
+  const int loadRounds = rounds;
   std::printf("\nREPORT01.xls, %d loads in one process, time per load (xlrd), %d rounds:\n", loads,
               loadRounds);
   for (const fs::path& f : reports) {
