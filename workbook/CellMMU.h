@@ -16,6 +16,8 @@
 // This layer knows nothing of cell values: an item is a code byte and a size.
 // The typed cells of the cell store give the codes their meaning.
 
+#include "workbook/PopulatePages.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -197,12 +199,19 @@ public:
 
 private:
   static constexpr size_t MinCapacity = 64;
+  static constexpr size_t PopulateFrom = 16384;
+  static constexpr size_t PopulateAtMost = 1 << 20;
   void Reserve(size_t ACapacity) {
     if (ACapacity == 0) return;
     void* p = std::realloc(FData, ACapacity);
     if (!p) throw std::bad_alloc();
     FData = static_cast<uint8_t*>(p);
     FCapacity = ACapacity;
+    // A large area is about to be filled: the first of its new pages are made
+    // resident at once (no more than soon gets written, should the room be
+    // a doubling that is never filled).
+    if (ACapacity >= PopulateFrom)
+      PopulatePages(FData + FSize, FData + std::min(FCapacity, FSize + PopulateAtMost));
   }
 
   uint8_t* FData = nullptr;

@@ -520,7 +520,15 @@ bool TXLSCellMMU::SelectBlock(int32_t ARow) {
   if (ARow < 0 || ARow > XLS_MAXROW) throw Exception(TextRowRange);
   const auto b = static_cast<size_t>(ARow >> 8);
   if (b >= FBlocks.size()) {
+    const size_t had = FBlocks.size();
     FBlocks.resize(b + 1);
+    // A sheet read or filled row after row: the next block will most likely
+    // hold about what the one before it does, so it gets that room at once
+    // (up to a bound) instead of being copied each time it doubles.
+    if (b == had && b > 0 && !FBlocks[b - 1].Memory.empty()) {
+      const size_t prev = std::min<size_t>(FBlocks[b - 1].Memory.size(), size_t{1} << 20);
+      FBlocks[b].Memory.reserve(prev + prev / 16);
+    }
     FBlockManager.SetBlock(&FBlocks[b]);
   } else if (FBlockManager.Block() != &FBlocks[b]) {
     FBlockManager.SetBlock(&FBlocks[b]);
@@ -570,7 +578,7 @@ void TXLSCellMMU::ReleaseCellUses(const TXLSCellItem& ACell) {
 // changes (so a missing format or string refuses the call), the replaced
 // cell's given back after. AWrite puts the cell in place.
 void TXLSCellMMU::StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST,
-                                const std::function<void()>& AWrite) {
+                                TFunctionRef<void()> AWrite) {
   Editor().UseStyle(AStyle);
   try {
     if (ASST >= 0) FSST.UsesString(ASST);

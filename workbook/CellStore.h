@@ -49,6 +49,7 @@
 #include "workbook/CellMMU.h"
 #include "workbook/CellStoreDebug.h"
 #include "workbook/FormatSettings.h"
+#include "workbook/FunctionRef.h"
 #include "workbook/SST.h"
 #include "workbook/StyleSheet.h"
 #include "workbook/XLSTypes.h"
@@ -594,8 +595,7 @@ private:
   bool SelectExisting(int32_t ARow);
   TMMUPtr Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow);
   void ReleaseCellUses(const TXLSCellItem& ACell);
-  void StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST,
-                     const std::function<void()>& AWrite);
+  void StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST, TFunctionRef<void()> AWrite);
   void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, const TStoredValue& AValue,

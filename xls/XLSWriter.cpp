@@ -6,6 +6,7 @@
 #include "workbook/DataWorkbook.h"
 #include "workbook/Exception.h"
 #include "workbook/Manager.h"
+#include "workbook/PopulatePages.h"
 #include "workbook/Worksheet.h"
 #include "workbook/XLSTypes.h"
 #include "xls/BIFFIds.h"
@@ -110,8 +111,15 @@ void TXLSWriteBuffer::WordRecord(uint16_t ARecId, uint16_t AValue) {
 void TXLSWriteBuffer::Grow(size_t ACount) {
   // Positions and lengths in the stream are 32-bit.
   if (ACount > static_cast<size_t>(INT32_MAX) - FSize) throw Exception("The workbook stream is too large");
-  // Beyond the capacity the vector's own growth doubles it.
-  FData.resize(std::max(FSize + ACount, FData.size() + 65536));
+  // Within the room reserved the buffer grows by a quarter at a time (its
+  // pages made resident in one call, not faulted in one by one as they are
+  // zero-filled); beyond the capacity the vector's own growth doubles it.
+  size_t size = std::max(FSize + ACount, FData.size() + std::max<size_t>(65536, FData.size() / 4));
+  if (FSize + ACount <= FData.capacity()) {
+    size = std::min(size, FData.capacity());
+    PopulatePages(FData.data() + FData.size(), FData.data() + size);
+  }
+  FData.resize(size);
 }
 
 void TXLSWriteBuffer::Double(double AValue) {
@@ -242,8 +250,10 @@ TBytes TXLSWriter::WriteWorkbookStream() {
                      (FXLS.Records().Count() > 0 && FXLS.Records().BOF().VersionNumber == 0x0600);
   if (!biff8) throw Exception("Only Excel 97 workbooks can be written");
   FOut = TXLSWriteBuffer();
-  // The used areas decide DIMENSIONS and the ROW records; from them, some
-  // 14 bytes a cell make one allocation of the stream for most workbooks.
+  // The used areas decide DIMENSIONS and the ROW records; from them, 18
+  // bytes a cell (a NUMBER record; texts and compact numbers take less) make
+  // one allocation of the stream for most workbooks. Room not written to is
+  // never touched, so it costs no memory.
   size_t cells = 0;
   for (int32_t i = 0; i < FManager.Worksheets().Count(); ++i) {
     TXLSCellMMU& store = FManager.Worksheets().Items(i)->Cells();
@@ -251,7 +261,7 @@ TBytes TXLSWriter::WriteWorkbookStream() {
     const TXLSCellArea& d = store.Dimension();
     if (d.Col1 >= 0 && d.Row1 >= 0) cells += static_cast<size_t>(d.Col2 - d.Col1 + 1) * (d.Row2 - d.Row1 + 1);
   }
-  FOut.Reserve(std::min<size_t>(64 * 1024 + cells * 14, size_t{256} << 20));
+  FOut.Reserve(std::min<size_t>(64 * 1024 + cells * 18, size_t{256} << 20));
   BuildBoundsheetList();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
   WriteGlobals();
