@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace tallyra {
 namespace {
@@ -230,7 +231,7 @@ void MakeNewWorkbook(TXLSDocument& ADoc) {
 // A scratch folder of the test's own, gone afterwards.
 struct TScratch {
   fs::path Dir;
-  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / AName) {
+  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()))) {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
