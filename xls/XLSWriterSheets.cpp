@@ -237,7 +237,9 @@ void TXLSWriter::WriteSETUP() {
   r.Copies = static_cast<uint16_t>(ps.Copies);
   uint16_t o = 0;
   if (ps.PageOrder == TXwPageOrder::x12poOverThenDown) o |= 0x0001;
-  if (ps.Orientation == TXwOrientation::x12oPortrait) o |= 0x0002;
+  // A sheet never given an orientation prints as the printer's default,
+  // which is portrait; without the bit every reader would turn it landscape.
+  if (ps.Orientation != TXwOrientation::x12oLandscape) o |= 0x0002;
   if (ps.BlackAndWhite) o |= 0x0008;
   if (ps.Draft) o |= 0x0010;
   if (ps.CellComments == TXwCellComments::x12ccAsDisplayed) o |= 0x0020;

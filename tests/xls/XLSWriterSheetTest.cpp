@@ -83,6 +83,29 @@ TEST(XLSWriterSheet, PageAndCalculationSettingsReadBack) {
   EXPECT_TRUE(back->Manager.Workbook().WorkbookPr().Date1904);
 }
 
+TEST(XLSWriterSheet, OrientationBitOfTheSetupAndReadBack) {
+  // A new sheet has no orientation of its own: it prints portrait, as the
+  // printer's default, not landscape.
+  const struct {
+    TXwOrientation Set;
+    bool PortraitBit;
+    TXwOrientation Back;
+  } cases[] = {
+      {TXwOrientation::x12oDefault, true, TXwOrientation::x12oPortrait},
+      {TXwOrientation::x12oPortrait, true, TXwOrientation::x12oPortrait},
+      {TXwOrientation::x12oLandscape, false, TXwOrientation::x12oLandscape},
+  };
+  for (const auto& c : cases) {
+    TWriterBook book;
+    Sheet(book).PageSetup().Orientation = c.Set;
+    const auto setup = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_SETUP);
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_EQ((Le16At(setup[0].Body, 10) & 0x0002) != 0, c.PortraitBit) << static_cast<int>(c.Set);
+    EXPECT_EQ(Le16At(setup[0].Body, 10) & 0x0004, 0) << "printer settings stay valid";
+    EXPECT_EQ(Sheet(*ReadBack(book)).PageSetup().Orientation, c.Back) << static_cast<int>(c.Set);
+  }
+}
+
 TEST(XLSWriterSheet, ASheetWithoutSelectionsSelectsA1) {
   TWriterBook book;
   const auto sel = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_SELECTION);

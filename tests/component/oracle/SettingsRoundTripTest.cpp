@@ -4,17 +4,22 @@
 // frozen and a split pane, a selection of several areas, sheet protection
 // with a password, right-to-left on one sheet and the workbook options.
 //
-// The workbook starts as LibreOffice's fixture (seven sheets, defined names
-// and its own EXTERNSHEET table, a print area on the fifth sheet).
+// Each test runs twice: on LibreOffice's fixture (seven sheets, defined names
+// and its own EXTERNSHEET table, a print area on the fifth sheet) and on a
+// new workbook made through the component (the built-in empty workbook with
+// the five sheets the settings go to), which has no names, no EXTERNSHEET
+// and only the template's settings records to start from.
 
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
 #include "tests/Samples.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace tallyra {
 namespace {
@@ -91,6 +96,19 @@ void SetEverything(TXLSDocument& ADoc) {
   TXLSWorkbookData& window = ADoc.WorkbookData();
   window.SetTabRatio(700);
   window.SetSelectedTab(KValues);
+  window.SetLeft(120);
+  window.SetTop(240);
+  window.SetWidth(9000);
+  window.SetHeight(6000);
+  window.SetOptions({TWorkbookOption::woHScroll, TWorkbookOption::woTabs});
+
+  TXLSOptionsDialog& options = ADoc.OptionsDialog();
+  options.SetCalcMode(TXwCalcMode::cmManual);
+  options.SetIteration(true);
+  options.SetMaxIterations(50);
+  options.SetDelta(0.01);
+  options.SetR1C1Mode(true);
+  options.SetPrecisionAsDisplayed(true);
 }
 
 // What SetEverything set, read through the component.
@@ -149,6 +167,7 @@ void ExpectEverything(TXLSDocument& ADoc) {
   EXPECT_EQ(r1, 0);
   EXPECT_EQ(r2, 0);
   EXPECT_FALSE(formulas.Options().contains(TXLSSheetOption::soGridlines));
+  EXPECT_EQ(formulas.Zoom(), 100);
 
   const TXLSPane& split = ADoc.Items(KText)->Pane();
   EXPECT_EQ(split.PaneType(), TPaneType::ptSplit);
@@ -171,31 +190,60 @@ void ExpectEverything(TXLSDocument& ADoc) {
 
   for (int32_t i = 0; i < ADoc.Count(); ++i)
     EXPECT_EQ(ADoc.Items(i)->XwSheet().SheetViews().Items(0)->RightToLeft, i == KFormat) << i;
-  EXPECT_EQ(ADoc.WorkbookData().TabRatio(), 700);
-  EXPECT_EQ(ADoc.WorkbookData().SelectedTab(), KValues);
+  const TXLSWorkbookData& window = ADoc.WorkbookData();
+  EXPECT_EQ((std::array<int32_t, 6>{window.TabRatio(), window.SelectedTab(), window.Left(), window.Top(),
+                                    window.Width(), window.Height()}),
+            (std::array<int32_t, 6>{700, KValues, 120, 240, 9000, 6000}));
+  EXPECT_EQ(window.Options(), (TWorkbookOptions{TWorkbookOption::woHScroll, TWorkbookOption::woTabs}));
 
-  // Each print area on its own sheet: the one set here, and the one
-  // LibreOffice gave the fifth sheet.
+  const TXLSOptionsDialog& options = ADoc.OptionsDialog();
+  EXPECT_EQ(options.CalcMode(), TXwCalcMode::cmManual);
+  EXPECT_TRUE(options.Iteration());
+  EXPECT_EQ(options.MaxIterations(), 50);
+  EXPECT_DOUBLE_EQ(options.Delta(), 0.01);
+  EXPECT_TRUE(options.R1C1Mode());
+  EXPECT_TRUE(options.PrecisionAsDisplayed());
+
+  // The print area is the sheet's own name.
   const TXwDefinedName* area = ADoc.Names().FindBuiltIn(TXwBuiltInName::bnPrintArea, KValues);
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->SheetIndex(), KValues);
-  ASSERT_TRUE(ADoc.Items(KFormat)->PrintSettings().GetPrintArea(c1, r1, c2, r2));
-  EXPECT_EQ((std::array<int32_t, 4>{c1, r1, c2, r2}), (std::array<int32_t, 4>{0, 0, 3, 5}));
+}
+
+// Where the workbook of a test comes from.
+struct TSource {
+  const char* Name;
+  bool New; // made through the component, not read from LibreOffice's fixture
+};
+
+const TSource kSources[] = {{"LibreOfficeFixture", false}, {"NewWorkbook", true}};
+
+// The sheets of a new workbook: those of the fixture the settings go to.
+void MakeNewWorkbook(TXLSDocument& ADoc) {
+  ADoc.SetVersion(TExcelVersion::xvExcel97);
+  ADoc.Items(KValues)->SetName(u"Values");
+  for (const char16_t* name : {u"Formulas", u"Text", u"Strings", u"Format"})
+    ADoc.Add()->SetName(name);
+  ADoc.Items(KValues)->SetAsString(0, 0, u"Sample");
+  ADoc.Items(KValues)->SetAsFloat(1, 1, 12.5);
 }
 
 // A scratch folder of the test's own, gone afterwards.
 struct TScratch {
   fs::path Dir;
-  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / AName) {
+  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()))) {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
   ~TScratch() { fs::remove_all(Dir); }
 
-  // LibreOffice's fixture with every setting made, written here.
-  fs::path WriteSettings() const {
+  // The workbook with every setting made, written here.
+  fs::path WriteSettings(const TSource& ASource) const {
     test::TCapturingDocument doc;
-    doc->LoadFromFile(Utf8ToUtf16((kBiffDir / "libreoffice.xls").string()));
+    if (ASource.New)
+      MakeNewWorkbook(*doc);
+    else
+      doc->LoadFromFile(Utf8ToUtf16((kBiffDir / "libreoffice.xls").string()));
     SetEverything(*doc);
     const fs::path file = Dir / "settings.xls";
     doc->SaveToFile(Utf8ToUtf16(file.string()));
@@ -213,21 +261,42 @@ std::vector<std::string> RunLines(const std::string& ACommand) {
 
 std::set<std::string> AsSet(const std::vector<std::string>& ALines) { return {ALines.begin(), ALines.end()}; }
 
-TEST(SettingsRoundTrip, OurReaderReadsBackWhatWasSet) {
-  TScratch scratch("tallyra-settings-ours");
-  const fs::path file = scratch.WriteSettings();
+struct SettingsRoundTrip : testing::TestWithParam<TSource> {
+  std::string Scratch(const char* AWhat) const {
+    return std::string("tallyra-settings-") + AWhat + "-" + GetParam().Name;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, SettingsRoundTrip, testing::ValuesIn(kSources),
+                         [](const testing::TestParamInfo<TSource>& AInfo) { return AInfo.param.Name; });
+
+TEST_P(SettingsRoundTrip, OurReaderReadsBackWhatWasSet) {
+  TScratch scratch(Scratch("ours").c_str());
+  const fs::path file = scratch.WriteSettings(GetParam());
 
   test::TCapturingDocument back;
   back->LoadFromFile(Utf8ToUtf16(file.string()));
   ExpectEverything(*back);
-  // The cells are LibreOffice's, as xlrd reads them from the fixture.
-  test::ExpectSameLines(test::ReadDumpLines(kBiffDir / "libreoffice.xlrd.txt"), test::ComponentDump(*back));
+  if (GetParam().New) {
+    ASSERT_EQ(back->Count(), 5);
+    EXPECT_EQ(back->Items(KValues)->GetAsString(0, 0), u"Sample");
+    EXPECT_EQ(back->Items(KValues)->GetAsFloat(1, 1), 12.5);
+    int32_t c1, r1, c2, r2;
+    EXPECT_FALSE(back->Items(KFormat)->PrintSettings().GetPrintArea(c1, r1, c2, r2));
+  } else {
+    // The cells are LibreOffice's, as xlrd reads them from the fixture, and
+    // the print area LibreOffice gave the fifth sheet stays its own.
+    test::ExpectSameLines(test::ReadDumpLines(kBiffDir / "libreoffice.xlrd.txt"), test::ComponentDump(*back));
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+    ASSERT_TRUE(back->Items(KFormat)->PrintSettings().GetPrintArea(c1, r1, c2, r2));
+    EXPECT_EQ((std::array<int32_t, 4>{c1, r1, c2, r2}), (std::array<int32_t, 4>{0, 0, 3, 5}));
+  }
   EXPECT_TRUE(back.Reports.empty());
 }
 
-TEST(SettingsRoundTrip, XlrdReadsPanesBreaksViewsAndNames) {
-  TScratch scratch("tallyra-settings-xlrd");
-  const fs::path file = scratch.WriteSettings();
+TEST_P(SettingsRoundTrip, XlrdReadsPanesBreaksViewsAndNames) {
+  TScratch scratch(Scratch("xlrd").c_str());
+  const fs::path file = scratch.WriteSettings(GetParam());
 
   const auto lines = AsSet(RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +
                                     test::ShellQuote((kScriptDir / "xlrd_settings.py").string()) + " " +
@@ -238,16 +307,26 @@ TEST(SettingsRoundTrip, XlrdReadsPanesBreaksViewsAndNames) {
            "pane\tText\t0\t2000\t1500\t4\t3\t3",
            "pane\tFormulas\tnone",
            "view\tValues\tgrid=1\trtl=0\tzoom=150",
-           "view\tFormulas\tgrid=0\trtl=0\tzoom=100",
-           "view\tFormat\tgrid=1\trtl=1\tzoom=100",
            "hbreaks\tValues\t(10, 0, 255)\t(20, 0, 255)",
            "vbreaks\tValues\t(2, 0, 65535)",
            "name\tPrint_Area\tValues\tValues!$A$1:$D$10",
-           "name\tPrint_Area\tFormat\tFormat!$A$1:$D$6",
            "name\tPrint_Titles\tValues\tValues!$A$1:$A$65536,Values!$A$1:$IV$2",
            "name\tPrint_Titles\tFormulas\tFormulas!$A$1:$IV$1",
        })
     EXPECT_TRUE(lines.count(want)) << want;
+  // The zoom of a sheet left alone: LibreOffice writes 100, a new sheet 0,
+  // which the format reads as 100.
+  const std::string zoom = GetParam().New ? "0" : "100";
+  for (const char* view : {"Formulas\tgrid=0\trtl=0", "Format\tgrid=1\trtl=1"})
+    EXPECT_TRUE(lines.count(std::string("view\t") + view + "\tzoom=" + zoom)) << view;
+  if (GetParam().New) {
+    EXPECT_TRUE(lines.count("book\tsheets=5\tdatemode=0")) << "five sheets";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("name\t"); }),
+              3);
+    return;
+  }
+  EXPECT_TRUE(lines.count("name\tPrint_Area\tFormat\tFormat!$A$1:$D$6"));
   // The cells are those of the fixture.
   test::ExpectSameLines(test::ReadDumpLines(kBiffDir / "libreoffice.xlrd.txt"),
                         RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +
@@ -255,7 +334,7 @@ TEST(SettingsRoundTrip, XlrdReadsPanesBreaksViewsAndNames) {
                                  test::ShellQuote(file.string()) + " 2>/dev/null"));
 }
 
-TEST(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection) {
+TEST_P(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection) {
   const std::string soffice = TALLYRA_SOFFICE;
   if (soffice.empty()) {
     // setup.sh installs it; CI must not pass without it.
@@ -263,8 +342,8 @@ TEST(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection) {
       FAIL() << "soffice is not installed";
     GTEST_SKIP() << "soffice is not installed";
   }
-  TScratch scratch("tallyra-settings-soffice");
-  const fs::path file = scratch.WriteSettings();
+  TScratch scratch(Scratch("soffice").c_str());
+  const fs::path file = scratch.WriteSettings(GetParam());
 
   // A profile of its own: another soffice running at the same time would
   // hold the user's.
@@ -286,9 +365,16 @@ TEST(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection) {
            "\tcentering=horizontal\torientation=portrait\tgrid=1",
            "titles\tFormulas\tcols=0\trows=1",
            "table\tStrings\tprint-ranges=\tprotected=true\tpassword=1\trtl=0",
-           "table\tFormat\tprint-ranges=Format.A1:Format.D6\tprotected=false\tpassword=0\trtl=1",
        })
     EXPECT_TRUE(lines.count(want)) << want;
+  // Every sheet prints portrait, those never given an orientation too.
+  for (const std::string& line : lines) {
+    if (line.starts_with("layout\t")) {
+      EXPECT_NE(line.find("\torientation=portrait\t"), std::string::npos) << line;
+    }
+  }
+  const std::string format = GetParam().New ? "" : "Format.A1:Format.D6";
+  EXPECT_TRUE(lines.count("table\tFormat\tprint-ranges=" + format + "\tprotected=false\tpassword=0\trtl=1"));
 }
 
 } // namespace

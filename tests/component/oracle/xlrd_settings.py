@@ -2,6 +2,7 @@
 """The settings python3-xlrd reads from a workbook, one line each, fields
 separated by one TAB:
 
+    book     sheets=N  datemode=0|1
     pane     SHEET  FROZEN  X  Y  TOPROW  LEFTCOL  ACTIVEPANE   (PANE record)
     pane     SHEET  none                                        (no PANE)
     view     SHEET  grid=0|1  rtl=0|1  zoom=NORMAL_VIEW_ZOOM    (WINDOW2)
@@ -18,6 +19,7 @@ import xlrd
 
 def main(path):
     book = xlrd.open_workbook(path, formatting_info=True)
+    print("book\tsheets=%d\tdatemode=%d" % (book.nsheets, book.datemode))
     for sheet in book.sheets():
         n = sheet.name
         if sheet.has_pane_record:
