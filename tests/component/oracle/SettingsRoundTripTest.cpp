@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace tallyra {
 namespace {
@@ -186,7 +187,7 @@ void ExpectEverything(TXLSDocument& ADoc) {
 // A scratch folder of the test's own, gone afterwards.
 struct TScratch {
   fs::path Dir;
-  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / AName) {
+  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()))) {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
