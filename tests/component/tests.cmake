@@ -13,4 +13,4 @@ target_compile_definitions(component_oracle_tests PRIVATE
   TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
   TALLYRA_PYTHON="${TALLYRA_COMPONENT_PYTHON}")
-gtest_discover_tests(component_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+tallyra_gtest(component_oracle_tests LABELS oracle)
