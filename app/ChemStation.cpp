@@ -217,8 +217,13 @@ QString TChemStation::CommandProblem(bool needTrigger) const {
   return {};
 }
 
-void TChemStation::Refuse(const QString& problem) {
+void TChemStation::Refuse(const QString& problem, TRefusalReport report) {
   Log(QStringLiteral("Refused ") + problem);
+  if (report == TRefusalReport::rrStatus) {
+    FRefusalReported = true;
+    if (FOnRefused) FOnRefused(problem);
+    return;
+  }
   // Each distinct problem is shown once: a missing link would otherwise
   // interrupt every step through the grid. An argument problem names its
   // file, so each unsafe file is shown once.
@@ -229,7 +234,8 @@ void TChemStation::Refuse(const QString& problem) {
                          {TMsgDlgBtn::mbOK});
 }
 
-bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*noWait*/) {
+bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*noWait*/,
+                            TRefusalReport report) {
   bool needTrigger = false;
   for (const TMacroCommand& c : commands)
     needTrigger = needTrigger || c.AnswersInTriggerFolder();
@@ -237,7 +243,7 @@ bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*n
   for (size_t i = 0; problem.isEmpty() && i < commands.size(); ++i)
     problem = commands[i].Problem();
   if (!problem.isEmpty()) {
-    Refuse(problem);
+    Refuse(problem, report);
     return false;
   }
 
@@ -250,7 +256,7 @@ bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*n
   const QString temp = MacroTempFileName();
   const QString final = MacroFileName();
   if (!WriteFileAtomic(temp, EncodeWindows1252(text))) {
-    Refuse(QStringLiteral("The macro file %1 could not be written.").arg(temp));
+    Refuse(QStringLiteral("The macro file %1 could not be written.").arg(temp), report);
     return false;
   }
   // A plain rename: it replaces the target in one step or fails; a copy
@@ -261,6 +267,10 @@ bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*n
   if (ec) {
     Log(QStringLiteral("RenameFile error ") + temp + QLatin1Char(' ') + final);
     return false;
+  }
+  if (FRefusalReported) {
+    FRefusalReported = false;
+    if (FOnRefused) FOnRefused(QString());
   }
   return true;
 }

@@ -38,12 +38,22 @@ enum class TChemStationState {
   csOffline       // start-up file found, instance runs without the instrument
 };
 
+// How a refused command is told to the user; a log line is written either way.
+enum class TRefusalReport {
+  rrMessage, // an error message, each problem once: the command existed only to reach ChemStation
+  rrStatus   // the OnRefused event (the status bar): the command's own work was done without it,
+             // as a step through the grid moves the current cell whether ChemStation sees it or not
+};
+
 class TChemStation {
 public:
   // Receives the text of the status bar's ChemStation panel whenever the link changes it.
   using TStatusEvent = std::function<void(const QString&)>;
   // Receives the link's log events (the main window's Log writes them to TY.LOG).
   using TLogEvent = std::function<void(const QString&)>;
+  // Receives the problem of a command refused with rrStatus, and an empty text
+  // when a macro was written after such a refusal.
+  using TRefusedEvent = std::function<void(const QString&)>;
 
   // params: the command-line arguments after the program name (instrument,
   // instance). Uses the platform's environment (folders), dialogs (refused
@@ -93,10 +103,11 @@ public:
   // name first, then moved to TY~i.MAC, so ChemStation never reads a
   // half-written macro; one not yet taken is replaced. Refuses (nothing
   // written, a log line, an error message the first time that problem comes
-  // up) when CommandProblem() or any command's Problem() is not empty. False
-  // when refused or when the file could not be written or moved (logged
-  // only). noWait is not used.
-  bool RunMacro(const std::vector<TMacroCommand>& commands, bool noWait = false);
+  // up, or the OnRefused event as report says) when CommandProblem() or any
+  // command's Problem() is not empty. False when refused or when the file
+  // could not be written or moved (logged only). noWait is not used.
+  bool RunMacro(const std::vector<TMacroCommand>& commands, bool noWait = false,
+                TRefusalReport report = TRefusalReport::rrMessage);
   bool RunMacro(std::initializer_list<TMacroCommand> commands);
   // The same for commands kept as text: each line must read back as a
   // command (TMacroCommand::Parse), else the macro is refused.
@@ -112,6 +123,7 @@ public:
   // The log events of the link: "RenameFile error <temporary> <final>" and
   // "Refused <why>" for a refused command.
   void SetOnLog(TLogEvent onLog) { FOnLog = std::move(onLog); }
+  void SetOnRefused(TRefusedEvent onRefused) { FOnRefused = std::move(onRefused); }
   // The requantitation and report commands start with a fresh log.
   void DeleteLog();
 
@@ -130,7 +142,7 @@ private:
   bool LocateConfiguration();
   void LocateTempPath();
   void ReadStartupFile(const QString& fileName);
-  void Refuse(const QString& problem);
+  void Refuse(const QString& problem, TRefusalReport report = TRefusalReport::rrMessage);
   void Log(const QString& text);
 
   const TEnvironment& FEnv;
@@ -138,6 +150,8 @@ private:
   TForeignWindows* FWindows;
   TStatusEvent FOnStatus;
   TLogEvent FOnLog;
+  TRefusedEvent FOnRefused;
+  bool FRefusalReported = false; // the OnRefused event has a refusal standing
   std::function<uint32_t()> FSignature;
 
   std::unique_ptr<TIniFile> FIni;

@@ -53,14 +53,14 @@ TColumn* TColumns::AddColumn(int32_t ID, int32_t Index, const QString& Caption, 
   column->ID = ID;
   column->Index = Index;
   column->Caption = Caption;
-  column->Width = Width;
+  column->Width = FGrid ? FGrid->ScaledWidth(Width) : Width;
   column->Format = Format;
   column->DTFormat = DTFormat;
   TColumn* added = column.get();
   FItems.push_back(std::move(column));
   if (FGrid) {
     if (FGrid->ColCount() < Count()) FGrid->SetColCount(Count());
-    FGrid->SetColWidths(Count() - 1, Width);
+    FGrid->SetColWidths(Count() - 1, added->Width);
     if (Count() == 2) FGrid->SetFixedCols(1);
   }
   return added;

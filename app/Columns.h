@@ -32,7 +32,7 @@ public:
   int32_t ID = 0;     // column kind; kind 0 is the row-number column
   int32_t Index = -1; // -1 for a fixed kind, else the position of its name in a name list
   QString Caption;
-  int32_t Width = 0; // pixels, as added or as restored from the settings
+  int32_t Width = 0; // pixels, as added (scaled to the grid's font) or as restored from the settings
   QString Format;    // date-time pattern for FmtT/FmtFT, one-number pattern for FmtD
   uint32_t DTFormat = 0;
 
@@ -55,6 +55,8 @@ public:
   TGrid* Grid() const { return FGrid; }
   int32_t Count() const { return int32_t(FItems.size()); }
 
+  // Width is in the pixels of the font the widths were made for; the column
+  // gets the grid's ScaledWidth of it.
   TColumn* AddColumn(int32_t ID, const QString& Caption, int32_t Width, const QString& Format,
                      uint32_t DTFormat);
   TColumn* AddColumn(int32_t ID, int32_t Index, const QString& Caption, int32_t Width, const QString& Format,

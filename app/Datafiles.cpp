@@ -95,6 +95,14 @@ void TDatafile::ReadResults(bool forceRead) {
       r = TResultsRead(); // a reader that broke its word: no results
     }
   }
+  // A workbook that is there but gave no results is told, not taken for a
+  // folder that was never quantitated.
+  if (r.Status != TResultsStatus::rsUnchanged) {
+    for (const QString& problem : {r.ReportProblem, r.DaProblem})
+      if (!problem.isEmpty() && ctx.Log) ctx.Log(problem);
+    XlsReportProblem = r.ReportProblem;
+    XlsDaProblem = r.DaProblem;
+  }
   switch (r.Status) {
   case TResultsStatus::rsRead:
     XlsReportFile = r.ReportFile;
@@ -153,25 +161,55 @@ bool CopyFileWhole(const QString& from, const QString& to) {
   return out.commit();
 }
 
+QString CannotWrite(const QString& path) { return QStringLiteral("Cannot write \"%1\".").arg(path); }
+
+// Removes a file, a link (never what it points to) or a folder with everything in it.
+bool RemoveEntry(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return true;
+  if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
+  return QDir(path).removeRecursively();
+}
+
 } // namespace
 
-void TDatafile::SetBlankFile(const QString& FN) {
-  const QString old = FindNoCase(FullPath, QStringLiteral("blank.d"));
-  if (!old.isEmpty()) {
-    const QFileInfo info(old);
-    if (info.isSymLink() || !info.isDir())
-      QFile::remove(old); // a link is removed, never what it points to
-    else
-      QDir(old).removeRecursively();
+QString TDatafile::StoredBlankFile() const {
+  return TMemIniFile(StateFileName()).ReadString(QStringLiteral("blank"), QStringLiteral("file"));
+}
+
+QString TDatafile::SetBlankFile(const QString& FN) {
+  const QString folder = IncludeTrailingPathDelimiter(FullPath);
+  const QString target = folder + QStringLiteral("blank.d");
+  const QString fresh = target + QStringLiteral("~new"); // the new copies until they are complete
+  const QString stale = target + QStringLiteral("~old"); // the old copies until ty.ini names the new blank
+  RemoveEntry(fresh);
+  RemoveEntry(stale);
+  if (!FN.isEmpty()) {
+    if (!QDir().mkpath(fresh)) return QStringLiteral("Cannot create \"%1\".").arg(fresh);
+    // The blank's path may come from ChemStation in Windows form.
+    const QString source = FromWindowsPath(FN);
+    for (const QString& name : ListFolderNoCase(source, QStringLiteral("*.ch"), TEntryKind::Files)) {
+      const QString from = IncludeTrailingPathDelimiter(source) + name;
+      if (!CopyFileWhole(from, IncludeTrailingPathDelimiter(fresh) + name)) {
+        RemoveEntry(fresh);
+        return QStringLiteral("Cannot copy \"%1\" into \"%2\".").arg(from, target);
+      }
+    }
   }
-  TIniFile(StateFileName()).WriteString(QStringLiteral("blank"), QStringLiteral("file"), FN);
-  if (FN.isEmpty()) return;
-  const QString target = IncludeTrailingPathDelimiter(FullPath) + QStringLiteral("blank.d");
-  if (!QDir().mkpath(target)) return;
-  // The blank's path may come from ChemStation in Windows form.
-  const QString source = FromWindowsPath(FN);
-  for (const QString& name : ListFolderNoCase(source, QStringLiteral("*.ch"), TEntryKind::Files))
-    CopyFileWhole(IncludeTrailingPathDelimiter(source) + name, IncludeTrailingPathDelimiter(target) + name);
+  const QString old = FindNoCase(FullPath, QStringLiteral("blank.d"));
+  if (!old.isEmpty() && !QFile::rename(old, stale)) {
+    RemoveEntry(fresh);
+    return QStringLiteral("Cannot replace \"%1\".").arg(old);
+  }
+  const QString stateFile = StateFileName();
+  if (!TIniFile(stateFile).WriteString(QStringLiteral("blank"), QStringLiteral("file"), FN)) {
+    if (!old.isEmpty()) QFile::rename(stale, old);
+    RemoveEntry(fresh);
+    return CannotWrite(stateFile);
+  }
+  RemoveEntry(stale);
+  if (!FN.isEmpty() && !QFile::rename(fresh, target)) return CannotWrite(target);
+  return {};
 }
 
 void TDatafile::DeleteResultsWorkbooks() {
@@ -182,9 +220,12 @@ void TDatafile::DeleteResultsWorkbooks() {
     if (!name.isEmpty() && QFileInfo(name).absolutePath() == folder) QFile::remove(name);
 }
 
-void TDatafile::SetApproved(bool AApproved) {
+QString TDatafile::SetApproved(bool AApproved) {
+  const QString stateFile = StateFileName();
+  if (!TIniFile(stateFile).WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved))
+    return CannotWrite(stateFile);
   Approved = AApproved;
-  TIniFile(StateFileName()).WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved);
+  return {};
 }
 
 TDatafiles::~TDatafiles() = default;

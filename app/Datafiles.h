@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct TReadContext {
   TResultsReader* ResultsReader = nullptr;        // the results workbooks; none: they cannot be read
   bool ReadXls = true;                            // the "XLS" button is down: read the results workbooks
   TNumberFormat NumberFormat = QLocale::system(); // numbers in SAMPLE.XML are in the user's locale
+  std::function<void(const QString&)> Log;        // the application log; none: not logged
 };
 
 // What one read of a data file came to.
@@ -73,13 +75,19 @@ public:
   TReadResult Read(bool forceRead);
   // Writes the blank data folder into ty.ini and puts copies of its signal
   // files into blank.d (an empty FN only clears both). BlankFile changes with
-  // the next read.
-  void SetBlankFile(const QString& FN);
+  // the next read. All or nothing: the copies are made beside blank.d first,
+  // and when a copy or ty.ini cannot be written the folder stays as it was
+  // and the reason is returned (empty when everything was written).
+  QString SetBlankFile(const QString& FN);
+  // The blank ty.ini names now (BlankFile is what the last read found).
+  QString StoredBlankFile() const;
   // Deletes the results workbooks the last read loaded (XlsReportFile,
   // XlsDaFile); their rows stay until the caller removes them.
   void DeleteResultsWorkbooks();
-  // Sets Approved and writes it into ty.ini at once.
-  void SetApproved(bool AApproved);
+  // Writes the state into ty.ini at once and sets Approved when that worked;
+  // otherwise Approved keeps its value and the reason is returned (empty
+  // when it was written).
+  QString SetApproved(bool AApproved);
 
   TReadContext* Context() const { return FContext; }
 
@@ -94,6 +102,10 @@ public:
   int32_t XlsDaTime = 0;
   QString XlsReportFile;
   QString XlsDaFile;
+  // Why a results workbook that is there gave no results at the last read
+  // that tried it; empty when there was none or it read.
+  QString XlsReportProblem;
+  QString XlsDaProblem;
   bool ReadXlsReportDone = false;
   bool ReadSampleHeaderDone = false;
   QString SampleName;

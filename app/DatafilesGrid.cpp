@@ -27,6 +27,9 @@ TDatafilesGrid::TDatafilesGrid(QWidget* AParent, const TDatafiles& ADatafiles, T
     : TGrid(AParent, QStringLiteral("TDatafilesGrid")), FDatafiles(ADatafiles) {
   setObjectName(QStringLiteral("DatafilesGrid"));
   SetSettings(ASettings);
+  // The widths below were made for Windows' default font; this one is wider on
+  // most desktops here, and a time or a compound name would be cut.
+  SetWidthScale(FontWidthScale(font()));
   connect(this, &TGrid::OnMouseMove, this, &TDatafilesGrid::GridMouseMove);
   // Kinds 1 to 14 in the order they stand at first; kind 7 before 5 and 6.
   const struct {
@@ -181,8 +184,10 @@ QString TDatafilesGrid::GetCellText(int32_t ACol, int32_t ARow) const {
   case dcBlank:
     return d->BlankFile;
   case dcXlsRpt:
+    if (!d->XlsReportProblem.isEmpty()) return XlsUnreadable;
     return d->XlsReportTime != 0 ? yes : QString();
   case dcXlsMth:
+    if (!d->XlsDaProblem.isEmpty()) return XlsUnreadable;
     // The DA01.XLS time is never kept (that workbook is loaded on every read),
     // so its column tells whether the last read had one.
     return !d->XlsDaFile.isEmpty() ? yes : QString();
@@ -200,6 +205,17 @@ QString TDatafilesGrid::GetCellText(int32_t ACol, int32_t ARow) const {
   default:
     return base;
   }
+}
+
+QString TDatafilesGrid::GetCellHint(int32_t ACol, int32_t ARow) const {
+  const TColumn* column = Columns().GetColumn(ACol);
+  const TDatafile* d = ARow >= FixedRows() ? GetDatafile(ARow) : nullptr;
+  if (column && d) {
+    // Why the workbook marked unreadable gave no results.
+    if (column->ID == dcXlsRpt && !d->XlsReportProblem.isEmpty()) return d->XlsReportProblem;
+    if (column->ID == dcXlsMth && !d->XlsDaProblem.isEmpty()) return d->XlsDaProblem;
+  }
+  return TGrid::GetCellHint(ACol, ARow);
 }
 
 TColor TDatafilesGrid::GetCellColor(int32_t ACol, int32_t ARow, TGridDrawState AState) const {
@@ -249,12 +265,24 @@ bool TDatafilesGrid::FindText(const QString& Text) {
   return true;
 }
 
+QString ClipboardField(const QString& text) {
+  // A TAB or a line break inside a field would start a new cell or a new row
+  // where the copy is pasted; spreadsheet programs read such a field whole
+  // when it stands in double quotes with its own quotes doubled.
+  if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) &&
+      !text.contains(QLatin1Char('\n')))
+    return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString TDatafilesGrid::SelectionText() const {
   const TGridRect s = Selection();
   QString out;
   auto line = [&](int32_t row) {
     for (int32_t c = s.Left; c <= s.Right; ++c) {
-      out += GetCellText(c, row);
+      out += ClipboardField(GetCellText(c, row));
       out += c == s.Right ? QStringLiteral("\r\n") : QStringLiteral("\t");
     }
   };

@@ -63,6 +63,14 @@ enum class TGridCommand {
   gcRead
 };
 
+// A cell's text as one field of the clipboard text: a text holding a TAB, CR
+// or LF in double quotes with its quotes doubled, any other text as it is.
+QString ClipboardField(const QString& text);
+
+// The XlsRpt or XlsMth cell of a data file whose workbook is there but gave
+// no results (its tool tip says why).
+inline const QString XlsUnreadable = QStringLiteral("!");
+
 // The highlight of cells holding the find text (0x00BBGGRR: light yellow).
 inline constexpr TColor clFindText = 0x80FFFF;
 
@@ -79,6 +87,7 @@ public:
   TDatafile* GetDatafile(int32_t ARow) const override;
   TPeak* GetPeak(int32_t ARow, int32_t ACol) const override;
   QString GetCellText(int32_t ACol, int32_t ARow) const override;
+  QString GetCellHint(int32_t ACol, int32_t ARow) const override;
   TColor GetCellColor(int32_t ACol, int32_t ARow, TGridDrawState AState) const override;
 
   // The value the per-name columns show (a TValueSelection; anything else
@@ -97,7 +106,8 @@ public:
   // False, and nothing changed, when none does.
   bool FindText(const QString& Text);
   // The selected cells as tab-separated lines, the column captions first,
-  // each line ending in CR LF.
+  // each line ending in CR LF; a cell holding a TAB or a line break is quoted
+  // (ClipboardField).
   QString SelectionText() const;
   void CopyToClipboard() const;
 

@@ -60,6 +60,22 @@ QString LastFolderName(const QString& path) {
   return QFileInfo(ExcludeTrailingPathDelimiter(path)).fileName();
 }
 
+// The two CSV exports go to programs that import fixed formats (a LIMS), not
+// to people: their numbers always have a decimal point, and their dates the
+// pattern's own "/" and ":", whatever the user's locale.
+const TNumberFormat& CsvNumbers() {
+  static const TNumberFormat format(QLocale::c());
+  return format;
+}
+
+// A date-time pattern with its "/" and ":" taken as they stand.
+QString LiteralSeparators(const QString& pattern) {
+  QString out = pattern;
+  out.replace(QLatin1Char('/'), QStringLiteral("'/'"));
+  out.replace(QLatin1Char(':'), QStringLiteral("':'"));
+  return out;
+}
+
 } // namespace
 
 TExportSetup ExportSetup(TExportKind kind) {
@@ -164,9 +180,8 @@ QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& local
   return lines;
 }
 
-QStringList FendrakeExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds,
-                                const QLocale& locale) {
-  const TNumberFormat nf(locale);
+QStringList FendrakeExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds) {
+  const TNumberFormat& nf = CsvNumbers();
   const QString& sep = CommaSeparator;
   const TCompoundsByFile byFile = GroupByDatafile(Compounds);
   QStringList lines;
@@ -204,17 +219,18 @@ QStringList UlvrikeLIMSExportLines(const TDatafiles& Datafiles, const TCompounds
   return lines;
 }
 
-QStringList AreaToCSVExportLines(const TDatafiles& Datafiles, const QLocale& locale) {
-  const TNumberFormat nf(locale);
+QStringList AreaToCSVExportLines(const TDatafiles& Datafiles) {
+  const TNumberFormat& nf = CsvNumbers();
+  const QLocale& locale = QLocale::c(); // no names in the pattern; its separators stand as they are
+  const QString acquired = LiteralSeparators(QStringLiteral("yyyy/mm/dd HH:nn:ss"));
   const QString& sep = CommaSeparator;
   QStringList lines{FieldsLine({"Filename", "Acquired", "Sample", "RT", "Area"}, sep)};
   for (int32_t i = 0; i < Datafiles.Count(); ++i) {
     const TDatafile* df = Datafiles.GetFile(i);
     if (!df->Approved || df->Signals.empty() || !df->Signals.front()->BasePeak) continue;
     const TPeak* base = df->Signals.front()->BasePeak;
-    lines << FieldsLine({df->FileName,
-                         FormatDateTime(QStringLiteral("yyyy/mm/dd HH:nn:ss"), df->AcqTime, locale),
-                         df->SampleName, FormatFloatArg(QStringLiteral("%.03f"), base->RT, nf),
+    lines << FieldsLine({df->FileName, FormatDateTime(acquired, df->AcqTime, locale), df->SampleName,
+                         FormatFloatArg(QStringLiteral("%.03f"), base->RT, nf),
                          FormatFloatArg(QStringLiteral("%.1f"), base->Area, nf)},
                         sep);
   }
@@ -227,13 +243,13 @@ QStringList ExportLines(TExportKind kind, const TDatafiles& Datafiles, const TCo
   case TExportKind::ekBrisano:
     return BrisanoExportLines(Compounds, locale);
   case TExportKind::ekFendrake:
-    return FendrakeExportLines(Datafiles, Compounds, locale);
+    return FendrakeExportLines(Datafiles, Compounds);
   case TExportKind::ekUlvrikeLIMS:
     return UlvrikeLIMSExportLines(Datafiles, Compounds, locale);
   case TExportKind::ekAreaToCSV:
     break;
   }
-  return AreaToCSVExportLines(Datafiles, locale);
+  return AreaToCSVExportLines(Datafiles);
 }
 
 QByteArray ExportFileBytes(const QStringList& lines) {

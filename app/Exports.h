@@ -55,15 +55,16 @@ void AddField(QString& Line, const QString& Value, bool Last, const QString& Sep
 // by retention time, often before their standard).
 TCompound* FindIstdCompound(const TCompounds& Compounds, const TDatafile* Datafile, int32_t IstdNumber);
 
-// The lines of each export, without line ends. Numbers and date-times are
-// written with the locale's separators.
+// The lines of each export, without line ends. The two text exports write
+// numbers and date-times with the locale's separators; the two CSV exports
+// in fixed formats (a decimal point, the date pattern's own "/" and ":") for
+// the programs that import them, whatever the locale.
 // The Brisano lines follow the compound list alone.
 QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& locale);
-QStringList FendrakeExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds,
-                                const QLocale& locale);
+QStringList FendrakeExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds);
 QStringList UlvrikeLIMSExportLines(const TDatafiles& Datafiles, const TCompounds& Compounds,
                                    const QLocale& locale);
-QStringList AreaToCSVExportLines(const TDatafiles& Datafiles, const QLocale& locale);
+QStringList AreaToCSVExportLines(const TDatafiles& Datafiles);
 QStringList ExportLines(TExportKind kind, const TDatafiles& Datafiles, const TCompounds& Compounds,
                         const QLocale& locale);
 

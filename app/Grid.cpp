@@ -105,6 +105,12 @@ QString ElideCellText(const QFontMetrics& fm, const QString& text, int width, ui
   return FitPrefix(fm, text, kEllipsis, width);
 }
 
+QString FitCellText(const QFontMetrics& fm, const QString& text, int cellWidth, uint32_t flags) {
+  if (fm.horizontalAdvance(text) <= cellWidth) return text;
+  return ElideCellText(fm, text, cellWidth - 2 * kTextMargin,
+                       flags & DT_PATH_ELLIPSIS ? flags : flags | DT_END_ELLIPSIS);
+}
+
 // ---------------------------------------------------------------------------
 
 TGrid::TGrid(QWidget* AParent, const QString& AStorageName)
@@ -167,6 +173,28 @@ TColor TGrid::ContrastColor(TColor Color) {
   if ((Color >> 24) != 0) return clBlack;
   const uint32_t sum = (Color & 0xFF) + ((Color >> 8) & 0xFF) + ((Color >> 16) & 0xFF);
   return sum < 300 ? clWhite : clBlack;
+}
+
+void TGrid::SetWidthScale(double Value) {
+  if (!(Value > 0) || Value == FWidthScale) return;
+  for (int32_t i = 0; i < FColumns->Count(); ++i) {
+    TColumn* column = FColumns->GetColumn(i);
+    column->Width = std::clamp(int32_t(std::lround(column->Width / FWidthScale * Value)), 0, MaxColWidth);
+    if (i < ColCount()) SetColWidths(i, column->Width);
+  }
+  FWidthScale = Value;
+}
+
+int32_t TGrid::ScaledWidth(int32_t Width) const {
+  return std::clamp(int32_t(std::lround(Width * FWidthScale)), 0, MaxColWidth);
+}
+
+double TGrid::FontWidthScale(const QFont& Font) {
+  static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const double average = QFontMetricsF(Font).horizontalAdvance(letters) / letters.size();
+  // A font that measures nothing (no font system) keeps the widths as they are.
+  if (!(average > 0)) return 1.0;
+  return std::clamp(average / DesignCharWidth, 0.5, 3.0);
 }
 
 void TGrid::InfoOnSelection() {
@@ -503,14 +531,17 @@ void TGrid::DrawCell(QPainter& painter, int32_t ACol, int32_t ARow, const QRect&
   const TFontStyles style = GetCellFontStyle(ACol, ARow, AState);
   const QString text = OneLineText(GetCellText(ACol, ARow));
   if (!text.isEmpty()) {
-    const QRect r = ARect.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
+    QRect r = ARect.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
     const uint32_t flags = GetCellDTFormat(ACol, ARow, AState);
     const QFontMetrics& fm = CellMetrics(style);
-    QString shown = text;
-    int w = fm.horizontalAdvance(shown);
-    if (w > r.width() && (flags & (DT_PATH_ELLIPSIS | DT_END_ELLIPSIS))) {
-      shown = ElideCellText(fm, text, r.width(), flags);
-      w = fm.horizontalAdvance(shown);
+    // Text wider than the cell is shortened with an ellipsis, never cut off
+    // unmarked; its tool tip shows it whole.
+    const QString shown = FitCellText(fm, text, ARect.width(), flags);
+    const int w = fm.horizontalAdvance(shown);
+    if (w > r.width() && shown == text) {
+      // Fits the cell, not its margins: shown whole, the margins given up.
+      r.setLeft(ARect.left());
+      r.setRight(ARect.right());
     }
     int x = r.left();
     if (flags & DT_RIGHT)
@@ -683,16 +714,20 @@ void TGrid::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int
   UpdateHint(X, Y);
 }
 
+QString TGrid::GetCellHint(int32_t ACol, int32_t ARow) const {
+  const QString text = GetCellText(ACol, ARow);
+  const QRect r = CellRect(ACol, ARow);
+  const TFontStyles style = GetCellFontStyle(ACol, ARow, CellState(ACol, ARow));
+  return text.contains(QLatin1Char('\n')) || TextWidth(text, style) > r.width() ? text : QString();
+}
+
 void TGrid::UpdateHint(int X, int Y) {
   const QString old = FHint;
   FHint.clear();
+  // Data cells and the column captions (a caption may be cut as any text).
   const TGridCoord cell = MouseCoord(X, Y);
-  if (cell.X >= FFixedCols && cell.Y >= FFixedRows) {
-    const QString text = GetCellText(cell.X, cell.Y);
-    const QRect r = CellRect(cell.X, cell.Y);
-    const TFontStyles style = GetCellFontStyle(cell.X, cell.Y, CellState(cell.X, cell.Y));
-    if (text.contains(QLatin1Char('\n')) || TextWidth(text, style) > r.width()) FHint = text;
-  }
+  if (cell.X >= 0 && cell.Y >= 0 && (cell.Y < FFixedRows || cell.X >= FFixedCols))
+    FHint = GetCellHint(cell.X, cell.Y);
   if (FHint != old && QToolTip::isVisible()) {
     if (FHint.isEmpty())
       QToolTip::hideText();

@@ -73,6 +73,10 @@ QString OneLineText(const QString& text);
 // The text shortened with "..." to fit `width` as the drawing flags ask
 // (path or end ellipsis); unchanged when it fits or no ellipsis is asked for.
 QString ElideCellText(const QFontMetrics& fm, const QString& text, int width, uint32_t flags);
+// The text a cell `cellWidth` wide shows: the text itself when it fits the
+// cell, else shortened to fit inside the cell's margins with "...", where the
+// flags ask for a path ellipsis, at the end otherwise.
+QString FitCellText(const QFontMetrics& fm, const QString& text, int cellWidth, uint32_t flags);
 
 class TGrid : public QAbstractScrollArea {
   Q_OBJECT
@@ -95,6 +99,9 @@ public:
   virtual uint32_t GetCellDTFormat(int32_t ACol, int32_t ARow, TGridDrawState AState) const;
   virtual TFontStyles GetCellFontStyle(int32_t ACol, int32_t ARow, TGridDrawState AState) const;
   virtual QString GetCellText(int32_t ACol, int32_t ARow) const;
+  // The tool tip of a cell under the mouse: its text when the text is wider
+  // than the cell (so it is shown shortened) or holds a line feed; else empty.
+  virtual QString GetCellHint(int32_t ACol, int32_t ARow) const;
 
   // Black or white text for a background.
   static TColor ContrastColor(TColor Color);
@@ -131,6 +138,18 @@ public:
   void SetDefaultRowHeight(int32_t Value);
   int32_t ColWidths(int32_t ACol) const;
   void SetColWidths(int32_t ACol, int32_t Value);
+
+  // Column widths given in code were chosen for Windows' default dialog font;
+  // a column added with width w gets ScaledWidth(w) pixels. 1 (the default)
+  // takes them as they are; setting another scale resizes the columns there
+  // are by the same change.
+  double WidthScale() const { return FWidthScale; }
+  void SetWidthScale(double Value);
+  int32_t ScaledWidth(int32_t Width) const;
+  // The scale for a font: its average character width (of the 52 letters)
+  // over that of the font the widths were made for, 6 pixels.
+  static double FontWidthScale(const QFont& Font);
+  static constexpr double DesignCharWidth = 6.0;
   static constexpr int32_t GridLineWidth = 1;
   static constexpr int32_t DefaultColWidth = 64;
   static constexpr int32_t MaxColWidth = 4096;
@@ -248,6 +267,7 @@ private:
   int32_t FFixedRows = 0;
   int32_t FFixedCols = 0;
   int32_t FDefaultRowHeight = 17;
+  double FWidthScale = 1.0;
   int32_t FTopRow = 0;
   int32_t FLeftCol = 0;
   TGridCoord FCurrent;

@@ -83,7 +83,19 @@ void TMyStatusBar::SetPeakCount(int32_t Value) {
   SetPanel(pnPeaks, QStringLiteral("Peaks ") + QString::number(Value));
 }
 
-void TMyStatusBar::SetChemStation(const QString& Value) { SetPanel(pnChemStation, Value); }
+void TMyStatusBar::SetChemStation(const QString& Value) {
+  SetPanel(pnChemStation, Value);
+  FPanels[pnChemStation]->setToolTip(QString());
+}
+
+void TMyStatusBar::ShowChemStationRefusal(const QString& Problem, const QString& StateText) {
+  if (Problem.isEmpty()) {
+    SetChemStation(StateText);
+    return;
+  }
+  SetPanel(pnChemStation, QStringLiteral("Not sent to ChemStation"));
+  FPanels[pnChemStation]->setToolTip(Problem);
+}
 
 void TMyStatusBar::SetLines(int32_t Value) {
   SetPanel(pnLines, QStringLiteral("Lines: ") + QString::number(Value));
@@ -102,7 +114,11 @@ void TMyStatusBar::SetMean(double Value) {
 }
 
 void TMyStatusBar::SetRsdPerc(double Value) {
-  SetPanel(pnRsd, QStringLiteral("RSD%: ") + FormatFloatArg(QStringLiteral("%.03f"), Value, FNumberFormat));
+  // One value, or a mean of zero or below, has no relative deviation: a dash
+  // says so, where "NAN" would read like a broken number.
+  SetPanel(pnRsd, QStringLiteral("RSD%: ") +
+                      (std::isfinite(Value) ? FormatFloatArg(QStringLiteral("%.03f"), Value, FNumberFormat)
+                                            : QString(RsdNone)));
 }
 
 void TMyStatusBar::ClearStats() {

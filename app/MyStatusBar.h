@@ -17,6 +17,9 @@ class QLabel;
 
 namespace tallyra::app {
 
+// What the RSD% panel shows when there is no relative deviation (an en dash).
+inline constexpr char16_t RsdNone = u'\u2013';
+
 class TMyStatusBar : public QStatusBar {
   Q_OBJECT
 
@@ -39,6 +42,10 @@ public:
   void SetCompoundCount(int32_t Value);
   void SetPeakCount(int32_t Value);
   void SetChemStation(const QString& Value);
+  // A command refused on the way (a step through the grid): the ChemStation
+  // panel says it was not sent and its tool tip says why. An empty Problem
+  // shows StateText (the link's state) again.
+  void ShowChemStationRefusal(const QString& Problem, const QString& StateText);
   void SetLines(int32_t Value);
   void SetCount(int32_t Value);
   void SetSum(double Value);

@@ -225,10 +225,16 @@ void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, co
 
 TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool forceRead) {
   TResultsRead out;
+  QString reportName, daProblem;
   try {
     const auto report = OpenWorkbook(TResultsFile::rfReport, Datafile.FullPath,
                                      forceRead ? ForceLoadTime : Datafile.XlsReportTime);
-    if (!report || !report->Success()) return out;
+    if (!report) return out;
+    reportName = report->FileName();
+    if (!report->Success()) {
+      out.ReportProblem = report->Problem();
+      return out;
+    }
     if (!report->Loaded()) {
       out.Status = TResultsStatus::rsUnchanged;
       return out;
@@ -237,6 +243,7 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
     const auto da =
         OpenWorkbook(TResultsFile::rfDa, Datafile.FullPath, forceRead ? ForceLoadTime : Datafile.XlsDaTime);
     TResultsWorkbook* D = da && da->Success() && da->Loaded() ? da.get() : nullptr;
+    if (da && !da->Success()) daProblem = da->Problem();
 
     TResultsWorkbook& R = *report;
     const TNumberFormat& F = FFormat;
@@ -257,12 +264,17 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
 
     out.ReportFile = R.FileName();
     if (D) out.DaFile = D->FileName();
+    out.DaProblem = daProblem;
     out.ReportTime = R.FileTime();
     out.Status = TResultsStatus::rsRead;
     return out;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A sheet that does not read as expected: no results from this read.
-    return TResultsRead();
+    TResultsRead failed;
+    failed.ReportProblem = QStringLiteral("The results of %1 could not be read: %2")
+                               .arg(reportName, QString::fromUtf8(e.what()));
+    failed.DaProblem = daProblem;
+    return failed;
   }
 }
 

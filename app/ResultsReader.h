@@ -54,6 +54,10 @@ public:
   // for a field name REPORT01.XLS does not have), an empty QString for a cell
   // that is not there, and an invalid QVariant for an error cell.
   virtual QVariant GetCell(const QVariant& Col, const QVariant& Row) = 0;
+  // Why a file that is there could not be loaded, with its name; empty when
+  // it loaded, had not changed or is not there at all (a folder that was
+  // never quantitated).
+  virtual QString Problem() const { return {}; }
 };
 
 enum class TResultsStatus {
@@ -77,6 +81,10 @@ struct TResultsRead {
   QString Units;
   QString RespType; // "Area" or "Height"
   TResultRows Rows; // the data file's rows, linked among themselves
+  // Why a workbook that is there gave no results (a file that cannot be read
+  // or loaded, a sheet that does not read as expected); empty otherwise.
+  QString ReportProblem;
+  QString DaProblem;
 };
 
 class TResultsReader {

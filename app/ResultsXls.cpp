@@ -36,31 +36,38 @@ TResultsXls::TResultsXls(const QString& FolderPath, const QString& BaseName, int
 TResultsXls::~TResultsXls() = default;
 
 void TResultsXls::LoadIfChanged(int32_t LoadedFileTime) {
-  const auto fail = [this] {
+  // A file that is not there is no problem (the folder was not quantitated);
+  // one that is there and cannot be read or loaded is, with its reason.
+  const auto fail = [this](const QString& reason = {}) {
     FSuccess = false;
     FFileTime = 0;
     FSheet = nullptr;
     FXLS.reset();
+    if (!reason.isEmpty()) FProblem = QStringLiteral("%1 could not be read: %2").arg(FFileName, reason);
   };
   // A pipe or device under the file's name would block the open or never end.
-  if (!QFileInfo(FFileName).isFile()) return fail();
+  const QFileInfo info(FFileName);
+  if (!info.isFile()) return fail(info.exists() ? QStringLiteral("it is not a plain file") : QString());
   QFile file(FFileName);
-  if (!file.open(QIODevice::ReadOnly)) return fail();
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
   FFileTime = FileDosTime(FFileName);
   if (FFileTime == 0) return fail(); // gone between the open and the look at its time
   if (FFileTime == LoadedFileTime) return;
 
   const qint64 size = file.size();
-  if (size > MaxFileSize) return fail();
+  if (size > MaxFileSize)
+    return fail(QStringLiteral("it is larger than %1 MB").arg(MaxFileSize / (1024 * 1024)));
   const QByteArray bytes = file.read(size);
-  if (bytes.size() != size || file.error() != QFileDevice::NoError) return fail();
+  if (bytes.size() != size || file.error() != QFileDevice::NoError)
+    return fail(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("it ended early"));
   try {
     auto xls = std::make_unique<TXLSDocument>();
     TPointerMemoryStream stream(bytes.constData(), bytes.size());
     xls->LoadFromStream(stream, true);
     FXLS = std::move(xls);
-  } catch (const std::exception&) {
-    fail(); // not a workbook the component can read
+  } catch (const std::exception& e) {
+    // Not a workbook the component can read.
+    fail(size == 0 ? QStringLiteral("the file is empty") : QString::fromUtf8(e.what()));
   }
 }
 
@@ -111,10 +118,36 @@ bool TResultsXls::SameName(const QVariant& value, const QString& name) const {
   return SameText(IsText(value) ? value.toString() : CellText(value, FFormat), name);
 }
 
-int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& name) const {
+TResultsXls::TNameIndex& TResultsXls::Index(TNameIndex& index) const {
   if (index.Sheet != FSheet) {
+    index = TNameIndex();
     index.Sheet = FSheet;
-    index.Positions.clear();
+  }
+  return index;
+}
+
+bool TResultsXls::SameNameAt(TNameIndex& index, bool headerRow, int32_t pos, const QString& name) const {
+  QVariant v;
+  if (pos < 0 || pos >= MaxLookup)
+    return (headerRow ? CellValue(pos, 0, v) : CellValue(0, pos, v)) && SameName(v, name);
+  Index(index);
+  if (index.Known.empty()) {
+    index.Known.assign(MaxLookup, false);
+    index.Texts.assign(MaxLookup, std::nullopt);
+  }
+  const auto at = static_cast<size_t>(pos);
+  if (!index.Known[at]) {
+    if ((headerRow ? CellValue(pos, 0, v) : CellValue(0, pos, v)) && v.isValid())
+      index.Texts[at] = IsText(v) ? v.toString() : CellText(v, FFormat);
+    index.Known[at] = true;
+  }
+  return index.Texts[at] && SameText(*index.Texts[at], name);
+}
+
+int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& name) const {
+  Index(index);
+  if (!index.Built) {
+    index.Built = true;
     QVariant v;
     for (int32_t i = 0; i < MaxLookup && (headerRow ? CellValue(i, 0, v) : CellValue(0, i, v)); ++i) {
       if (!v.isValid()) continue; // an error cell names nothing
@@ -122,19 +155,21 @@ int32_t TResultsXls::Lookup(TNameIndex& index, bool headerRow, const QString& na
       if (!index.Positions.contains(key)) index.Positions.insert(key, i); // the first of equal names
     }
   }
-  return index.Positions.value(name.toCaseFolded(), -1);
+  // A table read asks for the same few names at every row: each is folded once.
+  if (const auto asked = index.Asked.constFind(name); asked != index.Asked.constEnd()) return *asked;
+  const int32_t pos = index.Positions.value(name.toCaseFolded(), -1);
+  index.Asked.insert(name, pos);
+  return pos;
 }
 
 int32_t TResultsXls::FindColumn(const QString& name) const {
-  QVariant v;
-  if (CellValue(FCache.Col, 0, v) && SameName(v, name)) return FCache.Col;
+  if (SameNameAt(FColumnIndex, true, FCache.Col, name)) return FCache.Col;
   const int32_t col = Lookup(FColumnIndex, true, name);
   return col < 0 ? -1 : FCache.Col = col;
 }
 
 int32_t TResultsXls::FindRow(const QString& key) const {
-  QVariant v;
-  if (CellValue(0, FCache.Row, v) && SameName(v, key)) return FCache.Row;
+  if (SameNameAt(FRowIndex, false, FCache.Row, key)) return FCache.Row;
   const int32_t row = Lookup(FRowIndex, false, key);
   return row < 0 ? -1 : FCache.Row = row;
 }

@@ -20,6 +20,8 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tallyra {
 class TXLSDocument;
@@ -48,6 +50,7 @@ public:
   bool Loaded() const override { return FXLS != nullptr; }
   bool ActivateSheet(const QString& name) override;
   QVariant GetCell(const QVariant& Col, const QVariant& Row) override;
+  QString Problem() const override { return FProblem; }
 
   // Larger files are not taken for results workbooks (real ones stay below a
   // few megabytes); the whole file is held in memory while it loads.
@@ -73,15 +76,27 @@ private:
   // the start finds them (the first of equal names, up to the first missing
   // cell), made once per sheet: a table read misses the one-entry cache at
   // every change of field, and a scan there costs a conversion per cell.
+  // The one-entry cache is checked at every field of every row: the text each
+  // position compares by is read from the sheet once (none for no cell or an
+  // error cell), not converted again at every check.
   struct TNameIndex {
     const TXLSWorksheet* Sheet = nullptr;
+    bool Built = false;
     QHash<QString, int32_t> Positions; // case-folded name -> column or row
+    QHash<QString, int32_t> Asked;     // each name asked for, as given -> its answer
+    std::vector<bool> Known;           // per position below MaxLookup: Texts holds its text
+    std::vector<std::optional<QString>> Texts;
   };
+  // The index of the active sheet (emptied when the sheet changed).
+  TNameIndex& Index(TNameIndex& index) const;
+  // Whether the header (or key) at pos is the name, as SameName tells it.
+  bool SameNameAt(TNameIndex& index, bool headerRow, int32_t pos, const QString& name) const;
   int32_t Lookup(TNameIndex& index, bool headerRow, const QString& name) const;
   mutable TNameIndex FColumnIndex;
   mutable TNameIndex FRowIndex;
 
   QString FFileName;
+  QString FProblem;
   bool FSuccess = true;
   int32_t FFileTime = 0;
   std::unique_ptr<TXLSDocument> FXLS;

@@ -16,7 +16,9 @@ void KeepFormOnScreen(QWidget& form) {
   if (left < r.x()) left = r.x();
   if (top > r.y() + r.height() - size.height()) top = r.y() + r.height() - size.height();
   if (top < r.y()) top = r.y();
-  form.move(left, top);
+  // A window already inside is left where it is (a move would be one more
+  // frame position for a window manager to interpret).
+  if (left != form.x() || top != form.y()) form.move(left, top);
 }
 
 } // namespace tallyra::app

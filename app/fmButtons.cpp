@@ -6,7 +6,9 @@
 #include "app/platform/Platform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -67,8 +69,11 @@ QIcon GlyphIcon(TGlyph glyph) {
 } // namespace
 
 TfmButtons::TfmButtons(TPlatform& platform, TfmMain& main)
-    : QWidget(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FMain(main),
-      FWindows(platform.ForeignWindows), FSettings(platform.Settings) {
+    // A tool window without a title bar: window managers here give a title
+    // bar its minimise, maximise and close buttons whatever the window asks
+    // for. The bar is moved by dragging its buttons.
+    : QWidget(&main, Qt::Tool | Qt::FramelessWindowHint), FMain(main), FWindows(platform.ForeignWindows),
+      FSettings(platform.Settings) {
   setObjectName(QStringLiteral("fmButtons"));
   setWindowTitle(QStringLiteral("Tallyra"));
   setWindowOpacity(200.0 / 255.0);
@@ -166,7 +171,44 @@ void TfmButtons::Timer() {
 }
 
 bool TfmButtons::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove && qobject_cast<QToolButton*>(watched)) sbButtonMouseMove();
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (!button) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseMove) sbButtonMouseMove();
+  // Dragging a button further than a click would go moves the bar; the button
+  // is let go, so its release is no click.
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    const auto* e = static_cast<QMouseEvent*>(event);
+    if (e->button() == Qt::LeftButton) {
+      FDragStart = e->globalPosition().toPoint();
+      FDragOrigin = pos();
+      FDragging = false;
+      FPressed = true;
+    }
+    break;
+  }
+  case QEvent::MouseMove: {
+    const auto* e = static_cast<QMouseEvent*>(event);
+    if (!FPressed || !(e->buttons() & Qt::LeftButton)) break;
+    const QPoint moved = e->globalPosition().toPoint() - FDragStart;
+    if (!FDragging && moved.manhattanLength() < QApplication::startDragDistance()) break;
+    if (!FDragging) {
+      FDragging = true;
+      button->setDown(false);
+    }
+    move(FDragOrigin + moved);
+    return true; // the button would take the press back while the mouse is over it
+  }
+  case QEvent::MouseButtonRelease:
+    FPressed = false;
+    if (FDragging) {
+      FDragging = false;
+      return true;
+    }
+    break;
+  default:
+    break;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -199,22 +241,26 @@ void TfmButtons::changeEvent(QEvent* event) {
     SavePosition();
 }
 
+// The position saved and restored is the window's own area (its client
+// area), never the frame around it: a window manager tells the frame's size
+// only after the window is shown, and a frame position restored as a client
+// position would move the bar by the frame's size at every restart.
 bool TfmButtons::LoadPosition() {
   if (!FSettings) return false;
   const QString sec = Sec();
   if (!FSettings->Value(sec, QStringLiteral("Left")) || !FSettings->Value(sec, QStringLiteral("Top")))
     return false;
-  const QPoint saved(FSettings->ReadInteger(sec, QStringLiteral("Left"), x()),
-                     FSettings->ReadInteger(sec, QStringLiteral("Top"), y()));
-  if (saved != pos()) move(saved);
+  const QPoint saved(FSettings->ReadInteger(sec, QStringLiteral("Left"), geometry().x()),
+                     FSettings->ReadInteger(sec, QStringLiteral("Top"), geometry().y()));
+  if (saved != geometry().topLeft()) setGeometry(QRect(saved, size()));
   KeepFormOnScreen(*this);
   return true;
 }
 
 void TfmButtons::SavePosition() {
   if (!FSettings) return;
-  FSettings->WriteInteger(Sec(), QStringLiteral("Left"), x());
-  FSettings->WriteInteger(Sec(), QStringLiteral("Top"), y());
+  FSettings->WriteInteger(Sec(), QStringLiteral("Left"), geometry().x());
+  FSettings->WriteInteger(Sec(), QStringLiteral("Top"), geometry().y());
 }
 
 void TfmButtons::moveEvent(QMoveEvent* event) {

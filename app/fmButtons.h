@@ -79,6 +79,11 @@ private:
   bool FEnableTop = true;
   bool FShownOnce = false;
   bool FSnapping = false;
+  // A left press on a button, and whether it has become a drag of the bar.
+  bool FPressed = false;
+  bool FDragging = false;
+  QPoint FDragStart;  // the press, in screen coordinates
+  QPoint FDragOrigin; // the bar's position at the press
 };
 
 } // namespace tallyra::app

@@ -4,9 +4,7 @@
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
-#include "app/ExceptionReport.h"
-#include "app/Exports.h"
-#include "app/MessageWindow.h"
+#include "app/MacroCommand.h"
 #include "app/MyStatusBar.h"
 #include "app/ProgressWindows.h"
 #include "app/Results.h"
@@ -15,7 +13,6 @@
 #include "app/WindowPlacement.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
-#include "app/fmMultiChromReport.h"
 #include "app/fmReprocessingModal.h"
 #include "app/platform/Environment.h"
 #include "app/platform/PathUtils.h"
@@ -26,7 +23,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -37,12 +33,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace tallyra::app {
 
@@ -50,7 +44,6 @@ namespace {
 
 constexpr int FoldersWidth = 166;
 constexpr int ControlBarHeight = 24;
-const char* const AllMethods = "[All methods]";
 
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
 
@@ -224,6 +217,7 @@ void TfmMain::CreateActions() {
   connect(ActionOverlayDataFile, &QAction::triggered, this, &TfmMain::ActionOverlayDataFileExecute);
   connect(ActionSave, &QAction::triggered, this, &TfmMain::ActionSaveExecute);
   connect(ActionCorrelate, &QAction::triggered, this, &TfmMain::ActionCorrelateExecute);
+  connect(ActionExportExcel, &QAction::triggered, this, &TfmMain::ActionExportExcelExecute);
   connect(ActionBrisanoExport, &QAction::triggered, this, &TfmMain::ActionBrisanoExportExecute);
   connect(ActionFendrakeExport, &QAction::triggered, this, &TfmMain::ActionFendrakeExportExecute);
   connect(ActionUlvrikeLIMSExport, &QAction::triggered, this, &TfmMain::ActionUlvrikeLIMSExportExecute);
@@ -232,8 +226,9 @@ void TfmMain::CreateActions() {
   connect(ActionDown, &QAction::triggered, this, [this] { ActionStepExecute(0, 1); });
   connect(ActionLeft, &QAction::triggered, this, [this] { ActionStepExecute(-1, 0); });
   connect(ActionRight, &QAction::triggered, this, [this] { ActionStepExecute(1, 0); });
-  connect(ActionOpenDataFile, &QAction::triggered, this, &TfmMain::ShowCurrentInChemStation);
-  connect(ActionZoomPeak, &QAction::triggered, this, &TfmMain::ShowCurrentInChemStation);
+  // These exist only to reach ChemStation: a refusal is a message.
+  for (QAction* a : {ActionOpenDataFile, ActionZoomPeak})
+    connect(a, &QAction::triggered, this, [this] { ShowCurrentInChemStation(TRefusalReport::rrMessage); });
   connect(ActionApprove, &QAction::triggered, this, [this] { ActionApproveExecute(true); });
   connect(ActionReject, &QAction::triggered, this, [this] { ActionApproveExecute(false); });
   connect(ActionSetBlank, &QAction::triggered, this, &TfmMain::ActionSetBlankExecute);
@@ -438,6 +433,8 @@ void TfmMain::FormCreate() {
   FReadContext.ResultsReader = FResultsReader.get();
   FReadContext.ReadXls = sbXls->isChecked();
   connect(sbXls, &QToolButton::toggled, this, [this](bool down) { FReadContext.ReadXls = down; });
+  // One event, one line: a line break in a path would forge another event.
+  FReadContext.Log = [this](const QString& text) { Log(VisibleText(text)); };
   FDatafiles = std::make_unique<TDatafiles>(&FReadContext);
 
   DatafilesGrid = new TDatafilesGrid(pnGrid, *FDatafiles, FPlatform.Settings);
@@ -460,6 +457,9 @@ void TfmMain::FormCreate() {
   ChemStation = std::make_unique<TChemStation>(FPlatform, FPlatform.Arguments,
                                                [this](const QString& s) { StatusBar->SetChemStation(s); });
   ChemStation->SetOnLog([this](const QString& t) { Log(t); });
+  ChemStation->SetOnRefused([this](const QString& problem) {
+    StatusBar->ShowChemStationRefusal(problem, ChemStation->StatusText());
+  });
 }
 
 void TfmMain::SetResultsReader(std::unique_ptr<TResultsReader> reader) {
@@ -540,23 +540,6 @@ void TfmMain::sbXlsClick() {
 void TfmMain::JvChangeNotifyNotifications0Change() { TimerRefreshRelaxer->SetEnabled(true); }
 
 void TfmMain::TimerRefreshRelaxerTimer() { RefreshDataFile(); }
-
-void TfmMain::RefreshDataFile() {
-  TimerRefreshRelaxer->SetEnabled(false);
-  Log(QStringLiteral("RefreshDataFile"));
-  const QString fn = ChemStation->RefreshFileName();
-  if (fn.isEmpty() || !QFileInfo(fn).isFile()) return;
-  // The file is dropped whatever happens, so a bad one is not read twice.
-  Guarded([&] {
-    for (const QString& folder : ReadRefreshFile(fn, *FPlatform.Environment)) {
-      Log(QStringLiteral("DataFile ") + folder);
-      const int32_t index = FDatafiles->Refresh(ExcludeTrailingPathDelimiter(folder));
-      if (index >= 1) ScrollToRow(index + DatafilesGrid->FixedRows());
-    }
-    RedimensionGrids();
-  });
-  QFile::remove(fn);
-}
 
 void TfmMain::GridSelectionChanged() { tmAfterGridOnSelect->SetEnabled(true); }
 
@@ -738,55 +721,6 @@ void TfmMain::sbCustomClick() {
   FCustomAction->trigger();
 }
 
-void TfmMain::ActionFindFilesExecute() {
-  // No folder selected: nothing to search (an empty path would name the root).
-  if (!FForms.FindFiles || Tree->GetItemPath(Tree->ItemIndex()).isEmpty()) return;
-  StatusBar->StartPerformance(QStringLiteral("Finding Files"));
-  FForms.FindFiles->exec();
-  DatafilesGrid->setFocus();
-  StatusBar->EndPerformance();
-  if (sbAutoRead->isChecked()) ActionRead->trigger();
-  FDatafiles->SortAcquisitionDateTime();
-  DatafilesGrid->viewport()->update();
-}
-
-void TfmMain::ActionReadExecute() {
-  if (!FForms.Read) return;
-  StatusBar->StartPerformance(QStringLiteral("Reading Files"));
-  FForms.Read->exec();
-  // A second pass, once what the first one left waiting has run.
-  QCoreApplication::processEvents();
-  FForms.Read->exec();
-  DatafilesGrid->setFocus();
-  StatusBar->EndPerformance();
-}
-
-void TfmMain::ActionFindTextExecute() {
-  DatafilesGrid->FindText(edFindText->text());
-  edFindText->setFocus();
-  edFindText->selectAll();
-  DatafilesGrid->viewport()->update();
-}
-
-void TfmMain::ActionCopyExecute() { DatafilesGrid->CopyToClipboard(); }
-
-void TfmMain::ActionSelectAllExecute() {
-  TGrid& g = *DatafilesGrid;
-  // Anchor at the last cell, the current cell at the first data cell.
-  g.SetSelection({g.FixedCols(), g.FixedRows(), g.ColCount() - 1, g.RowCount() - 1});
-}
-
-void TfmMain::ActionOverlayDataFileExecute() {
-  if (GetCurrentDatafile()) ChemStation->RunMacro({TMacroCommand::SR_OverlayFile(CurrentDatafile->FullPath)});
-}
-
-void TfmMain::ActionSaveExecute() { ChemStation->RunMacro({TMacroCommand::SR_Save()}); }
-
-void TfmMain::ActionCorrelateExecute() {
-  FPlatform.Dialogs->MessageDlg(QStringLiteral("Not implemented yet"), TMsgDlgType::mtInformation,
-                                {TMsgDlgBtn::mbOK});
-}
-
 QString TfmMain::PropertiesGetUserProperty(const QString& name) const {
   const QString selected = Tree->GetItemPath(Tree->ItemIndex());
   if (SameText(name, QStringLiteral("Path"))) return selected;
@@ -888,225 +822,6 @@ void TfmMain::SaveSettings() {
   s.WriteString(sec, "sbCustom.Action", FCustomAction ? FCustomAction->objectName() : QString());
   DatafilesGrid->Columns().Store();
   s.Flush();
-}
-
-// Text and CSV exports.
-
-void TfmMain::ActionBrisanoExportExecute() { RunExportCommand(TExportKind::ekBrisano); }
-
-void TfmMain::ActionFendrakeExportExecute() { RunExportCommand(TExportKind::ekFendrake); }
-
-void TfmMain::ActionUlvrikeLIMSExportExecute() { RunExportCommand(TExportKind::ekUlvrikeLIMS); }
-
-void TfmMain::ActionAreaToCSVExecute() { RunExportCommand(TExportKind::ekAreaToCSV); }
-
-void TfmMain::RunExportCommand(TExportKind kind) {
-  // A file that cannot be written is reported with its reason; nothing is retried.
-  Guarded([&] {
-    RunExport(kind, SaveDialogExport, *FPlatform.Dialogs, Tree->Directory(), *FDatafiles, FResults->Compounds,
-              QLocale::system(), fieldseperator);
-  });
-}
-
-TGrid* TfmMain::ActiveGrid() const { return qobject_cast<TGrid*>(focusWidget()); }
-
-std::vector<TDatafile*> TfmMain::SelectedDatafiles(const TGrid& grid, bool bottomUp) {
-  std::vector<TDatafile*> out;
-  const TGridRect sel = grid.Selection();
-  for (int32_t row = std::max(sel.Top, grid.FixedRows()); row <= sel.Bottom; ++row)
-    if (TDatafile* d = grid.GetDatafile(row)) out.push_back(d);
-  if (bottomUp) std::reverse(out.begin(), out.end());
-  return out;
-}
-
-void TfmMain::ScrollToRow(int32_t row) {
-  TGrid& g = *DatafilesGrid;
-  if (row < g.TopRow() + 2) g.SetTopRow(row - 1);
-  if (row > g.TopRow() + g.VisibleRowCount() - 1) g.SetTopRow(row - g.VisibleRowCount() + 1);
-}
-
-void TfmMain::cbMethodFilterChange(const QString& text) {
-  if (text.compare(QString::fromLatin1(AllMethods), Qt::CaseInsensitive) == 0) return;
-  const bool bySignal =
-      text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
-  const QString signal = bySignal ? text.mid(1, text.size() - 2) : QString();
-  // Freed data files take their rows along; the current ones may be among them.
-  CurrentDatafile = nullptr;
-  CurrentPeak = nullptr;
-  for (int32_t i = FDatafiles->Count() - 1; i >= 0; --i) {
-    const TDatafile* d = FDatafiles->GetFile(i);
-    const bool keep =
-        bySignal ? d->SignalFiles.contains(signal) : d->AcqMethod.compare(text, Qt::CaseInsensitive) == 0;
-    if (!keep) FDatafiles->Delete(i);
-  }
-  RedimensionGrids();
-  ActionRead->trigger();
-  const QSignalBlocker quiet(cbMethodFilter);
-  cbMethodFilter->clear();
-  cbMethodFilter->setEditText(QString());
-}
-
-void TfmMain::ActionStepExecute(int32_t dCol, int32_t dRow) {
-  TGrid& g = *DatafilesGrid;
-  int32_t col = g.Col();
-  int32_t row = g.Row();
-  const int32_t firstRow = g.FixedRows(), lastRow = g.RowCount() - 1;
-  const int32_t firstCol = g.FixedCols(), lastCol = g.ColCount() - 1;
-  if (dRow < 0) row = row <= firstRow ? lastRow : row - 1;
-  if (dRow > 0) row = row >= lastRow ? firstRow : row + 1;
-  if (dCol < 0) col = col <= firstCol ? lastCol : col - 1;
-  if (dCol > 0) col = col >= lastCol ? firstCol : col + 1;
-  if (row >= firstRow && col >= firstCol) g.FocusCell(col, row, true);
-  ShowCurrentInChemStation();
-}
-
-void TfmMain::ShowCurrentInChemStation() {
-  // A peak without a signal has nothing to zoom into: its data file is loaded instead.
-  if (GetCurrentPeak() && CurrentPeak->Signal) {
-    ChemStation->RunMacro({TMacroCommand::SR_ZoomPeak(CurrentPeak->Datafile->FullPath,
-                                                      CurrentPeak->Signal->Name, CurrentPeak->RT)});
-  } else if (GetCurrentDatafile()) {
-    ChemStation->RunMacro({TMacroCommand::SR_LoadFile(CurrentDatafile->FullPath)});
-  }
-  ChemStation->Activate();
-}
-
-void TfmMain::ActionApproveExecute(bool approved) {
-  const TGrid* grid = ActiveGrid();
-  if (!grid) return;
-  for (TDatafile* d : SelectedDatafiles(*grid, true))
-    d->SetApproved(approved);
-  RedimensionGrids();
-}
-
-void TfmMain::ActionSetBlankExecute() {
-  const QString file = ChemStation->CurrentDataFile();
-  if (file.isEmpty()) {
-    FPlatform.Dialogs->MessageDlg(QStringLiteral("Unable to get the current data file from the ChemStation"),
-                                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    return;
-  }
-  if (FPlatform.Dialogs->MessageDlg(QStringLiteral("Set current Chemstation file\n") + file +
-                                        QStringLiteral("\nas blank for the selected files?"),
-                                    TMsgDlgType::mtConfirmation,
-                                    {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk)
-    ApplyBlank(file);
-}
-
-void TfmMain::ActionClearBlankExecute() {
-  if (FPlatform.Dialogs->MessageDlg(QStringLiteral("Clear blank for the selected files?"),
-                                    TMsgDlgType::mtConfirmation,
-                                    {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk)
-    ApplyBlank(QString());
-}
-
-void TfmMain::ApplyBlank(const QString& blank) {
-  for (TDatafile* d : SelectedDatafiles(*DatafilesGrid, false)) {
-    d->SetBlankFile(blank);
-    d->DeleteResultsWorkbooks();
-    FDatafiles->ReadFile(FDatafiles->IndexOf(d), true);
-  }
-  RedimensionGrids();
-}
-
-void TfmMain::ActionDeleteResultsExecute() {
-  const TGrid* grid = ActiveGrid();
-  if (!grid) return;
-  for (TDatafile* d : SelectedDatafiles(*grid, true)) {
-    d->DeleteResultsWorkbooks();
-    d->XlsReportTime = 0;
-    d->XlsDaTime = 0;
-    FResults->DeleteByDatafile(*d);
-  }
-  CurrentPeak = nullptr; // its row may have gone
-  RedimensionGrids();
-}
-
-void TfmMain::ActionRemoveFromListExecute() {
-  const TGrid* grid = ActiveGrid();
-  if (!grid) return;
-  std::vector<TDatafile*> files;
-  for (TDatafile* d : SelectedDatafiles(*grid, true))
-    if (std::find(files.begin(), files.end(), d) == files.end()) files.push_back(d);
-  CurrentDatafile = nullptr;
-  CurrentPeak = nullptr;
-  FDatafiles->RemoveFiles(files);
-  RedimensionGrids();
-}
-
-void TfmMain::ActionQuanitateSeletedFilesExecute() {
-  if (!FForms.Reprocessing) return;
-  // Check everything before anything is deleted: results deleted for a
-  // command that cannot be sent would never come back.
-  if (!ChemStation->CommandProblem(true).isEmpty()) {
-    ChemStation->CreateRefreshFile(); // refused: logged and said why
-    return;
-  }
-  const std::vector<TDatafile*> files = SelectedDatafiles(*DatafilesGrid, false);
-  QStringList queue;
-  for (const TDatafile* d : files) {
-    const TMacroCommand cmd = TMacroCommand::SR_LoadAndQuantFile(d->FullPath);
-    if (const QString problem = cmd.Problem(); !problem.isEmpty()) {
-      FPlatform.Dialogs->MessageDlg(QStringLiteral("Command not sent to ChemStation: ") + problem,
-                                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-      return;
-    }
-    queue << cmd.Text();
-  }
-  ChemStation->DeleteLog();
-  for (TDatafile* d : files) {
-    d->FileTime = 0;
-    d->XlsReportTime = 0;
-    d->XlsDaTime = 0;
-  }
-  FForms.Reprocessing->SetQueue(queue);
-  ActionDeleteResults->trigger();
-  JvChangeNotify->SetActive(false);
-  ChemStation->CreateRefreshFile();
-  FForms.Reprocessing->exec();
-  QCoreApplication::processEvents();
-  ActionRead->trigger();
-}
-
-void TfmMain::ActionQuantitateAllExecute() {
-  ActionSelectAll->trigger();
-  ActionQuanitateSeletedFiles->trigger();
-}
-
-void TfmMain::ActionExploreExecute() {
-  if (GetCurrentDatafile()) FPlatform.Shell->Explore(CurrentDatafile->FullPath);
-}
-
-void TfmMain::ActionViewExecute() {
-  if (GetCurrentDatafile() && FForms.MsgBox) FForms.MsgBox->Show(CurrentDatafile->SampleInfo);
-}
-
-void TfmMain::OpenResultsCopy(const QString& workbookName) {
-  if (!GetCurrentDatafile()) return;
-  const TEnvironment& env = *FPlatform.Environment;
-  // A fresh name each time: an earlier copy may still be open in the spreadsheet program.
-  const QString target = GetTempFolder(env) + QStringLiteral("SR~") +
-                         CurrentDatafile->FileName.left(CurrentDatafile->FileName.size() - 2) +
-                         QLatin1Char('~') + DateTimeStamp(Now()) + QStringLiteral(".XLS");
-  DeleteTempFiles(QStringLiteral("SR~"), QStringLiteral("XLS"), env);
-  const QString source = FindNoCase(CurrentDatafile->FullPath, workbookName);
-  if (source.isEmpty() || !QFileInfo(source).isFile() || QFileInfo::exists(target)) return;
-  if (QFile::copy(source, target)) FPlatform.Shell->Open(target);
-}
-
-void TfmMain::ActionMultiChromReportExecute() {
-  TfmMultiChromReport* dialog = FForms.MultiChromReport;
-  if (!dialog) return;
-  dialog->LoadValues();
-  if (dialog->exec() != QDialog::Accepted) return;
-  dialog->SaveValues();
-  ChemStation->DeleteLog();
-  std::vector<TMacroCommand> commands{TMacroCommand::SRM_Start(
-      dialog->seSig->value(), dialog->seSigBw->value(), dialog->seRef->value(), dialog->seRefBw->value())};
-  for (const TDatafile* d : SelectedDatafiles(*DatafilesGrid, false))
-    commands.push_back(TMacroCommand::SRM_Extract(d->FullPath));
-  commands.push_back(TMacroCommand::SRM_Finish());
-  ChemStation->RunMacro(commands);
 }
 
 } // namespace tallyra::app

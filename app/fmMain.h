@@ -43,10 +43,13 @@ class TfmRead;
 class TfmReprocessingModal;
 class TGrid;
 enum class TGridCommand;
+enum class TRefusalReport;
 enum class TExportKind;
 
 // Section of the main window's settings.
 inline constexpr const char* MainSettingsSection = "fmMain.Properties";
+// The method filter's first entry, which filters nothing.
+inline constexpr const char* AllMethods = "[All methods]";
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -219,11 +222,16 @@ private:
   void ActionCorrelateExecute();
   void cbMethodFilterChange(const QString& text);
   void ActionStepExecute(int32_t dCol, int32_t dRow);
-  void ShowCurrentInChemStation();
+  // Shows the current cell in ChemStation; a refusal is reported as report says.
+  void ShowCurrentInChemStation(TRefusalReport report);
   void ActionApproveExecute(bool approved);
   void ActionSetBlankExecute();
   void ActionClearBlankExecute();
   void ApplyBlank(const QString& blank);
+  // An error message with one OK button.
+  void ShowError(const QString& text);
+  // Tells the user which data folders could not be changed (nothing when none).
+  void ReportNotSaved(const QStringList& problems);
   void ActionDeleteResultsExecute();
   void ActionRemoveFromListExecute();
   void ActionQuanitateSeletedFilesExecute();
@@ -259,7 +267,9 @@ private:
   bool FShown = false;
   int FFoldersWidth = 166;
 
-  // The text and CSV exports for the customers and the area CSV export.
+  // The Excel export (ExcelExport.h) and the text and CSV exports for the
+  // customers and the area CSV export.
+  void ActionExportExcelExecute();
   void ActionBrisanoExportExecute();
   void ActionFendrakeExportExecute();
   void ActionUlvrikeLIMSExportExecute();

@@ -1,6 +1,7 @@
 // Tallyra: one instance per user; the windows in their fixed order; the
 // message loop until the main window closes.
 
+#include "app/CommandLine.h"
 #include "app/ExceptionReport.h"
 #include "app/Program.h"
 #include "app/fmMain.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 using namespace tallyra::app;
 
@@ -30,13 +32,33 @@ public:
 } // namespace
 
 int main(int argc, char* argv[]) {
+  // What needs no window is done before Qt looks for a display.
+  QStringList args;
+  for (int i = 1; i < argc; ++i)
+    args << QString::fromLocal8Bit(argv[i]);
+  switch (StartMode(args)) {
+  case TStartMode::smHelp:
+    std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+    return 0;
+  case TStartMode::smClose: {
+    // Ask the running instance to close as its close button would.
+    QCoreApplication core(argc, argv);
+    if (TSingleInstance::SendMessage(QStringLiteral("Tallyra"), {}, CloseMessage)) return 0;
+    std::fputs("Tallyra is not running: there is nothing to close.\n", stderr);
+    return 1;
+  }
+  case TStartMode::smRun:
+    break;
+  }
+  const QString problem = DisplayProblem([](const char* name) { return qEnvironmentVariable(name); }, args);
+  if (!problem.isEmpty()) {
+    std::fputs(problem.toLocal8Bit().constData(), stderr);
+    return 1;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tallyra"));
   QApplication::setOrganizationName(QStringLiteral("Morvane"));
-
-  // "tallyra --close": ask the running instance to close as its close button would.
-  if (QApplication::arguments().contains(QStringLiteral("--close")))
-    return TSingleInstance::SendMessage(QStringLiteral("Tallyra"), {}, CloseMessage) ? 0 : 1;
 
   TSingleInstance instance;
   if (!instance.Acquire()) return 0; // the running instance has been brought to the front

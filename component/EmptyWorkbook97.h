@@ -1,8 +1,8 @@
 #pragma once
 // The built-in empty Excel 97 workbook every Excel 97 workbook the component
-// makes starts from: a zip archive whose first entry is an .xls file. Empty
-// while the program carries no such workbook; switching a workbook to the
-// Excel 97 format then fails with a clear message.
+// makes starts from: a zip archive whose first entry is an .xls file with one
+// empty worksheet "Sheet1". Its bytes are made by tools/make_empty_workbook97
+// (EmptyWorkbook97Data.cpp); they live as long as the program.
 
 #include <cstdint>
 #include <span>

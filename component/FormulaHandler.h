@@ -16,9 +16,12 @@
 //    column u16) or 0x3B (area: sheet u16, first and last row u32, first and
 //    last column u16), little-endian. Row bit 31 and column bit 15 flag an
 //    absolute coordinate, as the model's name areas do; sheet 0xFFFF is a
-//    deleted sheet. The Excel 97 writer writes names of this form from their
-//    area.
+//    deleted sheet. A reference list ("Sheet1!$A:$B,Sheet1!$1:$3", the form
+//    of print titles) is its references in order, each after the first
+//    followed by the union token 0x10. The Excel 97 writer writes names of
+//    this form as 3-D references on its EXTERNSHEET table.
 
+#include "workbook/DataWorkbook.h"
 #include "workbook/XLSTypes.h"
 
 #include <cstdint>
@@ -30,13 +33,14 @@
 namespace tallyra {
 
 class TXwManager;
-struct TXLS3dCellArea;
 
 inline constexpr uint8_t PTGS_EXCEL97_FORM = 0xFF;
 inline constexpr uint8_t PTGS_COMPONENT_FORM = 0x01;
 inline constexpr uint16_t PTGS_DELETED_SHEET = 0xFFFF;
 inline constexpr int32_t PTGS_ABS_COL = 0x8000;
 inline constexpr uint32_t PTGS_ABS_ROW = 0x80000000u;
+// [MS-XLS] 2.5.198.106 PtgUnion.
+inline constexpr uint8_t PTGS_UNION = 0x10;
 
 // A reference text taken apart: the sheet as written (unquoted; empty when
 // the text names none), the corners and which of them carry "$".
@@ -55,7 +59,8 @@ struct TXLSRefText {
 bool ParseRefText(std::u16string_view AText, TXLSRefText& ARef);
 
 // The cell or area reference with "$" before each absolute coordinate; rows
-// and columns carry their absolute flags in bit 31 and bit 15.
+// and columns carry their absolute flags in bit 31 and bit 15. An area of one
+// cell (flags included) is written as that cell.
 std::u16string FlaggedRefText(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, bool AIsArea);
 
 class TXLSFormulaHandler {
@@ -72,6 +77,7 @@ public:
   // Tokens of a reference text in the component form; their size, 0 (and no
   // tokens) when the text is no reference or names an unknown sheet. A text
   // without a sheet refers to sheet ASheetIndex; with ASheetIndex -1 it fails.
+  // References joined by commas make a reference list.
   int32_t EncodeFormula(std::u16string_view AFormula, int32_t ASheetIndex, std::vector<uint8_t>& APtgs) const;
 
   // One cell (xsntRef), one area (xsntArea), a reference to a deleted sheet
@@ -79,8 +85,15 @@ public:
   // and the corners with their absolute flags for the first three.
   TXwSimpleNameType Analyze(std::span<const uint8_t> APtgs, TXLS3dCellArea& AArea) const;
 
-  // The text of a cell or area token array ("Sheet1!$B$3"); empty for tokens
-  // this layer cannot write as text.
+  // The references of a reference list (one cell or area, or several joined
+  // by unions; in Excel 97 tokens also inside a PtgMemFunc), in order, each
+  // with its sheet and its corners with their absolute flags. False for
+  // anything else, and for a reference to a deleted or unknown sheet.
+  bool AnalyzeAreas(std::span<const uint8_t> APtgs, std::vector<TXLS3dCellArea>& AAreas) const;
+
+  // The text of a cell or area token array ("Sheet1!$B$3"), or of a
+  // reference list ("Sheet1!$A:$B,Sheet1!$1:$3" as its areas); empty for
+  // tokens this layer cannot write as text.
   std::u16string DecodeFormula(std::span<const uint8_t> APtgs) const;
 
   // Sheet references at or after ASheetIndex move by ACount (sheets
@@ -97,6 +110,18 @@ public:
   std::u16string QuotedSheetName(int32_t ASheetIndex) const;
 
 private:
+  // One reference token of a list.
+  struct TRefToken {
+    TXLS3dCellArea Area;
+    bool IsArea = false;
+  };
+  // The references of a reference list; false when the tokens are no list
+  // or a reference does not resolve to a sheet of this workbook.
+  bool RefTokens(std::span<const uint8_t> APtgs, std::vector<TRefToken>& ATokens) const;
+  // The sheet of an Excel 97 3-D reference's EXTERNSHEET entry: the sheet,
+  // -1 for a deleted sheet, -2 when it is no single sheet of this workbook.
+  int32_t Excel97Sheet(int32_t AIxti) const;
+
   TXwManager* FManager = nullptr;
 };
 

@@ -146,6 +146,12 @@ TBIFF5& TXLSDocument::BeginExcel97Load() {
 void TXLSDocument::AfterRead() {
   TXLSWorkbook::AfterRead();
   FManager->AfterRead();
+  // The style sheet's default font is the file's first font, the font of its
+  // Normal style: Font gives it, automatic sizes start from it and column
+  // widths count in its characters. The reader puts the file's fonts after
+  // the model's own default, which no cell of the file uses.
+  TXwFonts& fonts = FManager->StyleSheet().Fonts();
+  if (FBIFF && fonts.Count() > 1 && fonts.Items(1)) fonts.DefaultFont()->Assign(*fonts.Items(1));
 }
 
 void TXLSDocument::LoadFromFile(const std::u16string& AFilename) {
@@ -162,19 +168,31 @@ void TXLSDocument::LoadFromFile(const std::u16string& AFilename) {
       biff.Read();
       AfterRead();
     } catch (...) {
-      // Nothing half read stays behind: the workbook is empty.
+      // Nothing half read stays behind: the workbook is empty. Only our
+      // Exception leaves a load, whatever the bytes.
       Clear(0);
-      throw;
+      RaiseAsException();
     }
     return;
   }
   FManager->SetVersion(TExcelVersion::xvExcel2007);
-  const std::unique_ptr<TMemoryStream> stream = ReadFileStream(AFilename);
+  std::unique_ptr<TMemoryStream> stream;
+  try {
+    stream = ReadFileStream(AFilename);
+  } catch (...) {
+    RaiseAsException();
+  }
   LoadFromStream(*stream, true);
 }
 
 void TXLSDocument::LoadFromStream(TStream& AStream, bool AAutoDetect) {
-  if (AAutoDetect && !IsZipSignature(AStream)) {
+  bool zip = true;
+  try {
+    zip = !AAutoDetect || IsZipSignature(AStream);
+  } catch (...) {
+    RaiseAsException();
+  }
+  if (!zip) {
     LoadFromStream97(AStream);
     FManager->SetLoadedFromFile(false);
     return;
@@ -191,7 +209,7 @@ void TXLSDocument::LoadFromStream97(TStream& AStream) {
     AfterRead();
   } catch (...) {
     Clear(0);
-    throw;
+    RaiseAsException();
   }
   FManager->SetLoadedFromFile(false);
 }
@@ -210,18 +228,22 @@ void TXLSDocument::SetVersion(TExcelVersion AValue) {
     FManager->SetVersion(TExcelVersion::xvExcel2007);
     return;
   }
-  const std::span<const uint8_t> zip = EmptyWorkbook97Zip();
-  if (zip.empty()) throw Exception("The built-in empty Excel 97 workbook is not available");
   if (Count() >= 2 || (Count() == 1 && !Items(0)->IsEmpty()))
     FErrors->Warning(u"", XLSERR_WORKBOOK_NOT_EMPTY);
   Clear(1);
   FManager->SetVersion(TExcelVersion::xvExcel97);
-  TPointerMemoryStream zipStream(zip.data(), static_cast<int64_t>(zip.size()));
-  TXLSZipArchive archive;
-  archive.OpenRead(zipStream);
+  // The built-in archive is read where it lies, not copied.
+  const std::span<const uint8_t> zip = EmptyWorkbook97Zip();
   TMemoryStream xls;
-  archive.Items(0).SaveToStream(xls);
-  xls.SetPosition(0);
+  try {
+    TPointerMemoryStream zipStream(zip.data(), static_cast<int64_t>(zip.size()));
+    TXLSZipArchive archive;
+    archive.OpenRead(zipStream);
+    archive.Items(0).SaveToStream(xls);
+    xls.SetPosition(0);
+  } catch (...) {
+    RaiseAsException();
+  }
   LoadFromStream97(xls);
   FManager->StyleSheet().XFEditor().LockAll();
 }
@@ -240,6 +262,9 @@ void TXLSDocument::SaveToFile(const std::u16string& AFilename) {
 
 void TXLSDocument::SaveToStream(TStream& AStream) {
   if (!FBIFF) throw Exception("Zip-packaged workbooks can not be written");
+  // Not the whole write preparation (the right-to-left choice stays with
+  // SaveToFile), but the selections the user made go with the file.
+  StoreSelections();
   FBIFF->WriteToStream(&AStream);
 }
 

@@ -8,9 +8,10 @@
 // Two file roads exist. Excel 97 workbooks (BIFF8 records in a compound
 // document) are read here; a stream that begins with the zip signature is a
 // zip-packaged XML workbook, which this component does not read: loading one
-// raises "Zip-packaged workbooks can not be read". Writing and the built-in
-// empty Excel 97 workbook come with the writer; until then setting Version to
-// xvExcel97 and the Write operations raise.
+// raises "Zip-packaged workbooks can not be read", and a workbook outside
+// Excel 97 mode can not be written. Setting Version to xvExcel97 replaces the
+// workbook by the built-in empty Excel 97 workbook, so every workbook written
+// starts from its records.
 
 #include "component/FormulaHandler.h"
 #include "component/XLSWorkbook.h"

@@ -1,5 +1,7 @@
 #include "component/XLSFormatCommands.h"
 
+#include "component/XLSSheetSettings.h"
+
 #include "workbook/CellStore.h"
 #include "workbook/Exception.h"
 #include "workbook/Manager.h"
@@ -453,9 +455,11 @@ void TXLSCmdFormat::BeginEdit(TIndexObject* ASheet) {
   FAlignment->FMergeCells = false;
   FSheet = nullptr;
   FCells = nullptr;
+  FAreas = nullptr;
   if (ASheet) {
     FSheet = static_cast<TXwDataWorksheet*>(ASheet->RequestObject(typeid(TXwDataWorksheet)));
     if (FSheet) FCells = &FSheet->Cells();
+    FAreas = static_cast<TCellAreas*>(ASheet->RequestObject(typeid(TCellAreas)));
   }
   Clear();
 }
@@ -746,20 +750,29 @@ void TXLSCmdFormat::ApplySheet() {
 
 void TXLSCmdFormat::Apply() {
   if (!FSheet) throw Exception("No worksheet defined fo Apply");
-  TXwSheetViews& views = FSheet->SheetViews();
-  if (views.Count() == 0 || !views.Items(0) || views.Items(0)->Selection.Count() == 0) return;
-  const TXwSelection* selection = views.Items(0)->Selection.Items(0);
-  if (!selection) return;
-  const TCellAreas& areas = selection->SQRef;
-  for (int32_t i = 0; i < areas.Count(); ++i) {
-    const TCellArea* a = areas.Items(i);
+  // The sheet's selected areas; a sheet object without them gives the
+  // selection of its first view.
+  const TCellAreas* areas = FAreas;
+  if (!areas) {
+    TXwSheetViews& views = FSheet->SheetViews();
+    if (views.Count() == 0 || !views.Items(0) || views.Items(0)->Selection.Count() == 0) return;
+    const TXwSelection* selection = views.Items(0)->Selection.Items(0);
+    if (!selection) return;
+    areas = &selection->SQRef;
+  }
+  // Whole columns and rows as the workbook's format counts them.
+  const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
+  for (int32_t i = 0; i < areas->Count(); ++i) {
+    const TCellArea* a = areas->Items(i);
     if (!a) continue;
-    if (a->GetRow1() == 0 && a->GetRow2() >= XLS_MAXROW)
-      ApplyCols(a->GetCol1(), a->GetCol2());
-    else if (a->GetCol1() == 0 && a->GetCol2() >= XLS_MAXCOL)
-      ApplyRows(a->GetRow1(), a->GetRow2());
+    const int32_t col1 = std::min(a->GetCol1(), a->GetCol2()), col2 = std::max(a->GetCol1(), a->GetCol2());
+    const int32_t row1 = std::min(a->GetRow1(), a->GetRow2()), row2 = std::max(a->GetRow1(), a->GetRow2());
+    if (row1 == 0 && row2 >= limits.LastRow)
+      ApplyCols(col1, col2);
+    else if (col1 == 0 && col2 >= limits.LastCol)
+      ApplyRows(row1, row2);
     else
-      ApplyRect(a->GetCol1(), a->GetRow1(), a->GetCol2(), a->GetRow2());
+      ApplyRect(col1, row1, col2, row2);
   }
 }
 

@@ -348,7 +348,8 @@ public:
   void BeginEdit(TIndexObject* ASheet);
   void Clear();
 
-  // Every area of the sheet's selection.
+  // Every area of the sheet's selected areas (a whole column goes to
+  // ApplyCols, a whole row to ApplyRows).
   void Apply();
   void Apply(int32_t ACol, int32_t ARow) { ApplyRect(ACol, ARow, ACol, ARow); }
   void Apply(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
@@ -396,6 +397,7 @@ private:
   TXwDataStyleSheet* FStyles;
   TXwDataWorksheet* FSheet = nullptr;
   TXLSCellMMU* FCells = nullptr;
+  TCellAreas* FAreas = nullptr; // the sheet's selected areas
   TXLSCmdFormatMode FMode = TXLSCmdFormatMode::xcfmMerge;
   bool FSetRowHeight = false;
   // The size of the largest font produced since Clear (0: none); a size

@@ -16,6 +16,11 @@ void TXLSWorkbook::InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AMa
   FNames = dynamic_cast<TXLSNames*>(&AManager.Workbook().DefinedNames());
   if (!FNames) throw Exception("The workbook's defined names are not the component's");
   if (AManager.DefaultPaperSz() != TXwPaperSize::psNone) FDefaultPaperSize = AManager.DefaultPaperSz();
+  FOptionsDialog =
+      std::make_unique<TXLSOptionsDialog>(AManager.Workbook().CalcPr(), AManager.Workbook().WorkbookPr());
+  FWorkbookData = std::make_unique<TXLSWorkbookData>(AManager.Workbook().BookViews());
+  FCmdFormat = std::make_unique<TXLSCmdFormat>(AManager);
+  FXLSClipboard = std::make_unique<TXLSClipboard>(AManager);
 }
 
 std::unique_ptr<TXLSWorksheet> TXLSWorkbook::MakeWorksheet(TXwDataWorksheet& AXwSheet) {
@@ -89,7 +94,10 @@ TXLSWorksheet* TXLSWorkbook::SheetByName(std::u16string_view AName) const {
 }
 
 void TXLSWorkbook::Clear() {
+  // The format command lets go of the sheet it was opened on: that goes now.
+  if (FCmdFormat) FCmdFormat->BeginEdit(nullptr);
   FItems.Clear();
+  if (FOptionsDialog) FOptionsDialog->Clear();
   FCompiled = false;
   FBIFF.reset();
 }
@@ -105,7 +113,24 @@ void TXLSWorkbook::AfterRead() {
   FNames->AfterRead();
 }
 
-void TXLSWorkbook::BeforeWrite() { CalcDimensions(); }
+void TXLSWorkbook::BeforeWrite() {
+  CalcDimensions();
+  StoreSelections();
+  if (!FOptionsDialog->RightToLeftAssigned()) return;
+  TXwDataWorksheets& sheets = FManager->Worksheets();
+  for (int32_t i = 0; i < sheets.Count(); ++i) {
+    TXwDataWorksheet* sheet = sheets.Items(i);
+    if (!sheet) continue;
+    for (int32_t v = 0; v < sheet->SheetViews().Count(); ++v)
+      if (TXwSheetView* view = sheet->SheetViews().Items(v))
+        view->RightToLeft = FOptionsDialog->RightToLeft();
+  }
+}
+
+void TXLSWorkbook::StoreSelections() {
+  for (const auto& sheet : FItems)
+    sheet->StoreSelectedAreas();
+}
 
 void TXLSWorkbook::CalcDimensions() {
   for (const auto& sheet : FItems)
@@ -231,17 +256,6 @@ uint32_t TXLSWorkbook::Palette(int32_t AIndex) const {
 }
 void TXLSWorkbook::SetPalette(int32_t AIndex, uint32_t AValue) {
   FManager->StyleSheet().Palette().SetColor(AIndex, AValue);
-}
-
-int32_t TXLSWorkbook::SelectedTab() const {
-  TXwBookViews& views = FManager->Workbook().BookViews();
-  return views.Count() > 0 ? views.Items(0)->ActiveTab : 0;
-}
-
-void TXLSWorkbook::SetSelectedTab(int32_t AValue) {
-  TXwBookViews& views = FManager->Workbook().BookViews();
-  if (views.Count() == 0) views.Add();
-  views.Items(0)->ActiveTab = AValue;
 }
 
 TXwDocProps& TXLSWorkbook::DocProps() const { return FManager->DocProps(); }

@@ -7,7 +7,9 @@
 // the data container, the formula handler and (in Excel 97 mode) the BIFF
 // object this class works with; it is never made alone.
 
+#include "component/XLSFormatCommands.h"
 #include "component/XLSNames.h"
+#include "component/XLSWorkbookSettings.h"
 #include "component/XLSWorksheet.h"
 #include "workbook/ExcelMask.h"
 #include "workbook/FormatSettings.h"
@@ -56,6 +58,8 @@ public:
   // --- File hooks --------------------------------------------------------------------
   // One worksheet object per data worksheet, then the names are compiled.
   void AfterRead();
+  // The used areas, each sheet's selected areas into its view, and the
+  // right-to-left choice of the options (when one was made) into every view.
   void BeforeWrite();
   void CalcDimensions();
   // Formula texts are compiled by a formula compiler this component does not
@@ -92,6 +96,51 @@ public:
   bool GetNameAsBoolFormulaValue(std::u16string_view AName) { return GetNameAsBoolean(AName); }
   void SetNameAsBoolFormulaValue(std::u16string_view AName, bool AValue) { SetNameAsBoolean(AName, AValue); }
 
+  // --- Structure edits of one sheet and across sheets (XLSWorkbookEdit.cpp) -----------
+  // Forwarded to Items(ASheet), the deletes with every delete option.
+  void ClearColumns(int32_t ASheet, int32_t ACol1, int32_t ACol2);
+  void ClearRows(int32_t ASheet, int32_t ARow1, int32_t ARow2);
+  void DeleteColumns(int32_t ASheet, int32_t ACol1, int32_t ACol2);
+  void DeleteRows(int32_t ASheet, int32_t ARow1, int32_t ARow2);
+  void InsertColumns(int32_t ASheet, int32_t ACol, int32_t AColCount);
+  void InsertRows(int32_t ASheet, int32_t ARow, int32_t ARowCount);
+  void DeleteCells(int32_t ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void DeleteCells(int32_t ASheet, const TCellArea& AArea);
+  void DeleteCells(int32_t ASheet, const TBaseCellAreas& AAreas);
+
+  // Cells copied or moved between two sheets of this workbook (within one
+  // sheet the worksheet's own CopyCells and MoveCells). Between sheets only
+  // the cells go, and only with ccoCopyValues: a destination cell whose
+  // source place is empty is deleted. ANoFormat has no effect.
+  void CopyCells(int32_t ASrcSheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
+                 int32_t ADestSheet, int32_t ADestCol, int32_t ADestRow, TCopyCellsOptions ACopyOptions,
+                 bool ANoFormat = false);
+  // The one area of a selection; with several, warning 6004 ("Copy") and
+  // false.
+  bool CopyCells(int32_t ASrcSheet, const TBaseCellAreas& ASrcAreas, int32_t ADestSheet, int32_t ADestCol,
+                 int32_t ADestRow, bool ANoFormat = false);
+  // From a sheet of another workbook: values, formats found among this
+  // workbook's formats or added (format 0 with ANoFormat), formulas with
+  // their tokens and result, row heights where both rows have a header, and
+  // the merged areas lying inside the area, which replace those the
+  // destination rectangle meets.
+  void CopyCells(TXLSWorkbook& ASrcXLS, int32_t ASrcSheet, int32_t ACol1, int32_t ARow1, int32_t ACol2,
+                 int32_t ARow2, int32_t ADestSheet, int32_t ADestCol, int32_t ADestRow,
+                 bool ANoFormat = false);
+  // CopyCells, then the source cells and their lists deleted; without
+  // ccoCopyValues nothing happens.
+  void MoveCells(int32_t ASrcSheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
+                 int32_t ADestSheet, int32_t ADestCol, int32_t ADestRow, TCopyCellsOptions ACopyOptions);
+  // Whole columns and rows with their settings (column runs, row headers).
+  void CopyColumns(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet, int32_t ADestCol);
+  void MoveColumns(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet, int32_t ADestCol);
+  void CopyRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet, int32_t ADestRow);
+  void MoveRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet, int32_t ADestRow);
+  // The source's used area to the same place, its column settings (they
+  // replace the destination's) and its row headers.
+  void CopySheet(int32_t ASrcSheet, int32_t ADestSheet);
+  void CopySheet(TXLSWorkbook& ASrcXLS, int32_t ASrcSheet, int32_t ADestSheet);
+
   // --- Text search over every worksheet -------------------------------------------
   void BeginFindText();
   bool FindText(const std::u16string& AText, bool ACaseInsensitive);
@@ -122,8 +171,14 @@ public:
   // The locale's paper size; A4 when the locale does not tell.
   TXwPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
   // The active sheet tab of the first workbook window.
-  int32_t SelectedTab() const;
-  void SetSelectedTab(int32_t AValue);
+  int32_t SelectedTab() const { return FWorkbookData->SelectedTab(); }
+  void SetSelectedTab(int32_t AValue) { FWorkbookData->SetSelectedTab(AValue); }
+  // Calculation and workbook options, the first workbook window, the
+  // workbook's format command and its clipboard object.
+  TXLSOptionsDialog& OptionsDialog() const { return *FOptionsDialog; }
+  TXLSWorkbookData& WorkbookData() const { return *FWorkbookData; }
+  TXLSCmdFormat& CmdFormat() const { return *FCmdFormat; }
+  TXLSClipboard& Clipboard() const { return *FXLSClipboard; }
   // The BIFF object's macro project; none outside Excel 97 mode.
   TXLSVBAProject* VBA() const { return FBIFF ? FBIFF->VBA() : nullptr; }
   TXwDocProps& DocProps() const;
@@ -149,6 +204,8 @@ protected:
   TXLSWorkbook() = default;
   // The component's constructor calls this once its members exist.
   void InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AManager, TXLSFormulaHandler& AFormulas);
+  // Every worksheet's selected areas into its view, for the writer.
+  void StoreSelections();
 
   std::unique_ptr<TBIFF5> FBIFF;
 
@@ -169,6 +226,10 @@ private:
   TXLSFormulaHandler* FFormulas = nullptr;
   TXLSDefaultFormat* FDefaultFormat = nullptr;
   TXLSNames* FNames = nullptr;
+  std::unique_ptr<TXLSCmdFormat> FCmdFormat;
+  std::unique_ptr<TXLSOptionsDialog> FOptionsDialog;
+  std::unique_ptr<TXLSWorkbookData> FWorkbookData;
+  std::unique_ptr<TXLSClipboard> FXLSClipboard;
   TXwPaperSize FDefaultPaperSize = TXwPaperSize::psA4;
   bool FShowFormulas = false;
   int32_t FCurrFindSheet = 0;

@@ -68,6 +68,14 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
   FRange = std::make_unique<TXLSRange>(AManager, *FTheCell);
   FRows = std::make_unique<TXLSRows>(*FCells, AManager.StyleSheet());
   FColumns = std::make_unique<TXLSColumns>(AXwSheet.Columns(), AManager.StyleSheet());
+  FPrintSettings = std::make_unique<TXLSPrintSettings>(AXwSheet, AOwner.Names());
+  if (FPrintSettings->PaperSize() == TXwPaperSize::psNone)
+    FPrintSettings->SetPaperSize(AManager.DefaultPaperSz());
+  FPane = std::make_unique<TXLSPane>([this]() -> TXwPane& { return View().Pane; }, AManager);
+  FProtection = std::make_unique<TXLSSheetProtection>(AXwSheet.SheetProtection());
+  FSelectedAreas = std::make_unique<TXLSSelectedAreas>();
+  FSelectedAreas->Load(View());
+  FVisibleAreas = std::make_unique<TCellAreas>();
 }
 
 TXLSWorksheet::~TXLSWorksheet() = default;
@@ -76,6 +84,7 @@ void* TXLSWorksheet::RequestObject(const std::type_info& AClass) const {
   if (AClass == typeid(TXwDataWorksheet)) return FXwSheet;
   if (AClass == typeid(TXLSColumns)) return FColumns.get();
   if (AClass == typeid(TXLSRows)) return FRows.get();
+  if (AClass == typeid(TCellAreas)) return static_cast<TCellAreas*>(FSelectedAreas.get());
   return nullptr;
 }
 
@@ -659,8 +668,18 @@ int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1
 void TXLSWorksheet::SetLeftCol(int32_t AValue) { View().TopLeftCell.Col1 = AValue; }
 int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1, 0); }
 void TXLSWorksheet::SetTopRow(int32_t AValue) { View().TopLeftCell.Row1 = AValue; }
-int32_t TXLSWorksheet::Zoom() const { return FXwSheet->SheetViews().Count() > 0 ? View().ZoomScale : 100; }
-void TXLSWorksheet::SetZoom(int32_t AValue) { View().ZoomScale = AValue; }
+// An Excel 97 file keeps the zoom as the normal view's (WINDOW2); the reader
+// fills that alone and the writer writes that alone, so the zoom is read
+// from there when the file gave one, and set in both.
+int32_t TXLSWorksheet::Zoom() const {
+  if (FXwSheet->SheetViews().Count() == 0) return 100;
+  const TXwSheetView& v = View();
+  return v.ZoomScaleNormal > 0 ? v.ZoomScaleNormal : v.ZoomScale;
+}
+void TXLSWorksheet::SetZoom(int32_t AValue) {
+  View().ZoomScale = AValue;
+  View().ZoomScaleNormal = AValue;
+}
 void TXLSWorksheet::SetZoomPreview(int32_t AValue) { View().ZoomScalePageLayoutView = AValue; }
 
 int32_t TXLSWorksheet::DefaultColWidth() const {

@@ -12,6 +12,8 @@
 #include "component/XLSCell.h"
 #include "component/XLSRange.h"
 #include "component/XLSRowsColumns.h"
+#include "component/XLSSheetSettings.h"
+#include "component/XLSStructure.h"
 #include "workbook/CellStore.h"
 #include "workbook/Utils.h"
 #include "workbook/Variant.h"
@@ -52,8 +54,9 @@ public:
   TXLSWorksheet(const TXLSWorksheet&) = delete;
   TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
 
-  // The data worksheet, the columns or the rows object when asked for its
-  // class; nothing for other classes.
+  // The data worksheet, the columns or the rows object, or the selected
+  // areas (as TCellAreas) when asked for its class; nothing for other
+  // classes.
   void* RequestObject(const std::type_info& AClass) const override;
 
   TXwDataWorksheet& XwSheet() const { return *FXwSheet; }
@@ -233,8 +236,127 @@ public:
   uint32_t TabColor() const { return FTabColor; }
   void SetTabColor(uint32_t AValue);
 
-  // Back to the values of a new worksheet object (the tab colour value).
-  void Clear() { FTabColor = 0x20000000; }
+  // --- Structure editing (XLSWorksheetEdit.cpp, XLSWorksheetSort.cpp) ---------------
+  // Limits: an edit that would push cells, merged areas or hyperlinks past
+  // the workbook's last row or column (in an Excel 97 workbook row 65535 and
+  // column 255) raises "Range is outside sheet limits" before anything
+  // changes. Formulas and defined names keep their tokens: adjusting them is
+  // a formula compiler's work, which this component does not have.
+  //
+  // The used area from a scan that skips blank cells; a sheet of blank cells
+  // only gets first column and row 0x7FFFFFFF, last -2147483646.
+  void CalcDimensionsEx();
+  // Everything of the sheet back to a new sheet's (name and state stay).
+  void Clear();
+  void ClearWorksheet() { Clear(); }
+  // The cells, the area lists, the row headers and the column settings go;
+  // the sheet's settings stay.
+  void ClearData();
+  void ClearCell(int32_t ACol, int32_t ARow);
+  void CelarCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  // Every cell and setting of the columns or rows; nothing when reversed.
+  void ClearColumns(int32_t ACol1, int32_t ACol2);
+  void ClearRows(int32_t ARow1, int32_t ARow2);
+  // With xdoCellValues and xdoFormats the cell goes; with xdoCellValues
+  // alone a formatted cell becomes a blank keeping its format (one without a
+  // format goes); with xdoFormats alone the cell keeps its value with format
+  // 0. With xdoCellValues the hyperlinks on the cell go, and the merged areas
+  // that meet it are unmerged. The other options act on their lists.
+  void DeleteCell(int32_t ACol, int32_t ARow, TXLSDeleteOptions AOptions);
+  // The same for every cell of the area; an area over all columns drops the
+  // rows whole, with their headers, whatever the options.
+  void DeleteCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, TXLSDeleteOptions AOptions);
+  // The columns or rows go and those after them close the gap; nothing when
+  // reversed, "Invalid columns" or "Invalid rows" outside the sheet.
+  void DeleteColumns(int32_t ACol1, int32_t ACol2);
+  void DeleteRows(int32_t ARow1, int32_t ARow2);
+  // New empty columns or rows at ACol / ARow; nothing for a count below 1.
+  // A format the column left of them (the row above them) has is carried
+  // into them: blank cells under every formatted cell, and the column
+  // settings (the row format).
+  void InsertColumns(int32_t ACol, int32_t AColCount);
+  void InsertRows(int32_t ARow, int32_t ARowCount);
+
+  // One cell copied or moved; nothing for a destination outside the sheet.
+  void CopyCell(int32_t ACol, int32_t ARow, int32_t ADestCol, int32_t ADestRow);
+  void MoveCell(int32_t ACol, int32_t ARow, int32_t ADestCol, int32_t ADestRow);
+  // The rectangle copied or moved so that its top-left corner lands on
+  // (ADestCol, ADestRow); source and destination may overlap. ccoCopyValues
+  // takes the cells (a destination cell whose source is empty goes),
+  // ccoCopyMerged the merged areas lying inside the rectangle (one that only
+  // partly lies in the rectangle or its destination raises error 3009 and
+  // nothing changes), ccoCopyValidations and ccoCopyCondFmt those lists;
+  // the hyperlinks always follow.
+  void CopyCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADestCol,
+                 int32_t ADestRow, TCopyCellsOptions ACopyOptions);
+  void MoveCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADestCol,
+                 int32_t ADestRow, TCopyCellsOptions ACopyOptions);
+  // Whole columns and rows with their settings (widths, row headers).
+  void CopyColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol);
+  void MoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol);
+  void CopyRows(int32_t ARow1, int32_t ARow2, int32_t ADestRow);
+  void MoveRows(int32_t ARow1, int32_t ARow2, int32_t ADestRow);
+
+  // Merges the area (corners in any order, cut to the sheet): the first
+  // stored cell is kept and moved to the top-left corner, every other place
+  // gets a blank cell. False for an area wholly outside the sheet; an area
+  // that meets a merged area reports error 3009 and merges nothing (False
+  // when a handler took the error).
+  bool MergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  // Each area of more than one cell: of the sheet's selected areas, or of
+  // the list given.
+  void MergeCells();
+  void MergeCells(const TBaseCellAreas& AAreas);
+  // Every merged area that meets the area is unmerged; cells stay.
+  void UnMergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void UnMergeCells();
+  void UnMergeCells(const TBaseCellAreas& AAreas);
+
+  // One outline level more and the collapsed flag; past level 7 raises
+  // "Column grouping level more than 7." ("Row ...") and nothing changes.
+  void GroupColumns(int32_t ACol1, int32_t ACol2, bool ACollapsed);
+  void GroupRows(int32_t ARow1, int32_t ARow2, bool ACollapsed);
+
+  // The pane of the sheet's view: frozen after AColumns columns and ARows
+  // rows, the active pane the one right of and below both (or the only one
+  // there is); split at points from the top-left; or none.
+  void FreezePanes(int32_t AColumns, int32_t ARows);
+  void UnfreezePanes();
+  void SplitPanes(double APointsWidth, double APointsHeight);
+  void UnsplitPanes();
+
+  // The rows of the area ordered by the column ACol1, ties by the columns
+  // after it: numbers, then texts, booleans, errors, blanks, empty places;
+  // rows that compare equal keep their order. Rows above the first or below
+  // the last key cell stay. A reversed area raises "Invalid sort area".
+  void Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, bool AAscending, bool ACaseSencitive);
+  // The one selected area (of the sheet's, or of the list given); with no or
+  // several areas warning 6004 ("Sort").
+  void Sort(bool AAscending, bool ACaseSencitive);
+  void Sort(const TBaseCellAreas& AAreas, bool AAscending, bool ACaseSencitive);
+
+  // Whether the sheet is protected and the format that rules the place (the
+  // cell's, else the column's, else the row's) is locked.
+  bool IsCellLocked(int32_t ACol, int32_t ARow);
+  // Every cell of the A1 area text gets a whole number 0..AValue - 1; a text
+  // that is no area reports warning 3004.
+  void FillRandom(const std::u16string& AArea, int32_t AValue);
+  // The shape's size in pixels from the column widths and row heights.
+  void GetShapePixelSize(const TXLSShapeAnchor& AShape, int32_t& AWidth, int32_t& AHeight);
+  // Raises "Not implemented".
+  void Assign(const TXLSWorksheet& ASource);
+
+  // --- Settings objects (XLSSheetSettings.h) ---------------------------------------
+  // The areas the user selected, with the active cell; read from the view's
+  // selection when the worksheet object is made, handed back to it by
+  // StoreSelectedAreas (the workbook does so before it is written).
+  TXLSSelectedAreas& SelectedAreas() const { return *FSelectedAreas; }
+  void StoreSelectedAreas() { FSelectedAreas->Store(View()); }
+  // Areas for the program's own use; nothing reads them.
+  TCellAreas& VisibleAreas() const { return *FVisibleAreas; }
+  TXLSPrintSettings& PrintSettings() const { return *FPrintSettings; }
+  TXLSPane& Pane() const { return *FPane; }
+  TXLSSheetProtection& Protection() const { return *FProtection; }
 
 private:
   // The format a new cell at (ACol, ARow) receives.
@@ -252,6 +374,18 @@ private:
   // The view the view properties act on: the data's first view, else one of
   // the worksheet object's own.
   TXwSheetView& View() const;
+  // Structure editing helpers (XLSWorksheetEdit.cpp).
+  int32_t MaxCol() const;
+  int32_t MaxRow() const;
+  void DeleteCellValue(int32_t ACol, int32_t ARow, TXLSDeleteOptions AOptions);
+  void DeleteFromLists(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
+                       TXLSDeleteOptions AOptions);
+  // False when nothing was done (an empty move, a refused merged area).
+  bool CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADestCol,
+                  int32_t ADestRow, TCopyCellsOptions AOptions, bool AMove);
+  void CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADestCol, bool AMove);
+  void ShiftLines(bool AColumns, int32_t AAt, int32_t ACount);
+  void CarryFormats(bool AColumns, int32_t AAt, int32_t ACount);
 
   TXwManager* FManager;
   TXLSClassFactory* FClassFactory;
@@ -265,6 +399,11 @@ private:
   std::unique_ptr<TXLSRange> FRange;
   std::unique_ptr<TXLSRows> FRows;
   std::unique_ptr<TXLSColumns> FColumns;
+  std::unique_ptr<TXLSSelectedAreas> FSelectedAreas;
+  std::unique_ptr<TCellAreas> FVisibleAreas;
+  std::unique_ptr<TXLSPrintSettings> FPrintSettings;
+  std::unique_ptr<TXLSPane> FPane;
+  std::unique_ptr<TXLSSheetProtection> FProtection;
   uint32_t FTabColor = 0xF0000000;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;

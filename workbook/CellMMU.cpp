@@ -166,6 +166,17 @@ void WalkOneVector(const TXLSMMULayout& L, const uint8_t* v, int64_t ALimit, TXL
 
 int32_t XLSMMUVectorCount(const uint8_t* AVector) { return MMUGetU16(AVector); }
 
+namespace {
+// The size of a vector this layer wrote, from its last run alone (which is
+// never an empty run); XLSMMUVectorSize checks what it reads, this trusts it.
+int32_t SoundVectorSize(const TXLSMMULayout& L, const uint8_t* v) {
+  if (XLSMMUVectorCount(v) == 0) return L.RunsOffs();
+  const int32_t eq = XLSMMUVectorEqOffs(v);
+  const uint8_t x = v[eq + 1];
+  return (x & 0x80) != 0 ? eq + 4 + MMUGetU16(v + eq + 2) : eq + 2 + v[eq] * L.XLate[x];
+}
+} // namespace
+
 int32_t XLSMMUVectorEqOffs(const uint8_t* AVector) { return static_cast<int32_t>(MMUGetU32(AVector + 2)); }
 
 int32_t XLSMMUVectorSize(const TXLSMMULayout& ALayout, const uint8_t* AVector, int64_t ALimit) {
@@ -543,7 +554,21 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
   const bool extended = (AXL & 0x80) != 0;
   if (!FVector) New();
   const int32_t count = ItemCount();
-  const int32_t size = MemorySize();
+
+  if (!extended && count > 0 && AItem == count) {
+    // Right after the last item: grow the last run when it holds this code
+    // (its size, and so the vector's, follows from its header).
+    const int32_t eq = XLSMMUVectorEqOffs(FVector);
+    if (FVector[eq] < 127 && FVector[eq + 1] == AXL) {
+      const int32_t size = eq + 2 + FVector[eq] * ASize;
+      if (!FBlockManager.GrowAtEnd(size, ASize)) FBlockManager.ResizeCurrent(size, int64_t{size} + ASize);
+      FVector[eq] = static_cast<uint8_t>(FVector[eq] + 1);
+      MMUSetU16(FVector, static_cast<uint16_t>(AItem + 1));
+      std::memset(FVector + size, 0, static_cast<size_t>(ASize));
+      return FVector + size;
+    }
+  }
+  const int32_t size = SoundVectorSize(FLayout, FVector);
 
   if (AItem < count) {
     // Replacing or filling a slot inside the vector: expand and re-encode.
@@ -560,22 +585,12 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
     return res;
   }
 
-  if (!extended && count > 0 && AItem == count) {
-    // Right after the last item: grow the last run when it holds this code.
-    const int32_t eq = XLSMMUVectorEqOffs(FVector);
-    if (FVector[eq] < 127 && FVector[eq + 1] == AXL) {
-      FBlockManager.ResizeCurrent(size, int64_t{size} + ASize);
-      FVector[eq] = static_cast<uint8_t>(FVector[eq] + 1);
-      MMUSetU16(FVector, static_cast<uint16_t>(AItem + 1));
-      std::memset(FVector + size, 0, static_cast<size_t>(ASize));
-      return FVector + size;
-    }
-  }
-
   // A new run at the end, after the gap from the last item (or from column 0).
   const int32_t gapBytes = EmptyRunBytes(AItem - count);
   const int64_t runBytes = extended ? 4 + int64_t{ASize} : 2 + int64_t{ASize};
-  FBlockManager.ResizeCurrent(size, size + gapBytes + runBytes);
+  if (gapBytes + runBytes > MaxMemSize ||
+      !FBlockManager.GrowAtEnd(size, static_cast<int32_t>(gapBytes + runBytes)))
+    FBlockManager.ResizeCurrent(size, size + gapBytes + runBytes);
   TMMUPtr run = FVector + size + WriteGap(FVector + size, AItem - count);
   run[0] = 1;
   run[1] = static_cast<uint8_t>(AXL);
@@ -715,9 +730,9 @@ void TXLSMMUBlockManager::ShiftOffsets(int32_t AFrom, int32_t ADelta) {
 namespace {
 // Spare capacity is allowed to make filling linear, but a block that shrank
 // to a small part of it gives the rest back; an empty block holds nothing.
-void TrimMemory(std::vector<uint8_t>& AMemory) {
+void TrimMemory(TXLSMMUMemory& AMemory) {
   if (AMemory.empty())
-    std::vector<uint8_t>().swap(AMemory);
+    AMemory.clear();
   else if (AMemory.capacity() >= 65536 && AMemory.size() < AMemory.capacity() / 4)
     AMemory.shrink_to_fit();
 }
@@ -730,6 +745,17 @@ int32_t TXLSMMUBlockManager::AppendMem(int64_t ASize) {
   block.Memory.resize(static_cast<size_t>(total + ASize));
   RefreshVector();
   return static_cast<int32_t>(total);
+}
+
+// Appending to the vector that ends the block, as a file is read: the memory
+// grows at its end and nothing after the vector has to move.
+bool TXLSMMUBlockManager::GrowAtEnd(int32_t AOldSize, int32_t ADelta) {
+  const int32_t offs = CurrentOffs();
+  if (offs < 0 || int64_t{offs} + AOldSize != FBlock->MemSize()) return false;
+  if (int64_t{FBlock->MemSize()} + ADelta > MaxMemSize) throw Exception(TextBlockTooLarge);
+  FBlock->Memory.resize(FBlock->Memory.size() + static_cast<size_t>(ADelta));
+  FVectManager.ResetVector(FBlock->Memory.data() + offs);
+  return true;
 }
 
 void TXLSMMUBlockManager::ResizeCurrent(int32_t AOldSize, int64_t ANewSize) {

@@ -16,11 +16,14 @@
 // This layer knows nothing of cell values: an item is a code byte and a size.
 // The typed cells of the cell store give the codes their meaning.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -103,6 +106,110 @@ constexpr TXLSMMULayout MakeCellStoreLayout() {
 // The layout of the worksheet cell store.
 inline constexpr TXLSMMULayout XLSCellStoreLayout = detail::MakeCellStoreLayout();
 
+// The heap area of one block: its bytes and the room they may grow into.
+// Filling a sheet appends at the end of one block after another; the area
+// grows by doubling (so filling costs linear time), through the C allocator's
+// realloc, which extends the block at the end of the heap in place instead of
+// copying it, and new bytes are not zero-filled (the block manager writes
+// every byte it adds). How a large sheet is allocated thus does not hang on
+// the allocator's thresholds for mapped memory. An emptied area is given back.
+class TXLSMMUMemory {
+public:
+  TXLSMMUMemory() = default;
+  TXLSMMUMemory(const TXLSMMUMemory& A) { assign(A); }
+  TXLSMMUMemory& operator=(const TXLSMMUMemory& A) {
+    if (this != &A) assign(A);
+    return *this;
+  }
+  TXLSMMUMemory(TXLSMMUMemory&& A) noexcept
+      : FData(std::exchange(A.FData, nullptr)), FSize(std::exchange(A.FSize, 0)),
+        FCapacity(std::exchange(A.FCapacity, 0)) {}
+  TXLSMMUMemory& operator=(TXLSMMUMemory&& A) noexcept {
+    std::swap(FData, A.FData);
+    std::swap(FSize, A.FSize);
+    std::swap(FCapacity, A.FCapacity);
+    return *this;
+  }
+  ~TXLSMMUMemory() { std::free(FData); }
+
+  uint8_t* data() { return FData; }
+  const uint8_t* data() const { return FData; }
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  uint8_t* begin() { return FData; }
+  uint8_t* end() { return FData + FSize; }
+  const uint8_t* begin() const { return FData; }
+  const uint8_t* end() const { return FData + FSize; }
+  uint8_t& operator[](size_t AIndex) { return FData[AIndex]; }
+  uint8_t operator[](size_t AIndex) const { return FData[AIndex]; }
+
+  // To ASize bytes; bytes past the old size are undefined. Growth beyond the
+  // capacity at least doubles it. Out of memory raises std::bad_alloc and
+  // leaves the area as it was.
+  void resize(size_t ASize) {
+    if (ASize > FCapacity) Reserve(std::max({ASize, FCapacity * 2, MinCapacity}));
+    FSize = ASize;
+  }
+  // Gives back the room past the size (all of it when the area is empty).
+  void shrink_to_fit() {
+    if (FSize == 0) {
+      clear();
+    } else if (FCapacity > FSize) {
+      if (void* p = std::realloc(FData, FSize)) FData = static_cast<uint8_t*>(p);
+      FCapacity = FSize;
+    }
+  }
+  void clear() {
+    std::free(std::exchange(FData, nullptr));
+    FSize = FCapacity = 0;
+  }
+  // A copy of ABytes, with no spare room.
+  void assign(std::span<const uint8_t> ABytes) {
+    if (ABytes.data() == FData) return;
+    TXLSMMUMemory copy;
+    copy.Reserve(ABytes.size());
+    if (!ABytes.empty()) std::memcpy(copy.FData, ABytes.data(), ABytes.size());
+    copy.FSize = ABytes.size();
+    *this = std::move(copy);
+  }
+  void assign(const TXLSMMUMemory& A) { assign(std::span<const uint8_t>(A.data(), A.size())); }
+  // Room for ACapacity bytes without a further allocation.
+  void reserve(size_t ACapacity) {
+    if (ACapacity > FCapacity) Reserve(ACapacity);
+  }
+  // ABytes added at the end; they must not lie in this area, which may move.
+  void append(std::span<const uint8_t> ABytes) {
+    const size_t at = FSize;
+    resize(FSize + ABytes.size());
+    if (!ABytes.empty()) std::memcpy(FData + at, ABytes.data(), ABytes.size());
+  }
+
+  friend bool operator==(const TXLSMMUMemory& A, std::span<const uint8_t> B) {
+    return A.FSize == B.size() && (A.FSize == 0 || std::memcmp(A.FData, B.data(), A.FSize) == 0);
+  }
+  friend bool operator==(const TXLSMMUMemory& A, const TXLSMMUMemory& B) {
+    return A == std::span<const uint8_t>(B.data(), B.size());
+  }
+  friend bool operator==(const TXLSMMUMemory& A, const std::vector<uint8_t>& B) {
+    return A == std::span<const uint8_t>(B);
+  }
+
+private:
+  static constexpr size_t MinCapacity = 64;
+  void Reserve(size_t ACapacity) {
+    if (ACapacity == 0) return;
+    void* p = std::realloc(FData, ACapacity);
+    if (!p) throw std::bad_alloc();
+    FData = static_cast<uint8_t*>(p);
+    FCapacity = ACapacity;
+  }
+
+  uint8_t* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
+};
+
 // One block of 256 rows. `Memory` holds every vector of the block back to back
 // (in any order, with no gaps); its size is MemSize. It may keep spare capacity
 // so that filling a block costs linear time; it is released when the last
@@ -112,7 +219,7 @@ struct TXLSMMUBlock {
 
   int32_t MemSize() const { return static_cast<int32_t>(Memory.size()); }
 
-  std::vector<uint8_t> Memory;
+  TXLSMMUMemory Memory;
   std::array<int32_t, XLSMMUVectorsPerBlock> VectorsOffs; // -1 = the row has no vector
 };
 using PXLSMMUBlock = TXLSMMUBlock*;
@@ -292,6 +399,9 @@ private:
   // The three memory primitives; each refreshes the current vector's address.
   int32_t AppendMem(int64_t ASize);
   void ResizeCurrent(int32_t AOldSize, int64_t ANewSize);
+  // ResizeCurrent's common case, growth of the block's last vector; false
+  // (nothing done) for any other vector.
+  bool GrowAtEnd(int32_t AOldSize, int32_t ADelta);
   void RemoveVector(int32_t AVector);
   void ShiftOffsets(int32_t AFrom, int32_t ADelta);
   void ForEachVector(void (TXLSMMUVectorManager::*AOp)(int32_t, int32_t), int32_t AArg1, int32_t AArg2);

@@ -41,6 +41,15 @@ bool IsStringCode(int32_t ACode) { return ACode == XLS_CELL_SST16 || ACode == XL
 
 bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
 
+// std::nearbyint for |A| below 2^51 in the default rounding mode (the only one
+// the program runs in), without the call into the maths library: adding and
+// taking away 1.5 * 2^52 leaves no bits below the unit, rounded half to even.
+// (Strict floating point, as this code is built, keeps the two steps.)
+double RoundToEven(double A) {
+  constexpr double Shift = 6755399441055744.0;
+  return (A + Shift) - Shift;
+}
+
 void PutDouble(uint8_t* p, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   MMUSetU32(p, static_cast<uint32_t>(bits));
@@ -433,7 +442,8 @@ struct TXLSCellMMU::TStoredValue {
   static TStoredValue Float(double AValue) {
     if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
     TStoredValue v;
-    if (std::trunc(AValue) == AValue && std::fabs(AValue) <= 2147483647.0) {
+    // A whole number in range: its conversion to an integer loses nothing.
+    if (std::fabs(AValue) <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(AValue)) == AValue) {
       const auto i = static_cast<int32_t>(AValue);
       if (SameBits(i, AValue)) { // not -0.0
         if (i >= -128 && i <= 127) {
@@ -457,8 +467,12 @@ struct TXLSCellMMU::TStoredValue {
     for (const auto& [code, scale] :
          {std::pair{XLS_CELL_INT32_100, 100.0}, std::pair{XLS_CELL_INT32_10000, 1e4}}) {
       if (!(std::fabs(AValue) < 2147483647.0 / scale)) continue;
-      const double n = std::nearbyint(AValue * scale);
+      const double scaled = AValue * scale;
+      const double n = RoundToEven(scaled);
       if (std::fabs(n) > 2147483647.0) continue;
+      // When n / scale is the value, the scaled value lies within a few units
+      // of rounding of n; anything farther (most numbers) needs no division.
+      if (std::fabs(scaled - n) > std::fabs(n) * 1e-12) continue;
       const auto i = static_cast<int32_t>(n);
       if (SameBits(i / scale, AValue)) {
         v.Code = code;
@@ -554,11 +568,12 @@ void TXLSCellMMU::ReleaseCellUses(const TXLSCellItem& ACell) {
 
 // A stored cell's uses: its XF and its string are taken before anything
 // changes (so a missing format or string refuses the call), the replaced
-// cell's given back after.
-void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+// cell's given back after. AWrite puts the cell in place.
+void TXLSCellMMU::StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST,
+                                const std::function<void()>& AWrite) {
   Editor().UseStyle(AStyle);
   try {
-    if (AValue.SST >= 0) FSST.UsesString(AValue.SST);
+    if (ASST >= 0) FSST.UsesString(ASST);
   } catch (...) {
     Editor().FreeStyle(AStyle);
     throw;
@@ -568,9 +583,9 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
   const int32_t oldStyle = replaced ? GetStyle(old) : 0;
   const int32_t oldSST = replaced ? GetStringSST(old) : -1;
   try {
-    WriteValue(ACol, ARow, AStyle, AValue);
+    AWrite();
   } catch (...) {
-    if (AValue.SST >= 0) FSST.ReleaseString(AValue.SST);
+    if (ASST >= 0) FSST.ReleaseString(ASST);
     Editor().FreeStyle(AStyle);
     throw;
   }
@@ -580,23 +595,32 @@ void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const T
   }
 }
 
+void TXLSCellMMU::StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
+  StoreWithUses(ACol, ARow, AStyle, AValue.SST, [&] { WriteValue(ACol, ARow, AStyle, AValue); });
+}
+
 void TXLSCellMMU::StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle, bool) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Blank());
 }
 
 void TXLSCellMMU::StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Boolean(AValue));
 }
 
 void TXLSCellMMU::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Error(AValue));
 }
 
 void TXLSCellMMU::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Float(AValue));
 }
 
 void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (AValue < 0 || AValue >= FSST.TotalCount()) throw Exception("Index out of range");
   StoreValue(ACol, ARow, AStyle, TStoredValue::String(AValue));
 }
@@ -608,6 +632,7 @@ void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const 
 // --- TXLSCellMMU: updating -----------------------------------------------------------------
 
 void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreFloat(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
@@ -615,6 +640,7 @@ void TXLSCellMMU::UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t
 }
 
 void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreBoolean(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
@@ -622,6 +648,7 @@ void TXLSCellMMU::UpdateBoolean(int32_t ACol, int32_t ARow, bool AValue, int32_t
 }
 
 void TXLSCellMMU::UpdateError(int32_t ACol, int32_t ARow, TXwCellError AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   CheckErrorValue(AValue);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreError(ACol, ARow, AStyle, AValue);
@@ -644,6 +671,7 @@ void TXLSCellMMU::UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& AC
 }
 
 void TXLSCellMMU::UpdateString(int32_t ACol, int32_t ARow, const std::u16string& AValue, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell)) return StoreString(ACol, ARow, AStyle, AValue);
   if (IsExtended(cell.XLate)) return AddFormulaVal(cell, ACol, ARow, AValue);
@@ -864,6 +892,7 @@ void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, int32_t AStyle) {
 }
 
 void TXLSCellMMU::SetStyle(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   const int32_t old = GetStyle(ACell);
   if (old == AStyle) return;
   Editor().UseStyle(AStyle);
@@ -890,6 +919,7 @@ TXLSMMURowHeaderRef TXLSCellMMU::FindRow(int32_t ARow) {
 }
 
 TXLSMMURowHeaderRef TXLSCellMMU::AddRow(int32_t ARow, int32_t AStyle) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskRow, 0, ARow);
   Editor().UseStyle(AStyle);
   int32_t old = -1;
   TXLSMMURowHeaderRef header;
@@ -910,6 +940,7 @@ TXLSMMURowHeaderRef TXLSCellMMU::AddRow(int32_t ARow, int32_t AStyle) {
 // --- TXLSCellMMU: deleting ---------------------------------------------------------------------
 
 void TXLSCellMMU::DeleteCell(int32_t ACol, int32_t ARow) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskDelete, ACol, ARow);
   if (!SelectExisting(ARow)) return;
   const int32_t r = ARow & 0xFF;
   TMMUPtr header = FBlockManager.GetItemsHeader(r);
@@ -927,6 +958,7 @@ void TXLSCellMMU::DeleteCell(int32_t ACol, int32_t ARow) {
 }
 
 void TXLSCellMMU::ClearCell(int32_t ACol, int32_t ARow) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   TXLSCellItem cell;
   if (!FindCell(ACol, ARow, cell) || GetBlank(cell)) return;
   const int32_t style = GetStyle(cell);
@@ -1030,6 +1062,8 @@ void TXLSCellMMU::WriteFormula(TXLSFormulaHelper& H, int32_t ACol, int32_t ARow)
 }
 
 void TXLSCellMMU::StoreFormula() {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, FFormulaHelper->Col(),
+                                    FFormulaHelper->Row());
   TXLSFormulaHelper& h = *FFormulaHelper;
   FormulaCodeOf(h.CellType());
   h.AllocSize(); // refuses what does not fit before any use is taken
@@ -1191,6 +1225,7 @@ TMMUPtr FormulaResult(const TXLSCellItem& ACell) {
 } // namespace
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, double AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (!std::isfinite(AValue)) throw Exception(TextInvalidNumber);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_FLOAT) return PutDouble(FormulaResult(ACell), AValue);
@@ -1198,6 +1233,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, bool AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_BOOLEAN) {
     FormulaResult(ACell)[0] = AValue ? 1 : 0;
@@ -1207,6 +1243,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
 }
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow, TXwCellError AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   CheckErrorValue(AValue);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_ERROR) {
@@ -1218,6 +1255,7 @@ void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t
 
 void TXLSCellMMU::AddFormulaVal(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
                                 const std::u16string& AValue) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   const TFormulaItem f = ParseFormulaItem(ACell, false);
   if (f.Code == XLS_CELL_FORMULA_STRING && GetFormulaValString(ACell) == AValue) return;
   ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) { H.SetAsString(AValue); });
@@ -1245,6 +1283,7 @@ void TXLSCellMMU::AddFormulaVal(int32_t ACol, int32_t ARow, const std::u16string
 
 void TXLSCellMMU::SetFormulaPtgs(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell,
                                  std::span<const uint8_t> APtgs) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (APtgs.size() > static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
   ParseFormulaItem(ACell, false);
   ReStoreFormula(ACell, ACol, ARow, [&](TXLSFormulaHelper& H) {
@@ -1491,7 +1530,7 @@ bool TXLSCellMMU::CheckIntegrity(TXLSMMUWalkList* AList) {
       if (AList) AList->push_back(Utf8ToUtf16(e.what()));
     }
   }
-  FBlockManager.SetBlock(&FBlocks.front());
+  FBlockManager.SetBlock(FBlocks.empty() ? nullptr : &FBlocks.front()); // every row may have been deleted
   return sound;
 }
 

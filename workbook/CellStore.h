@@ -47,6 +47,7 @@
 
 #include "workbook/CellArea.h"
 #include "workbook/CellMMU.h"
+#include "workbook/CellStoreDebug.h"
 #include "workbook/FormatSettings.h"
 #include "workbook/SST.h"
 #include "workbook/StyleSheet.h"
@@ -58,6 +59,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tallyra {
@@ -279,6 +281,43 @@ private:
   uint8_t FTableOptions = 0;
 };
 
+// A detached copy of one cell: its code byte and its bytes as stored (the
+// style word included; for a formula its u16 size and the bytes it counts).
+// While it lives it holds one use of its format and of its shared string, so
+// nothing it refers to is freed under it; Free (or the destructor) gives
+// them back. A copy belongs to the workbook of the store it came from and can
+// only be stored again in a store of that workbook.
+class TXLSCellCopy {
+public:
+  TXLSCellCopy() = default;
+  ~TXLSCellCopy() { Free(); }
+  TXLSCellCopy(TXLSCellCopy&& AOther) noexcept { *this = std::move(AOther); }
+  TXLSCellCopy& operator=(TXLSCellCopy&& AOther) noexcept;
+  TXLSCellCopy(const TXLSCellCopy&) = delete;
+  TXLSCellCopy& operator=(const TXLSCellCopy&) = delete;
+
+  // No cell was copied (or the copy was freed).
+  bool Empty() const { return !FStyles; }
+  // The copy as a found cell, for the store's static readers (CellType,
+  // GetStyle, GetFloat, ...); Data is none for an empty copy. Read only.
+  TXLSCellItem Item() const;
+  void Free();
+
+private:
+  friend class TXLSCellMMU;
+  int32_t FXLate = 0;
+  std::vector<uint8_t> FBytes;
+  TXwDataStyleSheet* FStyles = nullptr; // the style sheet and strings it holds uses of
+  TXwDataSST* FSST = nullptr;
+};
+
+// A cell position.
+struct TXLSCellPos {
+  int32_t Col = 0;
+  int32_t Row = 0;
+  bool operator==(const TXLSCellPos&) const = default;
+};
+
 // The state of the store's walk.
 struct TXLSCellMMUIterate {
   int32_t Col = -1;
@@ -449,6 +488,75 @@ public:
   void SetDimension(const TXLSCellArea& AValue) { FDimension = AValue; }
   bool IsEmpty() const { return FDimension.Col1 < 0 || FDimension.Row1 < 0; }
 
+  // --- Rows, columns and cell copies (CellStoreEdit.cpp) ----------------------------
+  // Every cell and row header that leaves the store gives its uses back, also
+  // those pushed past the last row or column.
+  //
+  // The rows from ARow down move ACount rows down (rows pushed past the last
+  // row are dropped); rows ARow..ARow + ACount - 1 are left without vectors.
+  // Nothing unless ARow is a row of the sheet at or above the last stored row
+  // and ACount >= 1. Rows move within a block by their offsets alone.
+  void InsertRows(int32_t ARow, int32_t ACount);
+  // Drops the rows ARow1..ARow2 with their headers; trailing blocks without
+  // memory are removed. Nothing unless 0 <= ARow1 <= ARow2 <= 1048575.
+  void DeleteRows(int32_t ARow1, int32_t ARow2);
+  // DeleteRows, then every row below ARow2 moves up to close the gap.
+  void DeleteAndShiftRows(int32_t ARow1, int32_t ARow2);
+  // Each row's header back to the default; a row without cells loses its
+  // vector.
+  void ClearRowHeaders(int32_t ARow1, int32_t ARow2);
+  // The headers of ARow1..ARow2 given to the rows from ADestRow on, the
+  // source rows read before any is written (so the ranges may overlap): a
+  // row whose source has no header gets the default one (or loses its
+  // vector when it has no cells). Cells are not copied. ASrcMMU must belong
+  // to this store's workbook.
+  void CopyRowHeaders(int32_t ARow1, int32_t ARow2, int32_t ADestRow) {
+    CopyRowHeaders(*this, ARow1, ARow2, ADestRow);
+  }
+  void CopyRowHeaders(TXLSCellMMU& ASrcMMU, int32_t ARow1, int32_t ARow2, int32_t ADestRow);
+  // The headers of ARow1..ARow2 (none for a row without one) and the same
+  // given to the rows from ADestRow on, as CopyRowHeaders does. The styles
+  // must be formats of this store's workbook.
+  std::vector<std::optional<TXLSMMURowHeader>> RowHeaders(int32_t ARow1, int32_t ARow2);
+  void SetRowHeaders(int32_t ADestRow, std::span<const std::optional<TXLSMMURowHeader>> AHeaders);
+  // ACount empty columns at ACol in every row; cells pushed past column
+  // 16383 are dropped. Nothing unless 0 <= ACol <= 16383 and ACount >= 1.
+  void InsertColumns(int32_t ACol, int32_t ACount);
+  // The cells of the columns ACol1..ACol2 removed from every row (a row left
+  // without cells loses its vector); DeleteAndShiftColumns also moves the
+  // cells right of ACol2 left to start at ACol1. Nothing unless 0 <= ACol1
+  // <= ACol2 <= 16383.
+  void DeleteColumns(int32_t ACol1, int32_t ACol2);
+  void DeleteAndShiftColumns(int32_t ACol1, int32_t ACol2);
+  // Row AFirstRow + i takes the cells of row AFrom[i], AFrom being an order
+  // of the rows AFirstRow..AFirstRow + AFrom.size() - 1; the row headers stay
+  // where they are (a row left without cells keeps a header other than the
+  // default). The blocks are written anew once, whatever the count. False
+  // (nothing changed) when AFrom is no such order.
+  bool PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom);
+  // The highest row that has a vector (cells or a header); -1 when none.
+  int32_t LastRow() const;
+  // The cells stored in the rectangle, row by row, left to right. The visit
+  // hands each cell over as found; AOnCell must not change the store.
+  std::vector<TXLSCellPos> CellsInArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void
+  VisitCellsInArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
+                   const std::function<void(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell)>& AOnCell);
+
+  // A detached copy of the cell (empty when none is there). A code byte the
+  // store does not know raises "Invalid XLate value "<code>"".
+  TXLSCellCopy CopyCell(int32_t ACol, int32_t ARow);
+  // Stores the copy at the position as StoreBlank and the others store:
+  // what was there is replaced and gives its uses back. An empty copy
+  // changes nothing.
+  void InsertCell(int32_t ACol, int32_t ARow, const TXLSCellCopy& ACell);
+  static void FreeCell(TXLSCellCopy& ACell) { ACell.Free(); }
+  // The cell moves; nothing happens when the positions are equal or the
+  // source holds no cell.
+  void MoveCell(int32_t ASrcCol, int32_t ASrcRow, int32_t ADestCol, int32_t ADestRow);
+  // The two positions swap what they hold, an empty position included.
+  void ExchangeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+
   // --- Checks -------------------------------------------------------------------
   // The integrity walk over every block (rows numbered from 256 x the block),
   // then every item checked to be a cell this store writes. False when a
@@ -463,6 +571,16 @@ public:
                   const std::function<void(int32_t AString)>& AOnString) const;
   int32_t BlockCount() const { return static_cast<int32_t>(FBlocks.size()); }
 
+  // --- The debug record (CellStoreDebug.h) ------------------------------------------
+  TXLSCellMMUDebugData& DebugData() { return FDebugData; }
+  void SaveDebug(const std::filesystem::path& AFilename) const { FDebugData.Save(AFilename); }
+  void LoadDebug(const std::filesystem::path& AFilename) { FDebugData.Load(AFilename); }
+  // Adds "[Headers = 12 bytes]" (the bytes before a vector's runs) and starts
+  // recording every change of a cell or row header.
+  void BeginDebug();
+  // Adds "Memory used: " and the bytes all blocks hold; stops recording.
+  void EndDebug();
+
   // The row's block made current (the block array grows to reach it); True
   // when the row has a vector. Rows outside 0..1048575 raise "Row index out
   // of range". For the reader and tests: changing items through the block
@@ -476,6 +594,8 @@ private:
   bool SelectExisting(int32_t ARow);
   TMMUPtr Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow);
   void ReleaseCellUses(const TXLSCellItem& ACell);
+  void StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST,
+                     const std::function<void()>& AWrite);
   void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, const TStoredValue& AValue,
@@ -486,6 +606,17 @@ private:
                       const std::function<void(TXLSFormulaHelper&)>& AChange);
   int32_t StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle);
   void ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const;
+  // Structure editing (CellStoreEdit.cpp).
+  TXLSMMUBlockManager& AtBlock(size_t ABlock);
+  void GrowBlocks(size_t ACount);
+  void TrimBlocks();
+  // The uses of the cells of columns ACol1..ACol2 of a vector, and with
+  // AHeader of its row header.
+  void ReleaseVectorUses(const uint8_t* AVector, int32_t ACol1, int32_t ACol2, bool AHeader);
+  // Removes the cells of ACol1..ACol2 from the row (AShift: and closes the
+  // gap), giving back their uses and, when the row loses its vector, the
+  // header's.
+  void CutRowItems(int32_t ARowInBlock, int32_t ACol1, int32_t ACol2, bool AShift);
 
   int32_t FSheetIndex;
   TXwDataSST& FSST;
@@ -499,6 +630,7 @@ private:
   TXLSCellMMUIterate FIterate;
   bool FIterRowActive = false;
   std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
+  TXLSCellMMUDebugData FDebugData{*this};
 };
 
 } // namespace tallyra

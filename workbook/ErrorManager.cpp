@@ -15,12 +15,15 @@ struct TNumberedText {
 // The texts are part of what users and log readers see; they stay exactly as
 // they have always read, odd spellings included. 6004 has no "%s": the value
 // goes in front of its text.
-constexpr std::array<TNumberedText, 57> KMessages{{
+constexpr std::array<TNumberedText, 60> KMessages{{
     {1002, u"Unknown type of encryption"},
     {1003,
      u"File is encrypted, password missing. If you think the file is unencrypted, try \"MarbleTeakettle\""},
     {1004, u"File is encrypted, password is wrong."},
     {1005, u"Direct write: Cell columna and row can not be the same as previous"},
+    {1006, u"Number in cell %s is not finite; it reads as #NUM!"},
+    {1007, u"Defect in the file passed over: %s"},
+    {1008, u"The stream \"%s\" of the file read could not be read and is left out of the file written"},
     {2001, u"XML read error: \"%s\""},
     {3001, u"Can not find Defined Name \"%s\""},
     {3002, u"Circular formula \"%s\""},

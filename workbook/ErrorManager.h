@@ -39,6 +39,12 @@ enum : int32_t {
   XLSERR_FILE_PASSWORD_MISSING = 1003,
   XLSERR_FILE_WRONG_PASSWORD = 1004,
   XLSERR_DIRECT_WRITE_SAME_CELL = 1005,
+  // Warnings of the file reader: what it changed or passed over to read a
+  // file that other readers read, so that no such change is silent.
+  XLSERR_READ_NOT_FINITE = 1006,
+  XLSERR_READ_DEFECT = 1007,
+  // A stream of the file read that a write would copy but cannot be read.
+  XLSERR_FILE_STREAM_LEFT_OUT = 1008,
   XLSERR_XML_READ = 2001,
   XLSERR_CANT_FIND_DEFINED_NAME = 3001,
   XLSERR_CIRCULAR_FORMULA = 3002,

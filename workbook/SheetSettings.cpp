@@ -1,5 +1,7 @@
 #include "workbook/SheetSettings.h"
 
+#include <algorithm>
+
 namespace tallyra {
 
 void TXwPane::Clear() {
@@ -77,6 +79,27 @@ void TXwPageSetup::Clear() {
   VerticalDpi = 600;
   Copies = 1;
   FPrinterSettings.reset();
+}
+
+void TXwPageSetup::SetPrinterSettings(std::unique_ptr<TStream> AValue) {
+  if (!AValue) {
+    FPrinterSettings.reset();
+    return;
+  }
+  auto copy = std::make_unique<TMemoryStream>();
+  const int64_t size = AValue->Size();
+  AValue->SetPosition(0);
+  // In pieces: the size a stream claims is only believed as far as it
+  // really gives bytes.
+  uint8_t buffer[65536];
+  for (int64_t done = 0; done < size;) {
+    const int64_t n = std::min<int64_t>(size - done, sizeof buffer);
+    AValue->ReadBuffer(buffer, n);
+    copy->WriteBuffer(buffer, n);
+    done += n;
+  }
+  copy->SetPosition(0);
+  FPrinterSettings = std::move(copy);
 }
 
 void TXwPageMargins::Clear() {

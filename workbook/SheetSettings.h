@@ -19,8 +19,6 @@
 namespace tallyra {
 
 enum class TXwSheetViewType : uint8_t { x12svtNormal, x12svtPageBreakPreview, x12svtPageLayout };
-// The value is the BIFF8 pane number ([MS-XLS] 2.5.189 PaneType).
-enum class TXwPaneEnum : uint8_t { x12pBottomRight, x12pTopRight, x12pBottomLeft, x12pTopLeft };
 enum class TXwPaneState : uint8_t { x12psSplit, x12psFrozen, x12psFrozenSplit };
 enum class TXwSheetState : uint8_t { x12ssVisible, x12ssHidden, x12ssVeryHidden };
 enum class TXwPageOrder : uint8_t { x12poDownThenOver, x12poOverThenDown };
@@ -127,10 +125,14 @@ public:
   // Also frees the printer settings.
   void Clear();
 
-  // Printer-specific settings of the other file format; nullptr when none.
+  // Printer-specific settings of the other file format, a memory stream of
+  // their own at position 0; nullptr when none.
   TStream* PrinterSettings() const { return FPrinterSettings.get(); }
-  // Takes the stream over.
-  void SetPrinterSettings(std::unique_ptr<TStream> AValue) { FPrinterSettings = std::move(AValue); }
+  // Takes AValue over: keeps a copy of all its bytes, from its start
+  // wherever its position stands, and frees it. nullptr leaves none. A
+  // stream that gives fewer bytes than its size raises "Stream read error"
+  // and the settings held before stay.
+  void SetPrinterSettings(std::unique_ptr<TStream> AValue);
 
   int32_t PaperSize; // a TXwPaperSize code
   int32_t Scale;     // percent

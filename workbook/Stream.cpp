@@ -3,8 +3,14 @@
 #include "workbook/Exception.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallyra {
 
@@ -80,8 +86,15 @@ int64_t TMemoryStream::Write(const void* ABuffer, int64_t ACount) {
   if (ACount <= 0) return 0;
   if (ACount > INT64_MAX - FPosition) throw Exception("Stream write error");
   const int64_t end = FPosition + ACount;
-  if (end > Size()) SetSize(end);
-  std::memcpy(FData.data() + FPosition, ABuffer, static_cast<size_t>(ACount));
+  const auto* bytes = static_cast<const uint8_t*>(ABuffer);
+  if (FPosition == Size()) {
+    // Appending: the bytes go straight to the end, with no zero-filling first.
+    if (static_cast<uint64_t>(end) > FData.max_size()) throw Exception("Invalid stream size");
+    FData.insert(FData.end(), bytes, bytes + ACount);
+  } else {
+    if (end > Size()) SetSize(end);
+    std::memcpy(FData.data() + FPosition, bytes, static_cast<size_t>(ACount));
+  }
   FPosition = end;
   return ACount;
 }
@@ -95,6 +108,52 @@ void TMemoryStream::SetSize(int64_t ASize) {
   if (ASize < 0 || static_cast<uint64_t>(ASize) > FData.max_size()) throw Exception("Invalid stream size");
   FData.resize(static_cast<size_t>(ASize));
   FPosition = std::min(FPosition, ASize);
+}
+
+namespace {
+
+std::string FileError(const std::filesystem::path& AFile, const std::string& AWhat) {
+  return "Cannot read file \"" + AFile.string() + "\": " + AWhat;
+}
+
+} // namespace
+
+TReadFile::TReadFile(const std::filesystem::path& AFile) : FPath(AFile) {
+  // Non-blocking, so that a pipe under the name is refused below instead of
+  // waiting for a writer.
+  FHandle = ::open(AFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (FHandle < 0) throw Exception("Cannot open file \"" + AFile.string() + "\"");
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(FHandle);
+    throw Exception(FileError(AFile, "it is not a regular file"));
+  }
+  FSize = static_cast<int64_t>(st.st_size);
+}
+
+TReadFile::~TReadFile() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+bool TReadFile::ReadAt(int64_t AOffset, void* ABuffer, size_t ACount) const {
+  auto* out = static_cast<uint8_t*>(ABuffer);
+  while (ACount > 0) {
+    const ssize_t n = ::pread(FHandle, out, ACount, static_cast<off_t>(AOffset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Exception(FileError(FPath, std::generic_category().message(errno)));
+    if (n == 0) return false;
+    out += n;
+    AOffset += n;
+    ACount -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::unique_ptr<uint8_t[]> TReadFile::ReadAll() const {
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(FSize));
+  if (!ReadAt(0, bytes.get(), static_cast<size_t>(FSize)))
+    throw Exception(FileError(FPath, "it was cut short while it was read"));
+  return bytes;
 }
 
 } // namespace tallyra

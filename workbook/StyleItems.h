@@ -2,6 +2,7 @@
 // The items cell formats point to: number formats, fonts, fills (with their
 // optional gradient) and borders, and their style lists.
 
+#include "workbook/PlatformFont.h"
 #include "workbook/StyleObject.h"
 #include "workbook/TextMeasurer.h"
 #include "workbook/Types.h"
@@ -43,6 +44,9 @@ public:
 
   // Copies the text, unless this format is Locked.
   void Assign(const TXwNumberFormat& AItem);
+  using TXLSStyleObject::AsString;
+  // The indent, then the text ("@" for an empty one); no line break.
+  std::u16string AsString(int32_t AIndent, const TFormatSettings& ASettings) const override;
   // The same text, exactly. An empty text stands for the built-in format of
   // its id (General, or a locale-dependent one), so two empty formats are
   // equal only with the same id.
@@ -134,6 +138,16 @@ public:
   // sub/superscript, size, scheme; the colour becomes automatic).
   void Clear();
   void Assign(const TXwFont& AItem);
+  // Name, charset, bold, italic and strike-out, single underline, the RGB
+  // colour and the size of AFont; no sub/superscript, no scheme, family 0.
+  void Assign(const TXLSPlatformFont& AFont);
+  // Charset, name, size rounded to whole points, bold, italic, strike-out,
+  // underline for any underline, and the colour as it is drawn.
+  void CopyToTFont(TXLSPlatformFont& ADest) const;
+  // AFont draws exactly this font: no shadow, condense or extend, no
+  // underline but a single one, no sub/superscript, an RGB colour, a size
+  // of whole points, and the same name (ignoring case), charset and styles.
+  bool EqualTFont(const TXLSPlatformFont& AFont) const;
   // Names equal ignoring case; charset, family, style, underline,
   // sub/superscript, colour (SameXwColor), size (exactly) and scheme equal.
   bool Equal(const TXLSStyleObject& AItem) const override;
@@ -152,6 +166,16 @@ public:
   int32_t Width() const;
   // One more use (the chart and note layers count their fonts so).
   void Excel97Use() { IncRefCount(); }
+
+  using TXLSStyleObject::AsString;
+  // Name, size, charset, family, styles, underline, sub/superscript, scheme
+  // and colour, one a line.
+  std::u16string AsString(int32_t AIndent, const TFormatSettings& ASettings) const override;
+  // "Font" and Index + 1.
+  std::u16string CSSSelector() const;
+  // The font's CSS declarations, in a rule of its selector with
+  // AWriteSelector. Numbers always carry a point.
+  std::u16string AsCSS(bool AWriteSelector) const;
 
 protected:
   uint32_t CalcHash() const override;
@@ -179,7 +203,12 @@ public:
   // measured on; without one the default table measurer is used.
   explicit TXwFonts(TXwDataStyleSheet* AStyleSheet = nullptr) : FStyleSheet(AStyleSheet) {}
 
+  using TXLSStyleList<TXwFont>::Find;
+  // The first font, from index 0, whose EqualTFont(AFont) holds, or nullptr.
+  TXwFont* Find(const TXLSPlatformFont& AFont) const;
   TXwFont* DefaultFont() const { return Items(0); }
+  // The style sheet the list belongs to, nullptr for a list of its own.
+  TXwDataStyleSheet* StyleSheet() const { return FStyleSheet; }
   // One locked font: "Calibri", 11 points, family 2, scheme minor, colour
   // theme dark 1.
   void SetIsDefault() override;
@@ -339,6 +368,9 @@ public:
   bool Equal(const TXLSStyleObject& AItem) const override;
   // Indexed colours take their ARGB from APalette.
   void FixupColors(const TXwPalette& APalette);
+  using TXLSStyleObject::AsString;
+  // The pattern and both colours; a gradient only says it is not shown.
+  std::u16string AsString(int32_t AIndent, const TFormatSettings& ASettings) const override;
 
 protected:
   uint32_t CalcHash() const override;
@@ -440,6 +472,9 @@ public:
   void Assign(const TXwBorder& AItem);
   // Same options and seven equal lines.
   bool Equal(const TXLSStyleObject& AItem) const override;
+  using TXLSStyleObject::AsString;
+  // The options and every line that is drawn; empty for a border without.
+  std::u16string AsString(int32_t AIndent, const TFormatSettings& ASettings) const override;
 
 protected:
   uint32_t CalcHash() const override;

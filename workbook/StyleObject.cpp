@@ -1,5 +1,7 @@
 #include "workbook/StyleObject.h"
 
+#include "workbook/FormatSettings.h"
+
 namespace tallyra {
 
 uint32_t TXLSStyleObject::Hash() const {
@@ -10,7 +12,11 @@ uint32_t TXLSStyleObject::Hash() const {
   return FHash;
 }
 
-std::u16string TXLSStyleObject::AsString(int32_t) const { return {}; }
+std::u16string TXLSStyleObject::AsString(int32_t, const TFormatSettings&) const { return {}; }
+
+std::u16string TXLSStyleObject::AsString(int32_t AIndent) const {
+  return AsString(AIndent, TFormatSettings::Invariant());
+}
 
 void TXLSStyleObject::Changed() {
   FHashvalid = false;

@@ -30,6 +30,7 @@ namespace tallyra {
 class TXwData {};
 
 class TXLSStyleObjectList;
+struct TFormatSettings;
 
 class TXLSStyleObject : public TIndexObject {
 public:
@@ -61,8 +62,11 @@ public:
   bool HashValid() const { return FHashvalid; }
 
   virtual bool Equal(const TXLSStyleObject& AItem) const = 0;
-  // A text dump for diagnostics; empty here.
-  virtual std::u16string AsString(int32_t AIndent) const;
+  // A text dump for diagnostics, one value a line, each line ending in a
+  // carriage return; numbers carry ASettings' decimal separator. Empty here.
+  virtual std::u16string AsString(int32_t AIndent, const TFormatSettings& ASettings) const;
+  // The same with a point as the decimal separator.
+  std::u16string AsString(int32_t AIndent) const;
 
   // A field that the hash covers changed: drops the cached hash and the
   // owner list's index. Parts owned by an object (lines of a border, the

@@ -2,6 +2,10 @@
 
 #include "workbook/Exception.h"
 
+#include <exception>
+#include <new>
+#include <typeinfo>
+
 namespace tallyra {
 
 Exception::Exception(const std::string& utf8Message)
@@ -9,6 +13,35 @@ Exception::Exception(const std::string& utf8Message)
 
 Exception::Exception(const std::u16string& message)
     : std::runtime_error(Utf16ToUtf8(message)), FText(message) {}
+
+void RaiseAsException(const std::string& AContext) {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    if (AContext.empty()) throw;
+    std::throw_with_nested(Exception(AContext + e.what()));
+  } catch (const std::bad_alloc&) {
+    std::throw_with_nested(Exception(AContext + "Not enough memory"));
+  } catch (const std::exception& e) {
+    std::throw_with_nested(Exception(AContext + e.what()));
+  } catch (...) {
+    std::throw_with_nested(Exception(AContext + "Unknown error"));
+  }
+}
+
+std::string ForeignCause(const std::exception& AError) {
+  if (!dynamic_cast<const Exception*>(&AError))
+    return typeid(AError).name() + std::string(": ") + AError.what();
+  const auto* nested = dynamic_cast<const std::nested_exception*>(&AError);
+  if (!nested || !nested->nested_ptr()) return {};
+  try {
+    nested->rethrow_nested();
+  } catch (const std::exception& inner) {
+    return ForeignCause(inner);
+  } catch (...) {
+    return "an exception of no standard type";
+  }
+}
 
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
@@ -19,9 +52,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     char32_t cp = 0xFFFD;
     size_t len = 1;
-    auto cont = [&](size_t k) {
-      return i + k < n && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    };
+    auto cont = [&](size_t k) { return i + k < n && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
     if (b0 < 0x80) {
       cp = b0;
     } else if ((b0 & 0xE0) == 0xC0 && cont(1)) {
@@ -80,7 +111,8 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 
 std::u16string Latin1ToUtf16(std::string_view s) {
   std::u16string out(s.size(), u'\0');
-  for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<unsigned char>(s[i]);
+  for (size_t i = 0; i < s.size(); ++i)
+    out[i] = static_cast<unsigned char>(s[i]);
   return out;
 }
 

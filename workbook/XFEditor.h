@@ -87,6 +87,8 @@ public:
   bool IsWrapText() const;
   // The sum of the seven values.
   uint32_t Hash() const;
+  // The alignment says nothing in a format's dump: the empty text.
+  std::u16string AsString() const { return {}; }
 
 private:
   void Touch();
@@ -149,6 +151,18 @@ public:
   bool Equal(const TXLSStyleObject& AItem) const override;
   bool IsDefault() const { return Index() == 0; }
 
+  using TXLSStyleObject::AsString;
+  // The format's index, its four parts with their own dumps, its parent,
+  // protection and flags.
+  std::u16string AsString(int32_t AIndent, const TFormatSettings& ASettings) const override;
+  // "xf" and Index + 1.
+  std::u16string CSSSelector() const;
+  // The top, right, bottom and left lines that are drawn, as CSS.
+  std::u16string BordersAsCSS() const;
+  // The CSS rule of the format: its font (unless it is the default font),
+  // borders, background, and alignment. Numbers always carry a point.
+  std::u16string AsCSS() const;
+
 protected:
   // Covers exactly what Equal always compares (not the parent, which Equal
   // skips when one side has none).
@@ -180,6 +194,8 @@ public:
   // Appends AStyle; returns its index.
   int32_t Add(std::unique_ptr<TXwXF> AStyle) { return TXLSStyleList<TXwXF>::Add(std::move(AStyle))->Index(); }
   TXwXF* DefaultXF() const { return Items(0); }
+  // The style sheet the list belongs to, nullptr for a list of its own.
+  TXwDataStyleSheet* StyleSheet() const { return FStyleSheet; }
   // One locked format with the default parts.
   void SetIsDefault() override;
   // Frees AXF and leaves its slot empty. Slot 0 is never freed.

@@ -101,6 +101,7 @@ constexpr uint16_t BIFFID_BLANK = 0x0201;
 constexpr uint16_t BIFFID_NUMBER = 0x0203;
 constexpr uint16_t BIFFID_LABEL = 0x0204;
 constexpr uint16_t BIFFID_BOOLERR = 0x0205;
+constexpr uint16_t BIFFID_FORMULA_3 = 0x0206; // the Excel 3 id; some writers use it in later files
 constexpr uint16_t BIFFID_STRING = 0x0207;
 constexpr uint16_t BIFFID_ROW = 0x0208;
 constexpr uint16_t BIFFID_INDEX = 0x020B;
@@ -109,10 +110,12 @@ constexpr uint16_t BIFFID_ARRAY = 0x0221;
 constexpr uint16_t BIFFID_EXTERNNAME_2 = 0x0223;
 constexpr uint16_t BIFFID_DEFAULTROWHEIGHT = 0x0225;
 constexpr uint16_t BIFFID_FONT_2 = 0x0231;
+constexpr uint16_t BIFFID_TABLE = 0x0236; // the data table after its first FORMULA
 constexpr uint16_t BIFFID_WINDOW2 = 0x023E;
 constexpr uint16_t BIFFID_XF_3 = 0x0243;
 constexpr uint16_t BIFFID_RK = 0x027E;
 constexpr uint16_t BIFFID_STYLE = 0x0293;
+constexpr uint16_t BIFFID_FORMULA_4 = 0x0406; // the Excel 4 id, as 0x0206
 constexpr uint16_t BIFFID_FORMAT = 0x041E;
 constexpr uint16_t BIFFID_XF_4 = 0x0443;
 constexpr uint16_t BIFFID_SHRFMLA = 0x04BC;
@@ -131,9 +134,16 @@ constexpr uint16_t BIFFID_MTRSETTINGS = 0x089A;
 constexpr uint16_t BIFFID_COMPRESSPICTURES = 0x089B;
 constexpr uint16_t BIFFID_FORCEFULLCALCULATION = 0x08A3;
 
-// Every BOF id (0x0009, 0x0209, 0x0409, 0x0809) has this low byte, and no
-// other record id does.
-constexpr bool IsBOFId(uint16_t RecId) { return (RecId & 0xFF) == 0x09; }
+// The BOF of each file version ([MS-XLS] 2.4.21 and the BIFF2-4 forms).
+constexpr uint16_t BIFFID_BOF_2 = 0x0009;
+constexpr uint16_t BIFFID_BOF_3 = 0x0209;
+constexpr uint16_t BIFFID_BOF_4 = 0x0409;
+// Only these four ids: other records share their low byte (a chart's
+// MARKERFORMAT is 0x1009), and taking one for a BOF opens a substream that
+// no EOF closes.
+constexpr bool IsBOFId(uint16_t RecId) {
+  return RecId == BIFFID_BOF_2 || RecId == BIFFID_BOF_3 || RecId == BIFFID_BOF_4 || RecId == BIFFID_BOF;
+}
 
 // BOF substream types ([MS-XLS] 2.4.21).
 constexpr uint16_t BOF_GLOBALS = 0x0005;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tallyra {
 
@@ -116,17 +117,34 @@ int CompareCompoundNames(std::u16string_view a, std::u16string_view b) {
 }
 
 // ---------------------------------------------------------------------------
-// The parsed file behind an opened document: header, FAT, mini stream and the
-// raw bytes from which streams are read on demand.
+// The parsed file behind an opened document: header, FAT and mini stream, and
+// the bytes (in memory, or in an open file) from which streams are read on
+// demand.
 
 class TCompoundSource {
 public:
-  explicit TCompoundSource(TBytes bytes);
+  // Over bytes in memory; `owned` keeps them when they are the document's own.
+  TCompoundSource(std::span<const uint8_t> bytes, std::unique_ptr<uint8_t[]> owned, TBytes ownedVector);
+  explicit TCompoundSource(std::unique_ptr<TReadFile> file);
 
   uint16_t MajorVersion() const { return FMajorVersion; }
   // Parses the directory and builds the element tree under `root`.
   void BuildTree(TCompoundEntry& root);
   TBytes ReadStream(uint32_t dirId, uint32_t start, uint64_t size);
+  std::unique_ptr<TStream> OpenStream(uint32_t dirId, uint32_t start, uint64_t size);
+  // Whether a stream of this size lives in the mini stream.
+  bool InMiniStream(uint64_t size) const;
+
+  // For the chain reader: stream bytes [begin, end) of a stream made of
+  // `sectors`, copied to `out` with one copy or read per run of sectors that
+  // follow each other in the file.
+  void CopyRange(const std::vector<uint32_t>& sectors, uint64_t begin, uint64_t end, uint8_t* out,
+                 const std::string& what);
+  uint32_t SectorSize() const { return FSectorSize; }
+  // The bytes of sector `s` when the document lies in memory; none otherwise.
+  const uint8_t* InMemory(uint32_t s) const {
+    return FFile ? nullptr : FMem.data() + (uint64_t{s} + 1) * FSectorSize;
+  }
 
 private:
   struct TDirRecord {
@@ -142,19 +160,34 @@ private:
 
   void ParseHeader();
   void ReadFat();
-  // The first `count` bytes of sector `s`, which must be in the file.
-  std::span<const uint8_t> Bytes(uint32_t s, size_t count, const std::string& what) const;
+  // The first `count` (at most one sector's) bytes of sector `s`, which must
+  // be in the file; valid until the next call.
+  std::span<const uint8_t> Bytes(uint32_t s, size_t count, const std::string& what);
+  // Bytes at a file offset that was checked to be in the file.
+  void ReadAt(uint64_t offset, uint8_t* out, size_t count, const std::string& what);
   void Claim(uint32_t sector, uint32_t owner, const std::string& what);
   // The sectors of a chain. With `count` set, exactly that many sectors are
   // taken (a longer chain is tolerated); without, the chain runs to ENDOFCHAIN.
   std::vector<uint32_t> Chain(uint32_t start, std::optional<uint64_t> count, uint32_t owner,
                               const std::string& what);
+  // The sectors holding `size` bytes from `start`, each checked to be in the file.
+  std::vector<uint32_t> SizedChain(uint32_t start, uint64_t size, uint32_t owner, const std::string& what);
+  // A regular stream's sectors, claimed once and kept for later reads.
+  const std::vector<uint32_t>& StreamSectors(uint32_t dirId, uint32_t start, uint64_t size);
   TBytes ReadChain(uint32_t start, uint64_t size, uint32_t owner, const std::string& what);
   std::vector<uint32_t> ReadTable(uint32_t start, uint32_t owner, const std::string& what);
   TDirRecord ParseDirEntry(std::span<const uint8_t> e, uint32_t id) const;
   void LoadMiniStream();
 
-  TBytes FBytes;
+  // Either bytes in memory or an open file.
+  std::span<const uint8_t> FMem;
+  std::unique_ptr<uint8_t[]> FOwned;
+  TBytes FOwnedVector;
+  std::unique_ptr<TReadFile> FFile;
+  uint64_t FFileSize = 0;
+  std::array<uint8_t, kHeaderSize> FHeader{};
+  std::unique_ptr<uint8_t[]> FScratch; // one sector read from the file
+
   uint16_t FMajorVersion = 3;
   uint32_t FSectorSize = 512;
   uint32_t FSectorCount = 0; // sectors present in the file (a short last one counts)
@@ -163,6 +196,7 @@ private:
   uint32_t FFirstMiniFatSector = kEndOfChain;
   std::vector<uint32_t> FFat;
   std::vector<uint32_t> FOwner;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> FStreamSectors; // by directory id
 
   uint32_t FRootStart = kEndOfChain;
   uint64_t FRootSize = 0;
@@ -174,16 +208,30 @@ private:
   uint32_t FMiniCount = 0; // usable mini sectors
 };
 
-TCompoundSource::TCompoundSource(TBytes bytes) : FBytes(std::move(bytes)) {
+TCompoundSource::TCompoundSource(std::span<const uint8_t> bytes, std::unique_ptr<uint8_t[]> owned,
+                                 TBytes ownedVector)
+    : FMem(bytes), FOwned(std::move(owned)), FOwnedVector(std::move(ownedVector)), FFileSize(bytes.size()) {
+  const size_t head = std::min<size_t>(bytes.size(), kHeaderSize);
+  std::copy_n(bytes.begin(), head, FHeader.begin());
   ParseHeader();
   ReadFat();
 }
 
+TCompoundSource::TCompoundSource(std::unique_ptr<TReadFile> file)
+    : FFile(std::move(file)), FFileSize(static_cast<uint64_t>(FFile->Size())) {
+  const size_t head = static_cast<size_t>(std::min<uint64_t>(FFileSize, kHeaderSize));
+  if (!FFile->ReadAt(0, FHeader.data(), head)) Corrupt("the file was cut short while it was read");
+  ParseHeader();
+  FScratch = std::make_unique_for_overwrite<uint8_t[]>(FSectorSize);
+  ReadFat();
+}
+
 void TCompoundSource::ParseHeader() {
-  const std::span<const uint8_t> h(FBytes);
+  const std::span<const uint8_t> h(FHeader.data(),
+                                   static_cast<size_t>(std::min<uint64_t>(FFileSize, kHeaderSize)));
   if (!TCompoundFile::IsCompoundDocument(h)) throw Exception("The file is not a compound document");
-  if (FBytes.size() < kHeaderSize)
-    Corrupt("the file ends inside the header (" + std::to_string(FBytes.size()) + " bytes)");
+  if (FFileSize < kHeaderSize)
+    Corrupt("the file ends inside the header (" + std::to_string(FFileSize) + " bytes)");
   if (Get16(h, 0x1C) != 0xFFFE) Corrupt("the byte-order mark is not 0xFFFE");
   FMajorVersion = Get16(h, 0x1A);
   const uint16_t shift = Get16(h, 0x1E);
@@ -199,7 +247,7 @@ void TCompoundSource::ParseHeader() {
   if (Get16(h, 0x20) != 6) Corrupt("the mini sector size is not 64 bytes");
   FSectorSize = 1u << shift;
   // A short last sector still counts as a sector.
-  const uint64_t body = FBytes.size() > FSectorSize ? FBytes.size() - FSectorSize : 0;
+  const uint64_t body = FFileSize > FSectorSize ? FFileSize - FSectorSize : 0;
   const uint64_t sectors = (body + FSectorSize - 1) / FSectorSize;
   if (sectors > kMaxRegSect) Corrupt("the file is too large");
   FSectorCount = static_cast<uint32_t>(sectors);
@@ -210,13 +258,24 @@ void TCompoundSource::ParseHeader() {
   FFirstMiniFatSector = Get32(h, 0x3C);
 }
 
-std::span<const uint8_t> TCompoundSource::Bytes(uint32_t s, size_t count, const std::string& what) const {
+void TCompoundSource::ReadAt(uint64_t offset, uint8_t* out, size_t count, const std::string& what) {
+  if (!FFile) {
+    std::memcpy(out, FMem.data() + offset, count);
+    return;
+  }
+  if (!FFile->ReadAt(static_cast<int64_t>(offset), out, count))
+    Corrupt("the file was cut short while " + what + " was read");
+}
+
+std::span<const uint8_t> TCompoundSource::Bytes(uint32_t s, size_t count, const std::string& what) {
   // A file may end part-way through its last sector (ChemStation's REPORT01.XLS
   // ends right after the stream's last byte); only bytes actually needed must
   // be there.
   const uint64_t offset = (uint64_t{s} + 1) * FSectorSize;
-  if (offset + count > FBytes.size()) Corrupt("the file ends inside " + what);
-  return std::span<const uint8_t>(FBytes).subspan(static_cast<size_t>(offset), count);
+  if (offset + count > FFileSize) Corrupt("the file ends inside " + what);
+  if (!FFile) return FMem.subspan(static_cast<size_t>(offset), count);
+  ReadAt(offset, FScratch.get(), count, what);
+  return {FScratch.get(), count};
 }
 
 void TCompoundSource::Claim(uint32_t sector, uint32_t owner, const std::string& what) {
@@ -230,7 +289,7 @@ void TCompoundSource::Claim(uint32_t sector, uint32_t owner, const std::string& 
 }
 
 void TCompoundSource::ReadFat() {
-  const std::span<const uint8_t> h(FBytes);
+  const std::span<const uint8_t> h(FHeader);
   const uint32_t perSector = FSectorSize / 4;
   std::vector<uint32_t> difat;
   for (size_t i = 0; i < kHeaderDifatCount; ++i)
@@ -292,15 +351,54 @@ std::vector<uint32_t> TCompoundSource::Chain(uint32_t start, std::optional<uint6
   return sectors;
 }
 
-TBytes TCompoundSource::ReadChain(uint32_t start, uint64_t size, uint32_t owner, const std::string& what) {
+std::vector<uint32_t> TCompoundSource::SizedChain(uint32_t start, uint64_t size, uint32_t owner,
+                                                  const std::string& what) {
+  // A size near 2^64 would wrap the round-up below to a small count; no
+  // stream can be larger than the sectors the file holds.
+  if (size > uint64_t{FSectorCount} * FSectorSize)
+    Corrupt(what + " has a size of " + std::to_string(size) + " bytes but the file has only " +
+            std::to_string(FSectorCount) + " sectors");
   const uint64_t count = (size + FSectorSize - 1) / FSectorSize;
-  const std::vector<uint32_t> sectors = Chain(start, count, owner, what);
-  TBytes out;
-  out.reserve(static_cast<size_t>(size));
-  for (uint32_t s : sectors) {
-    const auto sec = Bytes(s, static_cast<size_t>(std::min<uint64_t>(FSectorSize, size - out.size())), what);
-    out.insert(out.end(), sec.begin(), sec.end());
+  std::vector<uint32_t> sectors = Chain(start, count, owner, what);
+  // Every sector's bytes must be there, the last one's only as far as the
+  // stream goes, so that a reader of the chain never runs past the file.
+  for (size_t i = 0; i < sectors.size(); ++i) {
+    const uint64_t need = i + 1 < sectors.size() ? FSectorSize : size - i * uint64_t{FSectorSize};
+    if ((uint64_t{sectors[i]} + 1) * FSectorSize + need > FFileSize) Corrupt("the file ends inside " + what);
   }
+  return sectors;
+}
+
+const std::vector<uint32_t>& TCompoundSource::StreamSectors(uint32_t dirId, uint32_t start, uint64_t size) {
+  if (const auto it = FStreamSectors.find(dirId); it != FStreamSectors.end()) return it->second;
+  std::vector<uint32_t> sectors =
+      SizedChain(start, size, kOwnerStream + dirId, "stream " + std::to_string(dirId));
+  return FStreamSectors.emplace(dirId, std::move(sectors)).first->second;
+}
+
+void TCompoundSource::CopyRange(const std::vector<uint32_t>& sectors, uint64_t begin, uint64_t end,
+                                uint8_t* out, const std::string& what) {
+  const uint64_t ss = FSectorSize;
+  uint64_t pos = begin;
+  while (pos < end) {
+    size_t i = static_cast<size_t>(pos / ss);
+    const uint64_t first = sectors[i];
+    // The run of sectors that follow each other in the file from here.
+    size_t n = 1;
+    while (i + n < sectors.size() && sectors[i + n] == first + n && (i + n) * ss < end)
+      ++n;
+    const uint64_t runEnd = std::min<uint64_t>(end, (i + n) * ss);
+    const uint64_t offset = (first + 1) * ss + pos % ss;
+    ReadAt(offset, out, static_cast<size_t>(runEnd - pos), what);
+    out += runEnd - pos;
+    pos = runEnd;
+  }
+}
+
+TBytes TCompoundSource::ReadChain(uint32_t start, uint64_t size, uint32_t owner, const std::string& what) {
+  const std::vector<uint32_t> sectors = SizedChain(start, size, owner, what);
+  TBytes out(static_cast<size_t>(size));
+  CopyRange(sectors, 0, size, out.data(), what);
   return out;
 }
 
@@ -446,14 +544,23 @@ void TCompoundSource::LoadMiniStream() {
   }
 }
 
-TBytes TCompoundSource::ReadStream(uint32_t dirId, uint32_t start, uint64_t size) {
-  const std::string what = "stream " + std::to_string(dirId);
-  if (size == 0) return {};
+bool TCompoundSource::InMiniStream(uint64_t size) const {
   // Streams under the cutoff live in the mini stream. ChemStation declares a
   // mini FAT but leaves the mini stream empty; a short stream of such a file
   // can only be in regular sectors, so it is read from there.
   const bool miniStreamExists = FRootSize > 0 && FRootStart <= kMaxRegSect;
-  if (size >= FMiniCutoff || !miniStreamExists) return ReadChain(start, size, kOwnerStream + dirId, what);
+  return size < FMiniCutoff && miniStreamExists;
+}
+
+TBytes TCompoundSource::ReadStream(uint32_t dirId, uint32_t start, uint64_t size) {
+  const std::string what = "stream " + std::to_string(dirId);
+  if (size == 0) return {};
+  if (!InMiniStream(size)) {
+    const std::vector<uint32_t>& sectors = StreamSectors(dirId, start, size);
+    TBytes out(static_cast<size_t>(size));
+    CopyRange(sectors, 0, size, out.data(), what);
+    return out;
+  }
 
   LoadMiniStream();
   const uint64_t count = (size + kMiniSectorSize - 1) / kMiniSectorSize;
@@ -476,6 +583,100 @@ TBytes TCompoundSource::ReadStream(uint32_t dirId, uint32_t start, uint64_t size
     m = FMiniFat[m];
   }
   return out;
+}
+
+// Reads a regular stream where its sectors lie: from memory sector by sector,
+// or from the file through a window of sectors read at a time, so that a large
+// stream is never held whole.
+class TCompoundChainStream final : public TStream {
+public:
+  TCompoundChainStream(TCompoundSource& source, const std::vector<uint32_t>& sectors, uint64_t size,
+                       std::string what)
+      : FSource(source), FSectors(sectors), FSize(static_cast<int64_t>(size)), FWhat(std::move(what)),
+        FInMemory(!sectors.empty() && source.InMemory(sectors[0]) != nullptr) {}
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { throw Exception("Can not write to a stream being read"); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() const override { return FSize; }
+
+private:
+  // 64 KiB: a whole number of sectors of either size, and small enough to
+  // stay off the allocator's mapped-memory path.
+  static constexpr int64_t kWindow = 64 * 1024;
+  void Fill();
+
+  TCompoundSource& FSource;
+  const std::vector<uint32_t>& FSectors; // kept by the source
+  int64_t FSize;
+  std::string FWhat;
+  bool FInMemory;
+  int64_t FPosition = 0;
+  std::unique_ptr<uint8_t[]> FWindow;
+  int64_t FWindowBegin = 0, FWindowEnd = 0; // stream bytes the window holds
+};
+
+int64_t TCompoundChainStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || FPosition >= FSize) return 0;
+  const int64_t n = std::min(count, FSize - FPosition);
+  const int64_t ss = FSource.SectorSize();
+  auto* out = static_cast<uint8_t*>(buffer);
+  if (!FInMemory && n >= kWindow) {
+    // A large read goes from the file straight to the caller.
+    FSource.CopyRange(FSectors, static_cast<uint64_t>(FPosition), static_cast<uint64_t>(FPosition + n), out,
+                      FWhat);
+    FPosition += n;
+    return n;
+  }
+  for (int64_t done = 0; done < n;) {
+    int64_t chunk;
+    const uint8_t* from;
+    if (FInMemory) {
+      const int64_t offset = FPosition % ss;
+      chunk = std::min(ss - offset, n - done);
+      from = FSource.InMemory(FSectors[static_cast<size_t>(FPosition / ss)]) + offset;
+    } else {
+      if (FPosition < FWindowBegin || FPosition >= FWindowEnd) Fill();
+      chunk = std::min(FWindowEnd - FPosition, n - done);
+      from = FWindow.get() + (FPosition - FWindowBegin);
+    }
+    std::memcpy(out + done, from, static_cast<size_t>(chunk));
+    done += chunk;
+    FPosition += chunk;
+  }
+  return n;
+}
+
+void TCompoundChainStream::Fill() {
+  if (!FWindow) FWindow = std::make_unique_for_overwrite<uint8_t[]>(kWindow);
+  const int64_t ss = FSource.SectorSize();
+  const int64_t begin = FPosition - FPosition % ss;
+  const int64_t end = std::min(FSize, begin + kWindow);
+  FWindowBegin = FWindowEnd = 0; // nothing held should the read fail
+  FSource.CopyRange(FSectors, static_cast<uint64_t>(begin), static_cast<uint64_t>(end), FWindow.get(), FWhat);
+  FWindowBegin = begin;
+  FWindowEnd = end;
+}
+
+int64_t TCompoundChainStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                       : origin == TSeekOrigin::soCurrent ? FPosition
+                                                          : FSize;
+  if (offset < 0 ? base + offset < 0 : offset > INT64_MAX - base) throw Exception("Stream seek out of range");
+  FPosition = base + offset;
+  return FPosition;
+}
+
+std::unique_ptr<TStream> TCompoundSource::OpenStream(uint32_t dirId, uint32_t start, uint64_t size) {
+  const std::vector<uint32_t>& sectors = StreamSectors(dirId, start, size);
+  const bool contiguous = std::adjacent_find(sectors.begin(), sectors.end(), [](uint32_t a, uint32_t b) {
+                            return b != a + 1;
+                          }) == sectors.end();
+  // The common case of a writer that lays each stream out in one piece: the
+  // file's own bytes are the stream.
+  if (!FFile && !sectors.empty() && contiguous)
+    return std::make_unique<TPointerMemoryStream>(InMemory(sectors[0]), static_cast<int64_t>(size));
+  return std::make_unique<TCompoundChainStream>(*this, sectors, size, "stream " + std::to_string(dirId));
 }
 
 // ---------------------------------------------------------------------------
@@ -508,6 +709,22 @@ const TBytes& TCompoundEntry::Data() const {
     }
   }
   return *FData;
+}
+
+std::unique_ptr<TStream> TCompoundEntry::OpenStream() const {
+  if (!IsStream()) throw Exception("Compound document element " + Quoted(FName) + " is not a stream");
+  // Bytes in memory already, and short streams (whose sectors are 64 bytes
+  // apiece in the mini stream), are read from Data().
+  if (FData || !FSource || !FLoadError.empty() || FSourceSize == 0 || FSource->InMiniStream(FSourceSize)) {
+    const TBytes& data = Data();
+    return std::make_unique<TPointerMemoryStream>(data.data(), static_cast<int64_t>(data.size()));
+  }
+  try {
+    return FSource->OpenStream(FSourceId, FSourceStart, FSourceSize);
+  } catch (const Exception& e) {
+    FLoadError = std::string(e.what()) + " (" + Quoted(FName) + ")";
+    throw Exception(FLoadError);
+  }
 }
 
 void TCompoundEntry::SetData(TBytes data) {
@@ -560,21 +777,58 @@ bool TCompoundEntry::DestroyElement(std::u16string_view name) {
   return false;
 }
 
-void TCompoundEntry::CopyTo(TCompoundEntry& dest) const {
+void TCompoundEntry::CopyTo(TCompoundEntry& dest, std::span<const std::u16string_view> skip) const {
   CheckStorage("copy elements");
   dest.CheckStorage("copy elements");
   if (&dest == this) return;
   dest.FCLSID = FCLSID;
   dest.FStateBits = FStateBits;
   for (const auto& child : FChildren) {
+    if (std::any_of(skip.begin(), skip.end(),
+                    [&](std::u16string_view name) { return CompareCompoundNames(child->FName, name) == 0; }))
+      continue;
     if (child->IsStream()) {
-      dest.AddChild(child->FName, TCompoundEntryType::cetStream).SetData(child->Data());
+      TCompoundEntry& copy = dest.AddChild(child->FName, TCompoundEntryType::cetStream);
+      try {
+        copy.SetData(child->Data());
+      } catch (const Exception& e) {
+        // The loss travels with the copy; whoever needs the bytes hears of it.
+        copy.FLoadError = e.what();
+      }
       continue;
     }
     TCompoundEntry* target = dest.Find(child->FName);
     if (!target || target->IsStream()) target = &dest.AddChild(child->FName, TCompoundEntryType::cetStorage);
     target->SetTimes(child->FCreationTime, child->FModifiedTime);
     child->CopyTo(*target);
+  }
+}
+
+std::vector<TCompoundLostStream> TCompoundEntry::RemoveUnreadable() {
+  CheckStorage("remove elements");
+  std::vector<TCompoundLostStream> lost;
+  RemoveUnreadable(u"", 0, lost);
+  return lost;
+}
+
+void TCompoundEntry::RemoveUnreadable(const std::u16string& path, int depth,
+                                      std::vector<TCompoundLostStream>& lost) {
+  if (depth > kMaxStorageDepth) throw Exception("Compound document storages are nested too deeply");
+  for (size_t i = 0; i < FChildren.size();) {
+    TCompoundEntry& child = *FChildren[i];
+    const std::u16string childPath = path.empty() ? child.FName : path + u"/" + child.FName;
+    if (child.IsStorage()) {
+      child.RemoveUnreadable(childPath, depth + 1, lost);
+      ++i;
+      continue;
+    }
+    try {
+      (void)child.Data();
+      ++i;
+    } catch (const Exception& e) {
+      lost.push_back({childPath, e.what()});
+      FChildren.erase(FChildren.begin() + static_cast<ptrdiff_t>(i));
+    }
   }
 }
 
@@ -596,25 +850,36 @@ bool TCompoundFile::IsCompoundFile(const std::filesystem::path& file) {
   return IsCompoundDocument(head);
 }
 
-std::unique_ptr<TCompoundFile> TCompoundFile::Open(TBytes bytes) {
+std::unique_ptr<TCompoundFile> TCompoundFile::Build(std::unique_ptr<TCompoundSource> source) {
   auto doc = std::make_unique<TCompoundFile>();
-  doc->FSource = std::make_unique<TCompoundSource>(std::move(bytes));
+  doc->FSource = std::move(source);
   doc->FMajorVersion = doc->FSource->MajorVersion();
   doc->FSource->BuildTree(*doc->FRoot);
   return doc;
 }
 
-std::unique_ptr<TCompoundFile> TCompoundFile::OpenFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) throw Exception("Cannot open file \"" + file.string() + "\"");
-  const std::streamoff size = in.tellg();
+std::unique_ptr<TCompoundFile> TCompoundFile::Open(TBytes bytes) {
+  const std::span<const uint8_t> view(bytes);
+  return Build(std::make_unique<TCompoundSource>(view, nullptr, std::move(bytes)));
+}
+
+std::unique_ptr<TCompoundFile> TCompoundFile::Open(std::unique_ptr<uint8_t[]> bytes, size_t size) {
+  const std::span<const uint8_t> view(bytes.get(), size);
+  return Build(std::make_unique<TCompoundSource>(view, std::move(bytes), TBytes()));
+}
+
+std::unique_ptr<TCompoundFile> TCompoundFile::OpenView(std::span<const uint8_t> bytes) {
+  return Build(std::make_unique<TCompoundSource>(bytes, nullptr, TBytes()));
+}
+
+std::unique_ptr<TCompoundFile> TCompoundFile::OpenFile(std::unique_ptr<TReadFile> file) {
   // Streams are addressed with 32-bit offsets by the workbook code.
-  if (size < 0 || size > 0x7FFFFFFF) throw Exception("The file \"" + file.string() + "\" is too large");
-  TBytes bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-    throw Exception("Cannot read file \"" + file.string() + "\"");
-  return Open(std::move(bytes));
+  if (file->Size() > 0x7FFFFFFF) throw Exception("The file \"" + file->Path().string() + "\" is too large");
+  return Build(std::make_unique<TCompoundSource>(std::move(file)));
+}
+
+std::unique_ptr<TCompoundFile> TCompoundFile::OpenFile(const std::filesystem::path& file) {
+  return OpenFile(std::make_unique<TReadFile>(file));
 }
 
 // ---------------------------------------------------------------------------
@@ -632,7 +897,9 @@ public:
     FEntries.push_back({&root});
     FEntries[0].Child = AddTree(root);
   }
-  TBytes Write();
+  // Hands the file to `sink`: the structures and short streams as one piece,
+  // then each regular stream from its own bytes, padded to whole sectors.
+  void Write(const TCompoundSink& sink);
 
 private:
   struct TOutEntry {
@@ -699,7 +966,7 @@ void TCompoundWriter::WriteEntry(std::span<uint8_t> out, const TOutEntry& e) con
   Put64(out, 0x78, e.Size);
 }
 
-TBytes TCompoundWriter::Write() {
+void TCompoundWriter::Write(const TCompoundSink& sink) {
   constexpr uint32_t ss = kWriteSectorSize;
   constexpr uint32_t perSector = ss / 4;
   auto sectorsFor = [](uint64_t bytes, uint64_t unit) { return (bytes + unit - 1) / unit; };
@@ -768,7 +1035,10 @@ TBytes TCompoundWriter::Write() {
   FEntries[0].Start = miniSectors > 0 ? miniStreamStart : kEndOfChain;
   FEntries[0].Size = miniSectors * kMiniSectorSize;
 
-  TBytes out(static_cast<size_t>(kHeaderSize + total * ss), 0);
+  // Everything before the first regular stream is built here; the regular
+  // streams follow from their own bytes.
+  const uint64_t headSectors = uint64_t{miniStreamStart} + miniStreamSectors;
+  TBytes out(static_cast<size_t>(kHeaderSize + headSectors * ss), 0);
   const std::span<uint8_t> all(out);
   const auto sector = [&](uint64_t s) { return all.subspan(static_cast<size_t>(kHeaderSize + s * ss), ss); };
 
@@ -819,28 +1089,44 @@ TBytes TCompoundWriter::Write() {
 
   for (size_t i = 0; i < FEntries.size(); ++i) {
     const TOutEntry& e = FEntries[i];
-    if (!data[i] || e.Size == 0) continue;
-    const size_t offset = e.Size < kMiniStreamCutoff
-                              ? static_cast<size_t>(kHeaderSize + uint64_t{miniStreamStart} * ss +
-                                                    uint64_t{e.Start} * kMiniSectorSize)
-                              : static_cast<size_t>(kHeaderSize + uint64_t{e.Start} * ss);
+    if (!data[i] || e.Size == 0 || e.Size >= kMiniStreamCutoff) continue;
+    const size_t offset = static_cast<size_t>(kHeaderSize + uint64_t{miniStreamStart} * ss +
+                                              uint64_t{e.Start} * kMiniSectorSize);
     std::copy(data[i]->begin(), data[i]->end(), out.begin() + static_cast<ptrdiff_t>(offset));
   }
-  return out;
+  sink(out);
+  // The regular streams were given their sectors in this order, back to back.
+  static constexpr std::array<uint8_t, ss> kZeros{};
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    const TOutEntry& e = FEntries[i];
+    if (!data[i] || e.Size < kMiniStreamCutoff) continue;
+    sink(*data[i]);
+    if (const size_t tail = static_cast<size_t>(e.Size % ss)) sink(std::span(kZeros).first(ss - tail));
+  }
 }
 
 std::string ErrnoText() { return std::generic_category().message(errno); }
 
 } // namespace
 
-TBytes TCompoundFile::SaveToBytes() const { return TCompoundWriter(*FRoot).Write(); }
+TBytes TCompoundFile::SaveToBytes() const {
+  TBytes bytes;
+  SaveTo([&](std::span<const uint8_t> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); });
+  return bytes;
+}
+
+void TCompoundFile::SaveTo(const TCompoundSink& sink) const { TCompoundWriter(*FRoot).Write(sink); }
 
 void TCompoundFile::SaveToFile(const std::filesystem::path& file) const {
-  const TBytes bytes = SaveToBytes();
-  WriteFileAtomically(file, bytes);
+  WriteFileAtomically(file, [this](const TCompoundSink& sink) { SaveTo(sink); });
 }
 
 void WriteFileAtomically(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
+  WriteFileAtomically(file, [bytes](const TCompoundSink& sink) { sink(bytes); });
+}
+
+void WriteFileAtomically(const std::filesystem::path& file,
+                         const std::function<void(const TCompoundSink&)>& produce) {
   const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   const std::string target = file.string();
   std::random_device seed;
@@ -862,12 +1148,22 @@ void WriteFileAtomically(const std::filesystem::path& file, std::span<const uint
   // A replaced file keeps its permissions.
   struct stat old {};
   if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(ErrnoText());
-    done += static_cast<size_t>(n);
+  const TCompoundSink sink = [&](std::span<const uint8_t> piece) {
+    size_t done = 0;
+    while (done < piece.size()) {
+      const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      // Cleaned up below, with any failure of the producer.
+      if (n <= 0) throw Exception("Cannot write file \"" + target + "\": " + ErrnoText());
+      done += static_cast<size_t>(n);
+    }
+  };
+  try {
+    produce(sink);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
   }
   if (::fsync(fd) != 0) fail(ErrnoText());
   const int closed = ::close(fd);

@@ -8,6 +8,7 @@
 #include "workbook/XLSTypes.h"
 #include "xls/BIFFUtils.h"
 #include "xls/ByteCursor.h"
+#include "xls/CodePage.h"
 
 #include <algorithm>
 #include <array>
@@ -107,6 +108,97 @@ std::u16string ReadText(TByteCursor& ACursor, std::span<const uint8_t> AData, in
 
 } // namespace
 
+namespace {
+
+// A name read from a NAME record, added to the model: a built-in code the
+// model has no kind for (Auto_Open, Recorder, ...) is kept as the name
+// "_xlnm." + its text with the code in Unused97, so the writer puts it back.
+TXwDefinedName* AddReadName(TXwDefinedNames& ANames, uint16_t AOptions, const std::u16string& AName,
+                            int32_t ASheet, const std::u16string (&ATexts)[4]) {
+  TXwDefinedName* n = nullptr;
+  if (AOptions & NAME_BUILTIN) {
+    if (AName.empty()) throw Exception("Built-in name without its code");
+    const uint16_t code = AName[0];
+    if (code > 0xFF) throw Exception("Invalid built-in name code");
+    const TXwBuiltInName kind = BuiltInKind(code);
+    if (kind != TXwBuiltInName::bnNone) {
+      n = ANames.Add(kind, ASheet);
+    } else {
+      const std::u16string_view text = code <= BUILTIN_NAME_LAST ? BuiltInNameText(static_cast<uint8_t>(code))
+                                                                 : std::u16string_view(u"Unknown");
+      n = ANames.Add(std::u16string(BUILTIN_NAME_PREFIX) + std::u16string(text), ASheet);
+      n->Unused97 = static_cast<uint8_t>(code);
+    }
+  } else {
+    n = ANames.Add(AName, ASheet);
+    n->CustomMenu = ATexts[0];
+    n->Description = ATexts[1];
+    n->Help = ATexts[2];
+    n->StatusBar = ATexts[3];
+  }
+  n->Hidden = AOptions & NAME_HIDDEN;
+  n->Function = AOptions & NAME_FUNCTION;
+  n->VbProcedure = AOptions & NAME_VBPROCEDURE;
+  n->FunctionGroupId = (AOptions & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
+  return n;
+}
+
+// The component's own form of a cell or area token ("PTGS_COMPONENT_FORM" of
+// component/FormulaHandler.h): 0x01, then 0x3A (sheet u16, row u32, column
+// u16) or 0x3B (sheet u16, first and last row u32, first and last column
+// u16); row bit 31 and column bit 15 flag an absolute coordinate.
+constexpr uint8_t PTGS_OWN_FORM = 0x01;
+constexpr uint32_t OWN_ABS_ROW = 0x80000000u;
+constexpr uint16_t OWN_ABS_COL = 0x8000;
+
+// An Excel 5 row word: the row in bits 0-13, bit 14 a relative column, bit 15
+// a relative row.
+void PutOwnCorner(TBytes& AOut, uint16_t ARowWord, uint8_t ACol, bool ARowPart) {
+  if (ARowPart) {
+    const uint32_t row = (ARowWord & 0x3FFFu) | ((ARowWord & 0x8000) ? 0u : OWN_ABS_ROW);
+    for (int i = 0; i < 4; ++i)
+      AOut.push_back(static_cast<uint8_t>(row >> (8 * i)));
+  } else {
+    const uint16_t col = static_cast<uint16_t>(ACol | ((ARowWord & 0x4000) ? 0 : OWN_ABS_COL));
+    AOut.push_back(static_cast<uint8_t>(col));
+    AOut.push_back(static_cast<uint8_t>(col >> 8));
+  }
+}
+
+// The definition of an Excel 5 name when it is one 3-D cell or area on one
+// sheet of this workbook (the tokens of the other names are Excel 5 tokens,
+// which the model does not keep): ptgRef3d is ixals (negative: this
+// workbook), 8 reserved bytes, itabFirst, itabLast, rw, col; ptgArea3d the
+// same with rwFirst, rwLast, colFirst, colLast. Empty otherwise.
+TBytes Excel5Reference(std::span<const uint8_t> AFormula,
+                       const std::function<int32_t(int32_t)>& ASheetOfTab) {
+  if (AFormula.empty()) return {};
+  const uint8_t id = PtgToRefClass(AFormula[0]);
+  const bool area = id == PTG_AREA3D && AFormula.size() == 21;
+  if (!area && !(id == PTG_REF3D && AFormula.size() == 18)) return {};
+  const auto ixals = static_cast<int16_t>(GetWord(AFormula, 1));
+  const uint16_t first = GetWord(AFormula, 11), last = GetWord(AFormula, 13);
+  if (ixals >= 0 || first != last) return {};
+  const int32_t sheet = ASheetOfTab ? ASheetOfTab(first) : first;
+  if (sheet < 0 || sheet > 0xFFFE) return {};
+  TBytes out{PTGS_OWN_FORM, area ? PTG_AREA3D : PTG_REF3D, static_cast<uint8_t>(sheet),
+             static_cast<uint8_t>(sheet >> 8)};
+  if (area) {
+    const uint16_t row1 = GetWord(AFormula, 15), row2 = GetWord(AFormula, 17);
+    PutOwnCorner(out, row1, 0, true);
+    PutOwnCorner(out, row2, 0, true);
+    PutOwnCorner(out, row1, AFormula[19], false);
+    PutOwnCorner(out, row2, AFormula[20], false);
+  } else {
+    const uint16_t row = GetWord(AFormula, 15);
+    PutOwnCorner(out, row, 0, true);
+    PutOwnCorner(out, row, AFormula[17], false);
+  }
+  return out;
+}
+
+} // namespace
+
 TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
   TByteCursor c(P);
   const uint16_t options = c.Word();
@@ -126,33 +218,38 @@ TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
   for (size_t i = 0; i < 4; ++i)
     if (textLengths[i] > 0) texts[i] = ReadText(c, P, textLengths[i]);
 
-  TXwDefinedName* n = nullptr;
-  if (options & NAME_BUILTIN) {
-    if (name.empty()) throw Exception("Built-in name without its code");
-    const uint16_t code = name[0];
-    if (code > 0xFF) throw Exception("Invalid built-in name code");
-    const TXwBuiltInName kind = BuiltInKind(code);
-    if (kind != TXwBuiltInName::bnNone) {
-      n = ANames.Add(kind, sheet);
-    } else {
-      const std::u16string_view text = code <= BUILTIN_NAME_LAST ? BuiltInNameText(static_cast<uint8_t>(code))
-                                                                 : std::u16string_view(u"Unknown");
-      n = ANames.Add(std::u16string(BUILTIN_NAME_PREFIX) + std::u16string(text), sheet);
-      n->Unused97 = static_cast<uint8_t>(code);
-    }
-  } else {
-    n = ANames.Add(name, sheet);
-    n->CustomMenu = texts[0];
-    n->Description = texts[1];
-    n->Help = texts[2];
-    n->StatusBar = texts[3];
-  }
-  n->Hidden = options & NAME_HIDDEN;
-  n->Function = options & NAME_FUNCTION;
-  n->VbProcedure = options & NAME_VBPROCEDURE;
-  n->FunctionGroupId = (options & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
+  TXwDefinedName* n = AddReadName(ANames, options, name, sheet, texts);
   n->Ptgs.assign(1, PTGS_COMPILED);
   n->Ptgs.insert(n->Ptgs.end(), formula.begin(), formula.end());
+  return n;
+}
+
+TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, uint16_t ACodePage,
+                          const std::function<int32_t(int32_t)>& ASheetOfTab, bool& ADefinitionRead) {
+  TByteCursor c(P);
+  const uint16_t options = c.Word();
+  c.Skip(1); // keyboard shortcut
+  const uint8_t cch = c.Byte();
+  const uint16_t cce = c.Word();
+  c.Skip(2); // ixals
+  const int32_t sheet = static_cast<int32_t>(c.Word()) - 1;
+  uint8_t textLengths[4];
+  for (uint8_t& len : textLengths)
+    len = c.Byte();
+  const auto nameBytes = c.Bytes(cch);
+  // A built-in name's one byte is its code, not a character of a code page.
+  const std::u16string name = (options & NAME_BUILTIN) ? std::u16string(nameBytes.begin(), nameBytes.end())
+                                                       : CodePageToUtf16(nameBytes, ACodePage);
+  const auto formula = c.Bytes(cce);
+  std::u16string texts[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (textLengths[i] > 0) texts[i] = CodePageToUtf16(c.Bytes(textLengths[i]), ACodePage);
+
+  TBytes ptgs = Excel5Reference(formula, ASheetOfTab);
+  ADefinitionRead = !ptgs.empty() || cce == 0;
+  TXwDefinedName* n = AddReadName(ANames, options, name, sheet, texts);
+  // Without a reference of its own form the definition is left empty.
+  n->Ptgs = ptgs.empty() ? TBytes(1, PTGS_COMPILED) : std::move(ptgs);
   return n;
 }
 

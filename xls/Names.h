@@ -46,6 +46,15 @@ int32_t BuiltInNameCode(std::u16string_view AText);
 // shorter than its counts say.
 TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P);
 
+// A NAME record of an Excel 5 file: the same fields, the name and its texts
+// as byte strings in ACodePage, the formula in Excel 5 tokens. A formula that
+// is one 3-D cell or area on one sheet of this workbook becomes the
+// component's own form of that reference (its sheet through ASheetOfTab, from
+// the token's sheet index among the BOUNDSHEET records); any other leaves the
+// definition empty and ADefinitionRead false, so the name is still there.
+TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, uint16_t ACodePage,
+                          const std::function<int32_t(int32_t)>& ASheetOfTab, bool& ADefinitionRead);
+
 // ---- BIFF-side defined names -----------------------------------------------
 
 class TInternalNames;

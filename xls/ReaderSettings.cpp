@@ -33,6 +33,10 @@ void Fail(const char* AFormat, ...) {
   throw Exception(std::string(buf));
 }
 
+void Warn(const TReaderSettingsContext& ACtx, const std::string& AWhat) {
+  if (ACtx.Warn) ACtx.Warn(AWhat);
+}
+
 TXwDataStyleSheet& StyleSheetOf(const TReaderSettingsContext& ACtx) {
   if (!ACtx.StyleSheet) throw Exception("Formatting record read without a style sheet");
   return *ACtx.StyleSheet;
@@ -121,7 +125,7 @@ void ReadFONT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   AddFontFiller(ACtx, styles.Fonts());
 }
 
-// The BIFF3/4 FONT of a flat file: height, option byte, colour and a byte
+// The FONT of Excel 3 and 4 files: height, option byte, colour and a byte
 // string name.
 void ReadFONT4(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   TXwDataStyleSheet& styles = StyleSheetOf(ACtx);
@@ -172,12 +176,31 @@ void ReadFORMAT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   }
   const uint16_t id = GetWord(ABody, 0);
   std::u16string text;
+  // A format text one byte short (some writers count one character more
+  // than they write) is read as far as it goes: its whole characters.
+  const auto cut = [&](size_t ANeeded, size_t AHave) {
+    if (AHave + 1 < ANeeded) RecordTooShort(ANeeded, 0, AHave);
+    Warn(ACtx, "the FORMAT record of format " + std::to_string(id) +
+                   " is one byte short; its text is read as far as it goes");
+  };
   if (IsBIFF8(ACtx)) {
-    text = ReadStringWithOption(ABody.subspan(4 <= ABody.size() ? 4 : ABody.size()), GetWord(ABody, 2));
+    const uint16_t cch = GetWord(ABody, 2);
+    const bool wide = ABody.size() > 4 && (ABody[4] & 0x01) != 0;
+    const size_t needed = cch == 0 ? 4 : 5 + size_t{cch} * (wide ? 2 : 1);
+    size_t have = cch;
+    if (ABody.size() < needed) {
+      cut(needed, ABody.size());
+      have = ABody.size() > 5 ? (ABody.size() - 5) / (wide ? 2 : 1) : 0;
+    }
+    text = ReadStringWithOption(ABody.subspan(std::min<size_t>(4, ABody.size())), static_cast<int32_t>(have));
   } else {
     const uint8_t cch = Byte(ABody, 2);
-    CheckRange(ABody, 3, cch);
-    text = CodePageToUtf16(ABody.subspan(3, cch), ACtx.CodePage);
+    size_t have = cch;
+    if (ABody.size() < 3 + size_t{cch}) {
+      cut(3 + size_t{cch}, ABody.size());
+      have = ABody.size() - 3;
+    }
+    text = CodePageToUtf16(ABody.subspan(3, have), ACtx.CodePage);
   }
   styles.NumFmts().Add(text, id);
 }
@@ -185,11 +208,15 @@ void ReadFORMAT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
 // The number format an XF names. Ids below 164 that no FORMAT record defined
 // are built-in formats (some, such as the locale formats 50 to 81, lie past
 // the model's built-in list): they get an empty slot that stands for the
-// built-in format of that id. A custom id the file never defined is an error.
-TXwNumberFormat* XFNumberFormat(TXwNumberFormats& AFormats, uint16_t AId) {
-  if (AId < AFormats.Count()) return AFormats.Items(AId);
+// built-in format of that id. A custom id the file never defined (some
+// writers leave 65535) shows its cells as General, as other readers do.
+TXwNumberFormat* XFNumberFormat(const TReaderSettingsContext& ACtx, TXwNumberFormats& AFormats,
+                                uint16_t AId) {
+  if (AId < AFormats.Count() && AFormats.Items(AId)) return AFormats.Items(AId);
   if (AId < TXwNumberFormats::KFirstCustomId) return AFormats.Add(u"", AId);
-  Fail("XF refers to number format %u, which the file does not define", unsigned(AId));
+  Warn(ACtx, "a cell format names the number format " + std::to_string(AId) +
+                 ", which the file does not define; General is used");
+  return AFormats.DefaultNumFmt();
 }
 
 // The file side's ownership of every format read: one use, and the first
@@ -208,7 +235,7 @@ TXwColor Indexed(const TXwDataStyleSheet& AStyles, uint32_t AIndex) {
 }
 
 // [MS-XLS] 2.4.353 XF, BIFF8 (20 bytes).
-void ReadXF8(TXwDataStyleSheet& AStyles, std::span<const uint8_t> ABody) {
+void ReadXF8(const TReaderSettingsContext& ACtx, TXwDataStyleSheet& AStyles, std::span<const uint8_t> ABody) {
   CheckRange(ABody, 0, 20);
   const uint16_t ifnt = GetWord(ABody, 0);
   const uint16_t ifmt = GetWord(ABody, 2);
@@ -228,7 +255,7 @@ void ReadXF8(TXwDataStyleSheet& AStyles, std::span<const uint8_t> ABody) {
   if (typeProt & 0x0002) protection.include(TXwCellProtection::cpHidden);
   xf->SetProtection(protection);
   xf->SetFont(FileFont(AStyles, ifnt));
-  xf->SetNumFmt(XFNumberFormat(AStyles.NumFmts(), ifmt));
+  xf->SetNumFmt(XFNumberFormat(ACtx, AStyles.NumFmts(), ifmt));
 
   TXwCellAlignment& a = xf->Alignment();
   a.SetHorizAlignment(static_cast<TXwHorizAlignment>(align & 0x07));
@@ -325,7 +352,7 @@ void ReadXF34(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
 void ReadXF(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   TXwDataStyleSheet& styles = StyleSheetOf(ACtx);
   if (IsBIFF8(ACtx))
-    ReadXF8(styles, ABody);
+    ReadXF8(ACtx, styles, ABody);
   else
     ReadXF5(styles);
 }
@@ -585,7 +612,9 @@ void ReadCOLINFO(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::sp
   col.Min = first;
   // Some writers end the last run at column 256, one past the sheet.
   col.Max = std::min<int32_t>(last, BIFF8_MAXCOLS - 1);
-  col.Width = width / 255.0;
+  // [MS-XLS] coldx is in 1/256 of a character, as the column interface's
+  // widths are: a width read, set through it and written back stays the same.
+  col.Width = width / 256.0;
   col.OutlineLevel = (options >> 8) & 0x07;
   TXwColumnOptions flags;
   if (options & 0x0001) flags.include(TXwColumnOption::xcoHidden);
@@ -608,9 +637,17 @@ void ReadWSBOOL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
 // [MS-XLS] FEATHDR of the sheet-protection feature (isf 2): the
 // EnhancedProtection flags say which actions stay ALLOWED on the protected
 // sheet; the model keeps which are locked. Other features are not read.
-bool ReadFEATHDR(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+// A record one byte short (the last flag byte missing, as some writers leave
+// it) keeps the options of the flags it holds.
+bool ReadFEATHDR(const TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet,
+                 std::span<const uint8_t> ABody) {
   if (GetWord(ABody, 12) != 2) return false;
-  const uint8_t low = Byte(ABody, 19), high = Byte(ABody, 20);
+  const uint8_t low = Byte(ABody, 19);
+  const bool cut = ABody.size() == 20;
+  if (cut)
+    Warn(ACtx, "the sheet protection's FEATHDR record is one byte short; the options of its last flag byte "
+               "are passed over");
+  const uint8_t high = cut ? 0 : Byte(ABody, 20);
   TXwSheetProtection& p = ASheet.SheetProtection();
   auto locked = [](uint8_t AFlags, uint8_t ABit) { return (AFlags & ABit) == 0; };
   p.Objects = locked(low, 0x01);
@@ -621,6 +658,7 @@ bool ReadFEATHDR(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   p.InsertColumns = locked(low, 0x20);
   p.InsertRows = locked(low, 0x40);
   p.InsertHyperlinks = locked(low, 0x80);
+  if (cut) return true;
   p.DeleteColumns = locked(high, 0x01);
   p.DeleteRows = locked(high, 0x02);
   p.SelectLockedCells = locked(high, 0x04);
@@ -925,6 +963,10 @@ bool ReadSheetValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const u
   case BIFFID_DEFAULTROWHEIGHT:
     ASheet.SheetFormatPr().DefaultRowHeight = GetWord(ABody, 2);
     return true;
+  case BIFFID_PROTECT:
+    // A sheet protected without a password is protected all the same.
+    ASheet.SheetProtection().Sheet = WordIsOne(ABody);
+    return true;
   case BIFFID_PASSWORD:
     ASheet.SheetProtection().Password = GetWord(ABody, 0);
     return true;
@@ -1105,7 +1147,8 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     ReadFONT(ACtx, body);
     break;
   case BIFFID_FONT_2:
-    if (ACtx.FlatBIFF4)
+    // Excel 3 and 4 files have their own FONT layout, flat or not.
+    if (ACtx.FlatBIFF4 || ACtx.Version <= TExcelVersion::xvExcel40)
       ReadFONT4(ACtx, body);
     else
       ReadFONT(ACtx, body);
@@ -1155,7 +1198,7 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     ReadWINDOW2(ACtx, ACtx.Sheet, ABody);
     break;
   case BIFFID_FEATHDR:
-    return ACtx.Sheet && ReadFEATHDR(*ACtx.Sheet, body) ? TSettingsRead::srRead : TSettingsRead::srKeep;
+    return ACtx.Sheet && ReadFEATHDR(ACtx, *ACtx.Sheet, body) ? TSettingsRead::srRead : TSettingsRead::srKeep;
   case BIFFID_NOTE:
     ReadNOTE(ACtx, body);
     break;

@@ -112,6 +112,9 @@ struct TReaderSettingsContext {
   int32_t BoundsheetIndex = -1;
   // Reports FILEPASS errors; without one they are raised directly.
   TXLSErrorManager* Errors = nullptr;
+  // Reports a defect a handler passes over (a field cut short, an index to
+  // nothing), with the place of the record; unset: nothing is reported.
+  std::function<void(const std::string& AWhat)> Warn;
   // Reads the next record whole when its id is ARecId, returning true; leaves
   // the stream where it is and returns false otherwise. HLINK uses it for the
   // HLINKTOOLTIP that may follow. Unset: nothing is ever read ahead.

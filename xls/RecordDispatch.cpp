@@ -51,7 +51,7 @@ constexpr auto KTable = std::to_array<TRecordDispatchRow>({
     Marked(BIFFID_FOOTER, INTERNAL_HEADER, "FOOTER", G::rgBIFF5, G::rgBIFF8),
     Kept(BIFFID_EXTERNCOUNT, "EXTERNCOUNT"),
     Marked(BIFFID_EXTERNSHEET, INTERNAL_NAMES, "EXTERNSHEET", G::rgBIFF8, G::rgBIFF8, F::rfKept),
-    Dropped(BIFFID_NAME, "NAME", G::rgBIFF8),
+    Dropped(BIFFID_NAME, "NAME", G::rgBIFF5),
     Default(BIFFID_WINDOWPROTECT, "WINDOWPROTECT", G::rgBIFF5, G::rgBIFF5),
     Marked(BIFFID_VERTICALPAGEBREAKS, INTERNAL_PAGEBREAKES, "VERTICALPAGEBREAKS"),
     Marked(BIFFID_HORIZONTALPAGEBREAKS, INTERNAL_PAGEBREAKES, "HORIZONTALPAGEBREAKS"),
@@ -134,6 +134,7 @@ constexpr auto KTable = std::to_array<TRecordDispatchRow>({
     Dropped(BIFFID_NUMBER, "NUMBER"),
     Dropped(BIFFID_LABEL, "LABEL"),
     Dropped(BIFFID_BOOLERR, "BOOLERR"),
+    Dropped(BIFFID_FORMULA_3, "FORMULA"), // read as FORMULA
     Dropped(BIFFID_ROW, "ROW"),
     Dropped(BIFFID_INDEX, "INDEX"), // in flat files it switches to the sheet's storage
     Dropped(BIFFID_NAME_2, "NAME", G::rgBIFF8),
@@ -144,6 +145,7 @@ constexpr auto KTable = std::to_array<TRecordDispatchRow>({
     Kept(BIFFID_XF_3, "XF", G::rgAll),
     Dropped(BIFFID_RK, "RK"),
     Dropped(BIFFID_STYLE, "STYLE"),
+    Dropped(BIFFID_FORMULA_4, "FORMULA"), // read as FORMULA
     Dropped(BIFFID_FORMAT, "FORMAT"),
     Kept(BIFFID_XF_4, "XF", G::rgAll),
     Kept(BIFFID_SHEETEXT, "SHEETEXT", G::rgAll),

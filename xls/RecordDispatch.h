@@ -64,9 +64,8 @@ struct TRecordDisposition {
 // The whole table, sorted by id.
 std::span<const TRecordDispatchRow> RecordDispatchTable();
 
-// The disposition of a record in the given context. Any id from 0x0009 with
-// low byte 0x09 is a BOF and left to its handler; ids the table does not list
-// are kept.
+// The disposition of a record in the given context. The four BOF ids are
+// left to their handler; ids the table does not list are kept.
 TRecordDisposition RecordDisposition(uint16_t ARecId, const TRecordDispatchContext& AContext);
 
 // Puts a record into AStorage as ADisposition says, after its handler ran:

@@ -1,5 +1,6 @@
 #include "xls/XLSReader.h"
 
+#include "workbook/ErrorManager.h"
 #include "workbook/References.h"
 #include "workbook/Types.h"
 #include "xls/BIFFUtils.h"
@@ -72,6 +73,8 @@ bool IsCellTableRecord(uint16_t ARecId) {
   case BIFFID_BOOLERR:
   case BIFFID_ROW:
   case BIFFID_FORMULA:
+  case BIFFID_FORMULA_3:
+  case BIFFID_FORMULA_4:
   case BIFFID_DBCELL:
     return true;
   default:
@@ -85,6 +88,7 @@ TXLSReader::TXLSReader(TXLSReaderTarget& ATarget)
 TXLSReader::~TXLSReader() = default;
 
 void TXLSReader::Reset() {
+  FWarned.clear();
   FBoundsheets.clear();
   FEntrySheet.clear();
   FBoundsheetIndex = -1;
@@ -133,38 +137,66 @@ void TXLSReader::LoadFromStream(TStream* AStream, const std::u16string& AFilenam
     }
   } closer{*this};
 
-  FStream->SetExtraObjects(FTarget.ExtraObjects());
-  FStream->SetSourceStream(AStream);
-  FVersion = FStream->OpenStorageRead(AFilename);
-  FTarget.BeginRead(FVersion);
-  FBuf.assign(MaxBuffSize(FVersion), 0);
-  FCurrRecs = &FTarget.GlobalsRecords();
-  if (FTarget.HasProgress()) FTarget.Progress(0);
-
-  // Whatever the container, the records must start with a BOF; anything else
-  // is not a workbook, not an empty one.
-  FStream->Seek(0, 0);
+  // Opening is not a record: its failures pass as they are, but only as our
+  // Exception, whatever the bytes.
   TBIFFHeader first;
-  if (FStream->ReadHeader(first) < 4 || !IsBOFId(first.RecID))
-    throw Exception("The file is not an Excel workbook");
-  FStream->Seek(0, 0);
-  if (first.RecID == 0x0409) {
-    ReadFlatBIFF4();
-    return;
+  try {
+    FStream->SetExtraObjects(FTarget.ExtraObjects());
+    FStream->SetSourceStream(AStream);
+    FVersion = FStream->OpenStorageRead(AFilename);
+    FTarget.BeginRead(FVersion);
+    FBuf.assign(MaxBuffSize(FVersion), 0);
+    FCurrRecs = &FTarget.GlobalsRecords();
+    if (FTarget.HasProgress()) FTarget.Progress(0);
+
+    // Whatever the container, the records must start with a BOF; anything
+    // else is not a workbook, not an empty one.
+    FStream->Seek(0, 0);
+    if (FStream->ReadHeader(first) < 4 || !IsBOFId(first.RecID))
+      throw Exception("The file is not an Excel workbook");
+    FStream->Seek(0, 0);
+  } catch (...) {
+    RaiseAsException();
   }
   try {
-    Loop();
-  } catch (const std::exception& e) {
-    Wrap(e);
+    if (first.RecID == BIFFID_BOF_4)
+      ReadFlatBIFF4();
+    else
+      Loop();
+  } catch (...) {
+    Wrap();
   }
 }
 
-void TXLSReader::Wrap(const std::exception& AError) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "Error on reading record # %d, %.4X Offs: %.8X",
-                static_cast<int>(FRecordCount), static_cast<unsigned>(FHeader.RecID),
-                static_cast<unsigned>(FStream->Pos()));
-  throw Exception(std::string(buf) + "\r" + AError.what());
+std::u16string TXLSReader::SubstreamName() const {
+  if (FFlatBIFF4 || (FCurrSheet >= 0 && FBoundsheets.empty())) return u"Sheet1";
+  if (FBoundsheetIndex >= 0 && static_cast<size_t>(FBoundsheetIndex) < FBoundsheets.size())
+    return FBoundsheets[static_cast<size_t>(FBoundsheetIndex)].Name;
+  return {};
+}
+
+// Where the read is: the record (its number, id and the stream position)
+// and the substream, so that a damaged file can be told from one whose
+// content is not supported.
+std::string TXLSReader::Place() const {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "record # %d, %.4X Offs: %.8X", static_cast<int>(FRecordCount),
+                static_cast<unsigned>(FHeader.RecID), static_cast<unsigned>(FStream->Pos()));
+  std::string place(buf);
+  if (FCurrSheet >= 0)
+    place += ", sheet \"" + Utf16ToUtf8(SubstreamName()) + "\"";
+  else if (FInSubstream)
+    place += ", workbook globals";
+  return place;
+}
+
+void TXLSReader::Wrap() { RaiseAsException("Error on reading " + Place() + "\r"); }
+
+void TXLSReader::Warn(const std::string& AWhat) {
+  // A defect repeated through a file (an empty DIMENSIONS in every sheet) is
+  // reported where it is first met, once.
+  if (!FWarned.insert(AWhat).second) return;
+  FTarget.Warning(XLSERR_READ_DEFECT, Utf8ToUtf16(AWhat + " (" + Place() + ")"));
 }
 
 void TXLSReader::ReadBody() {
@@ -239,7 +271,7 @@ void TXLSReader::Dispatch() {
   // The cell table makes up most of a file: its records, which the table
   // drops in every version once they are read, are read without a look-up.
   if (IsCellTableRecord(id)) {
-    if (id == BIFFID_FORMULA)
+    if (id == BIFFID_FORMULA || id == BIFFID_FORMULA_3 || id == BIFFID_FORMULA_4)
       ReadFORMULA();
     else if (id != BIFFID_DBCELL)
       ReadCell();
@@ -364,7 +396,7 @@ void TXLSReader::BeginGlobals() {
 }
 
 void TXLSReader::BeginSheetSubstream(uint16_t AType) {
-  if (AType != BOF_WORKSHEET) throw Exception("Invalid sheet type in file");
+  if (AType == BOF_VBMODULE) throw Exception("Invalid sheet type in file");
   const bool flat = FVersion <= TExcelVersion::xvExcel40;
   if (flat && FBoundsheets.empty()) {
     // A flat file is one sheet.
@@ -387,6 +419,14 @@ void TXLSReader::BeginSheetSubstream(uint16_t AType) {
   }
   FBIFFVer = FHeader.Length >= 16 ? GetLongWord(Body(), 12) : 0;
   FInSubstream = true;
+  if (AType == BOF_MACROSHEET) {
+    // An Excel 4 macro sheet holds macros, not data, and this reader has no
+    // unit for them: the sheet stays, empty, and the rest of the workbook is
+    // read. Its records are passed over through its EOF.
+    Warn("an Excel 4 macro sheet is read without its macros");
+    SkipSubstream(false);
+    ReadEOF();
+  }
 }
 
 // The substream whose BOF was just read, through its EOF (nested ones
@@ -516,7 +556,15 @@ void TXLSReader::ReadCell() {
     const TLabelForm form = FFlatBIFF4 || FVersion <= TExcelVersion::xvExcel40 ? TLabelForm::lfBIFF4
                             : IsBIFF8()                                        ? TLabelForm::lfBIFF8
                                                                                : TLabelForm::lfBIFF5;
-    store(DecodeLABEL(body, form, FCodePage));
+    if (form == TLabelForm::lfBIFF8) {
+      // A long label runs on into CONTINUE records.
+      TBIFFCellValue v = DecodeBLANK(body);
+      v.Kind = TBIFFValueKind::bvText;
+      v.Text = ReadText8(6, false).Text;
+      store(v);
+    } else {
+      store(DecodeLABEL(body, form, FCodePage));
+    }
     break;
   }
   case BIFFID_BOOLERR:
@@ -542,56 +590,135 @@ void TXLSReader::ReadCell() {
   }
 }
 
+// The CONTINUE records right after the record being handled, whose data
+// belong to it; none when its body is whole.
+void TXLSReader::ReadContinues(std::vector<TBytes>& APieces) {
+  APieces.clear();
+  while (PeekNextId() == BIFFID_CONTINUE) {
+    APieces.emplace_back();
+    TBIFFHeader h;
+    ReadNextRecord(h, APieces.back());
+  }
+}
+
+// A BIFF8 text from offset AAt of the record being handled: cch (u16), an
+// option byte and the characters, and with ARich cRun (u16) and cRun runs of
+// (character, font) words. A text longer than one record runs on into the
+// CONTINUE records after it. Excel starts each continuation of characters
+// with a fresh option byte; gnumeric continues its rich-text and label
+// records without one. Both are read: the bytes are taken as one run when
+// that accounts for every one of them, else with an option byte where each
+// continuation begins.
+TXLSReader::TContinuedText TXLSReader::ReadText8(size_t AAt, bool ARich) {
+  const std::span<const uint8_t> body = Body();
+  const size_t cch = GetWord(body, AAt);
+  TContinuedText t;
+  // An empty label may leave out its option byte.
+  if (cch == 0 && !ARich) return t;
+  CheckRange(body, AAt + 2, 1);
+  const bool wide = (body[AAt + 2] & 0x01) != 0;
+  const size_t chars = 1 + cch * (wide ? 2 : 1); // the option byte and the characters
+  const auto runs = [&](auto& AReader) {
+    if (!ARich) return;
+    const uint16_t count = AReader.Word();
+    t.Runs.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) {
+      const uint16_t at = AReader.Word();
+      t.Runs.push_back({at, AReader.Word()});
+    }
+  };
+  const auto inOneRun = [&](std::span<const uint8_t> AData) {
+    TByteCursor c(AData);
+    c.Skip(2);
+    t.Text = ReadStringWithOption(c.Bytes(chars), static_cast<int32_t>(cch));
+    runs(c);
+    return c.AtEnd();
+  };
+
+  std::vector<TBytes> pieces;
+  // Only a body too short for its characters (and run count) goes on.
+  if (body.size() < AAt + 2 + chars + (ARich ? 2 : 0)) ReadContinues(pieces);
+  if (pieces.empty()) {
+    inOneRun(body.subspan(AAt));
+    return t;
+  }
+  // One run of bytes: the body from AAt, then each continuation whole.
+  TBytes joined(body.begin() + static_cast<ptrdiff_t>(AAt), body.end());
+  for (const TBytes& p : pieces)
+    joined.insert(joined.end(), p.begin(), p.end());
+  try {
+    if (inOneRun(joined)) return t;
+  } catch (const Exception&) {
+    // Not this form; the other one is tried.
+  }
+  // With an option byte at each continuation of the characters.
+  t = TContinuedText();
+  size_t next = 0;
+  TContinuedReader reader(body.subspan(AAt), [&]() -> std::span<const uint8_t> {
+    if (next >= pieces.size()) throw Exception("CONTINUE record is missing");
+    return pieces[next++];
+  });
+  reader.Skip(3);
+  TPieceString str;
+  str.Start(static_cast<int32_t>(cch), wide);
+  reader.ReadChars(str, wide);
+  t.Text = str.Text();
+  runs(reader);
+  if (reader.PieceRemaining() != 0 || next != pieces.size())
+    throw Exception("A text record and its CONTINUE records do not agree on its length");
+  return t;
+}
+
 // [MS-XLS] RSTRING (0x00D6), a text cell with its font runs, as gnumeric
 // writes rich text: BIFF8: cch (u16), option byte, characters, cRun (u16),
-// runs of 4 bytes; Excel 5: cch (u16), byte characters, cRun (byte), runs of
-// 2 bytes. The text goes into the shared strings as a formatted string.
+// runs of 4 bytes, running on into CONTINUE records when long; Excel 5: cch
+// (u16), byte characters, cRun (byte), runs of 2 bytes. The text goes into
+// the shared strings as a formatted string.
 void TXLSReader::ReadRSTRING() {
   if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
   const std::span<const uint8_t> body = Body();
   const TBIFFCell cell = DecodeCell(body);
   const int32_t style = Style(cell.XF);
-  const size_t cch = GetWord(body, 6);
-  std::u16string text;
-  size_t at;
-  TXwDynFontRunArray runs;
-  TXwFonts& fonts = FTarget.Fonts();
-  const auto addRun = [&](int32_t AIndex, int32_t AFont) {
-    if (AFont + 1 >= fonts.Count())
-      throw Exception(
-          Printf("Font index %d of a formatted cell out of range (%d fonts)", AFont, fonts.Count() - 1));
-    runs.push_back({AIndex, fonts.Items(AFont + 1)});
-  };
+  TContinuedText text;
   if (IsBIFF8()) {
-    CheckRange(body, 8, 1);
-    const bool wide = (body[8] & 0x01) != 0;
-    text = ReadStringWithOption(body.subspan(8), static_cast<int32_t>(cch));
-    at = 9 + cch * (wide ? 2 : 1);
-    const size_t count = GetWord(body, at);
-    at += 2;
-    for (size_t i = 0; i < count; ++i, at += 4)
-      addRun(GetWord(body, at), GetWord(body, at + 2));
+    text = ReadText8(6, true);
   } else {
+    const size_t cch = GetWord(body, 6);
     CheckRange(body, 8, cch);
-    text = CodePageToUtf16(body.subspan(8, cch), FCodePage);
-    at = 8 + cch;
+    text.Text = CodePageToUtf16(body.subspan(8, cch), FCodePage);
+    size_t at = 8 + cch;
     CheckRange(body, at, 1);
     const size_t count = body[at++];
     for (size_t i = 0; i < count; ++i, at += 2) {
       CheckRange(body, at, 2);
-      addRun(body[at], body[at + 1]);
+      text.Runs.push_back({body[at], body[at + 1]});
     }
   }
+  TXwDynFontRunArray runs;
+  TXwFonts& fonts = FTarget.Fonts();
+  for (const auto& [index, font] : text.Runs) {
+    if (font + 1 >= fonts.Count())
+      throw Exception(
+          Printf("Font index %d of a formatted cell out of range (%d fonts)", font, fonts.Count() - 1));
+    runs.push_back({index, fonts.Items(font + 1)});
+  }
   if (runs.empty()) {
-    FTarget.StoreText(cell.Col, cell.Row, style, text);
+    FTarget.StoreText(cell.Col, cell.Row, style, text.Text);
     return;
   }
-  const int32_t index = FTarget.SST().AddFormattedString(text, runs);
+  const int32_t index = FTarget.SST().AddFormattedString(text.Text, runs);
   FTarget.StoreString(cell.Col, cell.Row, style, index);
 }
 
 void TXLSReader::ReadDIMENSIONS() {
   if (FHeader.RecID == BIFFID_DIMENSIONS_2) FHeader.RecID = BIFFID_DIMENSIONS;
+  if (FHeader.Length == 0) {
+    // The used area is only a hint (the writer works it out from the cells):
+    // an empty record says nothing, and is kept as an empty area.
+    Warn("an empty DIMENSIONS record is read as an empty area");
+    SetBody(EncodeDIMENSIONS8(TBIFFDimensions()));
+    return;
+  }
   const TBIFFDimensions dims = DecodeDIMENSIONS(Body());
   // A used area that is no area of a sheet is not handed on (the record is
   // kept all the same; the writer works the area out from the cells).
@@ -622,8 +749,48 @@ void TXLSReader::ReadSST() {
 
 // ---- Formulas ---------------------------------------------------------------------
 
+// A formula of an Excel 3 or 4 file: its tokens are not those the cell store
+// keeps (BIFF8's), so the cell keeps its cached result as a value, which is
+// what the file shows. The record's first 16 bytes are laid out as later.
+void TXLSReader::ReadFORMULA34() {
+  const std::span<const uint8_t> body = Body();
+  CheckRange(body, 0, 16);
+  TBIFFFormula f;
+  f.Cell = DecodeCell(body);
+  std::copy_n(body.begin() + 6, 8, f.Result.begin());
+  const int32_t style = Style(f.Cell.XF);
+  TXLSReadFormula out;
+  bool store = true;
+  ReadFormulaResult(f, out, store);
+  if (!store) return;
+  TBIFFCellValue v;
+  v.Cell = f.Cell;
+  switch (out.CellType) {
+  case TXLSCellType::xctStringFormula:
+    v.Kind = TBIFFValueKind::bvText;
+    v.Text = out.Text;
+    break;
+  case TXLSCellType::xctBooleanFormula:
+    v.Kind = TBIFFValueKind::bvBoolean;
+    v.Boolean = out.Boolean;
+    break;
+  case TXLSCellType::xctErrorFormula:
+    v.Kind = TBIFFValueKind::bvError;
+    v.ErrorCode = f.ResultByte();
+    break;
+  default:
+    v.Kind = TBIFFValueKind::bvNumber;
+    v.Number = out.Number;
+    break;
+  }
+  StoreValue(v, style);
+}
+
 void TXLSReader::ReadFORMULA() {
   if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
+  if (FFlatBIFF4 || FVersion <= TExcelVersion::xvExcel40) return ReadFORMULA34();
+  // [MS-XLS] 2.4.127 FORMULA; the Excel 3 and 4 ids, which some writers use
+  // in later files too, have the same layout there.
   const TBIFFFormula f = DecodeFORMULA(Body());
   TXLSReadFormula out;
   out.Col = f.Cell.Col;
@@ -704,9 +871,17 @@ void TXLSReader::ReadFormulaResult(const TBIFFFormula& AFormula, TXLSReadFormula
     AOut.Number = AFormula.Number();
     break;
   case TBIFFResultKind::brString: {
-    const uint16_t next = PeekNextId();
+    uint16_t next = PeekNextId();
     if (next == BIFFID_SHRFMLA || next == BIFFID_SHRFMLA_2) throw Exception("Unxepected SHRFMLA");
     TBIFFHeader h;
+    if (next == BIFFID_TABLE) {
+      // [MS-XLS] 2.4.329 TABLE follows the first formula of a data table,
+      // before the formula's STRING. It is kept as it stands (no unit of
+      // this reader reads data tables).
+      ReadNextRecord(h, FStringBuf);
+      FCurrRecs->AddRec(h, FStringBuf);
+      next = PeekNextId();
+    }
     if (next == BIFFID_STRING) {
       ReadNextRecord(h, FStringBuf);
       TContinuedReader reader = ContinuedBody(FStringBuf, "CONTINUE record is missing in STRING");
@@ -773,6 +948,11 @@ void TXLSReader::DispatchFlat() {
   case BIFFID_ROW:
   case BIFFID_RK:
     ReadCell();
+    break;
+  case BIFFID_FORMULA:
+  case BIFFID_FORMULA_3:
+  case BIFFID_FORMULA_4:
+    ReadFORMULA();
     break;
   case BIFFID_COLINFO:
   case BIFFID_PALETTE:

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ public:
   virtual void SetVersion(TExcelVersion AVersion) = 0;
   // The kept elements of the compound document (nullptr: not kept).
   virtual TExtraObjects* ExtraObjects() { return nullptr; }
+  // A defect the read passed over, or a value it changed, reported as a
+  // numbered warning (never raised): AText is the message's value.
+  virtual void Warning(int32_t /*AErrorNo*/, const std::u16string& /*AText*/) {}
   // Checked before every record: True stops the read.
   virtual bool Aborted() const { return false; }
   virtual bool HasProgress() const { return false; }
@@ -165,6 +169,9 @@ public:
   // Reads the next record whole (its CONTINUE records are separate records).
   void ReadNextRecord(TBIFFHeader& AHeader, TBytes& ABody);
   int32_t RecordCount() const { return FRecordCount; }
+  // Reports a defect the read passes over (a numbered warning of the
+  // target), with the place of the record; the same defect once per read.
+  void Warn(const std::string& AWhat);
 
 private:
   void Reset();
@@ -176,7 +183,11 @@ private:
   bool HasSubstream(const TBoundsheetEntry& AEntry) const;
   bool SubstreamsLeft() const;
   void CheckEndOfStream();
-  [[noreturn]] void Wrap(const std::exception& AError);
+  std::string Place() const;
+  // Raises the exception being handled with the place the read stopped.
+  [[noreturn]] void Wrap();
+
+  std::u16string SubstreamName() const;
 
   // BOF and EOF.
   void ReadBOF();
@@ -190,10 +201,17 @@ private:
   int32_t Style(uint16_t AXF) const;
   void StoreValue(const TBIFFCellValue& AValue, int32_t AStyle);
   void ReadCell();
+  struct TContinuedText {
+    std::u16string Text;
+    std::vector<std::pair<uint16_t, uint16_t>> Runs; // character, font
+  };
+  void ReadContinues(std::vector<TBytes>& APieces);
+  TContinuedText ReadText8(size_t AAt, bool ARich);
   void ReadRSTRING();
   void ReadDIMENSIONS();
   void ReadSST();
   void ReadFORMULA();
+  void ReadFORMULA34();
   void ReadFormulaResult(const TBIFFFormula& AFormula, TXLSReadFormula& AOut, bool& AStore);
   TContinuedReader ContinuedBody(std::span<const uint8_t> AFirst, const char* AMissing);
 
@@ -219,6 +237,7 @@ private:
   bool FInSubstream = false; // between a BOF and its EOF
   bool FDone = false;
   std::vector<TSharedFormula> FSharedFormulas;
+  std::set<std::string> FWarned; // the defects reported in this read
   TBytes FLastARRAY;
   uint32_t FBIFFVer = 0;
 };

@@ -2,11 +2,13 @@
 
 #include "workbook/CellStore.h"
 #include "workbook/Manager.h"
+#include "workbook/References.h"
 #include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tallyra {
@@ -29,6 +31,11 @@ void TXLSReaderModel::LoadFromStream(TStream* AStream) {
 }
 
 void TXLSReaderModel::AfterRead() {
+  try {
+    ApplyPendingRows();
+  } catch (const std::exception&) {
+    // Only after a failed read, whose error is on its way; nothing to add.
+  }
   for (const TBytes& style : FSettings.Styles)
     FXLS.Styles().Add(style);
   if (!FSettings.FileSharing.empty()) FXLS.SetFILESHARING(FSettings.FileSharing);
@@ -52,6 +59,7 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
   FSettings.Workbook = &FManager.Workbook();
   FSettings.Worksheets = &FManager.Worksheets();
   FSettings.Errors = &FManager.Errors();
+  FSettings.Warn = [this](const std::string& AWhat) { FReader.Warn(AWhat); };
   FSettings.ReadNextIf = [this](uint16_t ARecId, TBytes& ABody) {
     if (FReader.PeekNextId() != ARecId) return false;
     TBIFFHeader header;
@@ -67,6 +75,9 @@ void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
 }
 
 TExtraObjects* TXLSReaderModel::ExtraObjects() { return &FXLS.ExtraObjects(); }
+void TXLSReaderModel::Warning(int32_t AErrorNo, const std::u16string& AText) {
+  FManager.Errors().Warning(AText, AErrorNo);
+}
 bool TXLSReaderModel::Aborted() const { return FXLS.Aborted(); }
 bool TXLSReaderModel::HasProgress() const { return static_cast<bool>(FXLS.OnProgress()); }
 void TXLSReaderModel::Progress(int32_t APercent) { FXLS.OnProgress()(FXLS, APercent); }
@@ -97,6 +108,7 @@ TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet,
     sheet._Int_SetSheetIndex(ABoundsheet);
     sheet.SetHidden(AHidden <= 2 ? static_cast<THiddenState>(AHidden) : THiddenState::hsHidden);
   }
+  ApplyPendingRows();
   FCurrXwSheet = FManager.Worksheets().Items(ASheet);
   FCurrXwSheet->SetName(AName);
   FSettings.Sheet = FCurrXwSheet;
@@ -141,10 +153,18 @@ void TXLSReaderModel::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, dou
   // [MS-XLS] numbers are finite; the cell store holds no other. An infinity
   // or NaN some writers put (SheetJS writes DBL_MAX as infinity) is shown as
   // Excel shows a number out of range rather than lose the workbook.
-  if (!std::isfinite(AValue)) return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  if (!std::isfinite(AValue)) {
+    NotFinite(ACol, ARow);
+    return StoreError(ACol, ARow, AStyle, TXwCellError::errNum);
+  }
   if (!ToEvent(ACol, ARow)) return Cells().StoreFloat(ACol, ARow, AStyle, AValue);
   FManager.EventCell().SetAsFloat(AValue);
   FManager.FireReadCellEvent();
+}
+
+void TXLSReaderModel::NotFinite(int32_t ACol, int32_t ARow) {
+  const std::u16string sheet = FCurrXwSheet ? FCurrXwSheet->QuotedName() + u"!" : std::u16string();
+  Warning(XLSERR_READ_NOT_FINITE, sheet + CellRefText(ACol, ARow));
 }
 
 void TXLSReaderModel::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) {
@@ -174,6 +194,7 @@ void TXLSReaderModel::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXw
 void TXLSReaderModel::StoreFormula(const TXLSReadFormula& AFormula) {
   TXLSReadFormula F = AFormula;
   if (F.CellType == TXLSCellType::xctFloatFormula && !std::isfinite(F.Number)) {
+    NotFinite(F.Col, F.Row);
     F.CellType = TXLSCellType::xctErrorFormula; // as StoreFloat
     F.Error = TXwCellError::errNum;
   }
@@ -243,16 +264,32 @@ void TXLSReaderModel::StoreFormula(const TXLSReadFormula& AFormula) {
   cells.StoreFormula();
 }
 
+// A file gives a block of ROW records before the cells of those rows. Applied
+// at once, each row would get a vector with only its header, and every cell
+// after would be inserted before the vectors of the rows below it; applied
+// after the cells, each row's cells are appended at the end of its block and
+// the header is then set in place. Nothing in between reads a row's header.
 void TXLSReaderModel::StoreRow(const TBIFFRow& ARow) {
-  // [MS-XLS] 2.4.221: the row's format counts only with fGhostDirty.
-  TXLSMMURowHeaderRef header = Cells().AddRow(ARow.Row, ARow.HasFormat() ? ARow.XF + 1 : 0);
-  header.SetHeight(ARow.Height);
-  header.SetOutlineLevel(ARow.OutlineLevel());
-  TXLSRowOptions options;
-  if (ARow.Flags & 0x10) options.include(TXLSRowOption::xroCollapsed);
-  if (ARow.Flags & 0x20) options.include(TXLSRowOption::xroHidden);
-  if (ARow.Flags & 0x40) options.include(TXLSRowOption::xroCustomHeight);
-  header.SetOptions(options);
+  (void)Cells(); // a ROW record outside a worksheet fails here, where it stands
+  FPendingRows.push_back(ARow);
+  if (FPendingRows.size() >= kMaxPendingRows) ApplyPendingRows();
+}
+
+void TXLSReaderModel::ApplyPendingRows() {
+  if (FPendingRows.empty()) return;
+  TXLSCellMMU& cells = Cells();
+  for (const TBIFFRow& row : FPendingRows) {
+    // [MS-XLS] 2.4.221: the row's format counts only with fGhostDirty.
+    TXLSMMURowHeaderRef header = cells.AddRow(row.Row, row.HasFormat() ? row.XF + 1 : 0);
+    header.SetHeight(row.Height);
+    header.SetOutlineLevel(row.OutlineLevel());
+    TXLSRowOptions options;
+    if (row.Flags & 0x10) options.include(TXLSRowOption::xroCollapsed);
+    if (row.Flags & 0x20) options.include(TXLSRowOption::xroHidden);
+    if (row.Flags & 0x40) options.include(TXLSRowOption::xroCustomHeight);
+    header.SetOptions(options);
+  }
+  FPendingRows.clear();
 }
 
 void TXLSReaderModel::SetDimension(const TBIFFDimensions& ADims) {
@@ -261,6 +298,8 @@ void TXLSReaderModel::SetDimension(const TBIFFDimensions& ADims) {
 }
 
 void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
+  // The cell table is over (or interrupted): the rows take their headers.
+  ApplyPendingRows();
   const uint16_t id = AReader.Header().RecID;
   const std::span<const uint8_t> body = AReader.Body();
   TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
@@ -282,7 +321,25 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
     return;
   case BIFFID_NAME:
   case BIFFID_NAME_2:
-    ReadNAME(FManager.Workbook().DefinedNames(), body);
+    if (AReader.IsBIFF8()) {
+      ReadNAME(FManager.Workbook().DefinedNames(), body);
+    } else {
+      // Excel 5 names, whose tokens name sheets by their BOUNDSHEET index.
+      const auto sheetOfTab = [this](int32_t ATab) {
+        if (ATab < 0 || ATab >= static_cast<int32_t>(FSettings.Boundsheets.size()) ||
+            !FSettings.Boundsheets[static_cast<size_t>(ATab)].IsWorksheet())
+          return -1;
+        return static_cast<int32_t>(std::count_if(FSettings.Boundsheets.begin(),
+                                                  FSettings.Boundsheets.begin() + ATab,
+                                                  [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }));
+      };
+      bool read = true;
+      const TXwDefinedName* n =
+          ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), sheetOfTab, read);
+      if (!read)
+        AReader.Warn("the definition of the Excel 5 name \"" + Utf16ToUtf8(n->Name()) +
+                     "\" is no reference of this workbook and is not read");
+    }
     return;
   default:
     break;

@@ -9,7 +9,8 @@
 // In direct-read mode (TXwManager::DirectRead) value cells are not stored:
 // each is handed to the manager's read-cell event instead; blank cells and
 // rows are stored either way. A number that is not finite (which [MS-XLS]
-// does not allow, and the cell store cannot hold) becomes a #NUM! error.
+// does not allow, and the cell store cannot hold) becomes a #NUM! error, with
+// a warning that names the cell.
 
 #include "xls/BIFF5.h"
 #include "xls/ReaderSettings.h"
@@ -38,6 +39,7 @@ private:
   void BeginRead(TExcelVersion AVersion) override;
   void SetVersion(TExcelVersion AVersion) override;
   TExtraObjects* ExtraObjects() override;
+  void Warning(int32_t AErrorNo, const std::u16string& AText) override;
   bool Aborted() const override;
   bool HasProgress() const override;
   void Progress(int32_t APercent) override;
@@ -65,15 +67,21 @@ private:
   TXLSCellMMU& Cells() const;
   // True when the cell goes to the read-cell event (set up for it).
   bool ToEvent(int32_t ACol, int32_t ARow);
+  // Warns that the number of the cell was not finite.
+  void NotFinite(int32_t ACol, int32_t ARow);
   // The settings the handlers kept, into the workbook object.
   void AfterRead();
+  // The ROW records kept back until the cells of their rows are stored.
+  void ApplyPendingRows();
+  static constexpr size_t kMaxPendingRows = 4096;
 
   TBIFF5& FXLS;
   TXwManager& FManager;
   TReaderSettingsContext FSettings;
   TXLSReader FReader;
   TXwDataWorksheet* FCurrXwSheet = nullptr;
-  TBytes FBody; // a settings record handed to its handler
+  TBytes FBody;                       // a settings record handed to its handler
+  std::vector<TBIFFRow> FPendingRows; // of FCurrXwSheet
 };
 
 } // namespace tallyra

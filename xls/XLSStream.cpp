@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -15,27 +16,10 @@ constexpr int64_t kMaxStreamSize = 0x7FFFFFFF; // positions are 32-bit
 
 std::filesystem::path ToPath(const std::u16string& name) { return std::filesystem::path(Utf16ToUtf8(name)); }
 
-std::string Quoted(const std::u16string& name) { return "\"" + Utf16ToUtf8(name) + "\""; }
-
-TBytes ReadWholeFile(const std::u16string& name) {
-  std::ifstream in(ToPath(name), std::ios::binary | std::ios::ate);
-  if (!in) throw Exception("Cannot open file " + Quoted(name));
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxStreamSize) throw Exception("The file " + Quoted(name) + " is too large");
-  TBytes bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-    throw Exception("Cannot read file " + Quoted(name));
-  return bytes;
-}
-
-// The rest of a stream from its current position.
-TBytes ReadRest(TStream& s) {
-  const int64_t size = s.Size() - s.Position();
-  if (size > kMaxStreamSize) throw Exception("The workbook is too large");
-  TBytes bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
-  s.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return bytes;
+// The whole of a plain file with one read, where a reader takes it in place.
+std::unique_ptr<TStream> WholeFile(const TReadFile& file) {
+  if (file.Size() > kMaxStreamSize) throw Exception("The file \"" + file.Path().string() + "\" is too large");
+  return std::make_unique<TBytesStream>(file.ReadAll(), file.Size());
 }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -64,16 +48,17 @@ TXLSStream::~TXLSStream() {
 // Opening and closing
 
 TExcelVersion TXLSStream::OpenStorageRead(const std::u16string& Filename) {
-  if (!FSourceStream && !TCompoundFile::IsCompoundFile(ToPath(Filename)))
-    OpenFlatBiffRead(Filename);
+  if (FSourceStream) {
+    OpenCompoundRead(nullptr);
+    return FFileVersion;
+  }
+  auto file = std::make_unique<TReadFile>(ToPath(Filename));
+  uint8_t head[8];
+  if (file->Size() >= 8 && file->ReadAt(0, head, sizeof head) && TCompoundFile::IsCompoundDocument(head))
+    OpenCompoundRead(std::move(file));
   else
-    OpenCompoundRead(Filename);
+    OpenFlatBiffRead(*file);
   return FFileVersion;
-}
-
-std::unique_ptr<TStream> TXLSStream::FileInMemory(const std::u16string& Filename) {
-  FReadBytes = ReadWholeFile(Filename);
-  return std::make_unique<TPointerMemoryStream>(FReadBytes.data(), static_cast<int64_t>(FReadBytes.size()));
 }
 
 void TXLSStream::OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream) {
@@ -82,12 +67,22 @@ void TXLSStream::OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream) {
   FMode = Mode;
   FStreamSize = 0;
   FFileVersion = TExcelVersion::xvExcel97;
+  if (Mode != TMode::Read) return;
+  // Records are read from a view of the stream: all of it when its bytes lie
+  // in memory, else a window of it read at a time.
+  FReadPos = FStream->Position();
+  FReadSize = FStream->Size();
+  const std::span<const uint8_t> inPlace = FStream->InPlaceBytes();
+  FInPlace = static_cast<int64_t>(inPlace.size()) == FReadSize;
+  FView = FInPlace ? inPlace.data() : nullptr;
+  FViewBegin = 0;
+  FViewEnd = FInPlace ? FReadSize : 0;
 }
 
-void TXLSStream::OpenFlatBiffRead(const std::u16string& Filename) {
+void TXLSStream::OpenFlatBiffRead(const TReadFile& File) {
   CloseStorage();
-  OpenPlain(TMode::Read, FileInMemory(Filename));
-  FStreamSize = static_cast<int32_t>(FReadBytes.size());
+  OpenPlain(TMode::Read, WholeFile(File));
+  FStreamSize = static_cast<int32_t>(FStream->Size());
   TBIFFHeader header;
   TExcelVersion version = TExcelVersion::xvNone;
   // A BIFF2-4 BOF: 0x0009, 0x0209 or 0x0409.
@@ -103,25 +98,28 @@ void TXLSStream::OpenFlatBiffRead(const std::u16string& Filename) {
   FFileVersion = version;
 }
 
-void TXLSStream::OpenCompoundRead(const std::u16string& Filename) {
+void TXLSStream::OpenCompoundRead(std::unique_ptr<TReadFile> File) {
   CloseStorage();
-  TBytes bytes;
-  if (FSourceStream) {
-    bytes = ReadRest(*FSourceStream);
-    FSourceStream->SetPosition(0);
+  if (File) {
+    // The file stays open under the document and its sectors are read as the
+    // records are: a large workbook is never in memory whole.
+    FOleStorage = TCompoundFile::OpenFile(std::move(File));
   } else {
-    bytes = ReadWholeFile(Filename);
-  }
-  FOleStorage = TCompoundFile::Open(std::move(bytes));
-
-  if (FExtraObjects) {
-    // Everything but the workbook stream travels into the next written file.
-    FExtraObjects->Clear();
-    auto saved = std::make_unique<TCompoundFile>();
-    FOleStorage->Root().CopyTo(saved->Root());
-    saved->Root().DestroyElement(u"Workbook");
-    saved->Root().DestroyElement(u"Book");
-    FExtraObjects->FSavedStorage = std::move(saved);
+    const int64_t start = FSourceStream->Position();
+    const std::span<const uint8_t> inPlace = FSourceStream->InPlaceBytes();
+    if (!inPlace.empty() && static_cast<int64_t>(inPlace.size()) == FSourceStream->Size()) {
+      // The caller's bytes are read where they lie, for as long as the read
+      // lasts; nothing of them is kept afterwards.
+      FOleStorage = TCompoundFile::OpenView(
+          inPlace.subspan(static_cast<size_t>(std::min(start, FSourceStream->Size()))));
+    } else {
+      const int64_t size = std::max<int64_t>(FSourceStream->Size() - start, 0);
+      if (size > kMaxStreamSize) throw Exception("The workbook is too large");
+      auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+      FSourceStream->ReadBuffer(bytes.get(), size);
+      FOleStorage = TCompoundFile::Open(std::move(bytes), static_cast<size_t>(size));
+    }
+    FSourceStream->SetPosition(0);
   }
 
   TExcelVersion version = TExcelVersion::xvExcel97;
@@ -131,24 +129,44 @@ void TXLSStream::OpenCompoundRead(const std::u16string& Filename) {
     workbook = FOleStorage->Root().Find(u"Book");
     version = TExcelVersion::xvExcel50;
   }
+
   if (!workbook || !workbook->IsStream()) {
     FOleStorage.reset();
     throw Exception("The file is not an Excel workbook");
   }
-  const TBytes& data = workbook->Data();
-  if (static_cast<int64_t>(data.size()) > kMaxStreamSize) throw Exception("The workbook is too large");
+  // The workbook stream takes its sectors first: a damaged side stream that
+  // runs into them is then the one that cannot be read. Opening it checks its
+  // stated size against the file, which names the defect better than the
+  // size limit below does.
+  std::unique_ptr<TStream> data = workbook->OpenStream();
+  if (workbook->Size() > static_cast<uint64_t>(kMaxStreamSize)) throw Exception("The workbook is too large");
+
+  if (FExtraObjects) {
+    // Everything but the workbook stream travels into the next written file,
+    // as bytes of its own: the file or the caller's memory is gone by then. A
+    // stream that cannot be read does not stop the load; it is left out of a
+    // later write, which says so.
+    FExtraObjects->Clear();
+    auto saved = std::make_unique<TCompoundFile>();
+    static constexpr std::u16string_view kWorkbookStreams[] = {u"Workbook", u"Book"};
+    FOleStorage->Root().CopyTo(saved->Root(), kWorkbookStreams);
+    FExtraObjects->FSavedStorage = std::move(saved);
+  }
+
   // The records tell the version, not the stream's name: ChemStation writes
   // BIFF8 records (BOF version 0x0600) into a "Book" stream.
-  if (version == TExcelVersion::xvExcel50 && data.size() >= 6 && data[0] == 0x09 && data[1] == 0x08 &&
-      data[4] == 0x00 && data[5] == 0x06)
+  uint8_t bof[6] = {};
+  if (version == TExcelVersion::xvExcel50 && data->Read(bof, 6) == 6 && bof[0] == 0x09 && bof[1] == 0x08 &&
+      bof[4] == 0x00 && bof[5] == 0x06)
     version = TExcelVersion::xvExcel97;
+  data->SetPosition(0);
+  const auto size = static_cast<int32_t>(data->Size());
   FOleStreamName = workbook->Name();
-  OpenPlain(TMode::Read,
-            std::make_unique<TPointerMemoryStream>(data.data(), static_cast<int64_t>(data.size())));
+  OpenPlain(TMode::Read, std::move(data));
   // The first header is consumed here; the reader seeks back to 0 itself.
   TBIFFHeader header;
   ReadHeader(header);
-  FStreamSize = static_cast<int32_t>(data.size());
+  FStreamSize = size;
   if (FVBA) FVBA->ReadFromStorage(FOleStorage->Root());
   FFileVersion = version;
 }
@@ -181,7 +199,7 @@ void TXLSStream::OpenStorageWrite(const std::u16string& Filename, TExcelVersion 
 
 void TXLSStream::OpenRawFileStreamRead(const std::u16string& Filename) {
   CloseStorage();
-  OpenPlain(TMode::Read, FileInMemory(Filename));
+  OpenPlain(TMode::Read, WholeFile(TReadFile(ToPath(Filename))));
 }
 
 void TXLSStream::OpenRawFileStreamWrite(const std::u16string& Filename) {
@@ -203,35 +221,54 @@ void TXLSStream::OpenRawMemStreamWrite() {
 
 void TXLSStream::CloseStorage() {
   // Everything is released first; what was written is then handed over, so
-  // a failure there still leaves the stream closed.
+  // a failure there still leaves the stream closed. The document goes after
+  // the stream read from it.
   const TMode mode = FMode;
+  FLostStreams.clear();
   std::unique_ptr<TCompoundFile> doc = std::move(FOleStorage);
   std::unique_ptr<TStream> owned = std::move(FOwnedStream);
   const std::u16string fileName = std::move(FRawFileName);
   const std::u16string streamName = std::move(FOleStreamName);
-  TBytes readBytes = std::move(FReadBytes);
   FOleStorage.reset();
   FRawFileName.clear();
   FOleStreamName.clear();
   FStream = nullptr;
   FMode = TMode::Closed;
+  FView = nullptr;
+  FViewBegin = FViewEnd = FReadPos = FReadSize = 0;
+  FInPlace = false;
   FReadCONTINUEActive = false;
   FReadCONTINUEPos = FPieceLength = FLastHeaderLength = 0;
   FLastBodyStart = -1;
   if (mode != TMode::Write || !owned) return;
 
-  const TBytes& written = static_cast<TMemoryStream&>(*owned).Data();
+  auto& written = static_cast<TMemoryStream&>(*owned);
   if (doc) {
-    doc->Root().CreateStream(streamName).SetData(written);
-    if (FTargetStream) {
-      const TBytes bytes = doc->SaveToBytes();
-      FTargetStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    } else {
+    doc->Root().CreateStream(streamName).SetData(written.TakeData());
+    // A stream kept from the file read that could not be read then cannot be
+    // written now; the workbook is written without it.
+    FLostStreams = doc->Root().RemoveUnreadable();
+    if (FTargetStream)
+      doc->SaveTo([this](std::span<const uint8_t> piece) {
+        FTargetStream->WriteBuffer(piece.data(), static_cast<int64_t>(piece.size()));
+      });
+    else
       doc->SaveToFile(ToPath(fileName));
-    }
   } else if (!fileName.empty()) {
-    WriteFileAtomically(ToPath(fileName), written);
+    WriteFileAtomically(ToPath(fileName), written.Data());
   }
+}
+
+void TXLSStream::AdoptWorkbookStream(TBytes AData) {
+  if (FMode != TMode::Write || !FStream || FStream->Size() != 0)
+    throw Exception("The workbook stream can be taken over only right after it is opened for writing");
+  if (AData.size() > static_cast<size_t>(kMaxStreamSize)) throw Exception("The workbook is too large");
+  const auto size = static_cast<int32_t>(AData.size());
+  if (FOwnedStream && FStream == FOwnedStream.get())
+    static_cast<TMemoryStream&>(*FOwnedStream).Adopt(std::move(AData));
+  else
+    RawWrite(AData.data(), size); // a caller's stream as plain output
+  FWrittenBytes += size;
 }
 
 void TXLSStream::WriteVBA() {
@@ -247,10 +284,41 @@ TStream& TXLSStream::Open(const char* operation) const {
 // ---------------------------------------------------------------------------
 // Reading
 
-int32_t TXLSStream::ReadAvailable(void* Buffer, int32_t Count, bool continued) {
-  TStream& s = Open("read");
+bool TXLSStream::FillView() {
+  if (FInPlace || FReadPos >= FReadSize) return false;
+  if (!FWindow) FWindow = std::make_unique_for_overwrite<uint8_t[]>(kReadWindow);
+  FView = nullptr;
+  FViewBegin = FViewEnd = 0; // nothing held should the read fail
+  FStream->SetPosition(FReadPos);
+  const int64_t got = FStream->Read(FWindow.get(), kReadWindow);
+  if (got <= 0) return false;
+  FView = FWindow.get();
+  FViewBegin = FReadPos;
+  FViewEnd = FReadPos + got;
+  return true;
+}
+
+int32_t TXLSStream::RawRead(void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
-  if (!continued) return static_cast<int32_t>(s.Read(Buffer, Count));
+  if (FMode != TMode::Read) return static_cast<int32_t>(Open("read").Read(Buffer, Count));
+  auto* out = static_cast<uint8_t*>(Buffer);
+  int32_t done = 0;
+  while (done < Count) {
+    if (FReadPos < FViewBegin || FReadPos >= FViewEnd) {
+      if (!FillView()) break;
+    }
+    const auto n = static_cast<int32_t>(std::min<int64_t>(FViewEnd - FReadPos, Count - done));
+    std::memcpy(out + done, FView + (FReadPos - FViewBegin), static_cast<size_t>(n));
+    done += n;
+    FReadPos += n;
+  }
+  return done;
+}
+
+int32_t TXLSStream::ReadAvailable(void* Buffer, int32_t Count, bool continued) {
+  Open("read");
+  if (Count <= 0) return 0;
+  if (!continued) return RawRead(Buffer, Count);
   auto* out = static_cast<uint8_t*>(Buffer);
   int32_t done = 0;
   while (done < Count) {
@@ -258,21 +326,21 @@ int32_t TXLSStream::ReadAvailable(void* Buffer, int32_t Count, bool continued) {
       // The piece is used up and more is wanted: the body goes on in the
       // next record, whose own header says how long that piece is.
       uint8_t raw[4];
-      if (s.Read(raw, 4) < 4) break;
+      if (RawRead(raw, 4) < 4) break;
       const uint16_t id = Word(raw);
       if (!IsContinuation(id)) throw Exception("CONTINUE record is missing");
       FPieceLength = Word(raw + 2);
       FReadCONTINUEPos = 0;
       if (id == 0x0866) {
         uint8_t prefix[kFrtPrefix];
-        if (FPieceLength < kFrtPrefix || s.Read(prefix, kFrtPrefix) < kFrtPrefix)
+        if (FPieceLength < kFrtPrefix || RawRead(prefix, kFrtPrefix) < kFrtPrefix)
           throw Exception("Bad record in file: a continuation record is shorter than its prefix");
         FReadCONTINUEPos = kFrtPrefix;
       }
       continue;
     }
     const int32_t n = std::min(FPieceLength - FReadCONTINUEPos, Count - done);
-    const auto got = static_cast<int32_t>(s.Read(out + done, n));
+    const auto got = RawRead(out + done, n);
     done += got;
     FReadCONTINUEPos += got;
     if (got < n) break;
@@ -282,6 +350,12 @@ int32_t TXLSStream::ReadAvailable(void* Buffer, int32_t Count, bool continued) {
 
 int32_t TXLSStream::Read(void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
+  if (!FReadCONTINUEActive && FMode == TMode::Read && FReadPos >= FViewBegin && FViewEnd - FReadPos >= Count) {
+    // A record body inside the view, as nearly all are.
+    std::memcpy(Buffer, FView + (FReadPos - FViewBegin), static_cast<size_t>(Count));
+    FReadPos += Count;
+    return Count;
+  }
   const int32_t got = ReadAvailable(Buffer, Count, FReadCONTINUEActive);
   if (got < Count)
     throw Exception("Unexpected end of the workbook stream: " + std::to_string(Count) + " bytes wanted, " +
@@ -291,10 +365,19 @@ int32_t TXLSStream::Read(void* Buffer, int32_t Count) {
 
 int32_t TXLSStream::ReadHeader(TBIFFHeader& Header) {
   uint8_t raw[4];
-  const auto n = static_cast<int32_t>(Open("read").Read(raw, 4));
+  const uint8_t* p = raw;
+  int32_t n = 4;
+  if (FMode == TMode::Read && FReadPos >= FViewBegin && FViewEnd - FReadPos >= 4) {
+    // Most headers lie inside the view: read where they are.
+    p = FView + (FReadPos - FViewBegin);
+    FReadPos += 4;
+  } else {
+    Open("read");
+    n = RawRead(raw, 4);
+  }
   if (n == 4) {
-    Header.RecID = Word(raw);
-    Header.Length = Word(raw + 2);
+    Header.RecID = Word(p);
+    Header.Length = Word(p + 2);
     FLastHeaderLength = Header.Length;
     FLastBodyStart = Pos();
     // A header read while continued reading is on starts a new piece.
@@ -320,7 +403,8 @@ int32_t TXLSStream::ReadOtherHeader(TBIFFHeader& Header) {
 
 uint16_t TXLSStream::PeekHeader() {
   uint8_t raw[4];
-  if (Open("read").Read(raw, 4) < 4) return 0;
+  Open("read");
+  if (RawRead(raw, 4) < 4) return 0;
   Seek(-4, 1);
   return Word(raw);
 }
@@ -345,8 +429,7 @@ int32_t TXLSStream::ReadWideString(int32_t Length, std::u16string& Str) {
   const int64_t bytes = flag == 1 ? int64_t{Length} * 2 : Length;
   // Checked before anything is allocated: a hostile length cannot be larger
   // than what is left of the stream.
-  TStream& s = Open("read");
-  if (bytes > s.Size() - s.Position())
+  if (bytes > int64_t{Size64()} - Pos())
     throw Exception("Unexpected end of the workbook stream: a string of " + std::to_string(bytes) +
                     " bytes does not fit");
   TBytes raw(static_cast<size_t>(bytes));
@@ -522,7 +605,9 @@ void TXLSStream::WriteMSOHeader(uint8_t Version, uint16_t Instance, uint16_t FBT
 }
 
 void TXLSStream::WriteFile(uint16_t RecId, uint16_t Length, const std::u16string& Filename) {
-  const TBytes text = ReadWholeFile(Filename);
+  const TReadFile file(ToPath(Filename));
+  const std::unique_ptr<uint8_t[]> bytes = file.ReadAll();
+  const std::span<const uint8_t> text(bytes.get(), static_cast<size_t>(file.Size()));
   WriteHeader(RecId, Length);
   const auto digit = [](uint8_t c) -> uint8_t {
     if (c >= '0' && c <= '9') return c - '0';
@@ -561,10 +646,19 @@ int32_t TXLSStream::Seek(int32_t Offset, uint16_t Origin) {
   const auto origin = Origin == 0   ? TSeekOrigin::soBeginning
                       : Origin == 1 ? TSeekOrigin::soCurrent
                                     : TSeekOrigin::soEnd;
-  return static_cast<int32_t>(Open("seek").Seek(Offset, origin));
+  TStream& s = Open("seek");
+  if (FMode != TMode::Read) return static_cast<int32_t>(s.Seek(Offset, origin));
+  const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                       : origin == TSeekOrigin::soCurrent ? FReadPos
+                                                          : FReadSize;
+  if (base + Offset < 0) throw Exception("Stream seek out of range");
+  FReadPos = base + Offset;
+  return static_cast<int32_t>(FReadPos);
 }
 
-int32_t TXLSStream::Pos() { return Seek(0, 1); }
+int32_t TXLSStream::Pos() { return FMode == TMode::Read ? static_cast<int32_t>(FReadPos) : Seek(0, 1); }
+
+int64_t TXLSStream::Size64() const { return FMode == TMode::Read ? FReadSize : Open("size").Size(); }
 
 // ---------------------------------------------------------------------------
 

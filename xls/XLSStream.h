@@ -117,6 +117,13 @@ public:
   void CloseStorage();
   void CloseStream() {}
   void WriteVBA();
+  // Streams kept from the file read that could not be read, left out of the
+  // document the last write closed (empty after any other close).
+  const std::vector<TCompoundLostStream>& LostStreams() const { return FLostStreams; }
+  // Makes AData the whole workbook stream written so far, taken over without
+  // a copy (for a writer that built the stream in one buffer); only right
+  // after OpenStorageWrite.
+  void AdoptWorkbookStream(TBytes AData);
 
   // Reading. Read delivers exactly Count bytes or raises Exception: a record
   // body cut short by the end of the stream is an error.
@@ -179,20 +186,24 @@ public:
 private:
   enum class TMode { Closed, Read, Write };
 
-  void OpenFlatBiffRead(const std::u16string& Filename);
-  // The whole named file, kept in FReadBytes, as a stream to read.
-  std::unique_ptr<TStream> FileInMemory(const std::u16string& Filename);
+  void OpenFlatBiffRead(const TReadFile& File);
   void OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream);
-  void OpenCompoundRead(const std::u16string& Filename);
+  // From the open file, or from SourceStream when File is none.
+  void OpenCompoundRead(std::unique_ptr<TReadFile> File);
   TStream& Open(const char* operation) const;
   // Reads up to Count bytes; short only at the end of the stream.
   int32_t ReadAvailable(void* Buffer, int32_t Count, bool continued);
+  // Up to Count bytes at the read position, through the view.
+  int32_t RawRead(void* Buffer, int32_t Count);
+  // Moves the view to the read position; false at the end of the stream.
+  bool FillView();
+  int64_t Size64() const;
   void RawWrite(const void* Buffer, int32_t Count);
   void WriteUnicodeStr(std::string_view Value, bool WordCount);
   void PatchLength(int32_t headerPos, uint16_t Length);
 
   TMode FMode = TMode::Closed;
-  std::unique_ptr<TCompoundFile> FOleStorage; // the open compound document
+  std::unique_ptr<TCompoundFile> FOleStorage; // the open compound document (outlives FOwnedStream)
   std::u16string FOleStreamName;              // "Workbook" or "Book" while one is open
   TStream* FTargetStream = nullptr;
   TStream* FSourceStream = nullptr;
@@ -201,9 +212,17 @@ private:
   TExcelVersion FFileVersion = TExcelVersion::xvNone;
   TStream* FStream = nullptr;            // what reads and writes go to
   std::unique_ptr<TStream> FOwnedStream; // FStream when this object made it
-  TBytes FReadBytes;                     // under FStream when reading a flat file
   std::u16string FRawFileName;           // written at close (raw or flat file output)
+  std::vector<TCompoundLostStream> FLostStreams;
   int32_t FStreamSize = 0;
+  // Reading: the bytes of stream positions [FViewBegin, FViewEnd) lie at
+  // FView, either the whole stream in place or FWindow.
+  static constexpr int64_t kReadWindow = 64 * 1024;
+  const uint8_t* FView = nullptr;
+  int64_t FViewBegin = 0, FViewEnd = 0;
+  int64_t FReadPos = 0, FReadSize = 0;
+  bool FInPlace = false;
+  std::unique_ptr<uint8_t[]> FWindow;
   int32_t FWrittenBytes = 0;
   int32_t FWriteCONTINUEPos = -1;
   int32_t FReadCONTINUEPos = 0;

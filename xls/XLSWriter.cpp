@@ -7,18 +7,74 @@
 #include "workbook/Exception.h"
 #include "workbook/Manager.h"
 #include "workbook/Worksheet.h"
+#include "workbook/XLSTypes.h"
 #include "xls/BIFFIds.h"
+#include "xls/ByteCursor.h"
 #include "xls/ExternalNames.h"
 #include "xls/ReaderSettings.h"
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
 namespace tallyra {
 
 std::unique_ptr<TBIFFFileWriter> CreateXLSWriter(TBIFF5& AXLS) { return std::make_unique<TXLSWriter>(AXLS); }
+
+namespace {
+
+// One reference of a name the component made.
+struct TComponentRef {
+  int32_t Sheet = 0;
+  int32_t Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;
+};
+
+// The references of a name the component made. Such a name holds the
+// component's own token form (component/FormulaHandler.h): the byte 0x01,
+// then 3-D cells (0x3A: sheet u16, row u32, column u16) and areas (0x3B:
+// sheet u16, first and last row u32, first and last column u16), each after
+// the first followed by a union (0x10); row bit 31 and column bit 15 flag an
+// absolute coordinate. False for tokens of any other form, and for a
+// reference to a deleted sheet.
+bool ComponentRefs(std::span<const uint8_t> APtgs, std::vector<TComponentRef>& ARefs) {
+  ARefs.clear();
+  if (APtgs.size() < 2 || APtgs[0] != 0x01) return false;
+  size_t at = 1;
+  while (at < APtgs.size()) {
+    const uint8_t id = PtgToRefClass(APtgs[at]);
+    if (id == 0x10 && !ARefs.empty()) {
+      ++at;
+      continue;
+    }
+    const bool area = id == 0x3B;
+    const size_t size = area ? 15 : 9;
+    if ((id != 0x3A && !area) || APtgs.size() - at < size) return false;
+    const std::span<const uint8_t> t = APtgs.subspan(at, size);
+    TComponentRef ref;
+    ref.Sheet = GetWord(t, 1);
+    if (ref.Sheet == 0xFFFF) return false; // a deleted sheet
+    ref.Row1 = static_cast<int32_t>(GetLongWord(t, 3) & 0x7FFFFFFF);
+    ref.Row2 = area ? static_cast<int32_t>(GetLongWord(t, 7) & 0x7FFFFFFF) : ref.Row1;
+    ref.Col1 = GetWord(t, area ? 11 : 7) & 0x7FFF;
+    ref.Col2 = area ? GetWord(t, 13) & 0x7FFF : ref.Col1;
+    ARefs.push_back(ref);
+    at += size;
+  }
+  return !ARefs.empty();
+}
+
+// A stream's path for a message: property-set streams begin with a control
+// character ("\5SummaryInformation"), which is left out.
+std::u16string PrintableName(const std::u16string& APath) {
+  std::u16string name;
+  for (char16_t c : APath)
+    if (c >= 0x20) name.push_back(c);
+  return name;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TXLSWriteBuffer
@@ -51,10 +107,18 @@ void TXLSWriteBuffer::WordRecord(uint16_t ARecId, uint16_t AValue) {
   End();
 }
 
+void TXLSWriteBuffer::Grow(size_t ACount) {
+  // Positions and lengths in the stream are 32-bit.
+  if (ACount > static_cast<size_t>(INT32_MAX) - FSize) throw Exception("The workbook stream is too large");
+  // Beyond the capacity the vector's own growth doubles it.
+  FData.resize(std::max(FSize + ACount, FData.size() + 65536));
+}
+
 void TXLSWriteBuffer::Double(double AValue) {
   const auto bits = std::bit_cast<uint64_t>(AValue);
+  uint8_t* p = Room(8);
   for (int i = 0; i < 8; ++i)
-    FData.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
@@ -63,8 +127,10 @@ void TXLSWriteBuffer::Chars16(std::u16string_view AText) {
 }
 
 void TXLSWriteBuffer::PutWord(int32_t AAt, uint16_t AValue) {
-  FData.at(static_cast<size_t>(AAt)) = static_cast<uint8_t>(AValue);
-  FData.at(static_cast<size_t>(AAt) + 1) = static_cast<uint8_t>(AValue >> 8);
+  if (AAt < 0 || static_cast<size_t>(AAt) + 2 > FSize)
+    throw Exception("Write buffer: word at " + std::to_string(AAt) + " is past the stream");
+  FData[static_cast<size_t>(AAt)] = static_cast<uint8_t>(AValue);
+  FData[static_cast<size_t>(AAt) + 1] = static_cast<uint8_t>(AValue >> 8);
 }
 
 void TXLSWriteBuffer::PutLongWord(int32_t AAt, uint32_t AValue) {
@@ -198,15 +264,20 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
   if (!FXLS.Password().empty()) throw Exception("Enciphered workbooks can not be written");
   // The stream is built whole before anything reaches the file or the
   // target stream: a failure leaves them as they were.
-  const TBytes workbook = WriteWorkbookStream();
+  TBytes workbook = WriteWorkbookStream();
   TXLSStream stream(FXLS.VBA());
   stream.SetExtraObjects(&FXLS.ExtraObjects());
   stream.SetTargetStream(AStream);
   stream.SetSaveVBA(FXLS.PreserveMacros());
   stream.OpenStorageWrite(FXLS.Filename(), TExcelVersion::xvExcel97);
-  stream.Write(workbook.data(), static_cast<int32_t>(workbook.size()));
+  // The stream was built in one buffer; the document is written around it.
+  stream.AdoptWorkbookStream(std::move(workbook));
   if (stream.SaveVBA()) stream.WriteVBA();
   stream.CloseStorage();
+  // What the read file held beside the workbook and could not be read then is
+  // not in the written file: the user hears of each such stream.
+  for (const TCompoundLostStream& lost : stream.LostStreams())
+    FManager.Errors().Warning(PrintableName(lost.Path), XLSERR_FILE_STREAM_LEFT_OUT);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,11 +384,9 @@ void TXLSWriter::WriteProtection(bool ASheet) {
     return;
   }
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
-  // Protected with a password, marked protected in the model, or protected
-  // in the file read (its PROTECT record kept in the storage).
-  const TRecordStorageSheet& recs = FXLS.GetSheet(FCurrSheet)._Int_Records();
-  const bool stored = recs.FindRecord(BIFFID_PROTECT) >= 0 && recs.PROTECT() == 1;
-  if (p.Password != 0 || p.Sheet || stored) {
+  // Protected with a password or marked protected in the model (the reader
+  // marks a sheet its file protects, so one unprotected since is written so).
+  if (p.Password != 0 || p.Sheet) {
     FOut.WordRecord(BIFFID_PROTECT, 1);
     FOut.WordRecord(BIFFID_SCENPROTECT, p.Scenarios ? 1 : 0);
     FOut.WordRecord(BIFFID_OBJPROTECT, p.Objects ? 1 : 0);
@@ -444,6 +513,15 @@ void TXLSWriter::WriteNames() {
   for (int32_t i = 0; i < names.Count(); ++i)
     anyName = anyName || (names.Items(i) && !names.Items(i)->Deleted);
   if (external.HasSUPBOOK()) {
+    // A file's own EXTERNSHEET table gets an entry for every sheet a name
+    // the component made refers to (WriteNAME looks them up there).
+    std::vector<TComponentRef> refs;
+    for (int32_t i = 0; i < names.Count(); ++i) {
+      const TXwDefinedName* n = names.Items(i);
+      if (n && !n->Deleted && ComponentRefs(n->Ptgs, refs))
+        for (const TComponentRef& r : refs)
+          external.AddSelf(r.Sheet, FXLS.Sheets().Count());
+    }
     // The external name list writes through a record stream of its own;
     // its records join the workbook stream as they are.
     TXLSStream stream;
@@ -497,23 +575,41 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
     }
   }
   if (tokens.empty() && (N.Ptgs.empty() || N.Ptgs[0] != 0xFF)) {
-    // One 3-D area of the name's area ([MS-XLS] PtgArea3d).
-    const bool hasArea =
-        N.SimpleName == TXwSimpleNameType::xsntRef || N.SimpleName == TXwSimpleNameType::xsntArea;
-    tokens.push_back(0x3B);
+    // Each reference a 3-D area ([MS-XLS] PtgArea3d) on the EXTERNSHEET
+    // entry of its sheet: the file's own table's, or entry i for sheet i of
+    // the table WriteNames writes. Several references are a union inside a
+    // PtgMemFunc, as Excel writes print titles of rows and columns.
+    TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
+    auto ixti = [&](int32_t ASheet) {
+      const int32_t entry = external.HasSUPBOOK() ? external.FindIndex(ASheet) : ASheet;
+      return entry >= 0 ? entry : ASheet;
+    };
     auto word = [&](int32_t v) {
       tokens.push_back(static_cast<uint8_t>(v));
       tokens.push_back(static_cast<uint8_t>(v >> 8));
     };
-    if (hasArea) {
-      word(N.SheetIndex());
-      word(N.Row1());
-      word(N.Row2());
-      word(N.Col1() & 0x7FFF);
-      word(N.Col2() & 0x7FFF);
-    } else {
-      for (int k = 0; k < 5; ++k)
-        word(0);
+    std::vector<TComponentRef> refs;
+    if (!ComponentRefs(N.Ptgs, refs)) {
+      // The name's area; a name without one (a reference lost with its
+      // sheet) becomes A1 of the first sheet.
+      const bool hasArea =
+          N.SimpleName == TXwSimpleNameType::xsntRef || N.SimpleName == TXwSimpleNameType::xsntArea;
+      refs.push_back(
+          hasArea ? TComponentRef{N.SheetIndex(), N.Row1(), N.Row2(), N.Col1() & 0x7FFF, N.Col2() & 0x7FFF}
+                  : TComponentRef{});
+    }
+    if (refs.size() > 1) {
+      tokens.push_back(0x29);
+      word(static_cast<int32_t>(refs.size() * 11 + refs.size() - 1));
+    }
+    for (size_t k = 0; k < refs.size(); ++k) {
+      tokens.push_back(0x3B);
+      word(ixti(refs[k].Sheet));
+      word(std::min(refs[k].Row1, 65535));
+      word(std::min(refs[k].Row2, 65535));
+      word(std::min(refs[k].Col1, 255));
+      word(std::min(refs[k].Col2, 255));
+      if (k > 0) tokens.push_back(0x10);
     }
   }
   if (tokens.size() > 0xFFFF) throw Exception("Name definition too long");

@@ -16,9 +16,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallyra {
@@ -30,13 +32,22 @@ class TXwDataStyleSheet;
 struct TXwColor;
 
 // The workbook stream being built: whole records appended one after the
-// other, positions counted from the start of the stream.
+// other, positions counted from the start of the stream. The bytes are
+// written through a pointer into room made ahead of them in steps of 64 KiB
+// (inside the allocation the writer sizes from the cells at the start), so
+// an append costs a bounds check and a store.
 class TXLSWriteBuffer {
 public:
-  int32_t Pos() const { return static_cast<int32_t>(FData.size()); }
-  const TBytes& Data() const { return FData; }
+  int32_t Pos() const { return static_cast<int32_t>(FSize); }
+  std::span<const uint8_t> Data() const { return {FData.data(), FSize}; }
   // The stream built so far, moved out; the buffer is empty afterwards.
-  TBytes TakeData() { return std::move(FData); }
+  TBytes TakeData() {
+    FData.resize(FSize);
+    FSize = 0;
+    return std::exchange(FData, {});
+  }
+  // Room for ABytes in one allocation; its pages are touched only as they
+  // are written.
   void Reserve(size_t ABytes) { FData.reserve(ABytes); }
 
   // Starts a record; its length is set by End.
@@ -51,19 +62,24 @@ public:
   void Record(uint16_t ARecId, std::span<const uint8_t> ABody);
   void WordRecord(uint16_t ARecId, uint16_t AValue);
 
-  void Byte(uint8_t AValue) { FData.push_back(AValue); }
+  void Byte(uint8_t AValue) { *Room(1) = AValue; }
   void Word(uint16_t AValue) {
-    const uint8_t b[2] = {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8)};
-    FData.insert(FData.end(), b, b + 2);
+    uint8_t* p = Room(2);
+    p[0] = static_cast<uint8_t>(AValue);
+    p[1] = static_cast<uint8_t>(AValue >> 8);
   }
   void LongWord(uint32_t AValue) {
-    const uint8_t b[4] = {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8),
-                          static_cast<uint8_t>(AValue >> 16), static_cast<uint8_t>(AValue >> 24)};
-    FData.insert(FData.end(), b, b + 4);
+    uint8_t* p = Room(4);
+    for (int i = 0; i < 4; ++i)
+      p[i] = static_cast<uint8_t>(AValue >> (8 * i));
   }
   void Double(double AValue);
-  void Bytes(std::span<const uint8_t> ABytes) { FData.insert(FData.end(), ABytes.begin(), ABytes.end()); }
-  void Zeros(size_t ACount) { FData.insert(FData.end(), ACount, 0); }
+  void Bytes(std::span<const uint8_t> ABytes) {
+    if (!ABytes.empty()) std::memcpy(Room(ABytes.size()), ABytes.data(), ABytes.size());
+  }
+  void Zeros(size_t ACount) {
+    if (ACount > 0) std::memset(Room(ACount), 0, ACount);
+  }
   // 16-bit characters.
   void Chars16(std::u16string_view AText);
   // Overwrites bytes already written.
@@ -71,7 +87,17 @@ public:
   void PutLongWord(int32_t AAt, uint32_t AValue);
 
 private:
-  TBytes FData;
+  // ACount bytes at the end, the size moved past them.
+  uint8_t* Room(size_t ACount) {
+    if (FData.size() - FSize < ACount) Grow(ACount);
+    uint8_t* p = FData.data() + FSize;
+    FSize += ACount;
+    return p;
+  }
+  void Grow(size_t ACount);
+
+  TBytes FData; // FSize bytes written, the rest room to write into
+  size_t FSize = 0;
   int32_t FHeaderPos = -1;
   int32_t FBodyStart = 0;
 };

@@ -218,8 +218,10 @@ void TXLSWriter::WriteHLINKs() {
 }
 
 void TXLSWriter::WriteFEATHDR() {
-  if (FXLS.GetSheet(FCurrSheet).SheetProtections() == AllSheetProtections()) return;
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
+  // A protected sheet says what stays allowed on it, whatever the BIFF
+  // sheet's own set says.
+  if (FXLS.GetSheet(FCurrSheet).SheetProtections() == AllSheetProtections() && !p.Sheet) return;
   // [MS-XLS] 2.5.137 EnhancedProtection: a set bit ALLOWS the action; the
   // model keeps which actions are locked, as the reader fills it.
   const bool locked[15] = {p.Objects,       p.Scenarios,     p.FormatCells,        p.FormatColumns,

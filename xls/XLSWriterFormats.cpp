@@ -46,6 +46,9 @@ void TXLSWriter::WriteFONT(const TXwFont& AFont) {
   FOut.Begin(BIFFID_FONT);
   FOut.Word(static_cast<uint16_t>(std::lround(AFont.Size() * 20)));
   uint16_t options = 0;
+  // Bit 0 is left undefined by [MS-XLS] for BIFF8, but Excel still sets it
+  // for a bold font and older readers (xlrd among them) take boldness from it.
+  if (AFont.Style().contains(TXwFontStyle::xfsBold)) options |= 0x0001;
   if (AFont.Style().contains(TXwFontStyle::xfsItalic)) options |= 0x0002;
   if (AFont.Style().contains(TXwFontStyle::xfsStrikeOut)) options |= 0x0008;
   FOut.Word(options);
@@ -169,29 +172,79 @@ std::array<uint8_t, 20> XFBody(const TXwXF& AXF, const TXwPalette& APalette) {
   return out;
 }
 
+// [MS-XLS] 2.4.353 XF byte 9 of a cell format (CellXF): a set bit says the
+// format sets that attribute group itself, a clear one that it follows its
+// parent style. A reader that goes by the bits shows a cell whose number
+// format or font bit is clear in the style's General and plain font (the
+// LibreOffice and gnumeric of this machine compare with the parent
+// themselves). Each bit is set where the cell format's attribute differs
+// from its parent's, as Excel writes them; colours of absent lines and of
+// an empty fill carry nothing and are not compared.
+uint8_t CellXFUsedFlags(const std::array<uint8_t, 20>& AXF, const std::array<uint8_t, 20>& AParent) {
+  auto differ = [&](size_t AFrom, size_t ATo) {
+    return !std::equal(AXF.begin() + AFrom, AXF.begin() + ATo, AParent.begin() + AFrom);
+  };
+  auto word = [](const std::array<uint8_t, 20>& B, size_t At) { return uint32_t(B[At] | B[At + 1] << 8); };
+  auto long32 = [&](const std::array<uint8_t, 20>& B, size_t At) {
+    return word(B, At) | word(B, At + 2) << 16;
+  };
+  // Line styles (word 10, the diagonal's in bits 21-24 of bytes 14-17) and
+  // the diagonal directions (bits 14-15 of word 12).
+  auto noLines = [&](const std::array<uint8_t, 20>& B) {
+    return word(B, 10) == 0 && (long32(B, 14) & 0x01E00000) == 0 && (word(B, 12) & 0xC000) == 0;
+  };
+  auto noFill = [&](const std::array<uint8_t, 20>& B) { return (long32(B, 14) >> 26) == 0; };
+  constexpr uint32_t KFillPattern = 0xFC000000; // bits 26-31 of bytes 14-17
+  uint8_t used = 0;
+  if (differ(2, 4)) used |= 0x04; // number format
+  if (differ(0, 2)) used |= 0x08; // font
+  if (differ(6, 9)) used |= 0x10; // alignment, rotation, indent
+  if (!(noLines(AXF) && noLines(AParent)) &&
+      (differ(10, 14) || ((long32(AXF, 14) ^ long32(AParent, 14)) & ~KFillPattern)))
+    used |= 0x20; // borders
+  if (!(noFill(AXF) && noFill(AParent)) &&
+      (((long32(AXF, 14) ^ long32(AParent, 14)) & KFillPattern) || differ(18, 20)))
+    used |= 0x40;                                               // fill
+  if ((word(AXF, 4) ^ word(AParent, 4)) & 0x0003) used |= 0x80; // protection
+  return used;
+}
+
 } // namespace
 
 void TXLSWriter::WriteXFs() {
   const TXwDataStyleSheet& styles = FManager.StyleSheet();
   const TXwXFs& xfs = styles.XFs();
   const TXwXF& fallback = *xfs.DefaultXF();
-  int32_t written = 0;
-  for (int32_t i = 1; i < xfs.Count(); ++i, ++written) {
-    const TXwXF* xf = xfs.Items(i);
-    FOut.Record(BIFFID_XF, XFBody(xf ? *xf : fallback, styles.Palette()));
-  }
   // A model that was never read from a file has too few formats for a file
   // Excel opens: the default formats fill up the style formats, the default
   // cell format 15 and the formats of the built-in styles.
-  for (; written < KMinXFRecords; ++written) {
+  const int32_t count = std::max(xfs.Count() - 1, KMinXFRecords);
+  std::vector<std::array<uint8_t, 20>> bodies;
+  bodies.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + 1 < xfs.Count()) {
+      const TXwXF* xf = xfs.Items(i + 1);
+      bodies.push_back(XFBody(xf ? *xf : fallback, styles.Palette()));
+      continue;
+    }
     std::array<uint8_t, 20> body = XFBody(fallback, styles.Palette());
-    const bool cell = written == 15;
-    // fStyle with parent 0xFFF for a style format, locked.
-    const uint16_t typeProt = cell ? 0x0001 : 0xFFF5;
+    // fStyle with parent 0xFFF for a style format, locked; format 15 is the
+    // default cell format.
+    const uint16_t typeProt = i == 15 ? 0x0001 : 0xFFF5;
     body[4] = static_cast<uint8_t>(typeProt);
     body[5] = static_cast<uint8_t>(typeProt >> 8);
-    FOut.Record(BIFFID_XF, body);
+    bodies.push_back(body);
   }
+  for (std::array<uint8_t, 20>& body : bodies) {
+    const uint16_t typeProt = static_cast<uint16_t>(body[4] | body[5] << 8);
+    if (typeProt & 0x0004) continue; // a style format keeps its flags
+    const size_t parent = typeProt >> 4;
+    const bool styleParent = parent < bodies.size() && (bodies[parent][4] & 0x04);
+    // Without a parent style every attribute is the cell format's own.
+    body[9] = styleParent ? CellXFUsedFlags(body, bodies[parent]) : uint8_t{0xFC};
+  }
+  for (const std::array<uint8_t, 20>& body : bodies)
+    FOut.Record(BIFFID_XF, body);
 }
 
 void TXLSWriter::WriteSTYLEs() {

@@ -343,7 +343,7 @@ void TXLSWriter::WriteCOLINFOs() {
     FOut.Begin(BIFFID_COLINFO);
     FOut.Word(static_cast<uint16_t>(std::max(c->Min, 0)));
     FOut.Word(static_cast<uint16_t>(std::min(c->Max, KMaxCol)));
-    FOut.Word(ClampWord(c->Width * 255));
+    FOut.Word(ClampWord(c->Width * 256)); // 1/256 of a character, as read
     FOut.Word(ModelStyleToFileXF(c->Style ? c->Style->Index() : 0));
     FOut.Word(options);
     FOut.Word(0);

@@ -842,7 +842,7 @@ TXLSZipFile& TXLSZipArchive::StartEntry(std::u16string_view AFilename, uint16_t 
   const std::string bytes = Utf16ToUtf8(name);
   if (bytes.size() > 0xFFFF) throw Exception("File name too long for Zip");
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char ch) { return uint8_t(ch) < 0x80; });
-  const uint32_t stamp = NowAsDos();
+  const uint32_t stamp = FEntryDateTime ? FEntryDateTime : NowAsDos();
 
   TLocalFile l;
   l.Signature = kLocalFileSignature;

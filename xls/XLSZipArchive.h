@@ -199,6 +199,11 @@ public:
   void SetStoreFolders(bool AValue) { FStoreFolders = AValue; }
   bool StoreRelativePath() const { return FStoreRelativePath; }
   void SetStoreRelativePath(bool AValue) { FStoreRelativePath = AValue; }
+  // The DOS time and date (time in the low half) that entries started from
+  // now on carry; 0, the default, stamps each with the current local time.
+  // An archive that must come out the same byte for byte sets one.
+  uint32_t EntryDateTime() const { return FEntryDateTime; }
+  void SetEntryDateTime(uint32_t AValue) { FEntryDateTime = AValue; }
 
 private:
   friend class TXLSZipFile;
@@ -229,6 +234,7 @@ private:
   int32_t FLocalHeaderNumFiles = 0;
   bool FStoreFolders = true;
   bool FStoreRelativePath = true;
+  uint32_t FEntryDateTime = 0;
   TXLSZipFile* FCurrZip = nullptr;
   std::unique_ptr<TXLSZipWriteStream> FCurrStream;
   uint32_t FCurrStreamStart = 0;

@@ -211,6 +211,47 @@ TEST_F(ButtonBarTest, PositionIsKeptAcrossRestartsAndBroughtBackOnScreen) {
   EXPECT_TRUE(screen.contains(Bar().frameGeometry())) << Bar().x() << "," << Bar().y();
 }
 
+// A tool window without a title bar: window managers here give any title bar
+// minimise, maximise and close buttons. It is moved by dragging a button
+// (which is then no click), and it is where it was after every restart.
+TEST_F(ButtonBarTest, AFramelessToolWindowMovedByDraggingItsButtons) {
+  Start(false);
+  TfmButtons& b = Bar();
+  const Qt::WindowFlags flags = b.windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+  for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                              Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+    EXPECT_FALSE(flags.testFlag(hint)) << hint;
+  b.show();
+  b.move(300, 200);
+  int steps = 0;
+  QObject::connect(Main().ActionDown, &QAction::triggered, [&] { ++steps; });
+  auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    const QPoint local = b.sbDown->mapFromGlobal(global);
+    QMouseEvent e(type, QPointF(local), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(b.sbDown, &e);
+  };
+  const QPoint start = b.sbDown->mapToGlobal(b.sbDown->rect().center());
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  send(QEvent::MouseMove, start + QPoint(20, 10), Qt::LeftButton);
+  send(QEvent::MouseMove, start + QPoint(40, 25), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start + QPoint(40, 25), Qt::NoButton);
+  EXPECT_EQ(b.geometry().topLeft(), QPoint(340, 225));
+  EXPECT_EQ(steps, 0) << "a drag is no click";
+  EXPECT_FALSE(b.sbDown->isDown());
+  b.sbDown->click();
+  EXPECT_EQ(steps, 1);
+
+  // Three restarts: the bar's own area stands where it stood.
+  for (int restart = 0; restart < 3; ++restart) {
+    Main().close();
+    Program = std::make_unique<TProgram>(P.Platform());
+    Bar().show();
+    EXPECT_EQ(Bar().geometry().topLeft(), QPoint(340, 225)) << restart;
+  }
+}
+
 TEST_F(ButtonBarTest, SnapsToTheScreenEdges) {
   Start(false);
   Bar().show();

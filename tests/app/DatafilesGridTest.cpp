@@ -231,17 +231,19 @@ TEST_F(DatafilesGridTest, RedimensionRebuildsThePerNameColumnsOnly) {
   const QStringList names = Results.Compounds.Names;
   ASSERT_EQ(names.size(), 3);
   ASSERT_EQ(Results.Peaksums.Names, QStringList{"Terpenes"});
+  // Each per-name column 60 pixels of the font the widths were made for.
+  const int32_t w60 = Grid->ScaledWidth(60);
   QStringList want;
   for (int32_t i = 0; i < 3; ++i)
-    want << QString("15:%1:%2:60").arg(i).arg(names[i]);
-  want << "16:0:Terpenes:60";
+    want << QString("15:%1:%2:%3").arg(i).arg(names[i]).arg(w60);
+  want << QString("16:0:Terpenes:%1").arg(w60);
   EXPECT_EQ(perName(), want);
   EXPECT_EQ(Grid->ColCount(), 19);
   EXPECT_EQ(columns.GetColumn(15)->Format, "%.02f");
   EXPECT_EQ(columns.GetColumn(18)->DTFormat, DT_RIGHT);
 
   // Widths set by hand: a fixed column keeps its width wherever it was
-  // dragged, a per-name column goes back to 60.
+  // dragged, a per-name column goes back to its first.
   Grid->SetColWidths(ColOf(dcFile), 123);
   Grid->SetColWidths(ColOf(dcCompound, names[1]), 99);
   Grid->Columns().MoveColumn(dcPath, columns.Count() - 1);
@@ -251,15 +253,51 @@ TEST_F(DatafilesGridTest, RedimensionRebuildsThePerNameColumnsOnly) {
   EXPECT_EQ(ColOf(dcPath), 14); // behind the fixed columns, before the per-name ones
   EXPECT_EQ(Grid->ColWidths(ColOf(dcPath)), 321);
   EXPECT_EQ(Grid->ColWidths(ColOf(dcFile)), 123);
-  EXPECT_EQ(Grid->ColWidths(ColOf(dcBPPurity)), 80);
+  EXPECT_EQ(Grid->ColWidths(ColOf(dcBPPurity)), Grid->ScaledWidth(80));
   EXPECT_EQ(Grid->ColCount(), 19);
 
   // B.D's results go: Xylene goes with them, and no peak sum stays unshown.
   Results.DeleteByDatafile(*File("B.D"));
   List.Update();
   Grid->Redimension();
-  EXPECT_EQ(perName(), (QStringList{"15:0:Benzene:60", "15:1:Toluene:60", "16:0:Terpenes:60"}));
+  EXPECT_EQ(perName(), (QStringList{QString("15:0:Benzene:%1").arg(w60), QString("15:1:Toluene:%1").arg(w60),
+                                    QString("16:0:Terpenes:%1").arg(w60)}));
   EXPECT_EQ(Grid->ColCount(), 18);
+}
+
+// The column widths were made for Windows' default font; here they follow
+// this font, so a time, a file name and the captions of the fixed columns are
+// not cut. A caption that is cut all the same shows whole in its tool tip.
+TEST_F(DatafilesGridTest, DefaultWidthsFitWhatTheyWereMadeFor) {
+  const QFontMetrics fm(Grid->font());
+  const struct {
+    TDatafilesColumn Kind;
+    const char* Text; // the widest text the column was made for
+  } cases[] = {
+      {dcTime, "2016-11-28 19:13:50"},
+      {dcFile, "008-GC-FID.D"},
+      {dcPath, "Path"},
+      {dcName, "Name"},
+      {dcMult, "Mult"},
+      {dcInfo, "Info"},
+      {dcApproved, "Approved"},
+      {dcMethod, "Method"},
+      {dcBlank, "Blank"},
+      {dcBPRT, "BP RT"},
+      {dcBPArea, "BP Area"},
+      {dcBPPurity, "BP Purity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_LE(fm.horizontalAdvance(QString::fromLatin1(c.Text)) + 4, Grid->ColWidths(ColOf(c.Kind)));
+  }
+  const int32_t benzene = ColOf(dcCompound, "Benzene");
+  Grid->SetColWidths(benzene, fm.horizontalAdvance("Benzene") - 1);
+  test::Hover(*Grid, Center(benzene, 0));
+  EXPECT_EQ(Grid->Hint(), "Benzene");
+  Grid->SetColWidths(benzene, fm.horizontalAdvance("Benzene") + 4);
+  test::Hover(*Grid, Center(benzene, 0));
+  EXPECT_EQ(Grid->Hint(), "");
 }
 
 TEST_F(DatafilesGridTest, FindTextHighlight) {
@@ -300,10 +338,39 @@ TEST_F(DatafilesGridTest, CopyGivesTabSeparatedLinesWithTheCaptionsFirst) {
   EXPECT_EQ(Grid->SelectionText(), want);
   Grid->CopyToClipboard();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), want);
-  // One column: no TAB at all; a multi-line text is copied as it is.
-  File("B.D")->SampleInfo = "one\r\ntwo";
-  Grid->SetSelection({ColOf(dcInfo), RowOf("B.D"), ColOf(dcInfo), RowOf("B.D")});
-  EXPECT_EQ(Grid->SelectionText(), "Info\r\none\r\ntwo\r\n");
+  // One column: no TAB at all.
+  Grid->SetSelection({ColOf(dcName), RowOf("B.D"), ColOf(dcName), RowOf("B.D")});
+  EXPECT_EQ(Grid->SelectionText(), "Name\r\nBeta\r\n");
+}
+
+// A paste into a spreadsheet program must give one cell per grid cell: a text
+// holding a TAB or a line break is quoted, its quotes doubled.
+TEST_F(DatafilesGridTest, CopiedCellsWithTabsOrLineBreaksStayOneCell) {
+  const struct {
+    const char* Info;
+    const char* Field;
+  } cases[] = {
+      {"one\r\ntwo", "\"one\r\ntwo\""},
+      {"one\ntwo", "\"one\ntwo\""},
+      {"cr\ronly", "\"cr\ronly\""},
+      {"a\tb", "\"a\tb\""},
+      {"say \"hi\"\nbye", "\"say \"\"hi\"\"\nbye\""},
+      {"plain \"quoted\" words", "plain \"quoted\" words"},
+      {"", ""},
+  };
+  const int32_t name = ColOf(dcName), info = ColOf(dcInfo);
+  Grid->SetSelection({name, RowOf("B.D"), info, RowOf("B.D")});
+  for (const auto& c : cases) {
+    File("B.D")->SampleInfo = QString::fromUtf8(c.Info);
+    QString want = "Name";
+    for (int32_t col = name + 1; col <= info; ++col)
+      want += "\t" + Grid->GetCellText(col, 0);
+    want += "\r\nBeta";
+    for (int32_t col = name + 1; col < info; ++col)
+      want += "\t" + Grid->GetCellText(col, RowOf("B.D"));
+    want += "\t" + QString::fromUtf8(c.Field) + "\r\n";
+    EXPECT_EQ(Grid->SelectionText(), want) << c.Info;
+  }
 }
 
 TEST_F(DatafilesGridTest, DoubleClicksAndKeysAskForTheCommandOfTheColumn) {

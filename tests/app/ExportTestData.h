@@ -1,7 +1,8 @@
 #pragma once
 // Data files with result rows made by hand, for the exports: each data file
 // gets a compound row per entry (with a first peak unless told otherwise) and,
-// when asked, one signal whose base peak has the given RT and area.
+// when asked, one signal whose base peak has the given RT and area, and the
+// peak sums given.
 
 #include "app/Datafiles.h"
 #include "app/Results.h"
@@ -31,6 +32,15 @@ struct TExportCompound {
   int32_t Istd = 0;
   bool IsTimeRef = false;
   double ExpRT = 1;
+  double Width = 0; // of the first peak
+  double R2 = 0;    // of the first peak
+  double UVMatch = 0;
+};
+
+struct TExportPeaksum {
+  QString Name;
+  double Amount = 0;
+  double Area = 0;
 };
 
 struct TExportFile {
@@ -53,6 +63,9 @@ struct TExportFile {
   QString AcqInstName;
   QString Units;
   QString RespType;
+  std::vector<TExportPeaksum> Peaksums;
+  bool Signal = false; // a signal also without a base peak
+  double AreaSum = 0;  // of the signal
 };
 
 // Rows into a data file's own list and the result lists; freed with them.
@@ -66,11 +79,14 @@ inline void AddRows(TResults& results, TDatafile& d, const TExportFile& f) {
     row->IsISTD = c.IsISTD;
     row->Istd = c.Istd;
     row->IsTimeRef = c.IsTimeRef;
+    row->UVMatch = c.UVMatch;
     if (c.HasPeak) {
       auto pk = std::make_unique<TPeak>(&d);
       pk->RT = c.RT;
       pk->ExpRT = c.ExpRT;
       pk->Area = c.Area;
+      pk->Width = c.Width;
+      pk->R2 = c.R2;
       pk->PeakType = c.PeakType;
       pk->Compound = row.get();
       row->FirstPeak = pk.get();
@@ -78,15 +94,25 @@ inline void AddRows(TResults& results, TDatafile& d, const TExportFile& f) {
     }
     rows.Compounds.push_back(std::move(row));
   }
-  if (f.BasePeak) {
+  for (const TExportPeaksum& p : f.Peaksums) {
+    auto row = std::make_unique<TPeaksum>(&d);
+    row->Name = p.Name;
+    row->Amount = p.Amount;
+    row->Area = p.Area;
+    rows.Peaksums.push_back(std::move(row));
+  }
+  if (f.BasePeak || f.Signal) {
     auto sig = std::make_unique<TSignal>(&d);
     sig->Name = QStringLiteral("FID1 A");
-    auto pk = std::make_unique<TPeak>(&d);
-    pk->RT = f.BasePeak->first;
-    pk->Area = f.BasePeak->second;
-    pk->Signal = sig.get();
-    sig->BasePeak = pk.get();
-    rows.Peaks.push_back(std::move(pk));
+    sig->AreaSum = f.AreaSum;
+    if (f.BasePeak) {
+      auto pk = std::make_unique<TPeak>(&d);
+      pk->RT = f.BasePeak->first;
+      pk->Area = f.BasePeak->second;
+      pk->Signal = sig.get();
+      sig->BasePeak = pk.get();
+      rows.Peaks.push_back(std::move(pk));
+    }
     rows.Signals.push_back(std::move(sig));
   }
   results.Commit(d, std::move(rows));

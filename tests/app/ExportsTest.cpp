@@ -137,13 +137,10 @@ TEST_F(ExportLinesTest, Brisano) {
 }
 
 TEST_F(ExportLinesTest, Fendrake) {
-  EXPECT_EQ(FendrakeExportLines(Data.List, Data.Results.Compounds, English),
+  EXPECT_EQ(FendrakeExportLines(Data.List, Data.Results.Compounds),
             (QStringList{"Mix A,/data/SEQ1/A.D,Benzene,1.25,Istd,5,Unused,0.75,Missing,0,",
                          "Mix B,/data/SEQ2/B.D,X,2,Y,0,W,0,Z,3,", "\"Mix, \"\"C\"\"\",/data/SEQ1/C.D,",
                          "Mix D,/data/SEQ1/D.D,Q,1,"}));
-  // A decimal comma is quoted, not lost.
-  EXPECT_EQ(FendrakeExportLines(Data.List, Data.Results.Compounds, German).at(0),
-            "Mix A,/data/SEQ1/A.D,Benzene,\"1,25\",Istd,5,Unused,\"0,75\",Missing,0,");
 }
 
 TEST_F(ExportLinesTest, UlvrikeLIMSAndAreaToCSV) {
@@ -152,21 +149,43 @@ TEST_F(ExportLinesTest, UlvrikeLIMSAndAreaToCSV) {
       (QStringList{"Name\tFinal Conc\tCompound\tAcq Time", "Mix A\t1.250\tBenzene\t2015-03-07 14:05:09",
                    "Mix A\t5.000\tIstd\t2015-03-07 14:05:09", "Mix A\t0.750\tUnused\t2015-03-07 14:05:09",
                    "Mix D\t1.000\tQ\t2016-01-02 03:04:05"}));
-  EXPECT_EQ(AreaToCSVExportLines(Data.List, English),
+  EXPECT_EQ(AreaToCSVExportLines(Data.List),
             (QStringList{"Filename,Acquired,Sample,RT,Area", "A.D,2015/03/07 14:05:09,Mix A,2.001,1234.6",
                          "C.D,2016/01/02 03:04:05,\"Mix, \"\"C\"\"\",0.500,0.0"}));
-  // Date separators follow the locale; decimal commas are quoted.
-  EXPECT_EQ(AreaToCSVExportLines(Data.List, German).at(1),
-            "A.D,2015.03.07 14:05:09,Mix A,\"2,001\",\"1234,6\"");
+  // The TAB export keeps the locale's decimal comma.
   EXPECT_EQ(UlvrikeLIMSExportLines(Data.List, Data.Results.Compounds, German).at(1),
             "Mix A\t1,250\tBenzene\t2015-03-07 14:05:09");
+}
+
+// A LIMS reads the CSV exports in fixed formats: a decimal point and the date
+// pattern's own "/" and ":", in every locale. The TAB exports follow the locale.
+TEST_F(ExportLinesTest, CsvExportsAreTheSameInEveryLocale) {
+  const struct {
+    const char* Name;
+    QLocale Locale;
+  } locales[] = {{"German", German},
+                 {"French", QLocale(QLocale::French, QLocale::France)},
+                 {"Finnish", QLocale(QLocale::Finnish, QLocale::Finland)},
+                 {"Arabic", QLocale(QLocale::Arabic, QLocale::Egypt)}};
+  const auto& compounds = Data.Results.Compounds;
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.Name);
+    EXPECT_EQ(ExportLines(TExportKind::ekFendrake, Data.List, compounds, l.Locale).at(0),
+              "Mix A,/data/SEQ1/A.D,Benzene,1.25,Istd,5,Unused,0.75,Missing,0,");
+    EXPECT_EQ(ExportLines(TExportKind::ekAreaToCSV, Data.List, compounds, l.Locale).at(1),
+              "A.D,2015/03/07 14:05:09,Mix A,2.001,1234.6");
+  }
+  EXPECT_EQ(ExportLines(TExportKind::ekUlvrikeLIMS, Data.List, compounds, German).at(1),
+            "Mix A\t1,250\tBenzene\t2015-03-07 14:05:09");
+  EXPECT_TRUE(
+      ExportLines(TExportKind::ekBrisano, Data.List, compounds, German).at(1).contains("\t1,25\tmg/l\t"));
 }
 
 TEST(ExportsTest, WithoutApprovedFilesOnlyTheHeadersAreWritten) {
   test::TExportData data;
   data.Add({"/data", "A.D", "A", false, 0, {{"X", 1, true}}, std::pair(1.0, 1.0)});
   EXPECT_EQ(UlvrikeLIMSExportLines(data.List, data.Results.Compounds, English).size(), 1);
-  EXPECT_EQ(AreaToCSVExportLines(data.List, English).size(), 1);
+  EXPECT_EQ(AreaToCSVExportLines(data.List).size(), 1);
   test::TExportData none;
   for (TExportKind k : {TExportKind::ekBrisano, TExportKind::ekFendrake, TExportKind::ekUlvrikeLIMS,
                         TExportKind::ekAreaToCSV})
@@ -267,7 +286,7 @@ TEST(ExportsTest, ExportsOfTheGeneratedDataTree) {
       "\r\n";
   const QStringList brisanoLines = BrisanoExportLines(results.Compounds, English);
   EXPECT_EQ(ExportFileBytes(brisanoLines.mid(1)), EncodeWindows1252(brisano));
-  EXPECT_EQ(ExportFileBytes(FendrakeExportLines(list, results.Compounds, English)),
+  EXPECT_EQ(ExportFileBytes(FendrakeExportLines(list, results.Compounds)),
             ("LC run 3 (MS)," + p + "lc_run03.d,Caffeine,0.5,Theobromine,0.25,\r\n" + "Std mix 1," + p +
              "GC_RUN01.D,Benzene,1.25,Toluene,2.5,Xylene,0,benzene,0,\r\n" + "Std mix 2," + p +
              "GC_RUN02.D,TOLUENE,3.75,Benzene,0,\r\n")
@@ -278,7 +297,7 @@ TEST(ExportsTest, ExportsOfTheGeneratedDataTree) {
                        "LC run 3 (MS)\t0.250\tTheobromine\t2014-03-13 17:05:00\r\n"
                        "Std mix 1\t1.250\tBenzene\t2015-03-07 14:05:09\r\n"
                        "Std mix 1\t2.500\tToluene\t2015-03-07 14:05:09\r\n"));
-  EXPECT_EQ(ExportFileBytes(AreaToCSVExportLines(list, English)),
+  EXPECT_EQ(ExportFileBytes(AreaToCSVExportLines(list)),
             QByteArray("Filename,Acquired,Sample,RT,Area\r\n"
                        "lc_run03.d,2014/03/13 17:05:00,LC run 3 (MS),0.810,120.0\r\n"
                        "GC_RUN01.D,2015/03/07 14:05:09,Std mix 1,2.100,300.0\r\n"));

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -189,9 +190,12 @@ public:
   int Opens = 0;
   int Loads = 0;
   QStringList ReadOrder; // folder names, in the order read
+  // Called with each folder name as its read begins (a test may press Cancel there).
+  std::function<void(const QString&)> OnRead;
 
   TResultsRead ReadResults(TDatafile& Datafile, bool forceRead) override {
     ReadOrder << QFileInfo(Datafile.FullPath).fileName();
+    if (OnRead) OnRead(ReadOrder.back());
     return TWorkbookResultsReader::ReadResults(Datafile, forceRead);
   }
 

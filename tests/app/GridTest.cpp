@@ -303,11 +303,35 @@ TEST(Grid, ToolTipOnlyForTextThatDoesNotFit) {
   }
   Hover(grid, CellCenter(grid, 1, 2)); // a line feed always gets a tip
   EXPECT_EQ(grid.Hint(), QStringLiteral("two\nlines"));
+  // A caption cut short shows whole in its tip; one that fits gets none.
   grid.SetColWidths(2, 20);
-  Hover(grid, CellCenter(grid, 2, 0)); // header cells get none
+  Hover(grid, CellCenter(grid, 2, 0));
+  EXPECT_EQ(grid.Hint(), QStringLiteral("A header caption much wider than its column"));
+  Hover(grid, CellCenter(grid, 1, 0));
   EXPECT_EQ(grid.Hint(), QString());
   Hover(grid, QPoint(600, 350)); // nor the empty area
   EXPECT_EQ(grid.Hint(), QString());
+}
+
+// Text wider than its cell is never cut off unmarked: it ends in an ellipsis
+// (a path keeps its last part), whatever the column's alignment. Text that
+// fits the cell but not its margins is shown whole.
+TEST(Grid, TextWiderThanItsCellIsShortenedWithAnEllipsis) {
+  const QFontMetrics fm(QApplication::font());
+  const QString time = QStringLiteral("2016-11-28 19:13:50");
+  const int w = fm.horizontalAdvance(time);
+  for (uint32_t flags : {DT_LEFT, DT_CENTER, DT_RIGHT, DT_LEFT | DT_END_ELLIPSIS}) {
+    SCOPED_TRACE(flags);
+    EXPECT_EQ(FitCellText(fm, time, w, flags), time);
+    EXPECT_EQ(FitCellText(fm, time, w + 10, flags), time);
+    const QString cut = FitCellText(fm, time, w - 1, flags);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("..."))) << cut.toStdString();
+    EXPECT_TRUE(time.startsWith(cut.chopped(3))) << cut.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(cut), w - 1 - 4);
+  }
+  const QString path = QStringLiteral("/data/sequences/2016/MF744.D");
+  const QString shortPath = FitCellText(fm, path, fm.horizontalAdvance(path) / 2, DT_PATH_ELLIPSIS);
+  EXPECT_TRUE(shortPath.endsWith(QStringLiteral(".../MF744.D"))) << shortPath.toStdString();
 }
 
 TEST(Grid, DraggingAHeaderMovesTheColumn) {

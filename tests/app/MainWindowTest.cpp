@@ -14,6 +14,7 @@
 #include "app/platform/SingleInstance.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeWorkbook.h"
+#include "tests/app/MainWindowFixtures.h"
 #include "tests/app/SimulatedChemStation.h"
 #include "tests/app/TestApp.h"
 
@@ -41,53 +42,11 @@
 namespace tallyra::app {
 namespace {
 
+using test::MainWindowCommandTest;
+using test::MainWindowReadTest;
+using test::MainWindowTest;
+
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
-
-// Tallyra started by a (simulated) ChemStation for instrument 1, instance 1.
-class MainWindowTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Sim = std::make_unique<test::TSimulatedChemStation>(FDir.filePath("cs"));
-    Sim->Configure(P.Environment);
-    P.Platform().Arguments = QStringList{"1", "1"};
-    Trigger = ExcludeTrailingPathDelimiter(Sim->TriggerFolder());
-    Temp = ExcludeTrailingPathDelimiter(Sim->TempFolder());
-  }
-  // The program's windows; the ChemStation link finds the simulated installation.
-  void Start() {
-    Program = std::make_unique<TProgram>(P.Platform());
-    QObject::connect(&Main(), &TfmMain::OnClosed, [this] { ++Closed; });
-  }
-  TfmMain& Main() { return Program->fmMain(); }
-  TManualFolderChangeNotifier& Notifier() { return *P.Notifiers.at(0); }
-  // The command lines of the macros ChemStation takes now, one list per macro file.
-  QList<QStringList> TakeMacros() {
-    const size_t before = Sim->TakenCount();
-    Sim->Poll();
-    QList<QStringList> out;
-    const auto taken = Sim->Taken();
-    for (size_t i = before; i < taken.size(); ++i) {
-      EXPECT_TRUE(taken[i].WellFormed);
-      out << taken[i].Commands;
-    }
-    return out;
-  }
-  QStringList LogLines() const {
-    QString text = QString::fromLatin1(test::ReadAll(Temp + "/TY.LOG"));
-    QStringList lines = text.split("\r\n");
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-    return lines;
-  }
-  int Refreshes() const { return int(LogLines().filter("\tRefreshDataFile").size()); }
-
-  QTemporaryDir FDir;
-  QString Trigger, Temp;
-  TTestPlatform P;
-  std::unique_ptr<test::TSimulatedChemStation> Sim;
-  std::unique_ptr<TProgram> Program;
-  int Closed = 0;
-};
 
 TEST_F(MainWindowTest, WindowsAreCreatedInOrderAndOnlyTheMainWindowIsShown) {
   Start();
@@ -441,8 +400,8 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(grid.Columns().IndexOfID(dcName), 1);
   EXPECT_EQ(grid.Columns().IndexOfID(dcPath), 2);
   EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcFile)), 140);
-  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcName)), 120);
-  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcPath)), 200);
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcName)), grid.ScaledWidth(120));
+  EXPECT_EQ(grid.ColWidths(grid.Columns().IndexOfID(dcPath)), grid.ScaledWidth(200));
   EXPECT_EQ(store.ReadInteger(Sec(), "pnFolders.Width"), 250);
   EXPECT_EQ(store.ReadString(Sec(), "Expanded"), "True");
   m.show();
@@ -772,41 +731,6 @@ TEST_F(MainWindowTest, CommandsWriteMacrosThroughTheLink) {
 
 // Data folders A.D and B.D with results workbooks (served from memory) and C.D
 // without; the main window's folder list on their folder.
-class MainWindowReadTest : public MainWindowTest {
-protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    for (const char* name : {"A.D", "B.D"}) {
-      test::WriteFile(FDir.filePath("data/") + name + "/REPORT01.XLS", "x");
-      test::WriteFile(FDir.filePath("data/") + name + "/DA01.XLS", "x");
-    }
-    QDir().mkpath(FDir.filePath("data/C.D"));
-    P.Settings.WriteString(Sec(), "Path", FDir.filePath("data"));
-    Start();
-    auto reader = std::make_unique<test::TFakeResultsReader>();
-    Reader = reader.get();
-    for (const char* name : {"A.D", "B.D"})
-      Reader->Books[name] = {test::ExampleReportBook(), test::ExampleDaBook()};
-    Main().SetResultsReader(std::move(reader));
-    for (QAction* a : Main().ActionList)
-      QObject::connect(a, &QAction::triggered, [this, a] { Triggered << a->objectName(); });
-    Main().show();
-  }
-  TDatafilesGrid& Grid() { return *Main().DatafilesGrid; }
-  int32_t RowOf(const QString& name) {
-    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
-      if (Main().Datafiles().GetFile(i)->FileName == name) return i + 1;
-    return -1;
-  }
-  QPoint Center(int32_t col, int32_t row) {
-    Grid().SetLeftCol(col);
-    return test::CellCenter(Grid(), col, row);
-  }
-
-  test::TFakeResultsReader* Reader = nullptr; // owned by the main window
-  QStringList Triggered;
-};
-
 TEST_F(MainWindowReadTest, FindFilesReadsTwiceAndTheGridAndCountsShowTheResults) {
   Main().btFindFiles->click();
   // "Auto Read" is down: the read runs inside the find command.
@@ -950,27 +874,6 @@ TEST_F(MainWindowTest, TheAboutBox) {
 namespace tallyra::app {
 namespace {
 
-// The grid's commands on the three data folders of MainWindowReadTest, read once.
-class MainWindowCommandTest : public MainWindowReadTest {
-protected:
-  void SetUp() override {
-    MainWindowReadTest::SetUp();
-    Main().btFindFiles->click();
-    ASSERT_EQ(Main().Datafiles().Count(), 3);
-    Grid().setFocus();
-  }
-  TDatafile& File(const QString& name) { return *Main().Datafiles().GetFile(RowOf(name) - 1); }
-  QString Quoted(const QString& s) { return "\"" + s + "\""; }
-  // Selects the data rows from..to in the file column.
-  void SelectRows(int32_t from, int32_t to) {
-    const int32_t c = Grid().Columns().IndexOfID(dcFile);
-    Grid().SetSelection({c, from, c, to});
-  }
-  bool Exists(const QString& name, const char* file) {
-    return QFileInfo::exists(File(name).FullPath + "/" + file);
-  }
-};
-
 TEST_F(MainWindowCommandTest, SteppingWrapsAndShowsTheNewCellInChemStation) {
   TDatafilesGrid& g = Grid();
   const int32_t fileCol = g.Columns().IndexOfID(dcFile);
@@ -1084,18 +987,33 @@ TEST_F(MainWindowCommandTest, SetBlankAsksWithTheChemStationFileAndClearBlankRer
   EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
   EXPECT_EQ(Main().Results().Peaks.Count(), 7); // A.D's results went with its workbooks
 
-  // Clear Blank on all three: workbooks deleted, each read again.
+  // Clear Blank on all three: only A.D has a blank to clear. The others keep
+  // their workbooks and results: nothing changes for them, and without
+  // ChemStation their results could never be made again.
   SelectRows(1, 3);
-  const qsizetype readsBefore = Reader->ReadOrder.size();
+  qsizetype readsBefore = Reader->ReadOrder.size();
   P.Dialogs.Answers = {mrOk};
   Main().ActionClearBlank->trigger();
   EXPECT_EQ(P.Dialogs.Messages.back().Text, "Clear blank for the selected files?");
-  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 3);
+  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 1);
   EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
   EXPECT_FALSE(Exists("A.D", "blank.d"));
-  EXPECT_FALSE(Exists("B.D", "REPORT01.XLS"));
-  EXPECT_EQ(Main().Results().Peaks.Count(), 0);
-  EXPECT_EQ(Main().StatusBar->PanelText(4), "Peaks 0");
+  EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_TRUE(Exists("B.D", "DA01.XLS"));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
+  EXPECT_EQ(Main().StatusBar->PanelText(4), "Peaks 7");
+
+  // Set Blank where B.D has that blank already: only A.D changes.
+  test::WriteFile(File("B.D").FullPath + "/ty.ini", ("[blank]\r\nfile=" + blank + "\r\n").toUtf8());
+  SelectRows(RowOf("A.D"), RowOf("B.D"));
+  readsBefore = Reader->ReadOrder.size();
+  P.Dialogs.Answers = {mrOk};
+  Main().ActionSetBlank->trigger();
+  EXPECT_EQ(Reader->ReadOrder.size(), readsBefore + 1);
+  EXPECT_EQ(File("A.D").BlankFile, blank);
+  EXPECT_TRUE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_FALSE(Exists("B.D", "blank.d"));
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
 }
 
 TEST_F(MainWindowCommandTest, DeleteResultsAndRemoveFromListNeedTheGridActive) {

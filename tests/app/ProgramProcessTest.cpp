@@ -71,5 +71,57 @@ TEST_F(ProgramProcessTest, OneInstanceAndTheCloseMessage) {
   EXPECT_EQ(nobody.exitCode(), 1);
 }
 
+// What needs no window works without a display; without one, the program says
+// that it needs a desktop session and how to check it headless, instead of
+// Qt's abort.
+TEST_F(ProgramProcessTest, HelpCloseAndAMissingDisplayAreAnsweredInWords) {
+  struct TRun {
+    int Code = -1;
+    QProcess::ExitStatus Status = QProcess::CrashExit;
+    QString Out, Err;
+  };
+  auto run = [&](const QStringList& args, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(TALLYRA_APP_EXE), args);
+    TRun r;
+    if (!p.waitForStarted(20000)) return r;
+    if (!p.waitForFinished(20000)) {
+      p.kill(); // a window was opened instead
+      p.waitForFinished(10000);
+      return r;
+    }
+    r.Code = p.exitCode();
+    r.Status = p.exitStatus();
+    r.Out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.Err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+  };
+  QProcessEnvironment headless = FEnv;
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    headless.remove(name);
+
+  for (const QProcessEnvironment& env : {FEnv, headless}) {
+    const TRun help = run({"--help"}, env);
+    EXPECT_EQ(help.Status, QProcess::NormalExit);
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_TRUE(help.Out.startsWith("Usage: tallyra")) << help.Out.toStdString();
+    EXPECT_TRUE(help.Out.contains("xvfb-run")) << help.Out.toStdString();
+
+    const TRun close = run({"--close"}, env);
+    EXPECT_EQ(close.Status, QProcess::NormalExit);
+    EXPECT_EQ(close.Code, 1);
+    EXPECT_TRUE(close.Err.contains("not running")) << close.Err.toStdString();
+  }
+
+  const TRun noDisplay = run({}, headless);
+  EXPECT_EQ(noDisplay.Status, QProcess::NormalExit);
+  EXPECT_EQ(noDisplay.Code, 1);
+  EXPECT_TRUE(noDisplay.Err.contains("needs a desktop session")) << noDisplay.Err.toStdString();
+  EXPECT_TRUE(noDisplay.Err.contains("QT_QPA_PLATFORM=offscreen")) << noDisplay.Err.toStdString();
+  EXPECT_TRUE(noDisplay.Err.contains("xvfb-run")) << noDisplay.Err.toStdString();
+  EXPECT_FALSE(QFile::exists(FHome.filePath("runtime/Tallyra.lock"))) << "no instance was started";
+}
+
 } // namespace
 } // namespace tallyra::app

@@ -23,6 +23,7 @@ if(TALLYRA_WITH_APP)
   endif()
   add_executable(app_oracle_tests ${CMAKE_CURRENT_LIST_DIR}/oracle/DataTreeOracleTest.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/oracle/ExportsCsvOracleTest.cpp
+                                  ${CMAKE_CURRENT_LIST_DIR}/oracle/ExcelExportOracleTest.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/QtEnvironment.cpp)
   set_target_properties(app_oracle_tests PROPERTIES AUTOMOC ON)
   target_link_libraries(app_oracle_tests PRIVATE tallyra_app GTest::gtest GTest::gtest_main)

@@ -111,6 +111,31 @@ TEST_F(FormulaHandlerTest, SheetNumbersFollowInsertedAndDeletedSheets) {
   EXPECT_EQ(Formulas().DecodeFormula(ptgs), u"#REF!");
 }
 
+// Print titles of columns and rows are a reference list: the references in
+// order, each after the first followed by a union.
+TEST_F(FormulaHandlerTest, ReferenceListsEncodeAsUnions) {
+  std::vector<uint8_t> ptgs;
+  ASSERT_GT(Formulas().EncodeFormula(u"Sheet1!$A:$B,'It''s here'!$1:$3,Data!C4", -1, ptgs), 0);
+  EXPECT_EQ(ptgs.back(), PTGS_UNION);
+  EXPECT_EQ(Formulas().DecodeFormula(ptgs), u"Sheet1!$A$1:$B$1048576,'It''s here'!$A$1:$XFD$3,Data!C4");
+  TXLS3dCellArea area;
+  EXPECT_EQ(Formulas().Analyze(ptgs, area), TXwSimpleNameType::xsntNone); // no single area
+  std::vector<TXLS3dCellArea> areas;
+  ASSERT_TRUE(Formulas().AnalyzeAreas(ptgs, areas));
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[1].SheetIndex, 1);
+  EXPECT_EQ(areas[1].Row2 & 0x7FFFFFFF, 2);
+  EXPECT_EQ(areas[2].Col1, 2);
+  // Sheets inserted before the second and third move both.
+  Formulas().AdjustSheetIndex(ptgs, 1, 1);
+  ASSERT_TRUE(Formulas().AnalyzeAreas(ptgs, areas));
+  EXPECT_EQ(std::vector<int32_t>({areas[0].SheetIndex, areas[1].SheetIndex, areas[2].SheetIndex}),
+            std::vector<int32_t>({0, 2, 3}));
+  // One part that is no reference spoils the list.
+  EXPECT_EQ(Formulas().EncodeFormula(u"Sheet1!A1,SUM(A1)", -1, ptgs), 0);
+  EXPECT_EQ(Formulas().EncodeFormula(u"Sheet1!A1,", -1, ptgs), 0);
+}
+
 // Excel 97 tokens name EXTERNSHEET entries; the BIFF object's table says which sheet.
 TEST_F(FormulaHandlerTest, Excel97TokensGoThroughTheExternSheetTable) {
   TExternalNames ext;
@@ -130,6 +155,23 @@ TEST_F(FormulaHandlerTest, Excel97TokensGoThroughTheExternSheetTable) {
   EXPECT_EQ(area.Row2, 3);
   EXPECT_EQ(Formulas().DecodeFormula(area97), u"Data!$B$2:C4");
 
+  // The column word's bit 14 flags a relative column, bit 15 a relative row;
+  // an area of one cell reads as that cell; a list of references (a print
+  // area of several areas) reads as the list.
+  const std::pair<std::vector<uint8_t>, std::u16string> texts[] = {
+      {{0xFF, 0x3A, 0, 0, 4, 0, 5, 0x80}, u"Data!$F5"},
+      {{0xFF, 0x3A, 0, 0, 4, 0, 5, 0x40}, u"Data!F$5"},
+      {{0xFF, 0x3B, 0, 0, 21, 0, 21, 0, 5, 0, 5, 0}, u"Data!$F$22"},
+      {{0xFF, 0x3B, 0, 0, 21, 0, 21, 0, 5, 0, 5, 0x80}, u"Data!$F$22:$F22"},
+      {{0xFF, 0x29, 19, 0, 0x3B, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x3A, 0, 0, 3, 0, 2, 0, 0x10, 0x15},
+       u"Data!$A$1:$B$2,Data!$C$4"},
+      {{0xFF, 0x3A, 0, 0, 0, 0, 0, 0, 0x3A, 0, 0, 0, 0, 0, 0, 0x03}, u""}, // an addition is no list
+      {{0xFF, 0x3A, 0, 0, 0, 0, 0, 0, 0x10}, u""},                         // a union of one
+      {{0xFF, 0x29, 15, 0, 0x3B, 0, 0}, u""},                              // cut short
+  };
+  for (const auto& [ptgs, text] : texts)
+    EXPECT_EQ(Formulas().DecodeFormula(ptgs), text) << Utf16ToUtf8(text);
+
   auto ref97 = [](uint8_t AIxti) { return std::vector<uint8_t>{0xFF, 0x3A, AIxti, 0, 4, 0, 0, 0}; };
   EXPECT_EQ(Formulas().Analyze(ref97(0), area), TXwSimpleNameType::xsntRef);
   EXPECT_EQ(Formulas().Analyze(ref97(1), area), TXwSimpleNameType::xsntNone); // two sheets
@@ -142,6 +184,40 @@ TEST_F(FormulaHandlerTest, Excel97TokensGoThroughTheExternSheetTable) {
             TXwSimpleNameType::xsntNone);
   EXPECT_EQ(Formulas().Analyze(std::vector<uint8_t>{0xFF, 0x1E, 5, 0}, area), TXwSimpleNameType::xsntNone);
   EXPECT_EQ(Formulas().DecodeFormula(std::vector<uint8_t>{0xFF, 0x1E, 5, 0}), u"");
+
+  // Print titles as Excel writes them: a PtgMemFunc holding two areas and
+  // their union.
+  const std::vector<uint8_t> titles97{0xFF, 0x29, 23, 0, 0x3B, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0,   1,
+                                      0,    0x3B, 0,  0, 0,    0, 2, 0, 0, 0,    0xFF, 0, 0x10};
+  std::vector<TXLS3dCellArea> areas;
+  ASSERT_TRUE(Formulas().AnalyzeAreas(titles97, areas));
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0].SheetIndex, 2);
+  EXPECT_EQ(areas[0].Col2 & 0x7FFF, 1);
+  EXPECT_EQ(areas[1].Row2 & 0x7FFFFFFF, 2);
+  EXPECT_EQ(Formulas().DecodeFormula(titles97), u"Data!$A$1:$B$65536,Data!$A$1:$IV$3");
+  // LibreOffice puts brackets (a PtgParen) after the PtgMemFunc.
+  std::vector<uint8_t> bracketed = titles97;
+  bracketed.push_back(0x15);
+  ASSERT_TRUE(Formulas().AnalyzeAreas(bracketed, areas));
+  EXPECT_EQ(areas.size(), 2u);
+  // What is no reference list: a PtgMemFunc whose size is wrong, a union
+  // short of an operand, two references without their union, a deleted sheet.
+  std::vector<uint8_t> bad = titles97;
+  bad[2] = 22;
+  EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas));
+  bad[2] = 24;
+  EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas));
+  bad = bracketed;
+  bad.push_back(0x10);
+  EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas)); // more than brackets after it
+  EXPECT_FALSE(Formulas().AnalyzeAreas(std::vector<uint8_t>{0xFF, 0x10}, areas));
+  bad = titles97;
+  bad.pop_back();
+  bad[2] = 22;
+  EXPECT_FALSE(Formulas().AnalyzeAreas(bad, areas));
+  EXPECT_FALSE(Formulas().AnalyzeAreas(ref97(2), areas));
+  EXPECT_TRUE(Formulas().AnalyzeAreas(ref97(0), areas));
   Doc->Manager().SetExtNames97(nullptr);
   EXPECT_EQ(Formulas().Analyze(ref97(0), area), TXwSimpleNameType::xsntNone);
 }

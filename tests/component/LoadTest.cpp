@@ -2,6 +2,7 @@
 // stream handed to LoadFromStream with format detection, then cells by
 // worksheet name and zero-based column and row.
 
+#include "../xls/BiffFixtureUtil.h"
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
 
@@ -74,11 +75,36 @@ TEST(LoadTest, LeavingExcel97ModeKeepsTheCells) {
   EXPECT_EQ(d.Manager().Version(), TExcelVersion::xvExcel2007);
   EXPECT_EQ(d.MaxColCount(), 16384);
   EXPECT_EQ(test::ComponentDump(d), before);
-  // The way back needs the built-in empty workbook, which the program does
-  // not carry yet: refused before anything changes.
-  EXPECT_THROW(d.SetVersion(TExcelVersion::xvExcel97), Exception);
-  EXPECT_EQ(test::ComponentDump(d), before);
   EXPECT_TRUE(doc->Reports.empty());
+  // The way back starts again from the built-in empty workbook: the cells go,
+  // with a warning.
+  d.SetVersion(TExcelVersion::xvExcel97);
+  EXPECT_EQ(doc->TakeReports(),
+            std::vector<std::u16string>{
+                u"W6003: Workbook not empty. Data will be discarded when changing filetype."});
+  ASSERT_EQ(d.Count(), 1);
+  EXPECT_TRUE(d.Items(0)->IsEmpty());
+}
+
+// The style sheet's default font, which Font gives, automatic sizes start
+// from and column widths count in, is the file's first font.
+TEST(LoadTest, TheDefaultFontIsTheFilesFirstFont) {
+  for (const std::string& name : test::BiffFixtureNames()) {
+    SCOPED_TRACE(name);
+    const std::vector<test::TBiffRecord> records = test::ReadBiffRecords(test::BiffFixture(name + ".xls"));
+    const auto font =
+        std::find_if(records.begin(), records.end(), [](const auto& r) { return r.Id == 0x0031; });
+    ASSERT_NE(font, records.end());
+    const TBytes& body = font->Body;
+    std::u16string face;
+    for (size_t i = 0; i < body.at(14); ++i)
+      face +=
+          body.at(15) ? char16_t(body.at(16 + 2 * i) | body.at(17 + 2 * i) << 8) : char16_t(body.at(16 + i));
+    const auto doc = LoadFixture((name + ".xls").c_str());
+    EXPECT_EQ((*doc)->Font()->Name(), face);
+    EXPECT_EQ((*doc)->Font()->Size(), (body[0] | body[1] << 8) / 20.0);
+    EXPECT_EQ((*doc)->Manager().StyleSheet().Fonts().DefaultFont(), (*doc)->Font());
+  }
 }
 
 TEST(LoadTest, NamesAndHyperlinksOfTheFile) {
@@ -169,6 +195,7 @@ TEST(LoadTest, MalformedWorkbooksRaiseAClearException) {
         return false;
       } catch (const Exception& ex) {
         EXPECT_NE(std::string(ex.what()), "");
+        EXPECT_EQ(ForeignCause(ex), "") << ex.what();
         EXPECT_EQ(doc->Count(), 0);
         return true;
       } catch (const std::exception& ex) {

@@ -487,7 +487,9 @@ TEST_P(CellMMUCorrupt, WalkFindsTheFault) {
   Put(0, 1);
   Put(0, 2);
   Put(0, 5);
-  GetParam().damage(Blocks[0].Memory);
+  Bytes memory(Blocks[0].Memory.begin(), Blocks[0].Memory.end());
+  GetParam().damage(memory);
+  Blocks[0].Memory.assign(memory);
   TXLSMMUWalkList list;
   if (GetParam().raisedWithList) {
     EXPECT_THROW(M.WalkVectors(&list, 0), Exception);

@@ -28,7 +28,7 @@ TEST(StyleObjectList, KeepsIndexesAndCountsWithoutFreeing) {
   fill->DecRefCount();
   EXPECT_EQ(fill->RefCount(), -1);
   EXPECT_EQ(fills.Count(), 3);
-  EXPECT_EQ(fill->AsString(0), u"");
+  EXPECT_EQ(fill->AsString(0).substr(0, 9), u"Pattern:\r");
   EXPECT_THROW(fills.Items(3), Exception);
 }
 

@@ -1,7 +1,10 @@
-#include "workbook/Exception.h"
 #include "workbook/Types.h"
+#include "workbook/Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
 
 using namespace tallyra;
 
@@ -14,9 +17,11 @@ TEST(Utf, RoundTripsAllPlanesAndKeepsLoneSurrogates) {
 }
 
 TEST(Utf, InvalidUtf8BecomesReplacementCharacter) {
-  EXPECT_EQ(Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
-  EXPECT_EQ(Utf8ToUtf16("\xc3"), u"\uFFFD");        // truncated sequence
-  EXPECT_EQ(Utf8ToUtf16("\xc0\xaf"), u"\uFFFD");    // overlong form
+  EXPECT_EQ(Utf8ToUtf16("a\xff"
+                        "b"),
+            u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xc3"), u"\uFFFD");     // truncated sequence
+  EXPECT_EQ(Utf8ToUtf16("\xc0\xaf"), u"\uFFFD"); // overlong form
 }
 
 TEST(ExceptionText, CarriesBothEncodings) {
@@ -26,6 +31,47 @@ TEST(ExceptionText, CarriesBothEncodings) {
 }
 
 enum class TColor { Red, Green, Blue };
+// A boundary that lets only our Exception out: ours passes unchanged (or
+// with the context in front), anything else becomes ours with the original
+// nested inside, where ForeignCause finds it.
+TEST(ExceptionText, RaiseAsExceptionKeepsWhatWasCaught) {
+  const auto raised = [](auto AThrow, const std::string& AContext) -> std::string {
+    try {
+      try {
+        AThrow();
+      } catch (...) {
+        tallyra::RaiseAsException(AContext);
+      }
+    } catch (const tallyra::Exception& e) {
+      return std::string(e.what()) + " | " + tallyra::ForeignCause(e);
+    }
+    return "(nothing)";
+  };
+  EXPECT_EQ(raised([] { throw tallyra::Exception("ours"); }, ""), "ours | ");
+  EXPECT_EQ(raised([] { throw tallyra::Exception("ours"); }, "where: "), "where: ours | ");
+  const std::string length = raised([] { std::vector<int>().reserve(std::size_t(-1) / 2); }, "at: ");
+  EXPECT_TRUE(length.starts_with("at: ")) << length;
+  EXPECT_NE(length.find("length_error"), std::string::npos) << length;
+  const std::string range = raised([] { (void)std::vector<int>().at(3); }, "");
+  EXPECT_NE(range.find("out_of_range"), std::string::npos) << range;
+  EXPECT_EQ(raised([] { throw 7; }, ""), "Unknown error | an exception of no standard type");
+  // Two levels: ours around ours around a standard one.
+  try {
+    try {
+      try {
+        throw std::length_error("deep");
+      } catch (...) {
+        tallyra::RaiseAsException("inner: ");
+      }
+    } catch (...) {
+      tallyra::RaiseAsException("outer: ");
+    }
+  } catch (const tallyra::Exception& e) {
+    EXPECT_STREQ(e.what(), "outer: inner: deep");
+    EXPECT_NE(tallyra::ForeignCause(e).find("deep"), std::string::npos);
+  }
+}
+
 TEST(EnumSetTest, SetOperations) {
   EnumSet<TColor> s{TColor::Red};
   s.include(TColor::Blue);

@@ -181,7 +181,12 @@ TEST_F(WorksheetsTest, MembersComeFromTheClassFactory) {
   EXPECT_EQ(Factory.Calls[TXLSClassFactoryType::xcftAutofilter], 1);
   EXPECT_EQ(s->ConditionalFormatting().XwSheet(), s);
   EXPECT_EQ(s->DataValidations().Count(), 0);
-  EXPECT_THROW(s->DataValidations().Add(), Exception); // no item class without the component
+  // Items the factory does not make are the model's own classes, asked for
+  // each time.
+  EXPECT_NE(s->DataValidations().AddDV(), nullptr);
+  EXPECT_NE(s->ConditionalFormatting().AddCF(), nullptr);
+  EXPECT_EQ(Factory.Calls[TXLSClassFactoryType::xcftDataValidationsMember], 1);
+  EXPECT_EQ(Factory.Calls[TXLSClassFactoryType::xcftConditionalFormat], 1);
 
   TXwMergedCell* m = s->MergedCells().Add(A(0, 0, 1, 1));
   EXPECT_NE(dynamic_cast<test::TTestMergedCell*>(m), nullptr);

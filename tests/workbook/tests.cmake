@@ -23,3 +23,9 @@ set_tests_properties(workbook_text_metrics_oracle PROPERTIES LABELS oracle SKIP_
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/CellMMURandomTest.cpp
                             ${CMAKE_CURRENT_LIST_DIR}/CellStoreRandomTest.cpp
                             ${CMAKE_CURRENT_LIST_DIR}/CellAreasTest.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+
+# Fuzz target (see tallyra_fuzz_target in tests/CMakeLists.txt and scripts/fuzz.sh):
+# number-format masks as a file's FORMAT records give them, each formatting
+# the value at the front of the input and a few fixed ones.
+tallyra_fuzz_target(fuzz_excel_mask CORPUS fuzz/mask_corpus SOURCES fuzz/FuzzExcelMask.cpp
+  LIBS tallyra_workbook OPTIONS -max_len=300)

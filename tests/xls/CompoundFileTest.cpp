@@ -37,17 +37,6 @@ void Put16(TBytes& b, size_t at, uint16_t v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Reads every stream of the tree, so lazily read chains are checked too.
-void ReadAll(const TCompoundEntry& storage) {
-  for (size_t i = 0; i < storage.Count(); ++i) {
-    const TCompoundEntry& e = storage.Item(i);
-    if (e.IsStorage())
-      ReadAll(e);
-    else
-      (void)e.Data();
-  }
-}
-
 std::unique_ptr<TCompoundFile> Reopen(const TCompoundFile& doc) {
   return TCompoundFile::Open(doc.SaveToBytes());
 }
@@ -270,7 +259,7 @@ TEST_P(CompoundFileBroken, RaisesException) {
   TBytes b = BaseDocument().SaveToBytes();
   GetParam().Break(b);
   try {
-    ReadAll(TCompoundFile::Open(b)->Root());
+    ReadAllStreams(TCompoundFile::Open(b)->Root());
     FAIL() << "no exception";
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().Message), std::string::npos) << e.what();

@@ -23,6 +23,18 @@ inline TBytes ReadFileBytes(const std::filesystem::path& file) {
   return TBytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// Reads every stream of a storage's tree, so that lazily read chains are
+// checked too.
+inline void ReadAllStreams(const TCompoundEntry& AStorage) {
+  for (size_t i = 0; i < AStorage.Count(); ++i) {
+    const TCompoundEntry& e = AStorage.Item(i);
+    if (e.IsStorage())
+      ReadAllStreams(e);
+    else
+      (void)e.Data();
+  }
+}
+
 inline void WriteFileBytes(const std::filesystem::path& file, const TBytes& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

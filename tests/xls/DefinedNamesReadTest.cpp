@@ -84,6 +84,7 @@ TEST(DefinedNamesRead, NameRecordsOfIndependentWritersAsXlrdReadsThem) {
   const std::filesystem::path fixtures = TALLYRA_FIXTURE_DIR;
   const std::pair<const char*, const char*> files[] = {
       {"names/names.xls", "names/names.xlrd-names.txt"},
+      {"names/names-refs.xls", "names/names-refs.xlrd-names.txt"},
       {"biff/libreoffice.xls", "biff/libreoffice.extra.xlrd.txt"},
       {"biff/gnumeric.xls", "biff/gnumeric.extra.xlrd.txt"},
   };

@@ -139,8 +139,9 @@ TEST(ReaderFormats, XFNumberFormatIds) {
   r.Read(BIFFID_XF, XFRecord(0, 57));
   EXPECT_EQ(r.Styles.XFs()[2]->NumFmt()->Index(), 57);
   EXPECT_EQ(r.Styles.XFs()[2]->NumFmt()->Value(), u"");
-  // A custom id the file never defined.
-  EXPECT_THROW(r.Read(BIFFID_XF, XFRecord(0, 200)), Exception);
+  // A custom id the file never defined (some writers leave 65535): General.
+  r.Read(BIFFID_XF, XFRecord(0, 200));
+  EXPECT_EQ(r.Styles.XFs()[3]->NumFmt(), r.Styles.NumFmts().DefaultNumFmt());
 }
 
 TEST(ReaderFormats, XFFieldsOfTheRecord) {
@@ -290,15 +291,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      TBody().Zeros(14).B(2).B(1).W(u'A').B(0)},
                     TMalformedRecord{"Biff5FontNameLongerThanRecord", kBIFF5, BIFFID_FONT,
                                      TBody().Zeros(14).B(9).Chars8(u"Arial")},
-                    TMalformedRecord{"FormatTextLongerThanRecord", kBIFF8, BIFFID_FORMAT,
-                                     TBody().W(164).W(4).B(0).Chars8(u"0.0")},
+                    TMalformedRecord{"FormatTextTwoBytesLongerThanRecord", kBIFF8, BIFFID_FORMAT,
+                                     TBody().W(164).W(5).B(0).Chars8(u"0.0")},
                     TMalformedRecord{"FormatWithoutOptionByte", kBIFF8, BIFFID_FORMAT, TBody().W(164).W(1)},
                     TMalformedRecord{"Biff5FormatTextLongerThanRecord", kBIFF5, BIFFID_FORMAT,
                                      TBody().W(164).B(3).Chars8(u"0")},
                     TMalformedRecord{"XFOfNineteenBytes", kBIFF8, BIFFID_XF, TBody().Zeros(19)},
                     TMalformedRecord{"XFNamingAbsentFont", kBIFF8, BIFFID_XF, XFRecord(1)},
                     TMalformedRecord{"XFNamingFontFour", kBIFF8, BIFFID_XF, XFRecord(4)},
-                    TMalformedRecord{"XFNamingUndefinedCustomFormat", kBIFF8, BIFFID_XF, XFRecord(0, 0xFFFF)},
                     TMalformedRecord{"StyleNameLongerThanRecord", kBIFF8, BIFFID_STYLE,
                                      TBody().W(0x0010).W(3).B(0).Chars8(u"ab")},
                     TMalformedRecord{"StyleWideNameCutShort", kBIFF8, BIFFID_STYLE,

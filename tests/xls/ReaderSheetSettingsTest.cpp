@@ -153,7 +153,7 @@ TEST(ReaderSheetSettings, ColumnsTakeTheirFormat) {
   r.Read(BIFFID_COLINFO, TBody()
                              .W(2)      // first column
                              .W(4)      // last column
-                             .W(2550)   // width: 10 characters
+                             .W(2560)   // width: 10 characters
                              .W(0)      // XF
                              .W(0x1203) // hidden, custom width, outline level 2, collapsed
                              .W(0));
@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMalformedRecord{"DefaultRowHeightOfTwoBytes", kBIFF8, BIFFID_DEFAULTROWHEIGHT, TBody().W(0)},
         TMalformedRecord{"HeaderLongerThanRecord", kBIFF8, BIFFID_HEADER, TBody().W(9).B(0).Chars8(u"abc")},
         TMalformedRecord{"FeatureProtectionWithoutFlags", kBIFF8, BIFFID_FEATHDR,
-                         TBody().W(0x0867).Zeros(10).W(2).B(1).L(4).B(0)},
+                         TBody().W(0x0867).Zeros(10).W(2).B(1).L(4)},
         TMalformedRecord{"WsboolOfOneByte", kBIFF8, BIFFID_WSBOOL, TBody().B(0)},
         TMalformedRecord{"HlinkOfThirtyOneBytes", kBIFF8, BIFFID_HLINK, TBody().Zeros(31)},
         TMalformedRecord{"HlinkAreaBackwards", kBIFF8, BIFFID_HLINK, TBody().W(5).W(4).W(0).W(0).Zeros(24)},
@@ -629,7 +629,7 @@ TEST_P(ReaderFixtureSheets, SheetsColumnsPanesMergesAndLinksMatchXlrd) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(merges, want);
 
-  // Column widths in 1/256 of a character (the model keeps raw / 255), in
+  // Column widths in 1/256 of a character (the model keeps raw / 256), in
   // runs of equal width and hidden flag, as xlrd groups them.
   want.clear();
   for (const TDumpLine& l : DumpLines(extra, "colwidth"))
@@ -640,7 +640,7 @@ TEST_P(ReaderFixtureSheets, SheetsColumnsPanesMergesAndLinksMatchXlrd) {
     for (const auto& col : sheets[i]->Columns())
       if (col)
         for (int32_t c = col->Min; c <= col->Max; ++c)
-          perCol[c] = {std::lround(col->Width * 255), col->Options.contains(TXwColumnOption::xcoHidden)};
+          perCol[c] = {std::lround(col->Width * 256), col->Options.contains(TXwColumnOption::xcoHidden)};
     for (auto it = perCol.begin(); it != perCol.end();) {
       auto end = it;
       while (std::next(end) != perCol.end() && std::next(end)->first == end->first + 1 &&

@@ -98,6 +98,7 @@ public:
   struct TSheet {
     std::u16string Name;
     uint8_t Hidden = 0;
+    bool Macro = false; // an Excel 4 macro sheet, which xlrd leaves out of its dump
     std::unique_ptr<TRecordStorageSheet> Records;
     std::map<std::pair<int32_t, int32_t>, TDumpCell> Cells; // (row, col)
     std::vector<std::array<int32_t, 4>> Merges;             // first row, first col, last row, last col
@@ -121,6 +122,8 @@ public:
 
   void BeginRead(TExcelVersion AVersion) override { Version = AVersion; }
   void SetVersion(TExcelVersion AVersion) override { Version = AVersion; }
+  std::vector<std::u16string> Warnings; // the text of every warning
+  void Warning(int32_t, const std::u16string& AText) override { Warnings.push_back(AText); }
   bool Aborted() const override { return AbortAfterCells >= 0 && CellCount >= AbortAfterCells; }
   bool HasProgress() const override { return WantProgress; }
   void Progress(int32_t APercent) override { ProgressValues.push_back(APercent); }
@@ -128,7 +131,9 @@ public:
   TRecordStorage& GlobalsRecords() override { return FGlobals; }
   TRecordStorageGlobals& Globals() { return FGlobals; }
   void AddBoundsheet(const TBoundsheetEntry& AEntry) override {
-    if (AEntry.IsWorksheet()) AddSheet(AEntry.Name, AEntry.Hidden);
+    if (!AEntry.IsWorksheet()) return;
+    AddSheet(AEntry.Name, AEntry.Hidden);
+    Sheets.back().Macro = AEntry.SheetType == 1;
   }
   void AddSheet(const std::u16string& AName, uint8_t AHidden) {
     TSheet s;
@@ -231,16 +236,19 @@ public:
   std::vector<std::string> Dump() const {
     std::vector<std::string> lines{"book\tdatemode\t" + std::to_string(DateMode)};
     static const char* const vis[] = {"visible", "hidden", "veryhidden", "3"};
-    for (size_t i = 0; i < Sheets.size(); ++i)
-      lines.push_back("sheet\t" + std::to_string(i) + "\t" + vis[Sheets[i].Hidden & 3] + "\t" +
-                      DumpText(Sheets[i].Name));
-    for (size_t i = 0; i < Sheets.size(); ++i) {
+    std::vector<const TSheet*> listed; // the worksheets xlrd lists
+    for (const TSheet& sheet : Sheets)
+      if (!sheet.Macro) listed.push_back(&sheet);
+    for (size_t i = 0; i < listed.size(); ++i)
+      lines.push_back("sheet\t" + std::to_string(i) + "\t" + vis[listed[i]->Hidden & 3] + "\t" +
+                      DumpText(listed[i]->Name));
+    for (size_t i = 0; i < listed.size(); ++i) {
       const std::string si = std::to_string(i);
-      for (const auto& [pos, cell] : Sheets[i].Cells)
+      for (const auto& [pos, cell] : listed[i]->Cells)
         if (cell.Kind != "blank")
           lines.push_back("cell\t" + si + "\t" + std::to_string(pos.first) + "\t" +
                           std::to_string(pos.second) + "\t" + cell.Kind + "\t" + cell.Value);
-      auto merges = Sheets[i].Merges;
+      auto merges = listed[i]->Merges;
       std::sort(merges.begin(), merges.end(), [](const auto& a, const auto& b) {
         return std::tie(a[0], a[1], a[2], a[3]) < std::tie(b[0], b[1], b[2], b[3]);
       });
@@ -288,13 +296,17 @@ struct TModelBook {
     std::vector<std::string> lines{"book\tdatemode\t" +
                                    std::to_string(Manager.Workbook().WorkbookPr().Date1904 ? 1 : 0)};
     static const char* const vis[] = {"visible", "hidden", "veryhidden"};
-    TXwDataWorksheets& sheets = Manager.Worksheets();
-    for (int32_t i = 0; i < sheets.Count(); ++i)
-      lines.push_back("sheet\t" + std::to_string(i) + "\t" + vis[static_cast<int>(sheets.Items(i)->State())] +
-                      "\t" + DumpText(sheets.Items(i)->Name()));
-    for (int32_t i = 0; i < sheets.Count(); ++i) {
+    // The worksheets xlrd lists: not the Excel 4 macro sheets.
+    std::vector<TXwDataWorksheet*> listed;
+    for (int32_t i = 0; i < Manager.Worksheets().Count(); ++i)
+      if (i >= XLS.Sheets().Count() || XLS.GetSheet(i).WorksheetType() != TWorksheetType::wtExcel4Macro)
+        listed.push_back(Manager.Worksheets().Items(i));
+    for (size_t i = 0; i < listed.size(); ++i)
+      lines.push_back("sheet\t" + std::to_string(i) + "\t" + vis[static_cast<int>(listed[i]->State())] +
+                      "\t" + DumpText(listed[i]->Name()));
+    for (size_t i = 0; i < listed.size(); ++i) {
       const std::string si = std::to_string(i);
-      TXLSCellMMU& cells = sheets.Items(i)->Cells();
+      TXLSCellMMU& cells = listed[i]->Cells();
       cells.BeginIterate(0);
       while (cells.IterateNext()) {
         const TXLSCellItem& c = *cells.IterCell();
@@ -331,7 +343,7 @@ struct TModelBook {
                         std::to_string(cells.IterCellCol()) + "\t" + kind + "\t" + value);
       }
       std::vector<std::array<int32_t, 4>> merges;
-      const TXwMergedCells& m = sheets.Items(i)->MergedCells();
+      const TXwMergedCells& m = listed[i]->MergedCells();
       for (int32_t k = 0; k < m.Count(); ++k)
         merges.push_back({m.Items(k)->Row1(), m.Items(k)->Col1(), m.Items(k)->Row2(), m.Items(k)->Col2()});
       std::sort(merges.begin(), merges.end());

@@ -60,7 +60,8 @@ const TDispatchCase kDispatchCases[] = {
     {"DefColWidthReadFromBiff5", 0x0055, {v5, true, false}, {F::rfDropped, 0, true}},
     {"DefColWidthUnreadBelow", 0x0055, {v4, true, false}, {F::rfDropped, 0, false}},
     {"NameReadInBiff8", 0x0018, {v8, false, false}, {F::rfDropped, 0, true}},
-    {"NameDroppedUnreadInBiff5", 0x0018, {v5, false, false}, {F::rfDropped, 0, false}},
+    {"NameReadInBiff5", 0x0018, {v5, false, false}, {F::rfDropped, 0, true}},
+    {"NameDroppedUnreadInBiff4", 0x0018, {v4, false, false}, {F::rfDropped, 0, false}},
     // Default from a version on, dropped below it.
     {"CalcCountDefaultInBiff5", 0x000C, {v5, true, false}, {F::rfDefault, 0, true}},
     {"CalcCountDroppedInBiff4", 0x000C, {v4, true, false}, {F::rfDropped, 0, false}},

@@ -29,15 +29,16 @@ std::vector<std::filesystem::path> Fixtures() {
 
 enum class TOutcome { Read, Raised };
 
-// Reads a compound document into a workbook model; any exception but ours
-// fails the test.
+// Reads a compound document into a workbook model; any exception but ours,
+// or ours wrapping another kind, fails the test.
 TOutcome Outcome(const TBytes& AFile) {
   TModelBook book;
   try {
     book.ReadBytes(AFile);
     book.Dump();
     return TOutcome::Read;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    EXPECT_EQ(ForeignCause(e), "") << e.what();
     return TOutcome::Raised;
   } catch (const std::exception& e) {
     ADD_FAILURE() << "not a tallyra::Exception: " << e.what();
@@ -62,7 +63,7 @@ size_t EndOfLastSubstream(const TBytes& AStream) {
     const size_t len = size_t(AStream[pos + 2] | (AStream[pos + 3] << 8));
     if (id == 0 && len == 0 && depth == 0) break; // padding
     pos += 4 + len;
-    if ((id & 0xFF) == 0x09) ++depth;
+    if (IsBOFId(id)) ++depth;
     if (id == 0x000A && --depth == 0) end = pos;
   }
   return end;

@@ -87,6 +87,64 @@ TEST(XLSReaderModel, CellsRowsAndFormulasGoIntoTheCellStore) {
   EXPECT_EQ(TBytes(ptgs, ptgs + size), (TBytes{0xFF, 0x24, 3, 0, 2, 0xC0}));
 }
 
+// ROW records take effect after the cells of their rows have been stored
+// (so that those cells are appended at the end of their block): whatever the
+// order in the file, every row ends with its header and every cell, and the
+// blocks stay sound.
+TEST(XLSReaderModel, RowHeadersWhateverTheOrderOfRowsAndCells) {
+  struct TOrder {
+    const char* Name;
+    int32_t Rows;     // rows 0 .. Rows - 1, each with a height of 20 + row
+    bool RowsFirst;   // the ROW block before the cells, as files have it
+    bool SecondSheet; // a second sheet follows with rows of its own
+  };
+  const TOrder orders[] = {{"RowBlockThenCells", 32, true, false},
+                           {"CellsThenRows", 32, false, false},
+                           {"MoreRowsThanAreKeptBack", 5000, true, false},
+                           {"RowsPendingAtTheSheetsEnd", 40, true, true}};
+  for (const TOrder& o : orders) {
+    SCOPED_TRACE(o.Name);
+    TBytes s = ModelGlobals(o.SecondSheet ? std::initializer_list<TBytes>{Boundsheet("A"), Boundsheet("B")}
+                                          : std::initializer_list<TBytes>{Boundsheet("A")});
+    AddRecord(s, 0x0809, BOF8(0x0010));
+    const auto rows = [&] {
+      for (int32_t r = 0; r < o.Rows; ++r)
+        AddRecord(s, 0x0208, Row(uint16_t(r), uint16_t(20 + r), 0x0040, 0));
+    };
+    if (o.RowsFirst) rows();
+    // Cells in every other row; the rows between hold a header only.
+    for (int32_t r = 0; r < o.Rows; r += 2)
+      for (uint16_t c = 0; c < 3; ++c)
+        AddRecord(s, 0x0203, Number(uint16_t(r), c, r * 10.0 + c));
+    if (!o.RowsFirst) rows();
+    AddRecord(s, 0x000A, {});
+    if (o.SecondSheet) AddSheet(s, {{0x0208, Row(7, 99, 0x0040, 0)}, {0x0203, Number(7, 0, 1.5)}});
+
+    TModelBook book;
+    book.ReadBytes(CompoundOf(s));
+    TXLSCellMMU& cells = book.Manager.Worksheets().Items(0)->Cells();
+    for (int32_t r = 0; r < o.Rows; ++r) {
+      ASSERT_TRUE(cells.FindRow(r)) << "row " << r;
+      ASSERT_EQ(cells.FindRow(r).Height(), 20 + r) << "row " << r;
+      EXPECT_TRUE(cells.FindRow(r).Options().contains(TXLSRowOption::xroCustomHeight)) << "row " << r;
+      if (r % 2 == 0)
+        for (int32_t c = 0; c < 3; ++c)
+          ASSERT_EQ(cells.GetFloat(c, r), r * 10.0 + c) << "row " << r << " col " << c;
+      else
+        EXPECT_TRUE(cells.EmptyCell(0, r)) << "row " << r;
+    }
+    EXPECT_FALSE(cells.FindRow(o.Rows)) << "no row beyond the file's";
+    TXLSMMUWalkList walk;
+    EXPECT_TRUE(cells.CheckIntegrity(&walk)) << Utf16ToUtf8(walk.empty() ? u"" : walk.back());
+    if (o.SecondSheet) {
+      TXLSCellMMU& second = book.Manager.Worksheets().Items(1)->Cells();
+      EXPECT_EQ(second.FindRow(7).Height(), 99);
+      EXPECT_EQ(second.GetFloat(0, 7), 1.5);
+      EXPECT_FALSE(cells.FindRow(7).Height() == 99) << "rows stay with their sheet";
+    }
+  }
+}
+
 TEST(XLSReaderModel, SheetsStoragesAndKeptRecordsOfTheWorkbookObject) {
   TBytes s = ModelGlobals({Boundsheet("First"), Boundsheet("Chart", 0, 2), Boundsheet("Second", 2)},
                           {{0x0293, {0x00, 0x80, 0x00, 0xFF}}, {0x005B, {1, 0, 0, 0, 0, 0}}});

@@ -34,6 +34,7 @@ std::string Message(const TBytes& AStream) {
   try {
     ReadBytes(reader, CompoundOf(AStream));
   } catch (const Exception& e) {
+    EXPECT_EQ(ForeignCause(e), "") << e.what();
     return e.what();
   }
   return "(no exception)";
@@ -84,8 +85,9 @@ TEST(XLSReader, RecordIdFrom0x8000EndsTheReadWithTheWrappedMessage) {
   // Records 0-3 of the globals, BOF and NUMBER of the sheet: the bad one is
   // record 6; the stream position is just after its header.
   const std::string m = Message(s);
-  char want[80];
-  std::snprintf(want, sizeof want, "Error on reading record # 6, 8000 Offs: %.8X\rBad record in file",
+  char want[96];
+  std::snprintf(want, sizeof want,
+                "Error on reading record # 6, 8000 Offs: %.8X, sheet \"A\"\rBad record in file",
                 unsigned(s.size() - 4));
   EXPECT_EQ(m, want);
 }
@@ -337,10 +339,10 @@ std::vector<TBrokenStream> BrokenStreams() {
       {"UnmappedErrorResult",
        WithSheet({{0x0006, Formula(0, 0, {2, 0, 0x33, 0, 0, 0, 0xFF, 0xFF}, 0, {0x1C, 0})}}),
        "\rInvalid error value"},
-      {"MacroSheet",
+      {"ModuleSubstreamForAWorksheet",
        [] {
-         TBytes s = Globals({Boundsheet("M", 0, 1)});
-         AddRecord(s, 0x0809, BOF8(0x0040));
+         TBytes s = Globals({Boundsheet("M")});
+         AddRecord(s, 0x0809, BOF8(0x0006));
          AddRecord(s, 0x000A, {});
          return s;
        }(),

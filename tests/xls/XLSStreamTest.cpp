@@ -451,3 +451,64 @@ TEST(XLSStreamOpen, TheMacroHolderReadsAndWritesItsStorage) {
   r.OpenStorageRead(u"");
   EXPECT_TRUE(vba.FSeen);
 }
+
+// A workbook stream far larger than the read window, read from memory (in
+// place) and from a file on disk (a window at a time): records, peeks and a
+// body continued across the window's edges read the same either way.
+TEST(XLSStreamRead, RecordsReadTheSameFromMemoryAndThroughTheFileWindow) {
+  std::vector<std::pair<uint16_t, TBytes>> records;
+  TBytes wb = kBof8;
+  for (uint16_t i = 0; wb.size() < 200000; ++i) {
+    const TBytes body = Seq(size_t(i % 97) * 3, uint8_t(i));
+    records.emplace_back(uint16_t(0x0200 + i % 50), body);
+    wb = Cat({wb, Rec(records.back().first, body)});
+  }
+  // A body of 20,000 bytes in three pieces, across the 64 KiB marks.
+  const TBytes longBody = Seq(20000, 7);
+  wb = Cat({wb, Rec(0x00EB, TBytes(longBody.begin(), longBody.begin() + 8224)),
+            Rec(0x003C, TBytes(longBody.begin() + 8224, longBody.begin() + 16448)),
+            Rec(0x003C, TBytes(longBody.begin() + 16448, longBody.end())), Rec(0x000A, {})});
+
+  TempDir dir;
+  TCompoundFile doc;
+  doc.Root().CreateStream(u"Workbook").SetData(wb);
+  doc.SaveToFile(dir.Path() / "big.xls");
+  const TBytes file = ReadFileBytes(dir.Path() / "big.xls");
+  TMemoryStream memory;
+  memory.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+  memory.SetPosition(0);
+
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    TXLSStream s;
+    if (!fromFile) s.SetSourceStream(&memory);
+    ASSERT_EQ(s.OpenStorageRead(fromFile ? dir.File("big.xls") : u""), TExcelVersion::xvExcel97);
+    ASSERT_EQ(s.Size(), static_cast<int32_t>(wb.size()));
+    s.Seek(0, 0);
+    TBIFFHeader h;
+    TBytes body;
+    ASSERT_TRUE(s.ReadRecord(h, body));
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(s.PeekHeader(), records[i].first) << "record " << i;
+      ASSERT_TRUE(s.ReadRecord(h, body));
+      ASSERT_EQ(h.RecID, records[i].first) << "record " << i;
+      ASSERT_EQ(body, records[i].second) << "record " << i;
+    }
+    ASSERT_EQ(s.ReadHeader(h), 4);
+    s.BeginCONTINUERead();
+    TBytes got(longBody.size());
+    s.Read(got.data(), 5);
+    s.Read(got.data() + 5, static_cast<int32_t>(got.size() - 5));
+    EXPECT_EQ(got, longBody);
+    s.EndCONTINUERead();
+    ASSERT_EQ(s.ReadHeader(h), 4);
+    EXPECT_EQ(h.RecID, 0x000A);
+    EXPECT_EQ(s.ReadHeader(h), 0);
+    EXPECT_EQ(s.Pos(), static_cast<int32_t>(wb.size()));
+    // Back to any place, as the reader does for peeks and restarts.
+    s.Seek(static_cast<int32_t>(kBof8.size()), 0);
+    ASSERT_TRUE(s.ReadRecord(h, body));
+    EXPECT_EQ(h.RecID, records[0].first);
+    EXPECT_THROW(s.Seek(-1, 0), Exception);
+  }
+}

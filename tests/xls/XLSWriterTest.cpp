@@ -361,7 +361,7 @@ TEST(XLSWriter, FontsFormatsColumnsAndRowsReadBack) {
   ASSERT_EQ(cols.Count(), 1);
   EXPECT_EQ(cols.Items(0)->Min, 1);
   EXPECT_EQ(cols.Items(0)->Max, 3);
-  EXPECT_NEAR(cols.Items(0)->Width, 20.5, 1.0 / 255);
+  EXPECT_EQ(cols.Items(0)->Width, 20.5);
   EXPECT_TRUE(cols.Items(0)->Options.contains(TXwColumnOption::xcoCustomWidth));
 }
 

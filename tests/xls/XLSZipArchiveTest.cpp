@@ -477,6 +477,28 @@ TEST(ZipWriter, EntriesWrittenReadBack) {
   EXPECT_GT(zip.Items(0).Date(), 29221); // a stamp of the 21st century
 }
 
+// With a fixed stamp the same entries make the same archive, byte for byte.
+TEST(ZipWriter, AFixedStampMakesTheSameBytesEveryTime) {
+  const TBytes lorem = Source("lorem.txt");
+  auto write = [&] {
+    TMemoryStream archive;
+    TXLSZipArchive zip;
+    zip.OpenWrite(archive);
+    zip.SetEntryDateTime(0x52650000); // 2021-03-05 00:00:00
+    Add(zip, u"lorem.txt", lorem);
+    zip.Close();
+    return archive.Data();
+  };
+  const TBytes first = write();
+  EXPECT_EQ(write(), first);
+  TPointerMemoryStream in(first.data(), static_cast<int64_t>(first.size()));
+  TXLSZipArchive zip;
+  zip.OpenRead(in);
+  EXPECT_EQ(zip.Items(0).LocalFile().DateTime, 0x52650000u);
+  EXPECT_EQ(zip.Items(0).CentralDirectoryFile().DateTime, 0x52650000u);
+  EXPECT_DOUBLE_EQ(zip.Items(0).Date(), 44260);
+}
+
 // An entry is a stream like any other: an archive inside an archive is read
 // through it (copied into memory, as it is no memory stream).
 TEST(ZipWriter, ArchiveInsideAnArchiveReadsThroughTheEntry) {

@@ -49,7 +49,12 @@ tallyra_xls_oracle_test(xls_reader_oracle_tests ReaderOracleTest.cpp)
 if(TALLYRA_ORACLE_PYTHON)
   add_test(NAME biff_fixture_dumps_oracle
            COMMAND ${TALLYRA_ORACLE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/biff/xlrd_dump.py --check)
-  set_tests_properties(biff_fixture_dumps_oracle PROPERTIES LABELS oracle)
+  # The same for the reader robustness fixtures (charts, data tables, Excel 3
+  # and 4 files, defects passed over).
+  add_test(NAME robust_fixture_dumps_oracle
+           COMMAND ${TALLYRA_ORACLE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/biff/xlrd_dump.py
+                   --check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/robust)
+  set_tests_properties(biff_fixture_dumps_oracle robust_fixture_dumps_oracle PROPERTIES LABELS oracle)
 endif()
 
 # The settings reader's formatting tables against python3-xlrd, run live.

@@ -64,18 +64,18 @@ TEST(ExportsCsvOracleTest, AwkwardFieldsComeBackWhole) {
     data.Add(f);
     ++i;
   }
-  const QLocale german(QLocale::German, QLocale::Germany);
   const QString fendrake = dir.filePath("fendrake.csv"), area = dir.filePath("area.csv");
-  WriteExportFile(fendrake, FendrakeExportLines(data.List, data.Results.Compounds, german));
-  WriteExportFile(area, AreaToCSVExportLines(data.List, german));
+  WriteExportFile(fendrake, FendrakeExportLines(data.List, data.Results.Compounds));
+  WriteExportFile(area, AreaToCSVExportLines(data.List));
 
   QList<QStringList> wantFendrake, wantArea{{"Filename", "Acquired", "Sample", "RT", "Area"}};
   for (i = 0; i < int(std::size(names)); ++i) {
     const TDatafile& d = *data.List.GetFile(i);
-    wantFendrake << QStringList{cleaned[i], d.FullPath, "1,2-Dichloro\"ethane\"", german.toString(1.5 + i),
+    wantFendrake << QStringList{cleaned[i], d.FullPath, "1,2-Dichloro\"ethane\"", QString::number(1.5 + i),
                                 ""};
-    wantArea << QStringList{d.FileName, FormatDateTime("yyyy/mm/dd HH:nn:ss", d.AcqTime, german), cleaned[i],
-                            QStringLiteral("%1,250").arg(2 + i), "1234,6"};
+    wantArea << QStringList{d.FileName,
+                            FormatDateTime("yyyy'/'mm'/'dd HH':'nn':'ss", d.AcqTime, QLocale::c()),
+                            cleaned[i], QStringLiteral("%1.250").arg(2 + i), "1234.6"};
   }
   EXPECT_EQ(ReadWithPython(fendrake), wantFendrake);
   EXPECT_EQ(ReadWithPython(area), wantArea);

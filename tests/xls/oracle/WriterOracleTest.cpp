@@ -115,7 +115,7 @@ TEST_F(WriterOracle, XlrdReadsFontsWidthsHeightsAndNames) {
   // default font's theme colour); the title cell uses it.
   EXPECT_TRUE(has("font\t0\t\"Arial\"\t240\t700\t0\t0\t0\t0\t8")) << testing::PrintToString(extra);
   EXPECT_TRUE(has("cellfont\t0\t0\t0\t0"));
-  EXPECT_TRUE(has("colwidth\t0\t2\t4\t3825\t0"));
+  EXPECT_TRUE(has("colwidth\t0\t2\t4\t3840\t0")); // 15 characters of 256
   EXPECT_TRUE(has("rowheight\t0\t1\t500\t1\t0") || has("rowheight\t0\t1\t500\t0\t0"));
   EXPECT_TRUE(has("name\t-1\t\"Data\"\t0\t0\t3b00000000010000c000c0"));
 }

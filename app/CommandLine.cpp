@@ -1,0 +1,67 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+
+namespace tallyra::app {
+
+namespace {
+
+// How to run Tallyra where there is no desktop.
+const char* const WithoutADesktop =
+    "  QT_QPA_PLATFORM=offscreen tallyra    runs it without showing anything\n"
+    "  xvfb-run tallyra                     runs it on a virtual display\n";
+
+} // namespace
+
+TStartMode StartMode(const QStringList& args) {
+  if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h")))
+    return TStartMode::smHelp;
+  if (args.contains(QStringLiteral("--close"))) return TStartMode::smClose;
+  return TStartMode::smRun;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+             "Usage: tallyra [instrument instance]\n"
+             "       tallyra --close\n"
+             "       tallyra --help\n"
+             "\n"
+             "Tallyra shows the quantitation results of Agilent ChemStation data folders side by side.\n"
+             "\n"
+             "  instrument instance  ChemStation's instrument and instance numbers (each 1 to 4), which\n"
+             "                       ChemStation gives when it starts Tallyra; without them Tallyra works\n"
+             "                       on files alone and refuses ChemStation commands.\n"
+             "  --close              asks the running Tallyra to close, as its close button would.\n"
+             "  --help, -h           shows this text.\n"
+             "\n"
+             "Tallyra needs a desktop session (an X or Wayland display). To check it without one:\n") +
+         QString::fromLatin1(WithoutADesktop);
+}
+
+QString DisplayProblem(const TEnvironmentLookup& env, const QStringList& args) {
+  if (args.contains(QStringLiteral("-platform")) || args.contains(QStringLiteral("--platform"))) return {};
+  const bool x = !env("DISPLAY").isEmpty();
+  const bool wayland = !env("WAYLAND_DISPLAY").isEmpty();
+  // QT_QPA_PLATFORM may list several platforms (tried in order), each with options after ':'.
+  QStringList platforms;
+  for (const QString& p : env("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    platforms << p.section(QLatin1Char(':'), 0, 0).trimmed();
+  platforms.removeAll(QString());
+  // Qt takes the first platform of the list that starts; without a list, an X
+  // display or a Wayland one.
+  const auto usable = [&](const QString& p) {
+    if (p.startsWith(QStringLiteral("xcb"))) return x;
+    if (p.startsWith(QStringLiteral("wayland"))) return wayland;
+    return true; // offscreen, minimal, vnc, eglfs, linuxfb: no display wanted
+  };
+  const bool missing =
+      platforms.isEmpty() ? !x && !wayland : std::none_of(platforms.begin(), platforms.end(), usable);
+  if (!missing) return {};
+  return QStringLiteral(
+             "Tallyra needs a desktop session, and there is none here: no display is set (DISPLAY for X, "
+             "WAYLAND_DISPLAY for Wayland).\n"
+             "Start it from a desktop, or check it without one:\n") +
+         QString::fromLatin1(WithoutADesktop);
+}
+
+} // namespace tallyra::app

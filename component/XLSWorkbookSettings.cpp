@@ -1,0 +1,36 @@
+#include "component/XLSWorkbookSettings.h"
+
+namespace tallyra {
+
+const TXwBookView& TXLSWorkbookData::View() const {
+  static const TXwBookView KDefault;
+  return FBookViews->Count() > 0 ? *FBookViews->Items(0) : KDefault;
+}
+
+TXwBookView& TXLSWorkbookData::EditView() {
+  return FBookViews->Count() > 0 ? *FBookViews->Items(0) : *FBookViews->Add();
+}
+
+TWorkbookOptions TXLSWorkbookData::Options() const {
+  const TXwBookView& v = View();
+  TWorkbookOptions o;
+  if (v.Visibility == TXwVisibility::x12vHidden || v.Visibility == TXwVisibility::x12vVeryHidden)
+    o.include(TWorkbookOption::woHidden);
+  if (v.Minimized) o.include(TWorkbookOption::woIconized);
+  if (v.ShowHorizontalScroll) o.include(TWorkbookOption::woHScroll);
+  if (v.ShowVerticalScroll) o.include(TWorkbookOption::woVScroll);
+  if (v.ShowSheetTabs) o.include(TWorkbookOption::woTabs);
+  return o;
+}
+
+void TXLSWorkbookData::SetOptions(TWorkbookOptions AValue) {
+  TXwBookView& v = EditView();
+  v.Visibility =
+      AValue.contains(TWorkbookOption::woHidden) ? TXwVisibility::x12vHidden : TXwVisibility::x12vVisible;
+  v.Minimized = AValue.contains(TWorkbookOption::woIconized);
+  v.ShowHorizontalScroll = AValue.contains(TWorkbookOption::woHScroll);
+  v.ShowVerticalScroll = AValue.contains(TWorkbookOption::woVScroll);
+  v.ShowSheetTabs = AValue.contains(TWorkbookOption::woTabs);
+}
+
+} // namespace tallyra

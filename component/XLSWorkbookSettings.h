@@ -1,0 +1,111 @@
+#pragma once
+// The workbook's settings as a library user sets them: the calculation and
+// workbook options (TXLSOptionsDialog) and the first workbook window
+// (TXLSWorkbookData). Both stand over the workbook data and hold nothing of
+// their own but the right-to-left choice and SaveRecalc.
+
+#include "workbook/DataWorkbook.h"
+#include "workbook/Types.h"
+
+#include <cstdint>
+
+namespace tallyra {
+
+class TXwManager;
+
+enum class TWorkbookOption : uint8_t { woHidden, woIconized, woHScroll, woVScroll, woTabs };
+using TWorkbookOptions = EnumSet<TWorkbookOption>;
+
+class TXLSOptionsDialog {
+public:
+  TXLSOptionsDialog(TXwCalcPr& ACalcPr, TXwWorkbookPr& AWorkbookPr)
+      : FCalcPr(&ACalcPr), FWorkbookPr(&AWorkbookPr) {}
+
+  // The most iterations of a circular calculation (two names, one value).
+  int32_t CalcCount() const { return FCalcPr->IterateCount; }
+  void SetCalcCount(int32_t AValue) { FCalcPr->IterateCount = AValue; }
+  int32_t MaxIterations() const { return FCalcPr->IterateCount; }
+  void SetMaxIterations(int32_t AValue) { FCalcPr->IterateCount = AValue; }
+  TXwCalcMode CalcMode() const { return FCalcPr->CalcMode; }
+  void SetCalcMode(TXwCalcMode AValue) { FCalcPr->CalcMode = AValue; }
+  double Delta() const { return FCalcPr->IterateDelta; }
+  void SetDelta(double AValue) { FCalcPr->IterateDelta = AValue; }
+  bool Iteration() const { return FCalcPr->Iterate; }
+  void SetIteration(bool AValue) { FCalcPr->Iterate = AValue; }
+  bool PrecisionAsDisplayed() const { return !FCalcPr->FullPrecision; }
+  void SetPrecisionAsDisplayed(bool AValue) { FCalcPr->FullPrecision = !AValue; }
+  bool R1C1Mode() const { return FCalcPr->RefMode == TXwRefMode::x12rmR1C1; }
+  void SetR1C1Mode(bool AValue) { FCalcPr->RefMode = AValue ? TXwRefMode::x12rmR1C1 : TXwRefMode::x12rmA1; }
+  bool RecalcBeforeSave() const { return FCalcPr->CalcOnSave; }
+  void SetRecalcBeforeSave(bool AValue) { FCalcPr->CalcOnSave = AValue; }
+  bool Uncalced() const { return !FCalcPr->CalcCompleted; }
+  void SetUncalced(bool AValue) { FCalcPr->CalcCompleted = !AValue; }
+  bool Date1904() const { return FWorkbookPr->Date1904; }
+  void SetDate1904(bool AValue) { FWorkbookPr->Date1904 = AValue; }
+  bool SaveExtLinkVal() const { return FWorkbookPr->SaveExternalLinkValues; }
+  void SetSaveExtLinkVal(bool AValue) { FWorkbookPr->SaveExternalLinkValues = AValue; }
+  TXwObjects ShowObjects() const { return FWorkbookPr->ShowObjects; }
+  void SetShowObjects(TXwObjects AValue) { FWorkbookPr->ShowObjects = AValue; }
+  bool SaveRecalc() const { return FSaveRecalc; }
+  void SetSaveRecalc(bool AValue) { FSaveRecalc = AValue; }
+  // Once set, writing the workbook gives every view of every sheet this
+  // direction; until then each view keeps its own.
+  bool RightToLeft() const { return FRightToLeft; }
+  void SetRightToLeft(bool AValue) {
+    FRightToLeft = AValue;
+    FRightToLeftAssigned = true;
+  }
+  bool RightToLeftAssigned() const { return FRightToLeftAssigned; }
+
+  // Forgets the right-to-left choice and SaveRecalc.
+  void Clear() { FRightToLeftAssigned = FRightToLeft = FSaveRecalc = false; }
+
+private:
+  TXwCalcPr* FCalcPr;
+  TXwWorkbookPr* FWorkbookPr;
+  bool FRightToLeftAssigned = false;
+  bool FRightToLeft = false;
+  bool FSaveRecalc = false;
+};
+
+// The first workbook window (book view 0). A workbook without one reads as a
+// default window; setting a value gives it one.
+class TXLSWorkbookData {
+public:
+  explicit TXLSWorkbookData(TXwBookViews& ABookViews) : FBookViews(&ABookViews) {}
+
+  int32_t Left() const { return View().XWindow; }
+  void SetLeft(int32_t AValue) { EditView().XWindow = AValue; }
+  int32_t Top() const { return View().YWindow; }
+  void SetTop(int32_t AValue) { EditView().YWindow = AValue; }
+  int32_t Width() const { return View().WindowWidth; }
+  void SetWidth(int32_t AValue) { EditView().WindowWidth = AValue; }
+  int32_t Height() const { return View().WindowHeight; }
+  void SetHeight(int32_t AValue) { EditView().WindowHeight = AValue; }
+  int32_t SelectedTab() const { return View().ActiveTab; }
+  void SetSelectedTab(int32_t AValue) { EditView().ActiveTab = AValue; }
+  // The share of the window's width the sheet tabs take, in 1/1000.
+  int32_t TabRatio() const { return View().TabRatio; }
+  void SetTabRatio(int32_t AValue) { EditView().TabRatio = AValue; }
+  TWorkbookOptions Options() const;
+  void SetOptions(TWorkbookOptions AValue);
+
+private:
+  const TXwBookView& View() const;
+  TXwBookView& EditView();
+
+  TXwBookViews* FBookViews;
+};
+
+// The workbook's clipboard object. What it exchanges with the platform's
+// clipboard is not part of this library; it only knows its workbook.
+class TXLSClipboard {
+public:
+  explicit TXLSClipboard(TXwManager& AManager) : FManager(&AManager) {}
+  TXwManager& Manager() const { return *FManager; }
+
+private:
+  TXwManager* FManager;
+};
+
+} // namespace tallyra

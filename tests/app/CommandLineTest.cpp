@@ -1,0 +1,56 @@
+// The command line before any window: usage, the close request, and whether
+// the environment offers a display for the platform Qt would choose.
+
+#include "app/CommandLine.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace tallyra::app {
+namespace {
+
+TEST(CommandLine, StartModes) {
+  EXPECT_EQ(StartMode({}), TStartMode::smRun);
+  EXPECT_EQ(StartMode({"1", "1"}), TStartMode::smRun);
+  EXPECT_EQ(StartMode({"--help"}), TStartMode::smHelp);
+  EXPECT_EQ(StartMode({"-h"}), TStartMode::smHelp);
+  EXPECT_EQ(StartMode({"--close"}), TStartMode::smClose);
+  EXPECT_EQ(StartMode({"--close", "--help"}), TStartMode::smHelp);
+  EXPECT_TRUE(UsageText().startsWith("Usage: tallyra [instrument instance]\n"));
+}
+
+TEST(CommandLine, ADisplayForThePlatformQtWouldChoose) {
+  const struct {
+    const char* Name;
+    QMap<QString, QString> Env;
+    QStringList Args;
+    bool Problem;
+  } cases[] = {
+      {"nothing set", {}, {}, true},
+      {"an X display", {{"DISPLAY", ":0"}}, {}, false},
+      {"a Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+      {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+      {"offscreen with options", {{"QT_QPA_PLATFORM", "offscreen:size=800x600"}}, {}, false},
+      {"xcb without X", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "w"}}, {}, true},
+      {"xcb with X", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":1"}}, {}, false},
+      {"wayland without Wayland", {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":1"}}, {}, true},
+      {"wayland, else xcb", {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, {}, false},
+      {"wayland, else xcb, neither", {{"QT_QPA_PLATFORM", "wayland-egl;xcb"}}, {}, true},
+      {"Qt's -platform argument", {}, {"-platform", "offscreen"}, false},
+      {"an empty QT_QPA_PLATFORM", {{"QT_QPA_PLATFORM", ""}}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString problem =
+        DisplayProblem([&](const char* name) { return c.Env.value(QString::fromLatin1(name)); }, c.Args);
+    EXPECT_EQ(!problem.isEmpty(), c.Problem) << problem.toStdString();
+    if (c.Problem) {
+      EXPECT_TRUE(problem.contains("needs a desktop session"));
+      EXPECT_TRUE(problem.contains("QT_QPA_PLATFORM=offscreen"));
+      EXPECT_TRUE(problem.contains("xvfb-run"));
+    }
+  }
+}
+
+} // namespace
+} // namespace tallyra::app

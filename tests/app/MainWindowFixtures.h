@@ -1,0 +1,129 @@
+#pragma once
+// The main window's test fixtures: Tallyra started by a simulated ChemStation,
+// with three data folders found and read through in-memory workbooks, and the
+// grid's commands on them.
+
+#include "app/Datafiles.h"
+#include "app/DatafilesGrid.h"
+#include "app/Program.h"
+#include "app/fmMain.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FakeWorkbook.h"
+#include "tests/app/SimulatedChemStation.h"
+#include "tests/app/TestApp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tallyra::app::test {
+
+// Tallyra started by a (simulated) ChemStation for instrument 1, instance 1
+// (or by the user, without a link, when a fixture clears WithLink first).
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Sim = std::make_unique<TSimulatedChemStation>(FDir.filePath("cs"));
+    Sim->Configure(P.Environment);
+    P.Platform().Arguments = WithLink ? QStringList{"1", "1"} : QStringList{};
+    Trigger = ExcludeTrailingPathDelimiter(Sim->TriggerFolder());
+    Temp = ExcludeTrailingPathDelimiter(Sim->TempFolder());
+  }
+  // The program's windows; the ChemStation link finds the simulated installation.
+  void Start() {
+    Program = std::make_unique<TProgram>(P.Platform());
+    QObject::connect(&Main(), &TfmMain::OnClosed, [this] { ++Closed; });
+  }
+  TfmMain& Main() { return Program->fmMain(); }
+  TManualFolderChangeNotifier& Notifier() { return *P.Notifiers.at(0); }
+  // The command lines of the macros ChemStation takes now, one list per macro file.
+  QList<QStringList> TakeMacros() {
+    const size_t before = Sim->TakenCount();
+    Sim->Poll();
+    QList<QStringList> out;
+    const auto taken = Sim->Taken();
+    for (size_t i = before; i < taken.size(); ++i) {
+      EXPECT_TRUE(taken[i].WellFormed);
+      out << taken[i].Commands;
+    }
+    return out;
+  }
+  QStringList LogLines() const {
+    QString text = QString::fromLatin1(ReadAll(Temp + "/TY.LOG"));
+    QStringList lines = text.split("\r\n");
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  int Refreshes() const { return int(LogLines().filter("\tRefreshDataFile").size()); }
+
+  QTemporaryDir FDir;
+  QString Trigger, Temp;
+  TTestPlatform P;
+  std::unique_ptr<TSimulatedChemStation> Sim;
+  std::unique_ptr<TProgram> Program;
+  int Closed = 0;
+  bool WithLink = true;
+};
+
+class MainWindowReadTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (const char* name : {"A.D", "B.D"}) {
+      WriteFile(FDir.filePath("data/") + name + "/REPORT01.XLS", "x");
+      WriteFile(FDir.filePath("data/") + name + "/DA01.XLS", "x");
+    }
+    QDir().mkpath(FDir.filePath("data/C.D"));
+    P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", FDir.filePath("data"));
+    Start();
+    auto reader = std::make_unique<TFakeResultsReader>();
+    Reader = reader.get();
+    for (const char* name : {"A.D", "B.D"})
+      Reader->Books[name] = {ExampleReportBook(), ExampleDaBook()};
+    Main().SetResultsReader(std::move(reader));
+    for (QAction* a : Main().ActionList)
+      QObject::connect(a, &QAction::triggered, [this, a] { Triggered << a->objectName(); });
+    Main().show();
+  }
+  TDatafilesGrid& Grid() { return *Main().DatafilesGrid; }
+  int32_t RowOf(const QString& name) {
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      if (Main().Datafiles().GetFile(i)->FileName == name) return i + 1;
+    return -1;
+  }
+  QPoint Center(int32_t col, int32_t row) {
+    Grid().SetLeftCol(col);
+    return CellCenter(Grid(), col, row);
+  }
+
+  TFakeResultsReader* Reader = nullptr; // owned by the main window
+  QStringList Triggered;
+};
+
+// The grid's commands on the three data folders of MainWindowReadTest, read once.
+class MainWindowCommandTest : public MainWindowReadTest {
+protected:
+  void SetUp() override {
+    MainWindowReadTest::SetUp();
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    Grid().setFocus();
+  }
+  TDatafile& File(const QString& name) { return *Main().Datafiles().GetFile(RowOf(name) - 1); }
+  QString Quoted(const QString& s) { return "\"" + s + "\""; }
+  // Selects the data rows from..to in the file column.
+  void SelectRows(int32_t from, int32_t to) {
+    const int32_t c = Grid().Columns().IndexOfID(dcFile);
+    Grid().SetSelection({c, from, c, to});
+  }
+  bool Exists(const QString& name, const char* file) {
+    return QFileInfo::exists(File(name).FullPath + "/" + file);
+  }
+};
+
+} // namespace tallyra::app::test

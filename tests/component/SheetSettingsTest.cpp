@@ -1,0 +1,525 @@
+// The worksheet's settings objects: selected areas, page breaks, print
+// settings with the print area and titles, the pane and the sheet
+// protection; each over the model object it stands for.
+
+#include "component/XLSSheetSettings.h"
+
+#include "ComponentDump.h"
+#include "ComponentTestUtil.h"
+#include "component/XLSNames.h"
+#include "workbook/Exception.h"
+
+#include <functional>
+
+namespace tallyra {
+namespace {
+
+const std::filesystem::path kBiffDir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
+
+// A workbook read from a file: Excel 97 mode, 256 columns and 65,536 rows.
+std::unique_ptr<test::TCapturingDocument> Excel97Book(const char* AFixture = "libreoffice-empty.xls") {
+  auto doc = std::make_unique<test::TCapturingDocument>();
+  const auto stream = test::FileStream(kBiffDir / AFixture);
+  (*doc)->LoadFromStream(*stream, true);
+  return doc;
+}
+
+std::string MessageOf(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+// --- Selected areas ----------------------------------------------------------------
+
+TEST(SelectedAreasTest, ANewListHoldsTheActiveCellA1) {
+  TXLSSelectedAreas areas;
+  ASSERT_EQ(areas.Count(), 1);
+  EXPECT_EQ(areas.First()->AsRect(), MakeCellArea(0, 0, 0, 0));
+  EXPECT_EQ(areas.ActiveCol(), 0);
+  EXPECT_EQ(areas.ActiveRow(), 0);
+  EXPECT_TRUE(areas.CursorVisible());
+
+  areas.Init(5, 7);
+  ASSERT_EQ(areas.Count(), 2);
+  EXPECT_EQ(areas.Last()->AsRect(), MakeCellArea(5, 7, 5, 7));
+  EXPECT_EQ(areas.ActiveCol(), 5);
+  EXPECT_EQ(areas.ActiveRow(), 7);
+  EXPECT_FALSE(areas.CursorVisible());
+
+  // Add keeps the corners as given; the first corner becomes the active cell.
+  TXLSSelectedArea* added = areas.Add(6, 9, 2, 3);
+  EXPECT_EQ(added->Col1(), 6);
+  EXPECT_EQ(added->Row2(), 3);
+  EXPECT_EQ(areas.ActiveCol(), 6);
+  EXPECT_EQ(areas.ActiveRow(), 9);
+  EXPECT_EQ(areas.Add()->AsRect(), MakeCellArea(0, 0, 0, 0));
+  EXPECT_EQ(areas.Count(), 4);
+  EXPECT_THROW(areas.Items(4), Exception);
+}
+
+TEST(SelectedAreasTest, IntersectWidensTheArea) {
+  const struct {
+    TXLSCellArea Before;
+    TXLSCellArea After;
+  } cases[] = {{MakeCellArea(4, 4, 6, 6), MakeCellArea(2, 2, 8, 8)},
+               {MakeCellArea(0, 0, 9, 9), MakeCellArea(0, 0, 9, 9)},
+               {MakeCellArea(3, 0, 5, 1), MakeCellArea(2, 0, 8, 8)}};
+  for (const auto& c : cases) {
+    TXLSSelectedArea area;
+    area.SetArea(c.Before.Col1, c.Before.Row1, c.Before.Col2, c.Before.Row2);
+    area.Intersect(2, 2, 8, 8);
+    EXPECT_EQ(area.AsRect(), c.After);
+  }
+}
+
+TEST(SelectedAreasTest, CellInAreasTellsWhereTheCellLies) {
+  using E = TSelectedEdgeHit;
+  using H = TSelectedAreaHit;
+  const TSelectedEdgeHits all{E::sehLeft, E::sehTop, E::sehRight, E::sehBottom};
+  const struct {
+    const char* What;
+    int32_t Col, Row;
+    H Hit;
+    TSelectedEdgeHits Edges;
+    int32_t Index;
+  } cases[] = {
+      {"strictly inside the first area", 3, 3, H::sahInside, {}, 0},
+      {"on the left edge only", 2, 4, H::sahEdge, {E::sehLeft}, 1},
+      {"on the top right corner", 6, 2, H::sahEdge, {E::sehTop, E::sehRight}, 1},
+      {"outside every area", 20, 20, H::sahNo, all, 1},
+  };
+  TXLSSelectedAreas areas;
+  areas.Clear();
+  areas.Add(2, 2, 6, 6);
+  areas.Add(8, 8, 12, 12);
+  areas.SetActiveCol(10);
+  areas.SetActiveRow(10);
+  for (const auto& c : cases) {
+    TSelectedEdgeHits edges;
+    TSelectedAreaHit hit;
+    EXPECT_EQ(areas.CellInAreas(c.Col, c.Row, edges, hit), c.Index) << c.What;
+    EXPECT_EQ(hit, c.Hit) << c.What;
+    EXPECT_EQ(edges, c.Edges) << c.What;
+  }
+  // The active cell strictly inside an area is no inside hit: the walk
+  // goes on, every edge is off.
+  TSelectedEdgeHits edges;
+  TSelectedAreaHit hit;
+  EXPECT_EQ(areas.CellInAreas(10, 10, edges, hit), 1);
+  EXPECT_EQ(hit, H::sahActiveCell);
+  EXPECT_TRUE(edges.empty());
+  areas.Clear();
+  EXPECT_EQ(areas.CellInAreas(0, 0, edges, hit), 0);
+  EXPECT_EQ(edges, all);
+}
+
+// The areas go to the selection of the view's active pane and come back
+// from it; the index of the area holding the active cell goes with them.
+TEST(SelectedAreasTest, StoreAndLoadTheSelectionOfTheActivePane) {
+  TXwSheetView view;
+  view.Pane.ActivePane = TXwPaneEnum::x12pBottomRight;
+  view.Selection.Add()->Pane = TXwPaneEnum::x12pTopLeft; // another pane's, left alone
+  TXLSSelectedAreas areas;
+  areas.Clear();
+  areas.Add(1, 1, 2, 5);
+  areas.Add(7, 9, 4, 3); // corners given the other way round
+  areas.SetActiveCol(5);
+  areas.SetActiveRow(4);
+  areas.Store(view);
+  ASSERT_EQ(view.Selection.Count(), 2);
+  EXPECT_EQ(view.Selection.Items(0)->SQRef.Count(), 1);
+  const TXwSelection& s = *view.Selection.Items(1);
+  EXPECT_EQ(s.Pane, TXwPaneEnum::x12pBottomRight);
+  ASSERT_EQ(s.SQRef.Count(), 2);
+  EXPECT_EQ(s.SQRef.Items(1)->AsRecArea(), MakeCellArea(4, 3, 7, 9));
+  EXPECT_EQ(s.ActiveCell, MakeSingleCellArea(5, 4));
+  EXPECT_EQ(s.ActiveCellId, 1);
+
+  TXLSSelectedAreas back;
+  back.Load(view);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.Items(0)->AsRect(), MakeCellArea(1, 1, 2, 5));
+  EXPECT_EQ(back.Items(1)->AsRect(), MakeCellArea(4, 3, 7, 9));
+  EXPECT_EQ(back.ActiveCol(), 5);
+  EXPECT_EQ(back.ActiveRow(), 4);
+  EXPECT_EQ(back.ActiveArea(), 1);
+
+  // A view without a selection gives the cell A1.
+  TXwSheetView empty;
+  back.Load(empty);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.First()->AsRect(), MakeCellArea(0, 0, 0, 0));
+}
+
+// --- Page breaks ----------------------------------------------------------------------
+
+TEST(PagebreaksTest, AddMakesAManualBreakAcrossTheSheet) {
+  test::TCapturingDocument doc;
+  TXLSPrintSettings& print = doc->Items(0)->PrintSettings();
+  TXLSHorizPagebreak* row = print.HorizPagebreaks().Add(10);
+  TXwPageBreaks& model = doc->Items(0)->XwSheet().RowBreaks();
+  ASSERT_EQ(model.Count(), 1);
+  EXPECT_EQ(model.Items(0)->Id, 10);
+  EXPECT_EQ(model.Items(0)->Min, 0);
+  EXPECT_EQ(model.Items(0)->Max, 16383);
+  EXPECT_TRUE(model.Items(0)->Man);
+  EXPECT_EQ(print.HorizPagebreaks().Find(10), row);
+  EXPECT_EQ(print.HorizPagebreaks().Find(11), nullptr);
+  EXPECT_EQ(print.HorizPagebreaks().FindIndex(11), -1);
+
+  TXLSVertPagebreak* col = print.VertPagebreaks().Add(3);
+  EXPECT_EQ(col->Col(), 3);
+  EXPECT_EQ(col->Row1(), 0);
+  EXPECT_EQ(col->Row2(), 1048575);
+
+  // An Excel 97 workbook's breaks end at its last column and row.
+  const auto book = Excel97Book();
+  TXLSPrintSettings& print97 = (*book)->Items(0)->PrintSettings();
+  EXPECT_EQ(print97.HorizPagebreaks().Add(10)->Col2(), 255);
+  EXPECT_EQ(print97.VertPagebreaks().Add(3)->Row2(), 65535);
+}
+
+TEST(PagebreaksTest, BreaksReadFromAFileAreWrappedAndMarkedManual) {
+  test::TCapturingDocument doc;
+  TXwDataWorksheet& sheet = doc->Items(0)->XwSheet();
+  for (int32_t id : {4, 9}) {
+    TXwBreak& b = *sheet.RowBreaks().Add();
+    b.Id = id;
+    b.Max = 255;
+  }
+  // A worksheet object made afterwards (as after a read) sees both.
+  TXLSPrintSettings print(sheet, doc->Names());
+  ASSERT_EQ(print.HorizPagebreaks().Count(), 2);
+  EXPECT_EQ(print.HorizPagebreaks().Items(0)->Row(), 4);
+  EXPECT_EQ(print.HorizPagebreaks().Items(1)->Row(), 9);
+  EXPECT_TRUE(sheet.RowBreaks().Items(0)->Man);
+  EXPECT_TRUE(sheet.RowBreaks().Items(1)->Man);
+  // The wrappers follow the model list when it changes under them.
+  sheet.RowBreaks().Delete(0);
+  ASSERT_EQ(print.HorizPagebreaks().Count(), 1);
+  EXPECT_EQ(print.HorizPagebreaks().Items(0)->Row(), 9);
+  print.Clear();
+  EXPECT_EQ(print.HorizPagebreaks().Count(), 0);
+  EXPECT_EQ(sheet.RowBreaks().Count(), 0);
+}
+
+TEST(PagebreaksTest, BreaksPastTheFormatsLimitsAreRefused) {
+  const auto book = Excel97Book();
+  TXLSPrintSettings& print = (*book)->Items(0)->PrintSettings();
+  const struct {
+    const char* What;
+    std::function<void()> Add;
+    const char* Message;
+  } cases[] = {
+      {"row past 65535", [&] { print.HorizPagebreaks().Add(65536); }, "Range is outside sheet limits"},
+      {"negative row", [&] { print.HorizPagebreaks().Add(-1); }, "Range is outside sheet limits"},
+      {"column past 255", [&] { print.VertPagebreaks().Add(256); }, "Range is outside sheet limits"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MessageOf(c.Add), c.Message) << c.What;
+  EXPECT_EQ((*book)->Items(0)->XwSheet().RowBreaks().Count(), 0);
+  EXPECT_EQ((*book)->Items(0)->XwSheet().ColBreaks().Count(), 0);
+
+  for (int32_t i = 1; i <= XLS_MAX_PAGEBREAKS; ++i)
+    print.HorizPagebreaks().Add(i);
+  EXPECT_EQ(MessageOf([&] { print.HorizPagebreaks().Add(2000); }), "Too many page breaks");
+  EXPECT_EQ(print.HorizPagebreaks().Count(), XLS_MAX_PAGEBREAKS);
+  // The other format has more rows.
+  test::TCapturingDocument doc;
+  EXPECT_EQ(doc->Items(0)->PrintSettings().HorizPagebreaks().Add(65536)->Row(), 65536);
+}
+
+// --- Print settings ----------------------------------------------------------------------
+
+TEST(PrintSettingsTest, PrintAreaIsTheSheetsBuiltInName) {
+  test::TCapturingDocument doc;
+  TXLSPrintSettings& print = doc->Items(0)->PrintSettings();
+  int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+  EXPECT_FALSE(print.GetPrintArea(c1, r1, c2, r2));
+  print.PrintArea(0, 0, 3, 9);
+  const TXwDefinedName* name = doc->Names().FindBuiltIn(TXwBuiltInName::bnPrintArea, 0);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(static_cast<const TXLSName*>(name)->Definition(), u"Sheet1!$A$1:$D$10");
+  ASSERT_TRUE(print.GetPrintArea(c1, r1, c2, r2));
+  EXPECT_EQ(std::vector<int32_t>({c1, r1, c2, r2}), std::vector<int32_t>({0, 0, 3, 9}));
+  // Set again: the same name, a new area.
+  print.PrintArea(1, 1, 2, 2);
+  ASSERT_TRUE(print.GetPrintArea(c1, r1, c2, r2));
+  EXPECT_EQ(c2, 2);
+  print.ClearPrintArea();
+  EXPECT_FALSE(print.GetPrintArea(c1, r1, c2, r2));
+
+  // A sheet name a reference has to quote, a quote inside it too.
+  TXLSWorksheet& quoted = *doc->Add();
+  quoted.SetName(u"It's mine");
+  quoted.PrintSettings().PrintArea(1, 2, 1, 2);
+  const auto* qname =
+      static_cast<const TXLSName*>(doc->Names().FindBuiltIn(TXwBuiltInName::bnPrintArea, quoted.Index()));
+  ASSERT_NE(qname, nullptr);
+  EXPECT_EQ(qname->Definition(), u"'It''s mine'!$B$3"); // an area of one cell reads as the cell
+  EXPECT_TRUE(doc.Reports.empty());
+}
+
+TEST(PrintSettingsTest, PrintTitlesAreColumnsRowsOrTheUnionOfBoth) {
+  const struct {
+    const char* What;
+    int32_t Col1, Col2, Row1, Row2;
+    const char16_t* Definition; // as the name reads back; empty: no name
+    bool HasCols, HasRows;
+    std::array<int32_t, 4> Titles; // GetPrintTitles: Col1, Col2, Row1, Row2
+  } cases[] = {
+      {"rows", -1, -1, 0, 2, u"Sheet1!$A$1:$XFD$3", false, true, {0, 16383, 0, 2}},
+      {"columns", 0, 1, -1, -1, u"Sheet1!$A$1:$B$1048576", true, false, {0, 1, 0, 1048575}},
+      {"both", 0, 1, 0, 2, u"Sheet1!$A$1:$B$1048576,Sheet1!$A$1:$XFD$3", true, true, {0, 1, 0, 2}},
+      {"one pair wanted only in part", 2, -1, 4, 5, u"Sheet1!$A$5:$XFD$6", false, true, {0, 16383, 4, 5}},
+      {"neither", -1, -1, -1, -1, u"", false, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    test::TCapturingDocument doc;
+    TXLSPrintSettings& print = doc->Items(0)->PrintSettings();
+    print.PrintTitles(7, 7, 7, 7); // titles there before: replaced or removed
+    print.PrintTitles(c.Col1, c.Col2, c.Row1, c.Row2);
+    const auto* name =
+        static_cast<const TXLSName*>(doc->Names().FindBuiltIn(TXwBuiltInName::bnPrintTitles, 0));
+    int32_t a = -9, b = -9, d = -9, e = -9;
+    if (c.Definition[0] == 0) {
+      EXPECT_EQ(name, nullptr);
+      EXPECT_FALSE(print.GetPrintTitles(a, b, d, e));
+      continue;
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Definition(), c.Definition);
+    ASSERT_TRUE(print.GetPrintTitles(a, b, d, e));
+    EXPECT_EQ((std::array<int32_t, 4>{a, b, d, e}), c.Titles);
+    EXPECT_EQ(print.GetPrintTitlesCols(a, b), c.HasCols);
+    EXPECT_EQ(print.GetPrintTitlesRows(d, e), c.HasRows);
+    EXPECT_TRUE(doc.Reports.empty());
+  }
+}
+
+// In an Excel 97 workbook a title row spans the 256 columns the format has:
+// it is a row title, not a column title as well.
+TEST(PrintSettingsTest, PrintTitlesAreJudgedWithTheFormatsLimits) {
+  const auto book = Excel97Book();
+  TXLSPrintSettings& print = (*book)->Items(0)->PrintSettings();
+  print.PrintTitles(-1, -1, 0, 2);
+  int32_t c1 = -1, c2 = -1, r1 = -1, r2 = -1;
+  EXPECT_FALSE(print.GetPrintTitlesCols(c1, c2));
+  EXPECT_EQ(c2, 255);
+  ASSERT_TRUE(print.GetPrintTitlesRows(r1, r2));
+  EXPECT_EQ(r2, 2);
+  print.PrintTitles(1, 1, 3, 4);
+  ASSERT_TRUE(print.GetPrintTitles(c1, c2, r1, r2));
+  EXPECT_EQ((std::array<int32_t, 4>{c1, c2, r1, r2}), (std::array<int32_t, 4>{1, 1, 3, 4}));
+
+  const struct {
+    const char* What;
+    std::function<void()> Set;
+  } refused[] = {
+      {"title column 256", [&] { print.PrintTitles(0, 256, -1, -1); }},
+      {"title row 65536", [&] { print.PrintTitles(-1, -1, 65535, 65536); }},
+      {"negative title column", [&] { print.PrintTitles(-2, 1, -1, -1); }},
+      {"print area past column 255", [&] { print.PrintArea(0, 0, 256, 1); }},
+      {"print area past row 65535", [&] { print.PrintArea(0, 0, 1, 65536); }},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(MessageOf(c.Set), "Range is outside sheet limits") << c.What;
+  // What was set before stays.
+  ASSERT_TRUE(print.GetPrintTitles(c1, c2, r1, r2));
+  EXPECT_EQ((std::array<int32_t, 4>{c1, c2, r1, r2}), (std::array<int32_t, 4>{1, 1, 3, 4}));
+}
+
+TEST(PrintSettingsTest, PageSetupMarginsAndOptions) {
+  test::TCapturingDocument doc;
+  TXLSWorksheet& sheet = *doc->Items(0);
+  TXLSPrintSettings& print = sheet.PrintSettings();
+  // A new sheet's paper is the locale's.
+  EXPECT_EQ(print.PaperSize(), TXwPaperSize::psLetter);
+  print.SetMarginLeftCm(2.54);
+  EXPECT_DOUBLE_EQ(sheet.XwSheet().PageMargins().Left, 1.0);
+  print.SetHeaderMargin(0.5);
+  EXPECT_DOUBLE_EQ(print.HeaderMarginCm(), 1.27);
+
+  print.SetOptions({TPrintSetupOption::psoGridlines});
+  const TXwPageSetup& ps = sheet.XwSheet().PageSetup();
+  EXPECT_EQ(ps.Orientation, TXwOrientation::x12oLandscape);
+  EXPECT_TRUE(sheet.XwSheet().PrintOptions().GridLines);
+  EXPECT_EQ(ps.CellComments, TXwCellComments::x12ccNone);
+  EXPECT_EQ(print.Options(), TPrintSetupOptions{TPrintSetupOption::psoGridlines});
+  const TPrintSetupOptions all{TPrintSetupOption::psoPortrait,      TPrintSetupOption::psoNoColor,
+                               TPrintSetupOption::psoDraftQuality,  TPrintSetupOption::psoNotes,
+                               TPrintSetupOption::psoRowColHeading, TPrintSetupOption::psoGridlines,
+                               TPrintSetupOption::psoHorizCenter,   TPrintSetupOption::psoVertCenter};
+  print.SetOptions(all | TPrintSetupOptions{TPrintSetupOption::psoLeftToRight});
+  EXPECT_EQ(print.Options(), all);
+
+  print.SetPaperSize(TXwPaperSize::psA4);
+  print.SetFitWidth(2);
+  print.SetScalingFactor(80);
+  print.HeaderFooter().SetOddHeader(u"&CTitle");
+  print.HorizPagebreaks().Add(5);
+  print.PrintArea(0, 0, 1, 1);
+  print.PrintTitles(-1, -1, 0, 0);
+  print.Clear();
+  EXPECT_EQ(ps.PaperSize, 0);
+  EXPECT_EQ(print.FitWidth(), 1);
+  EXPECT_EQ(print.ScalingFactor(), 100);
+  EXPECT_DOUBLE_EQ(print.MarginLeft(), 0.7);
+  EXPECT_EQ(print.HeaderFooter().OddHeader(), u"");
+  EXPECT_EQ(print.Options(), TPrintSetupOptions{});
+  EXPECT_EQ(print.HorizPagebreaks().Count(), 0);
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  EXPECT_FALSE(print.GetPrintArea(a, b, c, d));
+  EXPECT_FALSE(print.GetPrintTitles(a, b, c, d));
+}
+
+TEST(PrintSettingsTest, PaperSizeDimensions) {
+  const struct {
+    TXwPaperSize Size;
+    double X, Y;
+  } cases[] = {{TXwPaperSize::psA4, 21.0, 29.7},    {TXwPaperSize::psLetter, 21.6, 27.9},
+               {TXwPaperSize::psEnvB6, 17.6, 12.5}, {TXwPaperSize::psA2, 42.0, 59.4},
+               {TXwPaperSize::psFolio, 0, 0},       {TXwPaperSize::psNone, 0, 0}};
+  for (const auto& c : cases) {
+    const TXLSPointF dim = TXLSPrintSettings::PaperSizeDim(c.Size);
+    EXPECT_DOUBLE_EQ(dim.X, c.X) << static_cast<int>(c.Size);
+    EXPECT_DOUBLE_EQ(dim.Y, c.Y) << static_cast<int>(c.Size);
+  }
+}
+
+// A file LibreOffice wrote (tests/fixtures/settings): print titles of both
+// kinds are a union in a PtgMemFunc, and a sheet protected without a
+// password is protected.
+TEST(PrintSettingsTest, LibreOfficesSettingsReadThroughTheComponent) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(
+      Utf8ToUtf16((std::filesystem::path(TALLYRA_FIXTURE_DIR) / "settings" / "settings.xls").string()));
+  ASSERT_EQ(doc->Count(), 3);
+  TXLSWorksheet& titles = *doc->Items(0);
+  TXLSPrintSettings& print = titles.PrintSettings();
+  int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+  ASSERT_TRUE(print.GetPrintArea(c1, r1, c2, r2));
+  EXPECT_EQ((std::array<int32_t, 4>{c1, r1, c2, r2}), (std::array<int32_t, 4>{0, 0, 3, 19}));
+  ASSERT_TRUE(print.GetPrintTitles(c1, c2, r1, r2));
+  EXPECT_EQ((std::array<int32_t, 4>{c1, c2, r1, r2}), (std::array<int32_t, 4>{0, 0, 0, 1}));
+  EXPECT_TRUE(print.GetPrintTitlesCols(c1, c2));
+  EXPECT_TRUE(print.GetPrintTitlesRows(r1, r2));
+  ASSERT_EQ(print.HorizPagebreaks().Count(), 1);
+  EXPECT_EQ(print.HorizPagebreaks().Items(0)->Row(), 10);
+  ASSERT_EQ(print.VertPagebreaks().Count(), 1);
+  EXPECT_EQ(print.VertPagebreaks().Items(0)->Col(), 2);
+  EXPECT_EQ(print.HeaderFooter().OddHeader(), u"&CReport");
+  EXPECT_EQ(print.HeaderFooter().OddFooter(), u"&RPage &P");
+  EXPECT_NEAR(print.MarginLeftCm(), 2.0, 0.001);
+  EXPECT_NEAR(print.MarginRightCm(), 1.5, 0.001);
+  EXPECT_EQ(print.FitWidth(), 1);
+  EXPECT_EQ(print.FitHeight(), 3);
+  EXPECT_TRUE(titles.WorkspaceOptions().contains(TWorkspaceOption::woFitToPage));
+  EXPECT_FALSE(titles.Protection().Sheet());
+
+  TXLSWorksheet& rows = *doc->Items(1);
+  EXPECT_FALSE(rows.PrintSettings().GetPrintTitlesCols(c1, c2));
+  ASSERT_TRUE(rows.PrintSettings().GetPrintTitlesRows(r1, r2));
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(r2, 0);
+  EXPECT_TRUE(rows.Protection().Sheet());
+  EXPECT_EQ(rows.XwSheet().SheetProtection().Password, 0);
+
+  TXLSWorksheet& cols = *doc->Items(2);
+  ASSERT_TRUE(cols.PrintSettings().GetPrintTitlesCols(c1, c2));
+  EXPECT_EQ(c2, 1);
+  EXPECT_FALSE(cols.PrintSettings().GetPrintTitlesRows(r1, r2));
+  EXPECT_EQ(r2, 65535);
+  EXPECT_TRUE(doc.Reports.empty());
+}
+
+// --- Pane -------------------------------------------------------------------------------
+
+TEST(PaneTest, TypeAndSplitPositions) {
+  test::TCapturingDocument doc;
+  TXLSWorksheet& sheet = *doc->Items(0);
+  TXLSPane& pane = sheet.Pane();
+  const TXwPane& model = sheet.XwSheet().SheetViews().Items(0)->Pane;
+  EXPECT_EQ(pane.PaneType(), TPaneType::ptSplit); // a cleared pane
+  pane.SetPaneType(TPaneType::ptFrozen);
+  pane.SetPaneType(TPaneType::ptNone);
+  EXPECT_EQ(model.State, TXwPaneState::x12psFrozen);
+  pane.SetSplitColX(3);
+  pane.SetLeftCol(3);
+  pane.SetActivePane(TActivePane::apBottomLeft);
+  EXPECT_DOUBLE_EQ(model.XSplit, 3); // the other format keeps the sheet's own terms
+  EXPECT_EQ(model.TopLeftCell.Col1, 3);
+  EXPECT_EQ(model.TopLeftCell.Row1, -1);
+  EXPECT_EQ(model.ActivePane, TXwPaneEnum::x12pBottomLeft);
+  EXPECT_FALSE(model.Excel97);
+  pane.Clear();
+  EXPECT_EQ(pane.PaneType(), TPaneType::ptSplit);
+  EXPECT_DOUBLE_EQ(pane.SplitColX(), 0);
+
+  // An Excel 97 workbook's pane is marked for its writer and kept as its
+  // reader keeps it: 1/20 of the columns, rows or twips.
+  const auto book = Excel97Book();
+  TXLSPane& pane97 = (*book)->Items(0)->Pane();
+  const TXwPane& model97 = (*book)->Items(0)->XwSheet().SheetViews().Items(0)->Pane;
+  pane97.SetPaneType(TPaneType::ptFrozen);
+  pane97.SetSplitColX(3);
+  pane97.SetSplitRowY(2);
+  EXPECT_TRUE(model97.Excel97);
+  EXPECT_DOUBLE_EQ(model97.XSplit, 0.15);
+  EXPECT_DOUBLE_EQ(pane97.SplitColX(), 3);
+  EXPECT_DOUBLE_EQ(pane97.SplitRowY(), 2);
+}
+
+// --- Sheet protection ----------------------------------------------------------------------
+
+TEST(SheetProtectionTest, APasswordProtectsTheSheetAnEmptyOneAsWell) {
+  for (const char16_t* password : {u"secret", u""}) {
+    SCOPED_TRACE(Utf16ToUtf8(password));
+    test::TCapturingDocument doc;
+    TXLSSheetProtection& protection = doc->Items(0)->Protection();
+    const TXwSheetProtection& model = doc->Items(0)->XwSheet().SheetProtection();
+    EXPECT_FALSE(protection.Sheet());
+    protection.SetPassword(password);
+    EXPECT_TRUE(protection.Sheet());
+    EXPECT_TRUE(protection.Objects());
+    EXPECT_TRUE(protection.Scenarios());
+    TXwSheetProtection expected;
+    expected.SetPasswordAsString(password);
+    EXPECT_EQ(model.Password, expected.Password);
+    protection.SetFormatCells(false);
+    EXPECT_FALSE(model.FormatCells);
+    protection.Clear();
+    EXPECT_FALSE(protection.Sheet());
+    EXPECT_EQ(model.Password, 0);
+    EXPECT_TRUE(protection.FormatCells());
+  }
+}
+
+// --- The worksheet's members ------------------------------------------------------------------
+
+TEST(SheetSettingsTest, TheWorksheetAnswersItsSelectedAreasToTheFormatCommand) {
+  test::TCapturingDocument doc;
+  TXLSWorksheet& sheet = *doc->Items(0);
+  sheet.SetAsFloat(0, 0, 1);
+  sheet.SetAsFloat(3, 3, 2);
+  TXLSSelectedAreas& areas = sheet.SelectedAreas();
+  areas.Clear();
+  areas.Add(2, 2, 3, 4);
+  TXLSCmdFormat& cmd = doc->CmdFormat();
+  cmd.BeginEdit(&sheet);
+  cmd.Font().SetBold(true);
+  cmd.Apply();
+  EXPECT_FALSE(sheet.GetCellFormat(0, 0)->FontStyle().contains(TXwFontStyle::xfsBold));
+  EXPECT_TRUE(sheet.GetCellFormat(3, 3)->FontStyle().contains(TXwFontStyle::xfsBold));
+  // Positions without a cell in the area get a formatted blank.
+  EXPECT_EQ(sheet.GetCellType(2, 4), TXLSCellType::xctBlank);
+  EXPECT_EQ(sheet.GetCellType(4, 4), TXLSCellType::xctNone);
+}
+
+} // namespace
+} // namespace tallyra
