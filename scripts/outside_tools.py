@@ -148,10 +148,13 @@ def check():
     problems = []
     # Modules imported by the project's Python scripts, as /usr/bin/python3 finds them.
     modules = {}
-    for path in project_files((".py",)):
+    scripts = list(project_files((".py",)))
+    # A script may import a module of the project from another folder (it puts
+    # that folder on sys.path): any of the project's own modules is no outside one.
+    own = {os.path.basename(p)[:-3] for p in scripts}
+    for path in scripts:
         with open(path, encoding="utf-8") as f:
             tree = ast.parse(f.read(), path)
-        here = {n[:-3] for n in os.listdir(os.path.dirname(path)) if n.endswith(".py")}
         for node in ast.walk(tree):
             if isinstance(node, ast.Import):
                 tops = [a.name.split(".")[0] for a in node.names]
@@ -160,7 +163,7 @@ def check():
             else:
                 continue
             for top in tops:
-                if top not in here:
+                if top not in own:
                     modules.setdefault(top, set()).add(os.path.relpath(path, ROOT))
     probe = ("import importlib.util, sys\n"
              "for m in sys.argv[1:]:\n"
