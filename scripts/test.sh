@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests in three steps:
-#   1. gcc, optimised as scripts/run.sh builds it (build/): the program and
-#      the oracle tests (our reader and writer against independent ones);
+#   1. gcc, optimised as scripts/run.sh builds it (build/): the program, so
+#      that gcc's warnings (-Werror) stop the run as they would stop run.sh;
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (build-san/): every test, the application's included;
+#      (build-san/): every test, the application's and the oracle tests
+#      (our reader and writer against independent ones) included;
 #   3. the fuzz targets of build 2: each one's corpus, then FUZZ_SECONDS
 #      (default 20) of fuzzing (scripts/fuzz.sh).
-# Prints ctest's summary of steps 1 and 2 and the executions per fuzz target;
+# Prints ctest's summary of step 2 and the executions per fuzz target;
 # exits non-zero when anything failed. Builds and tests run with a PATH that
 # holds only the programs of the packages scripts/setup.sh installs (and of
 # every Debian system), so a test that needs a program setup does not install
@@ -40,10 +41,9 @@ if command -v ccache >/dev/null; then
 fi
 export QT_QPA_PLATFORM=offscreen
 
-echo "== 1/3 gcc, optimised (build/): the program and the oracle tests"
+echo "== 1/3 gcc, optimised (build/): the program"
 cmake -S . -B build -G Ninja -DTALLYRA_WITH_BENCH=OFF "${launcher[@]}" >/dev/null || exit 1
-cmake --build build -j "$jobs" --target tallyra oracle_tests || exit 1
-(cd build && ctest -L oracle --output-on-failure -j "$jobs" --timeout 600) || status=1
+cmake --build build -j "$jobs" --target tallyra || exit 1
 
 echo "== 2/3 clang, AddressSanitizer and UndefinedBehaviorSanitizer (build-san/): every test"
 # Each test program runs as a few ctest tests, each a share of its cases.
