@@ -178,6 +178,10 @@ public:
   // Reads the data file at Index; drops it when its folder has gone. False
   // when it was dropped.
   bool ReadFile(int32_t Index, bool forceRead);
+  // Writes the results of the list, by the name lists of the context's
+  // results, to the Excel 97 workbook FN (ExcelExport.h). Raises Exception
+  // when the list has no results to export from.
+  void ExportExcel(const QString& FN) const;
 
   TReadContext* Context() const { return FContext; }
   const QString& FindPath() const { return FFindPath; }

@@ -171,9 +171,10 @@ private:
     FormatColumns(sheet, 6, 6, u"0.00");
     FormatColumns(sheet, 7, 7, u"0");
     FormatColumns(sheet, 8, 8, u"0.0");
-    // The sheet's own three columns are always bold and fitted, however few
-    // names the value sheets have.
-    Finish(sheet, std::max(FNameCount + 5, 8), std::max(FNameCount + 6, 8));
+    // The bold header and the fitted columns end where the value sheets'
+    // do, so with fewer than three names "BP Area" and "BP Purity" keep the
+    // plain font and the default width, as the layout has always had them.
+    Finish(sheet, FNameCount + 5, FNameCount + 6);
   }
 
   void FillValues(TXLSWorksheet& sheet, const TValueSheet& v) {
@@ -237,6 +238,11 @@ void ExportExcel(const TDatafiles& Datafiles, TResults& Results, const QString& 
   if (const QString limit = ExcelExportLimitText(Datafiles, Results); !limit.isEmpty())
     throw Exception(Text(limit));
   TExcelExport(Datafiles, Results).Write(FN);
+}
+
+void TDatafiles::ExportExcel(const QString& FN) const {
+  if (!FContext || !FContext->Results) throw Exception(u"The data file list has no results to export");
+  app::ExportExcel(*this, *FContext->Results, FN);
 }
 
 QString ProposedExcelFileName(const QString& lastFileName, TDateTime now) {

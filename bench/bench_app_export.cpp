@@ -36,7 +36,8 @@ struct TBook {
       TSearchRec sr;
       sr.Name = QStringLiteral("RUN%1.D").arg(i, 4, 10, QLatin1Char('0'));
       sr.Time = 1;
-      auto d = std::make_unique<TDatafile>(QStringLiteral("/data/2024/sequence%1").arg(i / 100), sr, &Context);
+      auto d =
+          std::make_unique<TDatafile>(QStringLiteral("/data/2024/sequence%1").arg(i / 100), sr, &Context);
       d->SampleName = QStringLiteral("Sample %1").arg(i);
       d->SampleInfo = QStringLiteral("Batch %1, vial %2").arg(i / 50).arg(i % 50);
       d->AcqMethod = QStringLiteral("VOC_SCREEN.M");
@@ -86,7 +87,7 @@ void BM_ExportExcel(benchmark::State& state) {
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   for (auto _ : state)
-    ExportExcel(book.List, book.Results, file);
+    book.List.ExportExcel(file);
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   state.counters["peak_rss_MB"] = double(after.ru_maxrss) / 1024.0;

@@ -1,13 +1,17 @@
 // Compound documents: parsing a workbook-sized document and reading its
 // workbook stream (copied out whole, or read where it lies, from memory and
 // from a file), and writing one (assembled in memory, or handed out in pieces).
+// A 10 MB document read from its file with positioned reads and through a
+// mapping of the file tells which way of reading a file costs less.
 
 #include "xls/CompoundFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace tallyra;
@@ -75,6 +79,52 @@ void BM_OpenFileAndReadInPlace(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 900500));
 }
 BENCHMARK(BM_OpenFileAndReadInPlace);
+
+// A file of the size of a 65,536 x 10 sheet of numbers (10 MB), for as long
+// as the benchmark program runs.
+struct TLargeFile {
+  std::filesystem::path Path =
+      std::filesystem::temp_directory_path() / ("tallyra-bench-cfb-large-" + std::to_string(::getpid()));
+  TLargeFile() {
+    TCompoundFile doc;
+    doc.Root().CreateStream(u"Workbook").SetData(Pattern(10'400'000));
+    doc.SaveToFile(Path);
+  }
+  ~TLargeFile() { std::filesystem::remove(Path); }
+};
+const std::filesystem::path& LargeFile() {
+  static const TLargeFile file;
+  return file.Path;
+}
+
+void BM_LargeFileReadInPlace(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto doc = TCompoundFile::OpenFile(LargeFile());
+    ReadInPlace(state, *doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(LargeFile())));
+}
+BENCHMARK(BM_LargeFileReadInPlace)->Unit(benchmark::kMillisecond);
+
+void BM_LargeFileMappedReadInPlace(benchmark::State& state) {
+  const size_t size = std::filesystem::file_size(LargeFile());
+  for (auto _ : state) {
+    const int fd = ::open(LargeFile().c_str(), O_RDONLY | O_CLOEXEC);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
+      state.SkipWithError("mmap failed");
+      break;
+    }
+    {
+      const auto doc = TCompoundFile::OpenView({static_cast<const uint8_t*>(map), size});
+      ReadInPlace(state, *doc);
+    }
+    ::munmap(map, size);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_LargeFileMappedReadInPlace)->Unit(benchmark::kMillisecond);
 
 void BM_SaveToSink(benchmark::State& state) {
   for (auto _ : state) {

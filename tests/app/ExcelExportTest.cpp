@@ -69,7 +69,7 @@ struct TExportBook {
   // Exports and reads the file back.
   std::unique_ptr<TXLSDocument> ExportAndRead() {
     Data.Results.RedoNameLists();
-    ExportExcel(Data.List, Data.Results, File());
+    Data.List.ExportExcel(File());
     auto doc = std::make_unique<TXLSDocument>();
     doc->LoadFromFile(File().toStdU16String());
     return doc;
@@ -212,8 +212,13 @@ const TEdgeCase EdgeCases[] = {
        TXLSWorksheet& sheet = *doc.Items(0);
        EXPECT_EQ(HeaderRow(sheet).size(), 9u) << "columns A to I";
        EXPECT_EQ(sheet.LastCol(), 8);
+       // The bold header and the fitted columns follow the names: with none
+       // they end at "Method" and "BP RT".
        for (int32_t c = 0; c < 9; ++c)
-         EXPECT_TRUE(sheet.GetCellFormat(c, 0)->FontStyle().contains(TXwFontStyle::xfsBold)) << c;
+         EXPECT_EQ(sheet.GetCellFormat(c, 0)->FontStyle().contains(TXwFontStyle::xfsBold), c <= 5) << c;
+       EXPECT_NE(sheet.Columns().GetColWidth(6), 2340) << "fitted";
+       EXPECT_EQ(sheet.Columns().GetColWidth(7), 2340) << "the default width";
+       EXPECT_EQ(sheet.Columns().GetColWidth(8), 2340) << "the default width";
        EXPECT_EQ(sheet.GetAsFloat(8, 1), 25);
      }},
     {"PeakSumsOnly",
@@ -359,6 +364,11 @@ TEST(ExcelExport, MoreDataFilesThanASheetHoldsAreRefusedToo) {
   EXPECT_EQ(ExcelExportLimitText(book.Data.List, book.Data.Results), text);
   const QString target = book.File(QStringLiteral("long.xls"));
   EXPECT_THROW(ExportExcel(book.Data.List, book.Data.Results, target), Exception);
+  EXPECT_FALSE(QFileInfo::exists(target));
+
+  // So is a list that has no results to take the names from.
+  TDatafiles bare;
+  EXPECT_THROW(bare.ExportExcel(target), Exception);
   EXPECT_FALSE(QFileInfo::exists(target));
 }
 

@@ -8,6 +8,8 @@
 #include "app/ResultsXls.h"
 #include "app/fmMain.h"
 #include "app/platform/TextCodec.h"
+#include "component/XLSDocument.h"
+#include "component/XLSWorksheet.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ExportTestData.h"
 #include "tests/app/TestApp.h"
@@ -381,6 +383,29 @@ TEST_F(MainWindowExportTest, CancelWritesNothingAndAFailureIsReported) {
   ASSERT_EQ(catcher.reports.size(), 1);
   EXPECT_TRUE(catcher.reports[0].startsWith("Cannot create file \"" + Path("missing/area.csv") + "\"."));
   EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+}
+
+// The Excel button exports the window's own list and results through its
+// own save dialog, and opens the workbook when asked to.
+TEST_F(MainWindowExportTest, TheExcelCommandWritesTheWindowsResultsAndOffersToOpenThem) {
+  TfmMain& m = Program->fmMain();
+  m.Results().RedoNameLists();
+  m.SaveDialog.FileName = Path("out/previous.xls");
+  P.Dialogs.SaveNames.push_back(Path("results.xls"));
+  P.Dialogs.Answers.push_back(mrYes);
+  m.ActionExportExcel->trigger();
+
+  ASSERT_EQ(P.Dialogs.SaveRequests.size(), 1u);
+  EXPECT_EQ(P.Dialogs.SaveRequests[0].Filter, "Microsoft Excel Workbook (*.xls)|*.xls");
+  EXPECT_TRUE(P.Dialogs.SaveRequests[0].FileName.startsWith(Path("out/")));
+  EXPECT_EQ(m.SaveDialog.FileName, Path("results.xls"));
+  EXPECT_EQ(P.Shell.Opened, QStringList{Path("results.xls")});
+  TXLSDocument doc;
+  doc.LoadFromFile(Path("results.xls").toStdU16String());
+  ASSERT_EQ(doc.Count(), 7);
+  EXPECT_EQ(doc.Items(0)->GetAsString(0, 1), u"A.D");
+  EXPECT_EQ(doc.Items(1)->GetAsString(6, 0), u"Benzene");
+  EXPECT_EQ(doc.Items(1)->GetAsFloat(6, 1), 1.25);
 }
 
 } // namespace

@@ -24,17 +24,10 @@ namespace {
 using testing::HasSubstr;
 
 const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
-
-uint16_t Get16(const TBytes& AB, size_t AAt) { return uint16_t(AB.at(AAt) | (AB.at(AAt + 1) << 8)); }
-uint32_t Get32(const TBytes& AB, size_t AAt) { return Get16(AB, AAt) | (uint32_t{Get16(AB, AAt + 2)} << 16); }
-void Put16(TBytes& AB, size_t AAt, uint16_t AValue) {
-  AB.at(AAt) = uint8_t(AValue);
-  AB.at(AAt + 1) = uint8_t(AValue >> 8);
-}
-void Put32(TBytes& AB, size_t AAt, uint32_t AValue) {
-  Put16(AB, AAt, uint16_t(AValue));
-  Put16(AB, AAt + 2, uint16_t(AValue >> 16));
-}
+using test::Get16;
+using test::Get32;
+using test::Put16;
+using test::Put32;
 
 // Where things lie in a compound document: its sector size, the FAT entries
 // of the first 109 FAT sectors, and the file offset of each directory entry.

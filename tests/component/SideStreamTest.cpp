@@ -13,24 +13,8 @@ namespace tallyra {
 namespace {
 
 const std::filesystem::path kBiffDir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
-
-void Put32(TBytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The directory entry named `name`: entries lie after the header on 128-byte
-// boundaries and begin with their UTF-16 name.
-size_t DirEntry(const TBytes& b, std::u16string_view name) {
-  for (size_t at = 512; at + 128 <= b.size(); at += 128) {
-    if (b[at + 0x40] != (name.size() + 1) * 2) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = b[at + 2 * i] == uint8_t(name[i]) && b[at + 2 * i + 1] == uint8_t(name[i] >> 8);
-    if (same) return at;
-  }
-  throw std::logic_error("no entry");
-}
+using test::DirEntry;
+using test::Put32;
 
 uint32_t StartOf(const TBytes& b, std::u16string_view name) {
   const size_t at = DirEntry(b, name) + 0x74;

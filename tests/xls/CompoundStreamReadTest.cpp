@@ -16,37 +16,6 @@ using namespace tallyra::test;
 
 namespace {
 
-TBytes Pattern(size_t n, uint32_t seed) {
-  TBytes b(n);
-  uint32_t x = seed * 2654435761u + 7;
-  for (auto& v : b) {
-    x = x * 1103515245u + 12345u;
-    v = static_cast<uint8_t>(x >> 16);
-  }
-  return b;
-}
-
-uint32_t Get32(const TBytes& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
-void Put32(TBytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The directory entry named `name`, found where entries lie (after the
-// header, on 128-byte boundaries) by its name and name length.
-size_t DirEntry(const TBytes& b, std::u16string_view name) {
-  for (size_t at = 512; at + 128 <= b.size(); at += 128) {
-    if (b[at + 0x40] != (name.size() + 1) * 2) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = b[at + 2 * i] == uint8_t(name[i]) && b[at + 2 * i + 1] == uint8_t(name[i] >> 8);
-    if (same) return at;
-  }
-  throw std::logic_error("no entry");
-}
-
 // Exchanges the places of the stream's k-th and m-th sectors in a version 3
 // document with one FAT sector (as ours are), keeping its bytes: the chain
 // then jumps back and forth through the file.

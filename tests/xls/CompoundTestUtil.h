@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -33,6 +34,45 @@ inline void ReadAllStreams(const TCompoundEntry& AStorage) {
     else
       (void)e.Data();
   }
+}
+
+// Little-endian fields of a file's bytes, bounds-checked.
+inline uint16_t Get16(const TBytes& AB, size_t AAt) { return uint16_t(AB.at(AAt) | (AB.at(AAt + 1) << 8)); }
+inline uint32_t Get32(const TBytes& AB, size_t AAt) {
+  return Get16(AB, AAt) | (uint32_t{Get16(AB, AAt + 2)} << 16);
+}
+inline void Put16(TBytes& AB, size_t AAt, uint16_t AValue) {
+  AB.at(AAt) = uint8_t(AValue);
+  AB.at(AAt + 1) = uint8_t(AValue >> 8);
+}
+inline void Put32(TBytes& AB, size_t AAt, uint32_t AValue) {
+  Put16(AB, AAt, uint16_t(AValue));
+  Put16(AB, AAt + 2, uint16_t(AValue >> 16));
+}
+
+// AN bytes of a repeatable pseudo-random pattern: streams whose every byte
+// differs from its neighbours, so that a misplaced sector shows.
+inline TBytes Pattern(size_t AN, uint32_t ASeed) {
+  TBytes b(AN);
+  uint32_t x = ASeed * 2654435761u + 1;
+  for (auto& v : b) {
+    x = x * 1103515245u + 12345u;
+    v = static_cast<uint8_t>(x >> 16);
+  }
+  return b;
+}
+
+// The directory entry named AName in a compound document's bytes: entries lie
+// after the header on 128-byte boundaries and begin with their UTF-16 name.
+inline size_t DirEntry(const TBytes& AB, std::u16string_view AName) {
+  for (size_t at = 512; at + 128 <= AB.size(); at += 128) {
+    if (AB[at + 0x40] != (AName.size() + 1) * 2) continue;
+    bool same = true;
+    for (size_t i = 0; i < AName.size() && same; ++i)
+      same = AB[at + 2 * i] == uint8_t(AName[i]) && AB[at + 2 * i + 1] == uint8_t(AName[i] >> 8);
+    if (same) return at;
+  }
+  throw std::logic_error("no entry");
 }
 
 inline void WriteFileBytes(const std::filesystem::path& file, const TBytes& bytes) {

@@ -28,7 +28,7 @@ const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
 // The texts tests/fixtures/rstring/gen_rich.py gave gnumeric.
 std::u16string Words(std::u16string_view AWord, int ACount) {
   std::u16string words;
-  char number[8];
+  char number[16]; // room for any int, so the compiler sees no truncation
   for (int i = 0; i < ACount; ++i) {
     std::snprintf(number, sizeof number, "%04d ", i);
     words += AWord;

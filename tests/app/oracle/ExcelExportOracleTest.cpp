@@ -45,7 +45,7 @@ struct TExported {
     List.Read();
     List.Update();
     File = std::filesystem::path(Dir.filePath("export.xls").toStdString());
-    ExportExcel(List, Results, QString::fromStdString(File.string()));
+    List.ExportExcel(QString::fromStdString(File.string()));
   }
 };
 
@@ -131,8 +131,9 @@ std::vector<std::string> ExpectedCells(TExported& e, std::vector<TShownNumber>& 
       header.insert(header.end(), compounds.Names.begin(), compounds.Names.end());
       header.insert(header.end(), peaksums.Names.begin(), peaksums.Names.end());
     }
+    // The bold header ends at column n + 5 on every sheet, Purity too.
     for (int col = 0; col < int(header.size()); ++col)
-      out.push_back(Cell(s, 0, col, "text", Json(header[size_t(col)]), "General", true));
+      out.push_back(Cell(s, 0, col, "text", Json(header[size_t(col)]), "General", col <= n + 5));
     for (int i = 0; i < e.List.Count(); ++i) {
       const TDatafile& d = *e.List.GetFile(i);
       const int row = i + 1;
