@@ -464,6 +464,15 @@ void TXLSCmdFormat::BeginEdit(TIndexObject* ASheet) {
   Clear();
 }
 
+void TXLSCmdFormat::SheetGoes(const TIndexObject& ASheet) {
+  const bool same = (FSheet && ASheet.Request<TXwDataWorksheet>() == FSheet) ||
+                    (FAreas && ASheet.Request<TCellAreas>() == FAreas);
+  if (!same) return;
+  FSheet = nullptr;
+  FCells = nullptr;
+  FAreas = nullptr;
+}
+
 void TXLSCmdFormat::Clear() {
   FAlignment->Clear();
   FProtect->Clear();

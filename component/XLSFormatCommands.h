@@ -346,6 +346,10 @@ public:
   // Opens the command on the sheet (an object answering TXwDataWorksheet
   // through RequestObject; nullptr for none) and clears every part.
   void BeginEdit(TIndexObject* ASheet);
+  // Called before a sheet goes: when it is the sheet the command was opened
+  // on, the command lets go of it, so that a later Apply fails cleanly
+  // instead of writing into freed memory.
+  void SheetGoes(const TIndexObject& ASheet);
   void Clear();
 
   // Every area of the sheet's selected areas (a whole column goes to

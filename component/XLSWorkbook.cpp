@@ -73,6 +73,7 @@ void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
   if (ACount == Count()) throw Exception("A workbook must keep at least one worksheet");
   if (!FCompiled) CompileFormulas();
   for (int32_t i = 0; i < ACount; ++i) {
+    FCmdFormat->SheetGoes(*FItems.Items(AIndex));
     FItems.Delete(AIndex);
     FManager->Worksheets().Delete(AIndex);
     if (FBIFF) FBIFF->Sheets().Delete(AIndex, false);

@@ -544,7 +544,9 @@ void TXLSWorksheet::UnsplitPanes() { Pane().Clear(); }
 
 bool TXLSWorksheet::IsCellLocked(int32_t ACol, int32_t ARow) {
   const TXwSheetProtection& protection = FXwSheet->SheetProtection();
-  if (protection.Password == 0 || !protection.Sheet) return false;
+  // A sheet protected without a password is protected all the same: the
+  // password only guards the unprotecting.
+  if (!protection.Sheet) return false;
   TXwXFs& xfs = FManager->StyleSheet().XFs();
   const TXLSCellItem cell = FCells->FindCell(ACol, ARow);
   const TXwXF* xf = nullptr;

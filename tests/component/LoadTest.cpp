@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <random>
+#include <unistd.h>
 
 namespace tallyra {
 namespace {
@@ -159,7 +160,7 @@ TEST(LoadTest, WhatIsNoWorkbookRaises) {
 
 TEST(LoadTest, LoadFromFileTakesTheRoadByExtensionOrContent) {
   test::TCapturingDocument doc;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tallyra_component_load";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tallyra_component_load-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path upper = dir / "BOOK.XLS";
   const std::filesystem::path other = dir / "book.dat";

@@ -521,5 +521,26 @@ TEST(SheetSettingsTest, TheWorksheetAnswersItsSelectedAreasToTheFormatCommand) {
   EXPECT_EQ(sheet.GetCellType(4, 4), TXLSCellType::xctNone);
 }
 
+TEST(SheetSettingsTest, DeletingTheSheetTheFormatCommandIsOpenedOnLeavesItWithoutASheet) {
+  test::TCapturingDocument doc;
+  doc->Add();
+  TXLSWorksheet& kept = *doc->Items(0);
+  TXLSCmdFormat& cmd = doc->CmdFormat();
+  // Another sheet going leaves the command on its sheet.
+  cmd.BeginEdit(&kept);
+  doc->Delete(1, 1);
+  cmd.Font().SetBold(true);
+  cmd.Apply(0, 0, 0, 0);
+  EXPECT_TRUE(kept.GetCellFormat(0, 0)->FontStyle().contains(TXwFontStyle::xfsBold));
+  // Its own sheet going: Apply reports that there is no sheet, with nothing freed touched.
+  doc->Add();
+  cmd.BeginEdit(doc->Items(1));
+  doc->Delete(1, 1);
+  cmd.Font().SetBold(true);
+  EXPECT_THROW(cmd.Apply(0, 0, 0, 0), Exception);
+  EXPECT_THROW(cmd.Apply(), Exception);
+  EXPECT_THROW(cmd.ApplyRows(0, 0), Exception);
+}
+
 } // namespace
 } // namespace tallyra

@@ -8,6 +8,7 @@
 #include "ComponentTestUtil.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace tallyra {
 namespace {
@@ -90,7 +91,7 @@ TEST(WorkbookDataTest, TheFirstWindowAndAWorkbookWithoutOne) {
 // workbook is written to a file; without a choice each view keeps its own,
 // and writing to a stream leaves the views alone.
 TEST(OptionsDialogTest, RightToLeftGoesToEveryViewWhenTheFileIsWritten) {
-  const auto dir = std::filesystem::temp_directory_path() / "tallyra-rtl-test";
+  const auto dir = std::filesystem::temp_directory_path() / ("tallyra-rtl-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto rtl = [](TXLSDocument& ADoc, int32_t ASheet) {
     return ADoc.Items(ASheet)->XwSheet().SheetViews().Items(0)->RightToLeft;

@@ -698,11 +698,16 @@ TEST_F(WorksheetEditTest, LockedCellsOnAProtectedSheet) {
   for (const TCase& c : cases)
     EXPECT_FALSE(Sheet().IsCellLocked(c.Col, c.Row)) << "unprotected " << c.Col << "," << c.Row;
   TXwSheetProtection& protection = Sheet().XwSheet().SheetProtection();
-  protection.Sheet = true; // still no password: not protected
+  protection.SetPasswordAsString(u"secret"); // a password alone does not protect
   EXPECT_FALSE(Sheet().IsCellLocked(0, 0));
-  protection.SetPasswordAsString(u"secret");
-  for (const TCase& c : cases)
-    EXPECT_EQ(Sheet().IsCellLocked(c.Col, c.Row), c.Locked) << c.Col << "," << c.Row;
+  // Protected with and without a password alike.
+  protection.Sheet = true;
+  for (const uint16_t password : {protection.Password, uint16_t{0}}) {
+    protection.Password = password;
+    for (const TCase& c : cases)
+      EXPECT_EQ(Sheet().IsCellLocked(c.Col, c.Row), c.Locked)
+          << c.Col << "," << c.Row << " hash " << password;
+  }
 }
 
 TEST_F(WorksheetEditTest, FillRandomGivesWholeNumbersBelowTheValue) {

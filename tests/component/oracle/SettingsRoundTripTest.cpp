@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <string>
 #include <unistd.h>
 
 namespace tallyra {
@@ -185,12 +184,10 @@ void ExpectEverything(TXLSDocument& ADoc) {
   EXPECT_EQ((std::array<int32_t, 4>{c1, r1, c2, r2}), (std::array<int32_t, 4>{0, 0, 3, 5}));
 }
 
-// A scratch folder of the test's own, gone afterwards. The process id keeps
-// runs at the same time (ctest shares, other clones) out of each other's way.
+// A scratch folder of the test's own, gone afterwards.
 struct TScratch {
   fs::path Dir;
-  explicit TScratch(const char* AName)
-      : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(getpid()))) {
+  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()))) {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
