@@ -36,18 +36,6 @@ std::vector<std::string> OracleManifest(const std::vector<std::filesystem::path>
   return lines;
 }
 
-TBytes Pattern(size_t n, uint32_t seed) {
-  TBytes b(n);
-  uint32_t x = seed * 2246822519u + 7;
-  for (auto& v : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    v = static_cast<uint8_t>(x);
-  }
-  return b;
-}
-
 class CompoundOracle : public ::testing::Test {
 protected:
   void SetUp() override {
