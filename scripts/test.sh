@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests in three steps:
-#   1. gcc, optimised as scripts/run.sh builds it (build/): the program, so
-#      that gcc's warnings (-Werror) stop the run as they would stop run.sh;
+#   1. gcc, optimised as scripts/run.sh builds it (build/): the program and
+#      the benchmarks (built, not run), so that gcc's warnings (-Werror) stop
+#      the run as they would stop run.sh;
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-san/): every test, the application's and the oracle tests
 #      (our reader and writer against independent ones) included;
@@ -41,9 +42,9 @@ if command -v ccache >/dev/null; then
 fi
 export QT_QPA_PLATFORM=offscreen
 
-echo "== 1/3 gcc, optimised (build/): the program"
-cmake -S . -B build -G Ninja -DTALLYRA_WITH_BENCH=OFF "${launcher[@]}" >/dev/null || exit 1
-cmake --build build -j "$jobs" --target tallyra || exit 1
+echo "== 1/3 gcc, optimised (build/): the program and the benchmarks"
+cmake -S . -B build -G Ninja -DTALLYRA_WITH_BENCH=ON "${launcher[@]}" >/dev/null || exit 1
+cmake --build build -j "$jobs" --target tallyra benchmarks || exit 1
 
 echo "== 2/3 clang, AddressSanitizer and UndefinedBehaviorSanitizer (build-san/): every test"
 # Each test program runs as a few ctest tests, each a share of its cases.
