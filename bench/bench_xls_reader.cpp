@@ -29,7 +29,12 @@ namespace {
 constexpr int32_t kRows = 65536;
 constexpr int32_t kCols = 10;
 
-void Put16(TBytes& A, uint16_t V) { A.insert(A.end(), {uint8_t(V), uint8_t(V >> 8)}); }
+// Byte by byte: gcc 12 at -O3 warns falsely (-Wstringop-overflow) on inserting
+// an initializer list at the end of an empty vector.
+void Put16(TBytes& A, uint16_t V) {
+  A.push_back(uint8_t(V));
+  A.push_back(uint8_t(V >> 8));
+}
 void Put32(TBytes& A, uint32_t V) {
   Put16(A, uint16_t(V));
   Put16(A, uint16_t(V >> 16));

@@ -129,7 +129,12 @@ std::u16string FlaggedRefText(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32
   };
   std::u16string text = cell(ACol1, ARow1);
   // An area of one cell, flags and all, is written as that cell.
-  if (AIsArea && (ACol1 != ACol2 || ARow1 != ARow2)) text += u":" + cell(ACol2, ARow2);
+  // Appended in two steps: gcc 12 at -O3 warns falsely (-Wrestrict) on
+  // operator+ of a literal and a temporary string.
+  if (AIsArea && (ACol1 != ACol2 || ARow1 != ARow2)) {
+    text += u':';
+    text += cell(ACol2, ARow2);
+  }
   return text;
 }
 

@@ -81,7 +81,7 @@ private:
   void SetOption(TXLSRowOption AOption, bool AValue);
   bool HasOption(TXLSRowOption AOption) const;
 
-  TXLSRows& FOwner;
+  [[maybe_unused]] TXLSRows& FOwner; // the owning list; no row operation reads it yet
   TXLSCellMMU& FCells;
   int32_t FIndex = 0;
 };

@@ -223,7 +223,14 @@ bool IsBracketLine(std::u16string_view ALine) {
   return ALine.starts_with(u"[Headers = ") || ALine.starts_with(u"Memory used: ");
 }
 
-std::string FileText(const std::filesystem::path& AFilename) { return "\"" + AFilename.string() + "\""; }
+// Appended piece by piece rather than literal + string: gcc 12 at -O3 warns
+// falsely (-Wrestrict) on operator+ of a literal and a temporary string.
+std::string FileText(const std::filesystem::path& AFilename) {
+  std::string s = "\"";
+  s += AFilename.string();
+  s += '"';
+  return s;
+}
 
 } // namespace
 
@@ -277,8 +284,12 @@ void TXLSCellMMUDebugData::Save(const std::filesystem::path& AFilename) const {
   // A temporary file beside the target, renamed over it once written whole.
   const std::filesystem::path dir = AFilename.has_parent_path() ? AFilename.parent_path() : ".";
   std::random_device seed;
-  const std::filesystem::path temp =
-      dir / ("." + AFilename.filename().string() + "." + std::to_string(seed() % 1000000000) + ".tmp");
+  std::string tempName = "."; // appended: see FileText
+  tempName += AFilename.filename().string();
+  tempName += '.';
+  tempName += std::to_string(seed() % 1000000000);
+  tempName += ".tmp";
+  const std::filesystem::path temp = dir / tempName;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

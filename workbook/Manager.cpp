@@ -172,11 +172,11 @@ TXwManager::~TXwManager() = default;
 
 void TXwManager::Clear() {
   FXLinks->Clear();
-  // Clears the shared strings and the style sheet after the sheets.
+  // The sheets' Clear empties the shared strings and the style sheet after
+  // them; they are not cleared again here, as rebuilding the default styles
+  // is most of what the start of every load costs.
   FWorksheets->Clear();
   FWorkbook->Clear();
-  FSST->Clear();
-  FStyleSheet->Clear();
   FFileData->Clear();
   FGrManager->Clear();
   FExtNames97 = nullptr;

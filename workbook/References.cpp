@@ -170,7 +170,11 @@ std::u16string ColumnLettersText(int32_t ACol, bool AAbs) {
 }
 
 std::u16string RowNumberText(int32_t ARow, bool AAbs) {
-  return (AAbs ? u"$" : u"") + Ascii(std::to_string(static_cast<int64_t>(ARow) + 1));
+  // Appended rather than "$" + digits: gcc 12 at -O3 warns falsely (-Wrestrict)
+  // on operator+ of a literal and a temporary string.
+  std::u16string s(AAbs ? u"$" : u"");
+  s += Ascii(std::to_string(static_cast<int64_t>(ARow) + 1));
+  return s;
 }
 
 std::u16string CellRefText(int32_t ACol, int32_t ARow) { return FormatCellRefText(ACol, ARow, false, false); }

@@ -537,7 +537,12 @@ std::u16string TExternalNames::GetAsString(int32_t AIndex, int32_t ANameIndex) c
   if (!book) throw Exception("Invalid SUPBOOK index");
   if (ANameIndex < 0) {
     const std::u16string sheet = e.FirstSheet < book->SheetCount() ? book->SheetName(e.FirstSheet) : u"";
-    return u"'" + QuoteDoubled(book->PathText(true) + sheet) + u"'!";
+    // Appended rather than literal + string: gcc 12 at -O3 warns falsely
+    // (-Wrestrict) on operator+ of a literal and a temporary string.
+    std::u16string text = u"'";
+    text += QuoteDoubled(book->PathText(true) + sheet);
+    text += u"'!";
+    return text;
   }
   if (ANameIndex < 1 || ANameIndex > book->ExtNameCount()) throw Exception("Extern name index out of range.");
   return book->PathText(true) + book->ExtName(ANameIndex - 1).Name();

@@ -335,6 +335,9 @@ void ExpectPassesInGermanSession(const char* filter) {
   env.insert("LC_ALL", "de_DE.UTF-8");
   env.insert("LANG", "de_DE.UTF-8");
   env.insert("TALLYRA_GERMAN_CHILD", "1");
+  // The one test, whatever share of the cases this run was given.
+  env.remove("GTEST_TOTAL_SHARDS");
+  env.remove("GTEST_SHARD_INDEX");
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});

@@ -15,7 +15,6 @@
 
 #include <random>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallyra::app {
 namespace {
@@ -220,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Fault); });
 
 TEST_F(LoadIfChanged, AFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ASSERT_TRUE(QFile::setPermissions(File, QFileDevice::WriteOwner));
+  test::TFilePermissionsBind asAUser; // root too is refused the read
   TReportXls r(Folder, 0);
   EXPECT_FALSE(r.Success());
   EXPECT_EQ(r.FileTime(), 0);

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tallyra::app::test {
 
@@ -65,6 +68,39 @@ QByteArray ReadAll(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+namespace {
+
+// The calling thread's capability sets (capget and capset with pid 0 act on
+// the thread alone), as the two 32-bit words of version 3.
+bool ThreadCaps(__user_cap_data_struct (&data)[2], bool set) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+} // namespace
+
+TFilePermissionsBind::TFilePermissionsBind() {
+  __user_cap_data_struct caps[2];
+  if (!ThreadCaps(caps, false)) return;
+  for (int i = 0; i < 2; ++i) {
+    FSaved[i][0] = caps[i].effective;
+    FSaved[i][1] = caps[i].permitted;
+    FSaved[i][2] = caps[i].inheritable;
+  }
+  static_assert(CAP_DAC_OVERRIDE < 32 && CAP_DAC_READ_SEARCH < 32);
+  caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  FDropped = ThreadCaps(caps, true);
+  EXPECT_TRUE(FDropped) << "could not drop the file-access capabilities";
+}
+
+TFilePermissionsBind::~TFilePermissionsBind() {
+  if (!FDropped) return;
+  __user_cap_data_struct caps[2];
+  for (int i = 0; i < 2; ++i)
+    caps[i] = {FSaved[i][0], FSaved[i][1], FSaved[i][2]};
+  EXPECT_TRUE(ThreadCaps(caps, true)) << "could not take the file-access capabilities back";
 }
 
 } // namespace tallyra::app::test

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 
 namespace tallyra::app::test {
@@ -23,5 +24,22 @@ QByteArray ReadAll(const QString& path);
 bool SetFileTime(const QString& path, const QDateTime& when);
 // Copies a folder tree; false when anything could not be copied.
 bool CopyTree(const QString& from, const QString& to);
+
+// While it lives, file permissions bind the calling thread even when it runs
+// as root: root's power to read and write any file (CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH) is dropped from the thread's effective capabilities and
+// given back at the end. So a file without read permission cannot be read,
+// by root as by any user, and the unreadable-file paths run in CI too.
+class TFilePermissionsBind {
+public:
+  TFilePermissionsBind();
+  ~TFilePermissionsBind();
+  TFilePermissionsBind(const TFilePermissionsBind&) = delete;
+  TFilePermissionsBind& operator=(const TFilePermissionsBind&) = delete;
+
+private:
+  uint32_t FSaved[2][3] = {}; // effective, permitted, inheritable of both capability words
+  bool FDropped = false;
+};
 
 } // namespace tallyra::app::test

@@ -1,7 +1,8 @@
 # A small window hosting the grid and the status bar with test data, for looking
-# at them (and taking screenshots) without the main window. Not run by ctest.
+# at them (and taking screenshots) without the main window. Not run by ctest,
+# so built only on request: cmake --build build --target app_grid_demo.
 if(TALLYRA_WITH_APP)
-  add_executable(app_grid_demo ${CMAKE_CURRENT_LIST_DIR}/demo/GridDemo.cpp)
+  add_executable(app_grid_demo EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/demo/GridDemo.cpp)
   set_target_properties(app_grid_demo PROPERTIES AUTOMOC ON)
   target_link_libraries(app_grid_demo PRIVATE tallyra_app)
 endif()
@@ -31,6 +32,15 @@ if(TALLYRA_WITH_APP)
     TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
     TALLYRA_PYTHON="${TALLYRA_APP_ORACLE_PYTHON}")
-  gtest_discover_tests(app_oracle_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS oracle ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  tallyra_gtest(app_oracle_tests LABELS oracle)
+endif()
+
+# Fuzz targets of the application's file parsers (tallyra_fuzz_target in
+# tests/CMakeLists.txt); fuzz/make_corpus.sh wrote their seeds.
+if(TALLYRA_WITH_APP)
+  tallyra_fuzz_target(fuzz_ini_file CORPUS fuzz/corpus/ini SOURCES fuzz/FuzzIniFile.cpp LIBS tallyra_app)
+  tallyra_fuzz_target(fuzz_sample_mac CORPUS fuzz/corpus/sample_mac SOURCES fuzz/FuzzSampleMac.cpp LIBS tallyra_app)
+  tallyra_fuzz_target(fuzz_sample_xml CORPUS fuzz/corpus/sample_xml SOURCES fuzz/FuzzSampleXml.cpp LIBS tallyra_app)
+  tallyra_fuzz_target(fuzz_signal_header CORPUS fuzz/corpus/signal_header SOURCES fuzz/FuzzSignalHeader.cpp
+                      LIBS tallyra_app)
 endif()

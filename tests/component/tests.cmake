@@ -21,7 +21,7 @@ target_compile_definitions(component_oracle_tests PRIVATE
   TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
   TALLYRA_PYTHON="${TALLYRA_COMPONENT_PYTHON}"
   TALLYRA_SOFFICE="${TALLYRA_SOFFICE}")
-gtest_discover_tests(component_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+tallyra_gtest(component_oracle_tests LABELS oracle)
 
 # Fuzz targets (see tallyra_fuzz_target in tests/CMakeLists.txt and scripts/fuzz.sh):
 # the application's road into a file (any bytes loaded by TXLSDocument, every

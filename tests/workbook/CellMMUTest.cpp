@@ -33,8 +33,11 @@ Bytes Vec(uint16_t count, uint32_t eqOffs, std::initializer_list<Bytes> runs) {
              0x00,
              0x2C,
              0x01};
+  // Byte by byte: gcc 12 at -O3 warns falsely (-Warray-bounds) on inserting
+  // a range at the end of this vector.
   for (const Bytes& r : runs)
-    v.insert(v.end(), r.begin(), r.end());
+    for (uint8_t b : r)
+      v.push_back(b);
   return v;
 }
 

@@ -1,6 +1,7 @@
 # Oracle: the default palette and the password verifier against xlrd and xlwt.
 add_executable(workbook_palette_dump ${CMAKE_CURRENT_LIST_DIR}/oracle/palette_dump.cpp)
 target_link_libraries(workbook_palette_dump PRIVATE tallyra_workbook)
+add_dependencies(oracle_tests workbook_palette_dump)
 # The Debian python3-xlrd and python3-xlwt packages belong to the system Python.
 find_program(TALLYRA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT TALLYRA_SYSTEM_PYTHON3)
@@ -20,7 +21,8 @@ set_tests_properties(workbook_text_metrics_oracle PROPERTIES LABELS oracle SKIP_
 # each; its own model code is optimised so that the sanitizer build stays
 # quick. The library it tests keeps the build's flags.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/CellMMURandomTest.cpp
-                            ${CMAKE_CURRENT_LIST_DIR}/CellStoreRandomTest.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+                            ${CMAKE_CURRENT_LIST_DIR}/CellStoreRandomTest.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/CellAreasTest.cpp PROPERTIES COMPILE_OPTIONS "-O2")
 
 # Fuzz target (see tallyra_fuzz_target in tests/CMakeLists.txt and scripts/fuzz.sh):
 # number-format masks as a file's FORMAT records give them, each formatting

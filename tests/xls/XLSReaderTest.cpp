@@ -97,7 +97,7 @@ TEST(XLSReader, CustomViewsAreNeitherKeptNorCounted) {
   AddSheet(s, {{0x01AA, {0}}, {kUnknownA, {1}}, {0x0203, Number(5, 5, 1)}, {0x01AB, {}}, {0x8000, {}}},
            false);
   EXPECT_THAT(Message(s), StartsWith("Error on reading record # 5, 8000"));
-  s.resize(s.size() - 4);
+  s.erase(s.end() - 4, s.end()); // drop the bad record
   AddRecord(s, 0x000A, {});
   TRead r(s);
   EXPECT_EQ(r.Target.Sheets[0].Records->FindRecord(kUnknownA), -1);

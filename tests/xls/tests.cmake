@@ -11,7 +11,7 @@ target_compile_definitions(xls_oracle_tests PRIVATE
   TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
   TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}")
-gtest_discover_tests(xls_oracle_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+tallyra_gtest(xls_oracle_tests LABELS oracle)
 
 # Fuzz targets (see tallyra_fuzz_target in tests/CMakeLists.txt and scripts/fuzz.sh).
 tallyra_fuzz_target(compound_file_fuzz CORPUS ../fixtures/cfb/corpus SOURCES fuzz/CompoundFileFuzz.cpp LIBS tallyra_xls)
@@ -21,6 +21,7 @@ tallyra_fuzz_target(fuzz_xls_reader CORPUS fuzz/reader_corpus SOURCES fuzz/FuzzX
 # Zip writer checked by independent readers: Python's zipfile and Info-ZIP's unzip.
 add_executable(zip_write_tool ${CMAKE_CURRENT_LIST_DIR}/oracle/ZipWriteTool.cpp)
 target_link_libraries(zip_write_tool PRIVATE tallyra_xls)
+add_dependencies(oracle_tests zip_write_tool)
 if(TALLYRA_ORACLE_PYTHON)
   foreach(reader zipfile unzip)
     add_test(NAME zip_writer_oracle_${reader}
@@ -38,7 +39,7 @@ function(tallyra_xls_oracle_test name source)
     TALLYRA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     TALLYRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
     TALLYRA_PYTHON="${TALLYRA_ORACLE_PYTHON}" ${ARGN})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS oracle)
+  tallyra_gtest(${name} LABELS oracle)
 endfunction()
 
 # The BIFF reader against python3-xlrd: the committed dumps of
