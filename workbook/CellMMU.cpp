@@ -19,7 +19,6 @@ const char* const TextInvalidXLate = "Invalid XLate byte";
 const char* const TextItemCountError = "Item count error";
 const char* const TextMemorySizeError = "Memory size error";
 const char* const TextRebuildMem = "Rebuild ex mem error";
-const char* const TextRowRange = "Row index out of range";
 const char* const TextColumnRange = "Column index out of range";
 const char* const TextCountRange = "Item count out of range";
 const char* const TextExSizeRange = "Extended item size out of range";

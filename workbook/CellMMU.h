@@ -33,6 +33,8 @@
 
 namespace tallyra {
 
+inline const char* const TextRowRange = "Row index out of range";
+
 using TMMUPtr = uint8_t*;
 
 // --- Little-endian fields at any address ------------------------------------
@@ -65,7 +67,8 @@ inline void MMUSetU32(uint8_t* p, uint32_t v) {
 
 // --- Layout of the vectors -----------------------------------------------------
 
-inline constexpr int32_t XLSMMUVectorHeaderSize = 6; // Count u16 + EqOffs u32
+inline constexpr int32_t XLSMMUVectorHeaderSize = 6;                   // Count u16 + EqOffs u32
+inline constexpr int32_t XLSMMURowHeaderOffs = XLSMMUVectorHeaderSize; // the row header inside a vector
 inline constexpr int32_t XLSMMUMaxItemsHeaderSize = 16;
 inline constexpr int32_t XLSMMUMaxItem = 16383;      // last column an item may be stored at
 inline constexpr int32_t XLSMMUMaxSlotItem = 16384;  // last slot an inserted gap may push an item to

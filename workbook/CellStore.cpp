@@ -27,10 +27,8 @@ const char* const TextCellNotFormula = "Cell is not formula";
 const char* const TextInvalidErrorValue = "Invalid error value";
 const char* const TextInvalidNumber = "Invalid floating point value";
 const char* const TextFormulaTooLarge = "Formula too large";
-const char* const TextRowRange = "Row index out of range";
 const char* const TextInvalidCellRef = "Invalid cell reference";
 
-constexpr int32_t RowHeaderOffs = XLSMMUVectorHeaderSize; // the row header inside a vector
 constexpr int32_t MaxItemSize = XLSMMUMaxExtendedSize;
 
 int32_t CodeOf(int32_t AXLate) { return AXLate & 0x1F; }
@@ -1433,7 +1431,7 @@ bool TXLSCellMMU::IterateNextRow() {
     row = (b << 8) + v;
     if (row > FIterate.LastRow) break;
     FIterate.Row = row;
-    FIterate.RowHeader = TXLSMMURowHeaderRef(vector + RowHeaderOffs);
+    FIterate.RowHeader = TXLSMMURowHeaderRef(vector + XLSMMURowHeaderOffs);
     FIterate.Col = -1;
     FIterate.Cell = TXLSCellItem();
     FIterRowActive = true;
@@ -1570,7 +1568,7 @@ void TXLSCellMMU::ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
   for (const TXLSMMUBlock& block : FBlocks) {
     if (block.Memory.empty()) continue; // no vector in it
     for (const int32_t offs : block.VectorsOffs)
-      if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + RowHeaderOffs + 1));
+      if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + XLSMMURowHeaderOffs + 1));
   }
   ForEachCell([&](const TXLSCellItem& ACell) {
     AOnXF(GetStyle(ACell));
