@@ -553,8 +553,32 @@ TMMUPtr TXLSMMUVectorManager::AllocEx(int32_t AItem, int32_t AXLate, int32_t ASi
 TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize) {
   const bool extended = (AXL & 0x80) != 0;
   if (!FVector) New();
-  const int32_t count = ItemCount();
+  if (AItem >= ItemCount()) {
+    TMMUPtr p = DoAppend(AItem, AXL, ASize);
+    std::memset(extended ? p + 2 : p, 0, static_cast<size_t>(ASize));
+    return p;
+  }
+  // Replacing or filling a slot inside the vector: expand and re-encode.
+  const int32_t size = SoundVectorSize(FLayout, FVector);
+  TXLSMMURebuildVector& rb = Rebuild();
+  if (extended)
+    rb.InsertExItem(AItem, AXL, ASize);
+  else
+    rb.InsertXLateItem(AItem, AXL);
+  const int32_t need = rb.RequiredMem();
+  FBlockManager.ResizeCurrent(size, need);
+  TMMUPtr res = rb.WriteVector(FVector, AItem);
+  if (rb.WrittenMem() != need) throw Exception(TextRebuildMem);
+  FIterator.Clear(FVector);
+  return res;
+}
 
+// An item past the last one of an existing vector. Its bytes are left as they
+// are: the caller writes every one of them (an extended item's u16 S is
+// written here).
+TMMUPtr TXLSMMUVectorManager::DoAppend(int32_t AItem, int32_t AXL, int32_t ASize) {
+  const bool extended = (AXL & 0x80) != 0;
+  const int32_t count = ItemCount();
   if (!extended && count > 0 && AItem == count) {
     // Right after the last item: grow the last run when it holds this code
     // (its size, and so the vector's, follows from its header).
@@ -564,27 +588,10 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
       if (!FBlockManager.GrowAtEnd(size, ASize)) FBlockManager.ResizeCurrent(size, int64_t{size} + ASize);
       FVector[eq] = static_cast<uint8_t>(FVector[eq] + 1);
       MMUSetU16(FVector, static_cast<uint16_t>(AItem + 1));
-      std::memset(FVector + size, 0, static_cast<size_t>(ASize));
       return FVector + size;
     }
   }
   const int32_t size = SoundVectorSize(FLayout, FVector);
-
-  if (AItem < count) {
-    // Replacing or filling a slot inside the vector: expand and re-encode.
-    TXLSMMURebuildVector& rb = Rebuild();
-    if (extended)
-      rb.InsertExItem(AItem, AXL, ASize);
-    else
-      rb.InsertXLateItem(AItem, AXL);
-    const int32_t need = rb.RequiredMem();
-    FBlockManager.ResizeCurrent(size, need);
-    TMMUPtr res = rb.WriteVector(FVector, AItem);
-    if (rb.WrittenMem() != need) throw Exception(TextRebuildMem);
-    FIterator.Clear(FVector);
-    return res;
-  }
-
   // A new run at the end, after the gap from the last item (or from column 0).
   const int32_t gapBytes = EmptyRunBytes(AItem - count);
   const int64_t runBytes = extended ? 4 + int64_t{ASize} : 2 + int64_t{ASize};
@@ -594,15 +601,20 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
   TMMUPtr run = FVector + size + WriteGap(FVector + size, AItem - count);
   run[0] = 1;
   run[1] = static_cast<uint8_t>(AXL);
-  if (extended) {
-    MMUSetU16(run + 2, static_cast<uint16_t>(ASize));
-    std::memset(run + 4, 0, static_cast<size_t>(ASize));
-  } else {
-    std::memset(run + 2, 0, static_cast<size_t>(ASize));
-  }
+  if (extended) MMUSetU16(run + 2, static_cast<uint16_t>(ASize));
   MMUSetU16(FVector, static_cast<uint16_t>(AItem + 1));
   MMUSetU32(FVector + 2, static_cast<uint32_t>(size + gapBytes));
   return run + 2;
+}
+
+TMMUPtr TXLSMMUVectorManager::AllocPast(int32_t AItem, int32_t AXLate, bool& ANewVector) {
+  CheckItem(AItem);
+  if (AXLate < 0 || AXLate > 0x7F || FLayout.XLate[static_cast<size_t>(AXLate)] <= 0)
+    throw Exception(TextInvalidXLate);
+  ANewVector = !FVector;
+  if (FVector && AItem < ItemCount()) return nullptr;
+  if (!FVector) New();
+  return DoAppend(AItem, AXLate, FLayout.XLate[static_cast<size_t>(AXLate)]);
 }
 
 void TXLSMMUVectorManager::WriteRebuilt(int32_t AOldSize) {
@@ -821,6 +833,11 @@ TMMUPtr TXLSMMUBlockManager::GetMem(int32_t AVector, int32_t AItem, int32_t& AXL
 TMMUPtr TXLSMMUBlockManager::AllocMem(int32_t AVector, int32_t AItem, int32_t AXLate) {
   SelectVector(AVector);
   return FVectManager.Alloc(AItem, AXLate);
+}
+
+TMMUPtr TXLSMMUBlockManager::AllocMemPast(int32_t AVector, int32_t AItem, int32_t AXLate, bool& ANewVector) {
+  SelectVector(AVector);
+  return FVectManager.AllocPast(AItem, AXLate, ANewVector);
 }
 
 TMMUPtr TXLSMMUBlockManager::AllocMemEx(int32_t AVector, int32_t AItem, int32_t AXLate, int32_t ASize) {

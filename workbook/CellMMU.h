@@ -331,6 +331,11 @@ public:
   TMMUPtr New();
   TMMUPtr Alloc(int32_t AItem, int32_t AXLate);
   TMMUPtr AllocEx(int32_t AItem, int32_t AXLate, int32_t ASize);
+  // Room for an item of code AXLate past the last item (the vector made when
+  // there is none, ANewVector then set); its bytes are left for the caller to
+  // write, every one of them. None, and nothing changed, when AItem is not
+  // past the last item.
+  TMMUPtr AllocPast(int32_t AItem, int32_t AXLate, bool& ANewVector);
   void FreeMem(int32_t AItem1, int32_t AItem2);
   void InsertEmpty(int32_t AItem, int32_t ACount);
   void MoveMem(int32_t ASrcItem, int32_t ADestItem);
@@ -349,6 +354,7 @@ private:
   friend class TXLSMMUBlockManager;
   void ResetVector(TMMUPtr AVector); // after a change of memory: new address, iterator from the start
   TMMUPtr DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize);
+  TMMUPtr DoAppend(int32_t AItem, int32_t AXL, int32_t ASize);
   TXLSMMURebuildVector& Rebuild();
   void WriteRebuilt(int32_t AOldSize);
 
@@ -380,6 +386,9 @@ public:
   TMMUPtr GetMem(int32_t AVector, int32_t AItem, int32_t& AXLate);
   TMMUPtr AllocMem(int32_t AVector, int32_t AItem, int32_t AXLate);
   TMMUPtr AllocMemEx(int32_t AVector, int32_t AItem, int32_t AXLate, int32_t ASize);
+  // AllocMem for an item past the row's last one, its bytes left unwritten
+  // (TXLSMMUVectorManager::AllocPast); none when AItem is not past it.
+  TMMUPtr AllocMemPast(int32_t AVector, int32_t AItem, int32_t AXLate, bool& ANewVector);
   void FreeMem(int32_t AVector, int32_t AItem);
   void FreeMemAll(int32_t AItem1, int32_t AItem2);
   void InsertEmpty(int32_t AVector, int32_t AItem, int32_t ACount);

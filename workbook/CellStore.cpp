@@ -76,6 +76,29 @@ int32_t ValueSize(int32_t ACode) {
   return ACode == XLS_CELL_BLANK ? 0 : XLSCellStoreLayout.XLate[static_cast<size_t>(ACode)];
 }
 
+// A value's bytes, copied with a fixed-size move for each size a value has.
+void CopyValue(uint8_t* ADest, const uint8_t* ASrc, int32_t ASize) {
+  switch (ASize) {
+  case 0:
+    break;
+  case 1:
+    *ADest = *ASrc;
+    break;
+  case 2:
+    std::memcpy(ADest, ASrc, 2);
+    break;
+  case 4:
+    std::memcpy(ADest, ASrc, 4);
+    break;
+  case 8:
+    std::memcpy(ADest, ASrc, 8);
+    break;
+  default:
+    std::memcpy(ADest, ASrc, static_cast<size_t>(ASize));
+    break;
+  }
+}
+
 // The value bytes of a fixed-size cell item (after its style word).
 const uint8_t* ValueBytes(const TXLSCellItem& ACell) { return ACell.Data + (IsStyled(ACell.XLate) ? 2 : 0); }
 
@@ -548,11 +571,18 @@ bool TXLSCellMMU::SelectExisting(int32_t ARow) {
 
 // --- TXLSCellMMU: storing --------------------------------------------------------------
 
-// Room for a fixed-size item; its style word written. No use is taken.
+// Room for a fixed-size item; its style word written, its value bytes left
+// for the caller to write. No use is taken.
 TMMUPtr TXLSCellMMU::Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow) {
   ANewRow = !SelectBlock(ARow);
   const bool styled = AStyle != 0 || ACode == XLS_CELL_BLANK;
-  TMMUPtr p = FBlockManager.AllocMem(ARow & 0xFF, ACol, ACode | (styled ? XLS_CELL_STYLED : 0));
+  const int32_t xl = ACode | (styled ? XLS_CELL_STYLED : 0);
+  // Past the row's last cell (as a file's cells come) the room is made
+  // without clearing it first: every byte of it is written below and by the
+  // caller.
+  bool newVector = false;
+  TMMUPtr p = FBlockManager.AllocMemPast(ARow & 0xFF, ACol, xl, newVector);
+  if (!p) p = FBlockManager.AllocMem(ARow & 0xFF, ACol, xl);
   if (!styled) return p;
   MMUSetU16(p, static_cast<uint16_t>(AStyle));
   return p + 2;
@@ -563,8 +593,7 @@ TMMUPtr TXLSCellMMU::Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AS
 void TXLSCellMMU::WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
   bool newRow = false;
   TMMUPtr p = Alloc(ACol, ARow, AValue.Code, AStyle, newRow);
-  const int32_t size = ValueSize(AValue.Code);
-  if (size > 0) std::memcpy(p, AValue.Bytes, static_cast<size_t>(size));
+  CopyValue(p, AValue.Bytes, ValueSize(AValue.Code));
   if (newRow) Editor().UseDefault();
 }
 
@@ -625,6 +654,74 @@ void TXLSCellMMU::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCell
 void TXLSCellMMU::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) {
   const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Float(AValue));
+}
+
+// The run can be appended as it stands: its columns rise from past the row's
+// last cell, every number is one the store holds, and no change is recorded
+// cell by cell.
+bool TXLSCellMMU::AppendsRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
+  if (FDebugData.Recording() || ARow < 0 || ARow > XLS_MAXROW) return false;
+  int32_t col = -1;
+  for (const TXLSFloatCell& c : ACells) {
+    if (c.Col <= col || c.Col > XLSMMUMaxItem || !std::isfinite(c.Value)) return false;
+    col = c.Col;
+  }
+  if (!SelectExisting(ARow)) return true;
+  const TMMUPtr vector = FBlockManager.GetVector(ARow & 0xFF);
+  return !vector || ACells.front().Col >= XLSMMUVectorCount(vector);
+}
+
+// The formats' uses of the whole run, taken once for each stretch of one
+// format. False, with none taken, when a format is missing.
+bool TXLSCellMMU::UseRunStyles(std::span<const TXLSFloatCell> ACells) {
+  size_t i = 0;
+  try {
+    while (i < ACells.size()) {
+      size_t j = i + 1;
+      while (j < ACells.size() && ACells[j].Style == ACells[i].Style)
+        ++j;
+      Editor().UseStyle(ACells[i].Style, static_cast<int32_t>(j - i));
+      i = j;
+    }
+  } catch (const Exception&) {
+    for (size_t k = 0; k < i; ++k)
+      Editor().FreeStyle(ACells[k].Style);
+    return false;
+  }
+  return true;
+}
+
+void TXLSCellMMU::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
+  if (ACells.empty()) return;
+  if (!AppendsRun(ARow, ACells) || !UseRunStyles(ACells)) {
+    // Anything else goes cell by cell, which also raises what StoreFloat raises.
+    for (const TXLSFloatCell& c : ACells)
+      StoreFloat(c.Col, ARow, c.Style, c.Value);
+    return;
+  }
+  const bool newRow = !SelectBlock(ARow);
+  size_t written = 0;
+  try {
+    for (const TXLSFloatCell& c : ACells) {
+      const TStoredValue value = TStoredValue::Float(c.Value);
+      const bool styled = c.Style != 0;
+      bool newVector = false;
+      TMMUPtr p = FBlockManager.AllocMemPast(ARow & 0xFF, c.Col, value.Code | (styled ? XLS_CELL_STYLED : 0),
+                                             newVector);
+      if (styled) {
+        MMUSetU16(p, static_cast<uint16_t>(c.Style));
+        p += 2;
+      }
+      CopyValue(p, value.Bytes, ValueSize(value.Code));
+      if (written++ == 0 && newRow) Editor().UseDefault();
+    }
+  } catch (...) {
+    // What was not stored gives its uses back, as StoreFloat would not have
+    // taken them.
+    for (size_t k = written; k < ACells.size(); ++k)
+      Editor().FreeStyle(ACells[k].Style);
+    throw;
+  }
 }
 
 void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue) {

@@ -103,6 +103,8 @@ void TXLSReader::Reset() {
   FSharedFormulas.clear();
   FLastARRAY.clear();
   FBIFFVer = 0;
+  FRunsOn = false;
+  FRun.clear();
 }
 
 void TXLSReader::SetBody(std::span<const uint8_t> ABody) {
@@ -164,6 +166,12 @@ void TXLSReader::LoadFromStream(TStream* AStream, const std::u16string& AFilenam
     else
       Loop();
   } catch (...) {
+    // What was read before the failure stays in the target, the run too.
+    try {
+      StoreRun();
+    } catch (...) {
+      // The failure that stopped the read is the one to report.
+    }
     Wrap();
   }
 }
@@ -207,8 +215,9 @@ void TXLSReader::ReadBody() {
 void TXLSReader::Loop() {
   bool skippingView = false;
   const int32_t size = FStream->Size();
+  FRunsOn = FTarget.StoresRuns();
   while (!FDone) {
-    if (FTarget.Aborted()) return;
+    if (FTarget.Aborted()) return StoreRun();
     const int32_t got = FStream->ReadHeader(FHeader);
     if (got < 4) {
       if (got > 0) throw Exception("The workbook stream ends inside a record header");
@@ -221,6 +230,7 @@ void TXLSReader::Loop() {
       const auto p = static_cast<int32_t>(std::lround(100.0 * FStream->Pos() / size));
       if (p > FLastProgress) {
         FLastProgress = p;
+        StoreRun();
         FTarget.Progress(p);
       }
     }
@@ -233,9 +243,11 @@ void TXLSReader::Loop() {
       skippingView = true;
       continue;
     }
+    if (!FRun.empty() && !IsRunRecord(FHeader.RecID)) StoreRun();
     Dispatch();
     ++FRecordCount;
   }
+  StoreRun();
   if (FTarget.HasProgress()) FTarget.Progress(100);
 }
 
@@ -528,6 +540,31 @@ void TXLSReader::StoreValue(const TBIFFCellValue& AValue, int32_t AStyle) {
   }
 }
 
+bool TXLSReader::IsRunRecord(uint16_t AId) {
+  return AId == BIFFID_NUMBER || AId == BIFFID_RK || AId == BIFFID_RK_2 || AId == BIFFID_MULRK;
+}
+
+void TXLSReader::StoreNumber(const TBIFFCellValue& AValue) {
+  const int32_t style = Style(AValue.Cell.XF);
+  if (!FRunsOn || !std::isfinite(AValue.Number)) {
+    StoreRun();
+    return StoreValue(AValue, style);
+  }
+  if (!FRun.empty() && (AValue.Cell.Row != FRunRow || AValue.Cell.Col <= FRun.back().Col)) StoreRun();
+  FRunRow = AValue.Cell.Row;
+  FRun.push_back({AValue.Cell.Col, style, AValue.Number});
+}
+
+void TXLSReader::StoreRun() {
+  if (FRun.empty()) return;
+  // The run is gone whether the target takes it or fails.
+  struct TClear {
+    std::vector<TXLSFloatCell>& Run;
+    ~TClear() { Run.clear(); }
+  } clear{FRun};
+  FTarget.StoreFloatRun(FRunRow, FRun);
+}
+
 void TXLSReader::ReadCell() {
   if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
   const std::span<const uint8_t> body = Body();
@@ -540,14 +577,14 @@ void TXLSReader::ReadCell() {
     DecodeMULBLANK(body, store);
     break;
   case BIFFID_NUMBER:
-    store(DecodeNUMBER(body));
+    StoreNumber(DecodeNUMBER(body));
     break;
   case BIFFID_RK:
   case BIFFID_RK_2:
-    store(DecodeRK(body));
+    StoreNumber(DecodeRK(body));
     break;
   case BIFFID_MULRK:
-    DecodeMULRK(body, store);
+    DecodeMULRK(body, [this](const TBIFFCellValue& v) { StoreNumber(v); });
     break;
   case BIFFID_LABELSST:
     store(DecodeLABELSST(body));
