@@ -26,6 +26,7 @@ const char* const TextFormulaNotCompiled = "Formula is not compiled";
 const char* const TextCellNotFormula = "Cell is not formula";
 const char* const TextInvalidErrorValue = "Invalid error value";
 const char* const TextInvalidNumber = "Invalid floating point value";
+constexpr size_t ArenaFrom = size_t{1} << 20;
 const char* const TextFormulaTooLarge = "Formula too large";
 const char* const TextRowRange = "Row index out of range";
 const char* const TextInvalidCellRef = "Invalid cell reference";
@@ -52,8 +53,12 @@ double RoundToEven(double A) {
 
 void PutDouble(uint8_t* p, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
-  MMUSetU32(p, static_cast<uint32_t>(bits));
-  MMUSetU32(p + 4, static_cast<uint32_t>(bits >> 32));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &bits, sizeof bits); // one store, read back whole
+  } else {
+    MMUSetU32(p, static_cast<uint32_t>(bits));
+    MMUSetU32(p + 4, static_cast<uint32_t>(bits >> 32));
+  }
 }
 
 double GetDouble(const uint8_t* p) {
@@ -531,6 +536,7 @@ void TXLSCellMMU::Clear() {
              [this](int32_t AString) { FSST.ReleaseString(AString); });
   FBlockManager.SetBlock(nullptr);
   FBlocks.clear();
+  FArena.Release();
   FBlocks.resize(1);
   FBlocks.shrink_to_fit();
   FBlockManager.SetBlock(&FBlocks[0]);
@@ -550,7 +556,14 @@ bool TXLSCellMMU::SelectBlock(int32_t ARow) {
     // (up to a bound) instead of being copied each time it doubles.
     if (b == had && b > 0 && !FBlocks[b - 1].Memory.empty()) {
       const size_t prev = std::min<size_t>(FBlocks[b - 1].Memory.size(), size_t{1} << 20);
-      FBlocks[b].Memory.reserve(prev + prev / 16);
+      const size_t room = prev + prev / 16;
+      // Once the sheet holds about a megabyte, its next blocks are cut from
+      // the arena's large areas.
+      uint8_t* const arena = prev * b >= ArenaFrom ? FArena.Take(room) : nullptr;
+      if (arena)
+        FBlocks[b].Memory.Borrow(arena, room);
+      else
+        FBlocks[b].Memory.reserve(room);
     }
     FBlockManager.SetBlock(&FBlocks[b]);
   } else if (FBlockManager.Block() != &FBlocks[b]) {
@@ -693,35 +706,44 @@ bool TXLSCellMMU::UseRunStyles(std::span<const TXLSFloatCell> ACells) {
 
 void TXLSCellMMU::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
   if (ACells.empty()) return;
-  if (!AppendsRun(ARow, ACells) || !UseRunStyles(ACells)) {
+  const auto oneByOne = [&] {
     // Anything else goes cell by cell, which also raises what StoreFloat raises.
     for (const TXLSFloatCell& c : ACells)
       StoreFloat(c.Col, ARow, c.Style, c.Value);
-    return;
+  };
+  if (!AppendsRun(ARow, ACells)) return oneByOne();
+  // Each cell's item: its style word (not for format 0) and its value.
+  constexpr size_t ItemBytes = 10;
+  FRunItems.resize(ACells.size());
+  FRunBytes.resize(ACells.size() * ItemBytes);
+  for (size_t i = 0; i < ACells.size(); ++i) {
+    const TXLSFloatCell& c = ACells[i];
+    const TStoredValue value = TStoredValue::Float(c.Value);
+    uint8_t* const bytes = FRunBytes.data() + i * ItemBytes;
+    const bool styled = c.Style != 0;
+    if (styled) MMUSetU16(bytes, static_cast<uint16_t>(c.Style));
+    CopyValue(bytes + (styled ? 2 : 0), value.Bytes, ValueSize(value.Code));
+    FRunItems[i] = {c.Col, value.Code | (styled ? XLS_CELL_STYLED : 0), bytes};
   }
-  const bool newRow = !SelectBlock(ARow);
-  size_t written = 0;
+  if (!UseRunStyles(ACells)) return oneByOne();
+  const auto releaseUses = [&] {
+    for (const TXLSFloatCell& c : ACells)
+      Editor().FreeStyle(c.Style);
+  };
+  bool newRow = false, appended = false;
   try {
-    for (const TXLSFloatCell& c : ACells) {
-      const TStoredValue value = TStoredValue::Float(c.Value);
-      const bool styled = c.Style != 0;
-      bool newVector = false;
-      TMMUPtr p = FBlockManager.AllocMemPast(ARow & 0xFF, c.Col, value.Code | (styled ? XLS_CELL_STYLED : 0),
-                                             newVector);
-      if (styled) {
-        MMUSetU16(p, static_cast<uint16_t>(c.Style));
-        p += 2;
-      }
-      CopyValue(p, value.Bytes, ValueSize(value.Code));
-      if (written++ == 0 && newRow) Editor().UseDefault();
-    }
+    newRow = !SelectBlock(ARow);
+    bool newVector = false;
+    appended = FBlockManager.AppendItems(ARow & 0xFF, FRunItems, newVector);
   } catch (...) {
-    // What was not stored gives its uses back, as StoreFloat would not have
-    // taken them.
-    for (size_t k = written; k < ACells.size(); ++k)
-      Editor().FreeStyle(ACells[k].Style);
+    releaseUses(); // nothing was stored
     throw;
   }
+  if (!appended) {
+    releaseUses();
+    return oneByOne();
+  }
+  if (newRow) Editor().UseDefault(); // the new row header's use
 }
 
 void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue) {

@@ -636,6 +636,7 @@ private:
   TXwDataSST& FSST;
   TXwDataStyleSheet& FStyles;
   TXLSMMURowHeader FDefaultRowHdr;
+  TXLSMMUArena FArena; // room of blocks of a large sheet; outlives FBlocks
   std::vector<TXLSMMUBlock> FBlocks;
   TXLSMMUBlockManager FBlockManager;
   TXLSCellArea FDimension;
@@ -643,7 +644,9 @@ private:
   std::unique_ptr<TXLSFormulaHelper> FScratch; // re-stores of formula cells; leaves the caller's helper alone
   TXLSCellMMUIterate FIterate;
   bool FIterRowActive = false;
-  std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
+  std::vector<uint8_t> FFormulaBuf;      // the bytes of the formula item being written
+  std::vector<TXLSMMUNewItem> FRunItems; // the items of the run being stored
+  std::vector<uint8_t> FRunBytes;
   TXLSCellMMUDebugData FDebugData{*this};
 };
 

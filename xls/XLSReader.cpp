@@ -105,6 +105,7 @@ void TXLSReader::Reset() {
   FBIFFVer = 0;
   FRunsOn = false;
   FRun.clear();
+  FXFCount = 0;
 }
 
 void TXLSReader::SetBody(std::span<const uint8_t> ABody) {
@@ -289,6 +290,9 @@ void TXLSReader::Dispatch() {
       ReadCell();
     return;
   }
+  // Cell formats are counted again after any other record (only such a
+  // record can add one).
+  FXFCount = 0;
   // Drawing records are always kept as they are: the drawing units that
   // would take them apart are not part of this reader.
   const TRecordDispatchContext context{FVersion, FCurrSheet >= 0, true};
@@ -504,9 +508,11 @@ void TXLSReader::ReadBOUNDSHEET() {
 
 // ---- Cells ----------------------------------------------------------------------
 
-int32_t TXLSReader::Style(uint16_t AXF) const {
+int32_t TXLSReader::Style(uint16_t AXF) {
   const int32_t style = AXF + 1;
-  if (style >= FTarget.XFCount())
+  if (style < FXFCount) return style;
+  FXFCount = FTarget.XFCount();
+  if (style >= FXFCount)
     throw Exception(Printf("Cell format %d outside the %d formats of the file", AXF, FTarget.XFCount() - 1));
   return style;
 }
@@ -996,6 +1002,7 @@ void TXLSReader::DispatchFlat() {
   case BIFFID_FONT_2:
   case BIFFID_FORMAT:
   case BIFFID_XF_4:
+    FXFCount = 0; // formats may be added
     FTarget.ReadSettings(*this);
     break;
   default:

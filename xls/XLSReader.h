@@ -208,7 +208,7 @@ private:
   void ReadBOUNDSHEET();
 
   // Cells.
-  int32_t Style(uint16_t AXF) const;
+  int32_t Style(uint16_t AXF);
   void StoreValue(const TBIFFCellValue& AValue, int32_t AStyle);
   // A number of a NUMBER, RK or MULRK record: it joins the run of its row
   // when runs are on; StoreRun hands the run to the target.
@@ -261,6 +261,7 @@ private:
   bool FRunsOn = false;
   int32_t FRunRow = -1;
   std::vector<TXLSFloatCell> FRun;
+  int32_t FXFCount = 0; // the target's cell formats when last asked; 0: ask again
 };
 
 } // namespace tallyra

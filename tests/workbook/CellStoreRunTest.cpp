@@ -64,6 +64,7 @@ const TRunCase RunCases[] = {
      5,
      {{3, 1, 2}, {4, 1, 2.25}, {9, 2, 1e-3}},
      nullptr},
+    {"ContinuesTheRowsLastRun", {{0, 1, 1, 5}}, 1, {{1, 1, 6}, {2, 1, 7}, {4, 1, 8}}, nullptr},
     {"GapsLongerThanOneEmptyRun", {}, 7, {{0, 1, 1}, {130, 1, 1}, {400, 2, 0.5}, {16383, 0, 3}}, nullptr},
     {"MoreThanOneRunOfOneForm", {}, 9, Columns(0, 300, 1, 5), nullptr},
     {"OverCellsAlreadyThere", {{5, 2, 3, 1}, {6, 2, 0, 2}}, 2, {{2, 1, 8}, {5, 2, 9}, {7, 0, 10}}, nullptr},
@@ -151,6 +152,37 @@ TEST_P(CellStoreRunTest, StoresWhatStoringCellByCellStores) {
   EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
   single.Clear();
   EXPECT_EQ(Audit(), std::vector<std::string>());
+}
+
+// A sheet large enough to take its blocks from the arena, filled row after
+// row as a file is read, then edited so that blocks outgrow their room and
+// are cleared.
+TEST_F(CellStoreTest, LargeSheetInTheArenaThroughEditsAndClear) {
+  constexpr int32_t Rows = 2048, Cols = 60;
+  std::vector<TXLSFloatCell> run(Cols);
+  for (int32_t r = 0; r < Rows; ++r) {
+    for (int32_t c = 0; c < Cols; ++c)
+      run[static_cast<size_t>(c)] = {c, XF[static_cast<size_t>(c % 2)], r + c / 7.0};
+    Cells.StoreFloatRun(r, run);
+  }
+  for (int32_t r = 0; r < Rows; r += 97)
+    for (int32_t c = 0; c < Cols; c += 13)
+      ASSERT_EQ(Cells.GetFloat(c, r), r + c / 7.0) << c << "," << r;
+  EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
+
+  Cells.InsertColumns(0, 2); // every vector grows past its room
+  Cells.StoreFloat(70, 1500, XF[2], 0.25);
+  Cells.DeleteRows(100, 900);
+  EXPECT_EQ(Cells.GetFloat(2, 1000), 1000.0);
+  EXPECT_EQ(Cells.GetFloat(72, 1500), 0.0);
+  EXPECT_EQ(Cells.GetFloat(70, 1500), 0.25);
+  EXPECT_TRUE(Cells.EmptyCell(2, 500));
+  EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
+  EXPECT_EQ(Audit(), std::vector<std::string>());
+  Cells.Clear();
+  EXPECT_EQ(Audit(), std::vector<std::string>());
+  Cells.StoreFloatRun(3, run); // the store works on after its arena is gone
+  EXPECT_EQ(Cells.GetFloat(Cols - 1, 3), Rows - 1 + (Cols - 1) / 7.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CellStoreRunTest, ::testing::ValuesIn(RunCases),
