@@ -27,6 +27,7 @@ const char* const TextCellNotFormula = "Cell is not formula";
 const char* const TextInvalidErrorValue = "Invalid error value";
 const char* const TextInvalidNumber = "Invalid floating point value";
 constexpr size_t ArenaFrom = size_t{1} << 20;
+constexpr int64_t ArenaFromCells = ArenaFrom / 8;
 const char* const TextFormulaTooLarge = "Formula too large";
 const char* const TextRowRange = "Row index out of range";
 const char* const TextInvalidCellRef = "Invalid cell reference";
@@ -557,9 +558,16 @@ bool TXLSCellMMU::SelectBlock(int32_t ARow) {
     if (b == had && b > 0 && !FBlocks[b - 1].Memory.empty()) {
       const size_t prev = std::min<size_t>(FBlocks[b - 1].Memory.size(), size_t{1} << 20);
       const size_t room = prev + prev / 16;
-      // Once the sheet holds about a megabyte, its next blocks are cut from
-      // the arena's large areas.
-      uint8_t* const arena = prev * b >= ArenaFrom ? FArena.Take(room) : nullptr;
+      // Once the sheet holds about a megabyte, or from its second block on
+      // when its recorded used area (a file's DIMENSIONS) is that large, its
+      // next blocks are cut from the arena's large areas. A used area that
+      // is not true costs no more than the room the blocks really take.
+      const TXLSCellArea& d = FDimension;
+      const int64_t declared = d.Row1 >= 0 && d.Col1 >= 0 && d.Row2 >= d.Row1 && d.Col2 >= d.Col1
+                                   ? int64_t{d.Row2 - d.Row1 + 1} * (d.Col2 - d.Col1 + 1)
+                                   : 0;
+      uint8_t* const arena =
+          prev * b >= ArenaFrom || declared >= ArenaFromCells ? FArena.Take(room) : nullptr;
       if (arena)
         FBlocks[b].Memory.Borrow(arena, room);
       else
