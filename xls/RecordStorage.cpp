@@ -173,6 +173,11 @@ TRecordData* TBaseRecordStorage::Items(int32_t AIndex) const {
   return FItems[static_cast<size_t>(AIndex)].get();
 }
 
+std::unique_ptr<TRecordData> TBaseRecordStorage::Take(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  return std::move(FItems[static_cast<size_t>(AIndex)]);
+}
+
 void TBaseRecordStorage::SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec) {
   if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
   FItems[static_cast<size_t>(AIndex)] = std::move(ARec);
@@ -296,22 +301,20 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
   if (last < 0) throw Exception("Excpected default record " + Hex4(id) + " not found.");
 
   // Everything that can fail (allocation, a body too long) happens before the
-  // lists change, so a failed merge leaves the storage as it was.
-  std::vector<std::unique_ptr<TRecordData>> moved;
+  // lists change, so a failed merge leaves the storage as it was. The default
+  // records before the merged one move over as they are (their typed pointers
+  // stay valid); only the merged one is a new record.
+  auto merged = std::make_unique<TRecordData>(id, data);
+  size_t moving = 0;
   for (int32_t j = 0; j <= last; ++j)
-    if (const TRecordData* d = FDefault.Items(j))
-      moved.push_back(j == last ? std::make_unique<TRecordData>(id, data)
-                                : std::make_unique<TRecordData>(*d));
-  FItems.reserve(FItems.size() + moved.size());
+    if (FDefault.Items(j)) ++moving;
+  FItems.reserve(FItems.size() + moving);
 
-  size_t m = 0;
-  for (int32_t j = 0; j <= last; ++j) {
-    const TRecordData* d = FDefault.Items(j);
-    if (!d) continue;
-    MoveDefault(d, moved[m].get());
-    FItems.push_back(std::move(moved[m++]));
-    FDefault.SetItems(j, nullptr);
-  }
+  for (int32_t j = 0; j < last; ++j)
+    if (FDefault.Items(j)) FItems.push_back(FDefault.Take(j));
+  MoveDefault(FDefault.Items(last), merged.get());
+  FItems.push_back(std::move(merged));
+  FDefault.SetItems(last, nullptr);
 }
 
 void TRecordStorageDefault::MoveAllDefault() {

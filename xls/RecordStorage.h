@@ -50,6 +50,8 @@ public:
   // The record at AIndex (nullptr for an empty entry); a bad index raises.
   TRecordData* Items(int32_t AIndex) const;
   void SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec);
+  // Hands over the record at AIndex, leaving the entry empty.
+  std::unique_ptr<TRecordData> Take(int32_t AIndex);
 
   // Appends a copy of the record: AHeader.Length bytes of AData, which must
   // hold them.
