@@ -34,7 +34,9 @@ public:
   void SetData(std::span<const uint8_t> AData);
 
 private:
-  TBytes FData;
+  // Most records are a few bytes long: a string's small-size buffer keeps
+  // their bodies inside the object, so a record costs one allocation.
+  std::basic_string<uint8_t> FData;
 };
 
 // An ordered list of records, owning them. Entries are never empty except in

@@ -3,8 +3,12 @@
 #include "app/platform/Environment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
 
 namespace tallyra::app {
 
@@ -77,11 +81,18 @@ QString FindNoCase(const QString& folder, const QString& name) {
     return {};
   const QString base = folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
   if (QFileInfo::exists(base + name)) return base + name;
-  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  // Names only: every entry of every kind is a candidate, so nothing needs
+  // the per-entry look at its kind that a directory listing through QDir makes
+  // (this runs for every file a data folder may hold, on every read).
   QStringList hits;
-  for (const QString& entry : dir.entryList(
-           QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted))
+  DIR* dir = opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+  if (!dir) return {};
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const QString entry = QFile::decodeName(e->d_name);
     if (QString::compare(entry, name, Qt::CaseInsensitive) == 0) hits << entry;
+  }
+  closedir(dir);
   if (hits.isEmpty()) return {};
   std::sort(hits.begin(), hits.end(), NameLessNoCase);
   return base + hits.first();
