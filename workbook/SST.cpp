@@ -193,10 +193,15 @@ std::unique_ptr<TXLSString> TXwDataSST::MakeItem(std::u16string_view AText, uint
   const bool wide = !IsAll8BitText(AText);
   item->FOptions = static_cast<uint8_t>(AOptions | (wide ? 0x01 : 0x00));
   std::string& chars = item->FChars;
-  chars.reserve(AText.size() * (wide ? 2 : 1));
-  for (char16_t c : AText) {
-    chars.push_back(static_cast<char>(c & 0xFF));
-    if (wide) chars.push_back(static_cast<char>(c >> 8));
+  chars.resize(AText.size() * (wide ? 2 : 1));
+  if (wide) {
+    for (size_t i = 0; i < AText.size(); ++i) {
+      chars[2 * i] = static_cast<char>(AText[i] & 0xFF);
+      chars[2 * i + 1] = static_cast<char>(AText[i] >> 8);
+    }
+  } else {
+    for (size_t i = 0; i < AText.size(); ++i)
+      chars[i] = static_cast<char>(AText[i]);
   }
   return item;
 }

@@ -258,6 +258,7 @@ void TRecordStorageDefault::SetDefaultData() {
   for (const auto& d : seq)
     slots = std::max<uint8_t>(slots, static_cast<uint8_t>(d.Slot + 1));
   FPointers.assign(slots, nullptr);
+  FDefault.Reserve(seq.size());
   for (const auto& d : seq)
     FPointers[d.Slot] = FDefault.AddRec({d.RecId, static_cast<uint16_t>(d.Body.size())}, d.Body);
 }
@@ -308,7 +309,9 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
   size_t moving = 0;
   for (int32_t j = 0; j <= last; ++j)
     if (FDefault.Items(j)) ++moving;
-  FItems.reserve(FItems.size() + moving);
+  // Room grows geometrically: a sheet merges its records one after another.
+  if (const size_t needed = FItems.size() + moving; needed > FItems.capacity())
+    FItems.reserve(std::max(needed, 2 * FItems.capacity()));
 
   for (int32_t j = 0; j < last; ++j)
     if (FDefault.Items(j)) FItems.push_back(FDefault.Take(j));

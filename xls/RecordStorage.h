@@ -52,6 +52,8 @@ public:
   // The record at AIndex (nullptr for an empty entry); a bad index raises.
   TRecordData* Items(int32_t AIndex) const;
   void SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec);
+  // Room for ACount records in all.
+  void Reserve(size_t ACount) { FItems.reserve(ACount); }
   // Hands over the record at AIndex, leaving the entry empty.
   std::unique_ptr<TRecordData> Take(int32_t AIndex);
 
