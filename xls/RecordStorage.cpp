@@ -162,7 +162,7 @@ TRecordData::TRecordData(uint16_t ARecId, std::span<const uint8_t> AData) : RecI
 void TRecordData::SetData(std::span<const uint8_t> AData) {
   if (AData.size() > 0xFFFF)
     throw Exception("Record body of " + std::to_string(AData.size()) + " bytes is too long");
-  FData.assign(AData.begin(), AData.end());
+  FData.assign(AData.data(), AData.size());
 }
 
 // ---------------------------------------------------------------------------
