@@ -63,6 +63,8 @@ void TDatafile::ReadStateFile() {
 }
 
 TReadResult TDatafile::Read(bool forceRead) {
+  // The read looks for several files by name, most of them usually absent.
+  const TFolderNamesScope names;
   const TReadContext& ctx = Settings();
   int32_t NewTime = 0;
   if (ReadDone) {

@@ -49,7 +49,8 @@ void TResultsXls::LoadIfChanged(int32_t LoadedFileTime) {
   const QFileInfo info(FFileName);
   if (!info.isFile()) return fail(info.exists() ? QStringLiteral("it is not a plain file") : QString());
   QFile file(FFileName);
-  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+  // Read whole at once: no buffer of the device's own in between.
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return fail(file.errorString());
   FFileTime = FileDosTime(FFileName);
   if (FFileTime == 0) return fail(); // gone between the open and the look at its time
   if (FFileTime == LoadedFileTime) return;

@@ -49,6 +49,11 @@ std::u16string TXLSString::Text() const {
 
 bool TXLSString::TextEquals(std::u16string_view AText) const {
   if (AText.size() != FLen) return false;
+  if (!Is16Bit()) {
+    for (size_t i = 0; i < AText.size(); ++i)
+      if (AText[i] != static_cast<uint8_t>(FChars[i])) return false;
+    return true;
+  }
   for (int32_t i = 0; i < FLen; ++i)
     if (Char(i) != AText[static_cast<size_t>(i)]) return false;
   return true;
@@ -66,6 +71,58 @@ std::string_view TXLSString::Phonetic() const {
 bool XLSStringIsFormatted(PXLSString AString) { return AString && AString->IsFormatted(); }
 
 // ---------------------------------------------------------------------------
+// TSSTHashIndex
+
+void TSSTHashIndex::Insert(uint64_t AHash, int32_t AIndex) {
+  if ((FUsed + 1) * 2 > FSlots.size()) Rehash(std::max<size_t>(16, (FLive + 1) * 4));
+  const size_t mask = FSlots.size() - 1;
+  size_t i = Home(AHash) & mask;
+  while (FSlots[i].Index >= 0)
+    i = (i + 1) & mask;
+  if (FSlots[i].Index == KEmpty) ++FUsed;
+  FSlots[i] = {AHash, AIndex};
+  ++FLive;
+}
+
+void TSSTHashIndex::Erase(uint64_t AHash, int32_t AIndex) {
+  if (FSlots.empty()) return;
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = Home(AHash) & mask; FSlots[i].Index != KEmpty; i = (i + 1) & mask)
+    if (FSlots[i].Index == AIndex && FSlots[i].Hash == AHash) {
+      FSlots[i].Index = KRemoved;
+      --FLive;
+      return;
+    }
+}
+
+void TSSTHashIndex::Reserve(size_t ACount) {
+  if (ACount * 2 > FSlots.size()) Rehash(ACount * 2);
+}
+
+void TSSTHashIndex::Rehash(size_t ACapacity) {
+  size_t capacity = 16;
+  while (capacity < ACapacity)
+    capacity *= 2;
+  std::vector<TSlot> old = std::exchange(FSlots, std::vector<TSlot>(capacity, TSlot{0, KEmpty}));
+  FLive = FUsed = 0;
+  for (const TSlot& slot : old)
+    if (slot.Index >= 0) Insert(slot.Hash, slot.Index);
+}
+
+void TSSTHashIndex::Clear() {
+  FSlots.clear();
+  FLive = FUsed = 0;
+}
+
+std::vector<std::pair<uint64_t, int32_t>> TSSTHashIndex::Entries() const {
+  std::vector<std::pair<uint64_t, int32_t>> out;
+  out.reserve(FLive);
+  for (const TSlot& slot : FSlots)
+    if (slot.Index >= 0) out.emplace_back(slot.Hash, slot.Index);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
 // TXwDataSST
 
 TXwDataSST::TXwDataSST(TXwDataStyleSheet& AStyles) : FStyles(AStyles), FFonts(AStyles.Fonts()) {}
@@ -79,11 +136,16 @@ void TXwDataSST::Clear() {
     if (item && item->IsFormatted()) FStyles.XFEditor().FreeFonts(item->Runs());
   FSST.clear();
   FFreeSlots.clear();
-  FHashTable.clear();
+  FHashTable.Clear();
   FHashValid = false;
+  FUnhashed = false;
 }
 
-void TXwDataSST::AfterRead() { RebuildHash(); }
+// A hash that already holds every plain item (nothing was appended unhashed
+// since it was made whole) is kept as it is.
+void TXwDataSST::AfterRead() {
+  if (!FHashValid || FUnhashed) RebuildHash();
+}
 
 uint64_t TXwDataSST::TextHash(std::u16string_view AText) {
   uint64_t h = 0xCBF29CE484222325ull;
@@ -101,41 +163,45 @@ uint64_t TXwDataSST::TextHash(const TXLSString& AItem) {
 }
 
 void TXwDataSST::RebuildHash() {
-  FHashTable.clear();
-  FHashTable.reserve(FSST.size());
+  FHashTable.Clear();
+  FHashTable.Reserve(FSST.size());
   for (size_t i = 0; i < FSST.size(); ++i)
-    if (FSST[i] && !FSST[i]->IsFormatted()) FHashTable.emplace(TextHash(*FSST[i]), static_cast<int32_t>(i));
+    if (FSST[i] && !FSST[i]->IsFormatted()) FHashTable.Insert(TextHash(*FSST[i]), static_cast<int32_t>(i));
   FHashValid = true;
+  FUnhashed = false;
 }
 
-int32_t TXwDataSST::FindString(std::u16string_view AText) {
+int32_t TXwDataSST::FindString(std::u16string_view AText) { return FindString(AText, TextHash(AText)); }
+
+int32_t TXwDataSST::FindString(std::u16string_view AText, uint64_t AHash) {
   if (!FHashValid) RebuildHash();
   int32_t found = -1;
-  auto [first, last] = FHashTable.equal_range(TextHash(AText));
-  for (auto it = first; it != last; ++it) {
-    const int32_t i = it->second;
+  FHashTable.ForEach(AHash, [&](int32_t i) {
     if ((found < 0 || i < found) && i < TotalCount() && FSST[static_cast<size_t>(i)] &&
         FSST[static_cast<size_t>(i)]->TextEquals(AText))
       found = i;
-  }
+  });
   return found;
 }
 
-std::vector<std::pair<uint64_t, int32_t>> TXwDataSST::HashEntries() const {
-  return {FHashTable.begin(), FHashTable.end()};
-}
+std::vector<std::pair<uint64_t, int32_t>> TXwDataSST::HashEntries() const { return FHashTable.Entries(); }
 
-std::unique_ptr<TXLSString> TXwDataSST::MakeItem(const std::u16string& AText, uint8_t AOptions) {
+std::unique_ptr<TXLSString> TXwDataSST::MakeItem(std::u16string_view AText, uint8_t AOptions) {
   if (AText.size() > static_cast<size_t>(KMaxLen)) throw Exception("Text too long for a shared string");
   auto item = std::make_unique<TXLSString>();
   item->FLen = static_cast<uint16_t>(AText.size());
   const bool wide = !IsAll8BitText(AText);
   item->FOptions = static_cast<uint8_t>(AOptions | (wide ? 0x01 : 0x00));
   std::string& chars = item->FChars;
-  chars.reserve(AText.size() * (wide ? 2 : 1));
-  for (char16_t c : AText) {
-    chars.push_back(static_cast<char>(c & 0xFF));
-    if (wide) chars.push_back(static_cast<char>(c >> 8));
+  chars.resize(AText.size() * (wide ? 2 : 1));
+  if (wide) {
+    for (size_t i = 0; i < AText.size(); ++i) {
+      chars[2 * i] = static_cast<char>(AText[i] & 0xFF);
+      chars[2 * i + 1] = static_cast<char>(AText[i] >> 8);
+    }
+  } else {
+    for (size_t i = 0; i < AText.size(); ++i)
+      chars[i] = static_cast<char>(AText[i]);
   }
   return item;
 }
@@ -150,11 +216,13 @@ int32_t TXwDataSST::Append(std::unique_ptr<TXLSString> AItem) {
 }
 
 int32_t TXwDataSST::AddString(const std::u16string& AText) {
-  const std::u16string text = FIsExcel97 ? AText : EscapeText(AText);
-  const int32_t found = FindString(text);
+  std::u16string escaped;
+  if (!FIsExcel97) escaped = EscapeText(AText);
+  const std::u16string_view text = FIsExcel97 ? std::u16string_view(AText) : std::u16string_view(escaped);
+  const uint64_t hash = TextHash(text);
+  const int32_t found = FindString(text, hash);
   if (found >= 0) return found;
   auto item = MakeItem(text, 0);
-  const uint64_t hash = TextHash(text);
   int32_t slot;
   if (!FFreeSlots.empty()) {
     std::pop_heap(FFreeSlots.begin(), FFreeSlots.end(), std::greater<>());
@@ -164,17 +232,22 @@ int32_t TXwDataSST::AddString(const std::u16string& AText) {
   } else {
     slot = Append(std::move(item));
   }
-  FHashTable.emplace(hash, slot);
+  FHashTable.Insert(hash, slot);
   return slot;
 }
 
-int32_t TXwDataSST::FileAddString(const std::u16string& AText) { return Append(MakeItem(AText, 0)); }
+int32_t TXwDataSST::FileAddString(const std::u16string& AText) {
+  auto item = MakeItem(AText, 0);
+  FUnhashed = true;
+  return Append(std::move(item));
+}
 
 int32_t TXwDataSST::AddRawString(int32_t ALen, const uint8_t* AData) {
   if (ALen < 0 || ALen > KMaxLen || (ALen > 0 && !AData)) throw Exception("Invalid shared string length");
   auto item = std::make_unique<TXLSString>();
   item->FLen = static_cast<uint16_t>(ALen);
   item->FChars.assign(reinterpret_cast<const char*>(AData), static_cast<size_t>(ALen));
+  FUnhashed = true;
   return Append(std::move(item));
 }
 
@@ -188,6 +261,7 @@ int32_t TXwDataSST::AddRawString(int32_t ALen, const uint16_t* AData) {
     item->FChars.push_back(static_cast<char>(AData[i] & 0xFF));
     item->FChars.push_back(static_cast<char>(AData[i] >> 8));
   }
+  FUnhashed = true;
   return Append(std::move(item));
 }
 
@@ -225,12 +299,7 @@ void TXwDataSST::FreeItem(int32_t AIndex) {
   } else {
     // Exactly this copy's entry goes: another copy of the same text (a
     // file's table may hold one) keeps its own.
-    auto [first, last] = FHashTable.equal_range(TextHash(*item));
-    for (auto it = first; it != last; ++it)
-      if (it->second == AIndex) {
-        FHashTable.erase(it);
-        break;
-      }
+    FHashTable.Erase(TextHash(*item), AIndex);
   }
   if (AIndex == TotalCount() - 1) {
     FSST.pop_back();

@@ -20,11 +20,12 @@
 
 #include "workbook/StyleSheet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tallyra {
@@ -68,6 +69,45 @@ using PXLSString = const TXLSString*;
 // Whether the item carries font runs (types 8, 9, 12 and 13).
 bool XLSStringIsFormatted(PXLSString AString);
 
+// The table's text hash: (text hash, item index) entries, more than one per
+// hash allowed, in one open-addressed array with linear probing. Entries are
+// plain values, so adding a text costs no allocation of its own.
+class TSSTHashIndex {
+public:
+  void Insert(uint64_t AHash, int32_t AIndex);
+  // Removes the entry (AHash, AIndex); nothing when there is none.
+  void Erase(uint64_t AHash, int32_t AIndex);
+  // Calls AVisit(index) for every entry with hash AHash.
+  template <class F> void ForEach(uint64_t AHash, F AVisit) const {
+    if (FSlots.empty()) return;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = Home(AHash) & mask;; i = (i + 1) & mask) {
+      const TSlot& s = FSlots[i];
+      if (s.Index == KEmpty) return;
+      if (s.Index >= 0 && s.Hash == AHash) AVisit(s.Index);
+    }
+  }
+  // Room for ACount entries without growing.
+  void Reserve(size_t ACount);
+  void Clear();
+  size_t Count() const { return FLive; }
+  std::vector<std::pair<uint64_t, int32_t>> Entries() const;
+
+private:
+  static constexpr int32_t KEmpty = -1;
+  static constexpr int32_t KRemoved = -2;
+  struct TSlot {
+    uint64_t Hash;
+    int32_t Index;
+  };
+  static size_t Home(uint64_t AHash) { return static_cast<size_t>(AHash ^ (AHash >> 29)); }
+  void Rehash(size_t ACapacity);
+
+  std::vector<TSlot> FSlots; // a power of two long, at most half used
+  size_t FLive = 0;          // entries
+  size_t FUsed = 0;          // entries and removed marks
+};
+
 class TXwDataSST : public TXwData {
 public:
   // The longest text an item holds (its length is 16 bits).
@@ -91,6 +131,9 @@ public:
   int32_t AddString(const std::u16string& AText);
   // Appends AText as a new plain item, without looking it up.
   int32_t FileAddString(const std::u16string& AText);
+  // Room for ACount items in all without growing; a count a file gives is
+  // bounded by the caller.
+  void Reserve(int32_t ACount) { FSST.reserve(static_cast<size_t>(std::max(ACount, 0))); }
   // Appends ALen 8-bit (or 16-bit) characters as they stand: the width is
   // the file's. Not looked up, not hashed, never in a free slot.
   int32_t AddRawString(int32_t ALen, const uint8_t* AData);
@@ -137,7 +180,8 @@ public:
   static uint64_t TextHash(const TXLSString& AItem);
 
 private:
-  static std::unique_ptr<TXLSString> MakeItem(const std::u16string& AText, uint8_t AOptions);
+  static std::unique_ptr<TXLSString> MakeItem(std::u16string_view AText, uint8_t AOptions);
+  int32_t FindString(std::u16string_view AText, uint64_t AHash);
   void CheckIndex(int32_t AIndex) const;
   int32_t Append(std::unique_ptr<TXLSString> AItem);
   void RebuildHash();
@@ -145,8 +189,11 @@ private:
 
   TXwDataStyleSheet& FStyles;
   TXwFonts& FFonts;
-  std::unordered_multimap<uint64_t, int32_t> FHashTable;
+  TSSTHashIndex FHashTable;
   bool FHashValid = false;
+  // Plain items appended without a hash entry (read from a file) since the
+  // hash was last made whole.
+  bool FUnhashed = false;
   std::vector<std::unique_ptr<TXLSString>> FSST;
   std::vector<int32_t> FFreeSlots; // a min-heap
   bool FIsExcel97 = false;

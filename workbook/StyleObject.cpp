@@ -2,6 +2,8 @@
 
 #include "workbook/FormatSettings.h"
 
+#include <algorithm>
+
 namespace tallyra {
 
 uint32_t TXLSStyleObject::Hash() const {
@@ -23,28 +25,45 @@ void TXLSStyleObject::Changed() {
   if (FOwner) FOwner->InvalidateIndex();
 }
 
-TXLSStyleObjectHash::TXLSStyleObjectHash(uint32_t ASize) : FBuckets(ASize ? ASize : 1) {}
-
-const std::vector<TXLSStyleObject*>& TXLSStyleObjectHash::Chain(const TXLSStyleObject& AKey) const {
-  return FBuckets[AKey.Hash() % FBuckets.size()];
-}
+TXLSStyleObjectHash::TXLSStyleObjectHash(uint32_t ASize) : FSize(ASize ? ASize : 1) {}
 
 void TXLSStyleObjectHash::Add(TXLSStyleObject* AKey) {
-  FBuckets[AKey->Hash() % FBuckets.size()].push_back(AKey);
+  if (FHeads.empty()) {
+    FHeads.assign(FSize, -1);
+    FTails.assign(FSize, -1);
+  }
+  const size_t b = Bucket(*AKey);
+  const auto e = static_cast<int32_t>(FEntries.size());
+  FEntries.push_back({AKey, -1});
+  if (FTails[b] >= 0)
+    FEntries[static_cast<size_t>(FTails[b])].Next = e;
+  else
+    FHeads[b] = e;
+  FTails[b] = e;
 }
 
 void TXLSStyleObjectHash::Remove(const TXLSStyleObject& AKey) {
-  auto& chain = FBuckets[AKey.Hash() % FBuckets.size()];
-  for (auto it = chain.begin(); it != chain.end(); ++it)
-    if ((*it)->Equal(AKey)) {
-      chain.erase(it);
-      return;
-    }
+  if (FHeads.empty()) return;
+  const size_t b = Bucket(AKey);
+  int32_t prev = -1;
+  for (int32_t e = FHeads[b]; e >= 0; prev = e, e = FEntries[static_cast<size_t>(e)].Next) {
+    if (!FEntries[static_cast<size_t>(e)].Object->Equal(AKey)) continue;
+    const int32_t next = FEntries[static_cast<size_t>(e)].Next;
+    if (prev >= 0)
+      FEntries[static_cast<size_t>(prev)].Next = next;
+    else
+      FHeads[b] = next;
+    if (FTails[b] == e) FTails[b] = prev;
+    // The entry stays in the array, unlinked, until the next Clear.
+    return;
+  }
 }
 
 void TXLSStyleObjectHash::Clear() {
-  for (auto& chain : FBuckets)
-    chain.clear();
+  if (FEntries.empty()) return;
+  std::fill(FHeads.begin(), FHeads.end(), -1);
+  std::fill(FTails.begin(), FTails.end(), -1);
+  FEntries.clear();
 }
 
 TXLSStyleObjectList::TXLSStyleObjectList(int32_t AHashSize)

@@ -101,6 +101,9 @@ template <class T> void ReplaceUses(T*& ASlot, T* ANew, int32_t AUses) {
 
 // A chained hash of style objects (not owned). Chains keep insertion order, so
 // a lookup among equal objects added in list order gives the lowest position.
+// The chains are links between entries of one array, and the bucket heads are
+// made on the first Add: a workbook makes several of these lists, and most of
+// them are never searched before they go.
 class TXLSStyleObjectHash {
 public:
   explicit TXLSStyleObjectHash(uint32_t ASize);
@@ -110,15 +113,26 @@ public:
   void Remove(const TXLSStyleObject& AKey);
   // The first object Equal to AKey that AAccept lets through, or nullptr.
   template <class Pred> TXLSStyleObject* Find(const TXLSStyleObject& AKey, Pred AAccept) const {
-    for (TXLSStyleObject* p : Chain(AKey))
+    if (FHeads.empty()) return nullptr;
+    for (int32_t e = FHeads[Bucket(AKey)]; e >= 0; e = FEntries[static_cast<size_t>(e)].Next) {
+      TXLSStyleObject* p = FEntries[static_cast<size_t>(e)].Object;
       if (AAccept(*p) && p->Equal(AKey)) return p;
+    }
     return nullptr;
   }
   void Clear();
 
 private:
-  const std::vector<TXLSStyleObject*>& Chain(const TXLSStyleObject& AKey) const;
-  std::vector<std::vector<TXLSStyleObject*>> FBuckets;
+  struct TEntry {
+    TXLSStyleObject* Object;
+    int32_t Next; // the next entry of the chain, -1 at its end
+  };
+  size_t Bucket(const TXLSStyleObject& AKey) const { return AKey.Hash() % FSize; }
+
+  uint32_t FSize;
+  std::vector<int32_t> FHeads; // first entry of each chain, -1 for none
+  std::vector<int32_t> FTails; // last entry of each chain
+  std::vector<TEntry> FEntries;
 };
 
 // An owning list of style objects with a hash index. Only the cell-format

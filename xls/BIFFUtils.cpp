@@ -21,8 +21,9 @@ std::u16string Widen8(std::span<const uint8_t> ABytes) {
 std::u16string Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount) {
   CheckRange(AData, AAt, 2 * ACount);
   std::u16string s(ACount, u'\0');
+  const uint8_t* p = AData.data() + AAt; // the range is checked once, above
   for (size_t i = 0; i < ACount; ++i)
-    s[i] = GetWord(AData, AAt + 2 * i);
+    s[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   return s;
 }
 

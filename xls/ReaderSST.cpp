@@ -2,6 +2,7 @@
 
 #include "xls/CodePage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -94,6 +95,9 @@ void Words(std::span<const uint8_t> ABytes, std::vector<uint16_t>& AWords) {
 void ReadSST(TContinuedReader& AReader, TXwDataSST& ASST, TXwFonts& AFonts) {
   AReader.LongWord(); // cstTotal: the uses, which the cells count again
   const uint32_t unique = AReader.LongWord();
+  // Room for the strings the record announces, but no more than a plausible
+  // table: a forged count must not force a large allocation.
+  ASST.Reserve(ASST.TotalCount() + static_cast<int32_t>(std::min<uint32_t>(unique, 65536)));
   TPieceString str;
   TXwDynFontRunArray runs;
   std::vector<uint16_t> words;

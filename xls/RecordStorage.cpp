@@ -163,7 +163,7 @@ TRecordData::TRecordData(uint16_t ARecId, std::span<const uint8_t> AData) : RecI
 void TRecordData::SetData(std::span<const uint8_t> AData) {
   if (AData.size() > 0xFFFF)
     throw Exception("Record body of " + std::to_string(AData.size()) + " bytes is too long");
-  FData.assign(AData.begin(), AData.end());
+  FData.assign(AData.data(), AData.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -172,6 +172,11 @@ void TRecordData::SetData(std::span<const uint8_t> AData) {
 TRecordData* TBaseRecordStorage::Items(int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
   return FItems[static_cast<size_t>(AIndex)].get();
+}
+
+std::unique_ptr<TRecordData> TBaseRecordStorage::Take(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  return std::move(FItems[static_cast<size_t>(AIndex)]);
 }
 
 void TBaseRecordStorage::SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec) {
@@ -254,6 +259,7 @@ void TRecordStorageDefault::SetDefaultData() {
   for (const auto& d : seq)
     slots = std::max<uint8_t>(slots, static_cast<uint8_t>(d.Slot + 1));
   FPointers.assign(slots, nullptr);
+  FDefault.Reserve(seq.size());
   for (const auto& d : seq)
     FPointers[d.Slot] = FDefault.AddRec({d.RecId, static_cast<uint16_t>(d.Body.size())}, d.Body);
 }
@@ -297,22 +303,22 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
   if (last < 0) throw Exception("Excpected default record " + Hex4(id) + " not found.");
 
   // Everything that can fail (allocation, a body too long) happens before the
-  // lists change, so a failed merge leaves the storage as it was.
-  std::vector<std::unique_ptr<TRecordData>> moved;
+  // lists change, so a failed merge leaves the storage as it was. The default
+  // records before the merged one move over as they are (their typed pointers
+  // stay valid); only the merged one is a new record.
+  auto merged = std::make_unique<TRecordData>(id, data);
+  size_t moving = 0;
   for (int32_t j = 0; j <= last; ++j)
-    if (const TRecordData* d = FDefault.Items(j))
-      moved.push_back(j == last ? std::make_unique<TRecordData>(id, data)
-                                : std::make_unique<TRecordData>(*d));
-  FItems.reserve(FItems.size() + moved.size());
+    if (FDefault.Items(j)) ++moving;
+  // Room grows geometrically: a sheet merges its records one after another.
+  if (const size_t needed = FItems.size() + moving; needed > FItems.capacity())
+    FItems.reserve(std::max(needed, 2 * FItems.capacity()));
 
-  size_t m = 0;
-  for (int32_t j = 0; j <= last; ++j) {
-    const TRecordData* d = FDefault.Items(j);
-    if (!d) continue;
-    MoveDefault(d, moved[m].get());
-    FItems.push_back(std::move(moved[m++]));
-    FDefault.SetItems(j, nullptr);
-  }
+  for (int32_t j = 0; j < last; ++j)
+    if (FDefault.Items(j)) FItems.push_back(FDefault.Take(j));
+  MoveDefault(FDefault.Items(last), merged.get());
+  FItems.push_back(std::move(merged));
+  FDefault.SetItems(last, nullptr);
 }
 
 void TRecordStorageDefault::MoveAllDefault() {

@@ -34,7 +34,9 @@ public:
   void SetData(std::span<const uint8_t> AData);
 
 private:
-  TBytes FData;
+  // Most records are a few bytes long: a string's small-size buffer keeps
+  // their bodies inside the object, so a record costs one allocation.
+  std::basic_string<uint8_t> FData;
 };
 
 // An ordered list of records, owning them. Entries are never empty except in
@@ -50,6 +52,10 @@ public:
   // The record at AIndex (nullptr for an empty entry); a bad index raises.
   TRecordData* Items(int32_t AIndex) const;
   void SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec);
+  // Room for ACount records in all.
+  void Reserve(size_t ACount) { FItems.reserve(ACount); }
+  // Hands over the record at AIndex, leaving the entry empty.
+  std::unique_ptr<TRecordData> Take(int32_t AIndex);
 
   // Appends a copy of the record: AHeader.Length bytes of AData, which must
   // hold them.

@@ -3,8 +3,12 @@
 #include "app/platform/Environment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
 
 namespace tallyra::app {
 
@@ -71,16 +75,47 @@ QStringList ListFolderNoCase(const QString& folder, const QString& mask, TEntryK
   return out;
 }
 
+namespace {
+
+thread_local TFolderNamesScope* CurrentNamesScope = nullptr;
+
+// The names of every entry of every kind in folder ("." for ""); none when it
+// cannot be read. Names only: nothing here needs the per-entry look at its
+// kind that a directory listing through QDir makes.
+QStringList FolderNames(const QString& folder) {
+  QStringList names;
+  DIR* dir = opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+  if (!dir) return names;
+  while (const dirent* e = readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names << QFile::decodeName(e->d_name);
+  closedir(dir);
+  return names;
+}
+
+} // namespace
+
+TFolderNamesScope::TFolderNamesScope() : FOuter(CurrentNamesScope) { CurrentNamesScope = this; }
+
+TFolderNamesScope::~TFolderNamesScope() { CurrentNamesScope = FOuter; }
+
 QString FindNoCase(const QString& folder, const QString& name) {
   // An entry of the folder only: a name read from a file must not lead elsewhere.
   if (name.isEmpty() || name.contains(PathDelim) || name == QLatin1String(".") || name == QLatin1String(".."))
     return {};
   const QString base = folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
   if (QFileInfo::exists(base + name)) return base + name;
-  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  QStringList listed;
+  const QStringList* names = &listed;
+  if (TFolderNamesScope* scope = CurrentNamesScope) {
+    auto it = scope->FNames.find(folder);
+    if (it == scope->FNames.end()) it = scope->FNames.insert(folder, FolderNames(folder));
+    names = &*it;
+  } else {
+    listed = FolderNames(folder);
+  }
   QStringList hits;
-  for (const QString& entry : dir.entryList(
-           QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted))
+  for (const QString& entry : *names)
     if (QString::compare(entry, name, Qt::CaseInsensitive) == 0) hits << entry;
   if (hits.isEmpty()) return {};
   std::sort(hits.begin(), hits.end(), NameLessNoCase);

@@ -3,6 +3,7 @@
 // Windows: ChemStation names files in any case (REPORT01.XLS, Report01.xls)
 // and writes paths with backslashes and drive letters.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,24 @@ QStringList ListFolderNoCase(const QString& folder, const QString& mask, TEntryK
 // spelling wins when it exists. Empty when there is none, and for a name
 // that is not a plain entry name ("", ".", "..", anything with a '/').
 QString FindNoCase(const QString& folder, const QString& name);
+
+// While one lives, FindNoCase on this thread reads the names of each folder
+// it searches once and answers later searches there from them (the exact
+// spelling is still looked up directly). For a run of look-ups in folders
+// that do not change meanwhile, such as the read of one data folder, which
+// asks for several files that are usually not there.
+class TFolderNamesScope {
+public:
+  TFolderNamesScope();
+  ~TFolderNamesScope();
+  TFolderNamesScope(const TFolderNamesScope&) = delete;
+  TFolderNamesScope& operator=(const TFolderNamesScope&) = delete;
+
+private:
+  friend QString FindNoCase(const QString& folder, const QString& name);
+  TFolderNamesScope* FOuter;
+  QHash<QString, QStringList> FNames; // folder -> the names of its entries
+};
 
 // Resolves every component of an absolute or relative path case-insensitively.
 // Components that do not exist are kept as written, so the result is the

@@ -104,6 +104,25 @@ TEST(PathUtils, FindsFilesInAnyCase) {
   EXPECT_EQ(FromWindowsPath("relative\\a", env), "relative/a");
 }
 
+// Within a names scope each folder is listed once: a look-up answers as
+// without one, a file added meanwhile in another case is not seen, and a
+// look-up after the scope sees it.
+TEST(PathUtils, NamesScopeListsEachFolderOnce) {
+  QTemporaryDir dir;
+  test::WriteFile(dir.filePath("X1.D/report01.xls"), "r");
+  const QString d = dir.filePath("X1.D");
+  {
+    const TFolderNamesScope scope;
+    EXPECT_EQ(FindNoCase(d, "REPORT01.XLS"), d + "/report01.xls");
+    EXPECT_EQ(FindNoCase(d, "SAMPLE.MAC"), QString());
+    EXPECT_EQ(FindNoCase(dir.filePath("missing"), "SAMPLE.MAC"), QString());
+    test::WriteFile(dir.filePath("X1.D/sample.mac"), "m");
+    EXPECT_EQ(FindNoCase(d, "SAMPLE.MAC"), QString());
+    EXPECT_EQ(FindNoCase(d, "sample.mac"), d + "/sample.mac"); // the exact spelling is looked up directly
+  }
+  EXPECT_EQ(FindNoCase(d, "SAMPLE.MAC"), d + "/sample.mac");
+}
+
 TEST(Environment, Folders) {
   TMemoryEnvironment env;
   EXPECT_EQ(CommonAppDataFolder(env), QString());
