@@ -12,8 +12,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 
 namespace tallyra::app {
 
@@ -62,7 +70,31 @@ void TDatafile::ReadStateFile() {
   Approved = ini.ReadInteger(QStringLiteral("sample"), QStringLiteral("approved"), 0) != 0;
 }
 
+// What a data file's read changes outside the data file: the application's
+// log and result lists. A read leaves them here, and they are changed after
+// it on the thread that owns them.
+struct TReadEffects {
+  QStringList Log;
+  bool CommitRows = false; // the rows replace the data file's rows
+  bool DropRows = false;   // the data file's rows go
+  TResultRows Rows;
+};
+
 TReadResult TDatafile::Read(bool forceRead) {
+  ++FChanges;
+  TReadEffects effects;
+  TReadResult result;
+  try {
+    result = ReadOwn(forceRead, effects);
+  } catch (...) {
+    ApplyEffects(effects); // what the read got to before it broke
+    throw;
+  }
+  ApplyEffects(effects);
+  return result;
+}
+
+TReadResult TDatafile::ReadOwn(bool forceRead, TReadEffects& effects) {
   // The read looks for several files by name, most of them usually absent.
   const TFolderNamesScope names;
   const TReadContext& ctx = Settings();
@@ -82,12 +114,55 @@ TReadResult TDatafile::Read(bool forceRead) {
   ReadMultiplier(*this, ctx.NumberFormat);
   if (ReadDone) FileTime = NewTime;
   ReadDone = true;
-  if (ctx.ReadXls) ReadResults(forceRead);
+  if (ctx.ReadXls) ReadResults(forceRead, effects);
   ReadSampleHeader(*this);
   return TReadResult::rrRead;
 }
 
-void TDatafile::ReadResults(bool forceRead) {
+void TDatafile::ApplyEffects(TReadEffects& effects) {
+  const TReadContext& ctx = Settings();
+  if (ctx.Log)
+    for (const QString& line : effects.Log)
+      ctx.Log(line);
+  effects.Log.clear();
+  if (!ctx.Results) return;
+  if (effects.CommitRows)
+    ctx.Results->Commit(*this, std::move(effects.Rows));
+  else if (effects.DropRows)
+    ctx.Results->DeleteByDatafile(*this);
+  effects.CommitRows = effects.DropRows = false;
+}
+
+TDatafile::TReadInputs TDatafile::ReadInputs() const {
+  return {FChanges, ReadDone, FileTime, XlsReportTime, XlsDaTime, ReadXlsReportDone, ReadSampleHeaderDone};
+}
+
+void TDatafile::CopyReadState(const TDatafile& from) {
+  ReadDone = from.ReadDone;
+  FileTime = from.FileTime;
+  XlsReportTime = from.XlsReportTime;
+  XlsDaTime = from.XlsDaTime;
+  XlsReportFile = from.XlsReportFile;
+  XlsDaFile = from.XlsDaFile;
+  XlsReportProblem = from.XlsReportProblem;
+  XlsDaProblem = from.XlsDaProblem;
+  ReadXlsReportDone = from.ReadXlsReportDone;
+  ReadSampleHeaderDone = from.ReadSampleHeaderDone;
+  SampleName = from.SampleName;
+  SampleInfo = from.SampleInfo;
+  Multiplier = from.Multiplier;
+  Approved = from.Approved;
+  sAcqTime = from.sAcqTime;
+  AcqTime = from.AcqTime;
+  AcqInstName = from.AcqInstName;
+  Units = from.Units;
+  RespType = from.RespType;
+  SignalFiles = from.SignalFiles;
+  AcqMethod = from.AcqMethod;
+  BlankFile = from.BlankFile;
+}
+
+void TDatafile::ReadResults(bool forceRead, TReadEffects& effects) {
   const TReadContext& ctx = Settings();
   TResultsRead r;
   if (ctx.ResultsReader) {
@@ -101,7 +176,7 @@ void TDatafile::ReadResults(bool forceRead) {
   // folder that was never quantitated.
   if (r.Status != TResultsStatus::rsUnchanged) {
     for (const QString& problem : {r.ReportProblem, r.DaProblem})
-      if (!problem.isEmpty() && ctx.Log) ctx.Log(problem);
+      if (!problem.isEmpty()) effects.Log << problem;
     XlsReportProblem = r.ReportProblem;
     XlsDaProblem = r.DaProblem;
   }
@@ -109,7 +184,9 @@ void TDatafile::ReadResults(bool forceRead) {
   case TResultsStatus::rsRead:
     XlsReportFile = r.ReportFile;
     XlsDaFile = r.DaFile;
-    if (ctx.Results) ctx.Results->Commit(*this, std::move(r.Rows));
+    effects.CommitRows = true;
+    effects.DropRows = false;
+    effects.Rows = std::move(r.Rows);
     XlsReportTime = r.ReportTime;
     SampleName = r.SampleName;
     SampleInfo = r.SampleInfo;
@@ -129,7 +206,9 @@ void TDatafile::ReadResults(bool forceRead) {
     // No results, and the next incremental read tries again.
     FileTime = 1;
     XlsDaFile.clear();
-    if (ctx.Results) ctx.Results->DeleteByDatafile(*this);
+    effects.CommitRows = false;
+    effects.DropRows = true;
+    effects.Rows = TResultRows();
     XlsReportTime = 0;
     SampleName.clear();
     SampleInfo.clear();
@@ -180,6 +259,7 @@ QString TDatafile::StoredBlankFile() const {
 }
 
 QString TDatafile::SetBlankFile(const QString& FN) {
+  ++FChanges;
   const QString folder = IncludeTrailingPathDelimiter(FullPath);
   const QString target = folder + QStringLiteral("blank.d");
   const QString fresh = target + QStringLiteral("~new"); // the new copies until they are complete
@@ -223,6 +303,7 @@ void TDatafile::DeleteResultsWorkbooks() {
 }
 
 QString TDatafile::SetApproved(bool AApproved) {
+  ++FChanges;
   const QString stateFile = StateFileName();
   if (!TIniFile(stateFile).WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved))
     return CannotWrite(stateFile);
@@ -307,10 +388,131 @@ void TDatafiles::SortAcquisitionDateTime() {
                    [](const auto& a, const auto& b) { return CompareAcquisitionDateTime(*a, *b) < 0; });
 }
 
+// Reads data folders on worker threads, each into a copy of its data file
+// whose context reaches neither the result lists nor the log. The list takes
+// a read over on its own thread when it comes to that data file, and only
+// when the data file has not changed since the copy was made (a refresh or
+// a command may run while the progress window lets window messages through);
+// otherwise the data file is read there as it would be without workers.
+class TParallelRead {
+public:
+  TParallelRead(const TReadContext& context, int32_t threads) : FContext(context) {
+    FContext.Results = nullptr;
+    FContext.Log = nullptr;
+    for (int32_t i = 0; i < threads; ++i)
+      FThreads.emplace_back([this] { Work(); });
+  }
+  TParallelRead(const TParallelRead&) = delete;
+  TParallelRead& operator=(const TParallelRead&) = delete;
+  // Reads not yet started are dropped; those running are waited for.
+  ~TParallelRead() {
+    {
+      const std::lock_guard lock(FLock);
+      FStop = true;
+      FQueue.clear();
+    }
+    FWork.notify_all();
+    for (std::thread& t : FThreads)
+      t.join();
+  }
+
+  // Starts the read of d unless it has started already.
+  void Start(TDatafile& d) {
+    if (FJobs.contains(&d)) return;
+    auto job = std::make_unique<TJob>();
+    job->Inputs = d.ReadInputs();
+    job->Copy = std::make_unique<TDatafile>(d.FilePath, TSearchRec{d.FileTime, 0, faDirectory, d.FileName},
+                                            &FContext);
+    job->Copy->FullPath = d.FullPath;
+    job->Copy->CopyReadState(d);
+    TJob* queued = job.get();
+    FJobs.emplace(&d, std::move(job));
+    {
+      const std::lock_guard lock(FLock);
+      FQueue.push_back(queued);
+    }
+    FWork.notify_one();
+  }
+
+  // Takes the started read of d over: its fields, log lines and rows, and
+  // what it came to. False when none was started or d has changed since.
+  // An exception of the read is raised here, after what it got to is taken.
+  bool Finish(TDatafile& d, TReadResult& result) {
+    const auto it = FJobs.find(&d);
+    if (it == FJobs.end()) return false;
+    const std::unique_ptr<TJob> job = std::move(it->second);
+    FJobs.erase(it);
+    {
+      std::unique_lock lock(FLock);
+      FDone.wait(lock, [&] { return job->Done; });
+    }
+    if (d.ReadInputs() != job->Inputs || d.FullPath != job->Copy->FullPath) return false;
+    ++d.FChanges;
+    d.CopyReadState(*job->Copy);
+    d.ApplyEffects(job->Effects);
+    if (job->Error) std::rethrow_exception(job->Error);
+    result = job->Result;
+    return true;
+  }
+
+private:
+  struct TJob {
+    TDatafile::TReadInputs Inputs;
+    std::unique_ptr<TDatafile> Copy;
+    TReadEffects Effects;
+    TReadResult Result = TReadResult::rrRead;
+    std::exception_ptr Error;
+    bool Done = false; // under FLock
+  };
+
+  void Work() {
+    for (;;) {
+      TJob* job = nullptr;
+      {
+        std::unique_lock lock(FLock);
+        FWork.wait(lock, [&] { return FStop || !FQueue.empty(); });
+        if (FStop) return;
+        job = FQueue.front();
+        FQueue.pop_front();
+      }
+      try {
+        job->Result = job->Copy->ReadOwn(false, job->Effects);
+      } catch (...) {
+        job->Error = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(FLock);
+        job->Done = true;
+      }
+      FDone.notify_all();
+    }
+  }
+
+  TReadContext FContext;
+  std::unordered_map<const TDatafile*, std::unique_ptr<TJob>> FJobs; // the calling thread's
+  std::mutex FLock;
+  std::condition_variable FWork;
+  std::condition_variable FDone;
+  std::deque<TJob*> FQueue;
+  bool FStop = false;
+  std::vector<std::thread> FThreads;
+};
+
+int32_t TDatafiles::ReadThreadCount() const {
+  if (!FContext || FContext->ReadThreads == 1 || Count() < 2) return 1;
+  if (FContext->ReadXls && FContext->ResultsReader && !FContext->ResultsReader->ReadsConcurrently()) return 1;
+  const int32_t machine = std::max(1, QThread::idealThreadCount());
+  const int32_t asked = FContext->ReadThreads > 0 ? FContext->ReadThreads : machine;
+  return std::min({asked, machine, Count()});
+}
+
 void TDatafiles::Read(TReadProgress* progress) {
   ReadCount = 0;
   for (const auto& d : FItems)
     if (!d->ReadDone) ++ReadCount;
+  const int32_t threads = ReadThreadCount();
+  std::optional<TParallelRead> ahead;
+  if (threads > 1) ahead.emplace(*FContext, threads);
   // From the end, so that a data file leaving the list moves none still to come.
   int32_t visited = 0;
   for (int32_t i = Count() - 1; i >= 0; --i) {
@@ -320,8 +522,22 @@ void TDatafiles::Read(TReadProgress* progress) {
       progress->ShowReading(visited, ReadCount);
     }
     if (i >= Count()) continue;
-    const bool unread = !FItems[i]->ReadDone;
-    ReadFile(i, false);
+    TDatafile& d = *FItems[i];
+    const bool unread = !d.ReadDone;
+    if (!ahead || d.Context() != FContext) {
+      ReadFile(i, false);
+    } else {
+      // Keep the workers busy with the folders that come next.
+      for (int32_t j = i; j >= 0 && j > i - 2 * threads; --j)
+        if (FItems[j]->Context() == FContext) ahead->Start(*FItems[j]);
+      try {
+        TReadResult result;
+        if (!ahead->Finish(d, result)) result = d.Read(false);
+        if (result == TReadResult::rrGone) Delete(i);
+      } catch (const std::exception&) {
+        // One bad data folder never stops the others; it stays for the next read.
+      }
+    }
     if (unread) ++visited;
   }
 }

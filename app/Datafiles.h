@@ -19,6 +19,8 @@ namespace tallyra::app {
 class TSignal;
 class TResults;
 class TResultsReader;
+class TParallelRead;
+struct TReadEffects;
 
 // What reading data files needs from the application. The main window owns
 // one for the life of its data-file list.
@@ -28,6 +30,10 @@ struct TReadContext {
   bool ReadXls = true;                            // the "XLS" button is down: read the results workbooks
   TNumberFormat NumberFormat = QLocale::system(); // numbers in SAMPLE.XML are in the user's locale
   std::function<void(const QString&)> Log;        // the application log; none: not logged
+  // Data folders a list's read reads at once: 0 as many as the machine runs
+  // at once, 1 one after another. More than one only with a results reader
+  // that may be used from several threads.
+  int32_t ReadThreads = 0;
 };
 
 // What one read of a data file came to.
@@ -122,12 +128,36 @@ public:
   QString BlankFile;
 
 private:
+  friend class TParallelRead;
+
+  // What a read starts from, besides the folder's files. A read made on a
+  // copy stands only while the data file still has them.
+  struct TReadInputs {
+    int32_t Changes = 0;
+    bool ReadDone = false;
+    int32_t FileTime = 0;
+    int32_t XlsReportTime = 0;
+    int32_t XlsDaTime = 0;
+    bool ReadXlsReportDone = false;
+    bool ReadSampleHeaderDone = false;
+    bool operator==(const TReadInputs&) const = default;
+  };
+
   const TReadContext& Settings() const;
   QString StateFileName() const;
   void ReadStateFile();
-  void ReadResults(bool forceRead);
+  // The read of this data file and its folder alone: what it would change in
+  // the application's log and result lists is left in effects.
+  TReadResult ReadOwn(bool forceRead, TReadEffects& effects);
+  void ReadResults(bool forceRead, TReadEffects& effects);
+  // Logs and changes the result lists as the read left them in effects.
+  void ApplyEffects(TReadEffects& effects);
+  TReadInputs ReadInputs() const;
+  // Every field a read sets, taken from another data file of the same folder.
+  void CopyReadState(const TDatafile& from);
 
   TReadContext* FContext;
+  int32_t FChanges = 0; // counts reads and writes of the state file
 };
 
 // What a search reports to its progress window, once per folder.
@@ -173,7 +203,11 @@ public:
   // Earlier acquisition first; ties by file name without regard to case.
   void SortAcquisitionDateTime();
   // Reads every data file of the list, the last first; data files whose
-  // folders have gone leave the list. progress may be null.
+  // folders have gone leave the list. progress may be null. Folders further
+  // on are read ahead on worker threads; the data files, the log and the
+  // result lists change only on the calling thread, in the list's order, as
+  // in a read of one folder after another. Cancel waits for the folders
+  // being read and drops their reads.
   void Read(TReadProgress* progress = nullptr);
   // Reads the data file at Index; drops it when its folder has gone. False
   // when it was dropped.
@@ -195,6 +229,8 @@ public:
 
 private:
   friend void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress);
+  // How many data folders Read reads at once.
+  int32_t ReadThreadCount() const;
 
   TReadContext* FContext;
   QString FFindPath;

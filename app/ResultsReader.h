@@ -95,12 +95,16 @@ public:
   // always when forceRead. Never throws for a bad data folder: whatever goes
   // wrong is rsFailed, and rsRead carries everything or nothing is kept.
   virtual TResultsRead ReadResults(TDatafile& Datafile, bool forceRead) = 0;
+  // True when ReadResults may run on several threads at once, each for its
+  // own data file.
+  virtual bool ReadsConcurrently() const { return false; }
 };
 
 // Reads nothing: every data folder looks as if it had no readable workbooks.
 class TNullResultsReader : public TResultsReader {
 public:
   TResultsRead ReadResults(TDatafile&, bool) override { return {}; }
+  bool ReadsConcurrently() const override { return true; }
 };
 
 // The reader over the workbooks that a subclass opens. DA01.XLS is opened

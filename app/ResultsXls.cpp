@@ -194,7 +194,7 @@ TReportXls::TReportXls(const QString& FolderPath, int32_t LoadedFileTime, const 
     : TResultsXls(FolderPath, QStringLiteral("REPORT01.XLS"), LoadedFileTime, Cache(), true, Format) {}
 
 TXlsLookupCache& TReportXls::Cache() {
-  static TXlsLookupCache cache;
+  static thread_local TXlsLookupCache cache;
   return cache;
 }
 
@@ -202,7 +202,7 @@ TDaXls::TDaXls(const QString& FolderPath, int32_t LoadedFileTime, const TNumberF
     : TResultsXls(FolderPath, QStringLiteral("DA01.XLS"), LoadedFileTime, Cache(), false, Format) {}
 
 TXlsLookupCache& TDaXls::Cache() {
-  static TXlsLookupCache cache;
+  static thread_local TXlsLookupCache cache;
   return cache;
 }
 

@@ -31,6 +31,7 @@ class TXLSWorksheet;
 namespace tallyra::app {
 
 // The position of the last successful name look-up: header column and key row.
+// Each thread that reads workbooks keeps its own.
 struct TXlsLookupCache {
   int32_t Col = 0;
   int32_t Row = 0;
@@ -126,6 +127,8 @@ public:
 class TXlsResultsReader : public TWorkbookResultsReader {
 public:
   using TWorkbookResultsReader::TWorkbookResultsReader;
+  // Each read opens its own workbooks; nothing else is changed.
+  bool ReadsConcurrently() const override { return true; }
 
 protected:
   std::unique_ptr<TResultsWorkbook> OpenWorkbook(TResultsFile File, const QString& FolderPath,

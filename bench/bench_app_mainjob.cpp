@@ -13,7 +13,9 @@
 // (state files, sample files, signal header, loading and the rows), with the
 // time spent inside the workbook loads as the counter load_s, so that
 // read_s - load_s is the reading of files and the building of rows;
-// BM_MainJob is find + read + name lists + grid columns, as the user sees it.
+// BM_MainJob is find + read + name lists + grid columns, as the user sees it,
+// with folders read on as many threads as the machine runs at once (/0) and
+// one after another (/1); rows_s means what it says only for the latter.
 
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 using namespace tallyra;
 using namespace tallyra::app;
@@ -44,14 +47,16 @@ constexpr int kFolders = 1000;
 QString Root() {
   static QTemporaryDir dir;
   static const QString root = [] {
-    if (const char* given = std::getenv("TALLYRA_BENCH_TREE"); given && *given) return QString::fromLocal8Bit(given);
+    if (const char* given = std::getenv("TALLYRA_BENCH_TREE"); given && *given)
+      return QString::fromLocal8Bit(given);
     const QString out = dir.path() + QStringLiteral("/tree");
     std::fprintf(stderr, "Making %d data folders in %s ...\n", kFolders, qPrintable(out));
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(TALLYRA_SOURCE_DIR "/tests/fixtures/datatree/make_datatree.py"), QStringLiteral("--scale"),
-             QString::number(kFolders), out, QStringLiteral("--jobs"), QStringLiteral("4")});
+            {QStringLiteral(TALLYRA_SOURCE_DIR "/tests/fixtures/datatree/make_datatree.py"),
+             QStringLiteral("--scale"), QString::number(kFolders), out, QStringLiteral("--jobs"),
+             QStringLiteral("4")});
     if (!p.waitForFinished(-1) || p.exitCode() != 0) return QString();
     return out;
   }();
@@ -64,7 +69,9 @@ void PeakRss(benchmark::State& state) {
   state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
 }
 
-// The component reader, adding up the time spent opening and loading workbooks.
+// The component reader, adding up the time spent opening and loading
+// workbooks. Folders are read on several threads at once, so this is the sum
+// over the threads, not a part of the wall time.
 class TTimedReader : public TXlsResultsReader {
 public:
   TTimedReader() : TXlsResultsReader(TNumberFormat(QLocale::c())) {}
@@ -75,9 +82,14 @@ protected:
                                                  int32_t LoadedFileTime) override {
     const auto t0 = std::chrono::steady_clock::now();
     auto w = TXlsResultsReader::OpenWorkbook(File, FolderPath, LoadedFileTime);
-    LoadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::lock_guard lock(FLock);
+    LoadSeconds += took;
     return w;
   }
+
+private:
+  std::mutex FLock;
 };
 
 struct TFound {
@@ -167,6 +179,7 @@ void BM_MainJob(benchmark::State& state) {
     TReadContext context;
     context.Results = &results;
     context.ResultsReader = &reader;
+    context.ReadThreads = static_cast<int32_t>(state.range(0));
     reader.LoadSeconds = 0;
     auto list = std::make_unique<TDatafiles>(&context);
     QElapsedTimer t;
@@ -190,11 +203,12 @@ void BM_MainJob(benchmark::State& state) {
   }
   state.counters["find_s"] = find;
   state.counters["load_s"] = reader.LoadSeconds;
+  state.counters["read_s"] = read;
   state.counters["rows_s"] = read - reader.LoadSeconds;
   state.counters["columns_s"] = columns;
   state.SetItemsProcessed(state.iterations() * kFolders);
   PeakRss(state);
 }
-BENCHMARK(BM_MainJob)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MainJob)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 } // namespace

@@ -105,8 +105,10 @@ TBIFF5::TBIFF5(TXwManager& AManager) : FManager(&AManager) {
       sheet->NameIndexChanged(AIndex, ADelta);
   });
 
-  SetStrTRUE(u"TRUE");
-  SetStrFALSE(u"FALSE");
+  // Documents are made on several threads at once: the texts all of them
+  // share are written only when they differ.
+  if (StrTRUE() != u"TRUE") SetStrTRUE(u"TRUE");
+  if (StrFALSE() != u"FALSE") SetStrFALSE(u"FALSE");
 
   FMSOPictures = std::make_unique<TMSOPictures>();
   FStyles = std::make_unique<TStyles>();
