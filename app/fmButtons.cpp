@@ -24,7 +24,7 @@ constexpr int ButtonCount = 5;
 constexpr int SnapBuffer = 10;
 constexpr uint32_t SWP_NOSIZE_NOMOVE = SWP_NOSIZE | SWP_NOMOVE;
 
-QString Sec() { return QString::fromLatin1(ButtonsSettingsSection); }
+QString ButtonsSec() { return QString::fromLatin1(ButtonsSettingsSection); }
 
 enum class TGlyph { gUp, gDown, gLeft, gRight, gSave };
 
@@ -247,7 +247,7 @@ void TfmButtons::changeEvent(QEvent* event) {
 // position would move the bar by the frame's size at every restart.
 bool TfmButtons::LoadPosition() {
   if (!FSettings) return false;
-  const QString sec = Sec();
+  const QString sec = ButtonsSec();
   if (!FSettings->Value(sec, QStringLiteral("Left")) || !FSettings->Value(sec, QStringLiteral("Top")))
     return false;
   const QPoint saved(FSettings->ReadInteger(sec, QStringLiteral("Left"), geometry().x()),
@@ -259,8 +259,8 @@ bool TfmButtons::LoadPosition() {
 
 void TfmButtons::SavePosition() {
   if (!FSettings) return;
-  FSettings->WriteInteger(Sec(), QStringLiteral("Left"), geometry().x());
-  FSettings->WriteInteger(Sec(), QStringLiteral("Top"), geometry().y());
+  FSettings->WriteInteger(ButtonsSec(), QStringLiteral("Left"), geometry().x());
+  FSettings->WriteInteger(ButtonsSec(), QStringLiteral("Top"), geometry().y());
 }
 
 void TfmButtons::moveEvent(QMoveEvent* event) {

@@ -25,7 +25,7 @@ const TSpinDef SpinDefs[] = {
     {&TfmMultiChromReport::seRefBw, "seRefBw", 1, 400, 100},
 };
 
-QString Sec() { return QString::fromLatin1(MultiChromReportSection); }
+QString ReportSec() { return QString::fromLatin1(MultiChromReportSection); }
 
 } // namespace
 
@@ -72,10 +72,10 @@ void TfmMultiChromReport::LoadValues() {
   if (!FSettings) return;
   for (const TSpinDef& d : SpinDefs) {
     QSpinBox* e = this->*d.Field;
-    e->setValue(
-        FSettings->ReadInteger(Sec(), QString::fromLatin1(d.Name) + QStringLiteral(".Value"), e->value()));
+    e->setValue(FSettings->ReadInteger(ReportSec(), QString::fromLatin1(d.Name) + QStringLiteral(".Value"),
+                                       e->value()));
   }
-  const QString sec = Sec();
+  const QString sec = ReportSec();
   if (FSettings->Value(sec, "Width") && FSettings->Value(sec, "Height"))
     resize(FSettings->ReadInteger(sec, "Width", width()), FSettings->ReadInteger(sec, "Height", height()));
   if (FSettings->Value(sec, "Left") && FSettings->Value(sec, "Top"))
@@ -84,7 +84,7 @@ void TfmMultiChromReport::LoadValues() {
 
 void TfmMultiChromReport::SaveValues() const {
   if (!FSettings) return;
-  const QString sec = Sec();
+  const QString sec = ReportSec();
   for (const TSpinDef& d : SpinDefs)
     FSettings->WriteInteger(sec, QString::fromLatin1(d.Name) + QStringLiteral(".Value"),
                             (this->*d.Field)->value());

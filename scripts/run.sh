@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # Configured once; later starts only build what changed.
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DTALLYRA_WITH_BENCH=OFF
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DTALLYRA_WITH_BENCH=OFF
 fi
 cmake --build build --target tallyra
 exec ./build/app/tallyra "$@"

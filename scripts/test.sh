@@ -12,9 +12,12 @@
 # exits non-zero when anything failed. Builds and tests run with a PATH that
 # holds only the programs of the packages scripts/setup.sh installs (and of
 # every Debian system), so a test that needs a program setup does not install
-# fails here as it would on a fresh machine. Compiles go through ccache when
-# it is installed; its cache is the user's, outside the clone, and is shared
-# by clones in any folder.
+# fails here as it would on a fresh machine. Both builds are unity builds
+# (each library and test program compiled as a few large files), which more
+# than halves the compile time; a name defined twice at file scope in one
+# layer stops them. Compiles go through ccache when it is installed; its cache
+# is the user's, outside the clone (a unity file names its sources by their
+# full paths, so only a clone in the same folder hits its entries).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -35,21 +38,21 @@ fi
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # Paths inside the clone are hashed relative to it, so clones in other
-  # folders hit the same entries; the precompiled headers need the sloppiness.
+  # The precompiled headers need the sloppiness.
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 export QT_QPA_PLATFORM=offscreen
 
 echo "== 1/3 gcc, optimised (build/): the program and the benchmarks"
-cmake -S . -B build -G Ninja -DTALLYRA_WITH_BENCH=ON "${launcher[@]}" >/dev/null || exit 1
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DTALLYRA_WITH_BENCH=ON \
+  "${launcher[@]}" >/dev/null || exit 1
 cmake --build build -j "$jobs" --target tallyra benchmarks || exit 1
 
 echo "== 2/3 clang, AddressSanitizer and UndefinedBehaviorSanitizer (build-san/): every test"
 # Each test program runs as a few ctest tests, each a share of its cases.
 CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DTALLYRA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" -DTALLYRA_TEST_SHARDS=4 -DTALLYRA_WITH_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" -DTALLYRA_TEST_SHARDS=4 -DTALLYRA_WITH_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   "${launcher[@]}" >/dev/null || exit 1
 cmake --build build-san -j "$jobs" || exit 1
 (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -19,7 +19,6 @@ const char* const TextInvalidXLate = "Invalid XLate byte";
 const char* const TextItemCountError = "Item count error";
 const char* const TextMemorySizeError = "Memory size error";
 const char* const TextRebuildMem = "Rebuild ex mem error";
-const char* const TextRowRange = "Row index out of range";
 const char* const TextColumnRange = "Column index out of range";
 const char* const TextCountRange = "Item count out of range";
 const char* const TextExSizeRange = "Extended item size out of range";
@@ -48,6 +47,24 @@ void CheckNotNegative(int32_t AItem) {
 }
 
 int32_t EmptyRunBytes(int64_t AGap) { return static_cast<int32_t>(AGap / 127 + (AGap % 127 != 0 ? 1 : 0)); }
+
+// An item's ASize bytes (at most 16), moved as two fixed-size pieces that
+// may overlap instead of through a call.
+void CopyItem(uint8_t* ADest, const uint8_t* ASrc, int32_t ASize) {
+  const auto n = static_cast<size_t>(ASize);
+  if (n >= 8) {
+    std::memcpy(ADest, ASrc, 8);
+    std::memcpy(ADest + n - 8, ASrc + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(ADest, ASrc, 4);
+    std::memcpy(ADest + n - 4, ASrc + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(ADest, ASrc, 2);
+    std::memcpy(ADest + n - 2, ASrc + n - 2, 2);
+  } else if (n == 1) {
+    *ADest = *ASrc;
+  }
+}
 
 // Writes a gap of AGap empty slots; returns the bytes written.
 int32_t WriteGap(uint8_t* p, int64_t AGap) {
@@ -553,8 +570,32 @@ TMMUPtr TXLSMMUVectorManager::AllocEx(int32_t AItem, int32_t AXLate, int32_t ASi
 TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize) {
   const bool extended = (AXL & 0x80) != 0;
   if (!FVector) New();
-  const int32_t count = ItemCount();
+  if (AItem >= ItemCount()) {
+    TMMUPtr p = DoAppend(AItem, AXL, ASize);
+    std::memset(extended ? p + 2 : p, 0, static_cast<size_t>(ASize));
+    return p;
+  }
+  // Replacing or filling a slot inside the vector: expand and re-encode.
+  const int32_t size = SoundVectorSize(FLayout, FVector);
+  TXLSMMURebuildVector& rb = Rebuild();
+  if (extended)
+    rb.InsertExItem(AItem, AXL, ASize);
+  else
+    rb.InsertXLateItem(AItem, AXL);
+  const int32_t need = rb.RequiredMem();
+  FBlockManager.ResizeCurrent(size, need);
+  TMMUPtr res = rb.WriteVector(FVector, AItem);
+  if (rb.WrittenMem() != need) throw Exception(TextRebuildMem);
+  FIterator.Clear(FVector);
+  return res;
+}
 
+// An item past the last one of an existing vector. Its bytes are left as they
+// are: the caller writes every one of them (an extended item's u16 S is
+// written here).
+TMMUPtr TXLSMMUVectorManager::DoAppend(int32_t AItem, int32_t AXL, int32_t ASize) {
+  const bool extended = (AXL & 0x80) != 0;
+  const int32_t count = ItemCount();
   if (!extended && count > 0 && AItem == count) {
     // Right after the last item: grow the last run when it holds this code
     // (its size, and so the vector's, follows from its header).
@@ -564,27 +605,10 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
       if (!FBlockManager.GrowAtEnd(size, ASize)) FBlockManager.ResizeCurrent(size, int64_t{size} + ASize);
       FVector[eq] = static_cast<uint8_t>(FVector[eq] + 1);
       MMUSetU16(FVector, static_cast<uint16_t>(AItem + 1));
-      std::memset(FVector + size, 0, static_cast<size_t>(ASize));
       return FVector + size;
     }
   }
   const int32_t size = SoundVectorSize(FLayout, FVector);
-
-  if (AItem < count) {
-    // Replacing or filling a slot inside the vector: expand and re-encode.
-    TXLSMMURebuildVector& rb = Rebuild();
-    if (extended)
-      rb.InsertExItem(AItem, AXL, ASize);
-    else
-      rb.InsertXLateItem(AItem, AXL);
-    const int32_t need = rb.RequiredMem();
-    FBlockManager.ResizeCurrent(size, need);
-    TMMUPtr res = rb.WriteVector(FVector, AItem);
-    if (rb.WrittenMem() != need) throw Exception(TextRebuildMem);
-    FIterator.Clear(FVector);
-    return res;
-  }
-
   // A new run at the end, after the gap from the last item (or from column 0).
   const int32_t gapBytes = EmptyRunBytes(AItem - count);
   const int64_t runBytes = extended ? 4 + int64_t{ASize} : 2 + int64_t{ASize};
@@ -594,15 +618,20 @@ TMMUPtr TXLSMMUVectorManager::DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize)
   TMMUPtr run = FVector + size + WriteGap(FVector + size, AItem - count);
   run[0] = 1;
   run[1] = static_cast<uint8_t>(AXL);
-  if (extended) {
-    MMUSetU16(run + 2, static_cast<uint16_t>(ASize));
-    std::memset(run + 4, 0, static_cast<size_t>(ASize));
-  } else {
-    std::memset(run + 2, 0, static_cast<size_t>(ASize));
-  }
+  if (extended) MMUSetU16(run + 2, static_cast<uint16_t>(ASize));
   MMUSetU16(FVector, static_cast<uint16_t>(AItem + 1));
   MMUSetU32(FVector + 2, static_cast<uint32_t>(size + gapBytes));
   return run + 2;
+}
+
+TMMUPtr TXLSMMUVectorManager::AllocPast(int32_t AItem, int32_t AXLate, bool& ANewVector) {
+  CheckItem(AItem);
+  if (AXLate < 0 || AXLate > 0x7F || FLayout.XLate[static_cast<size_t>(AXLate)] <= 0)
+    throw Exception(TextInvalidXLate);
+  ANewVector = !FVector;
+  if (FVector && AItem < ItemCount()) return nullptr;
+  if (!FVector) New();
+  return DoAppend(AItem, AXLate, FLayout.XLate[static_cast<size_t>(AXLate)]);
 }
 
 void TXLSMMUVectorManager::WriteRebuilt(int32_t AOldSize) {
@@ -821,6 +850,83 @@ TMMUPtr TXLSMMUBlockManager::GetMem(int32_t AVector, int32_t AItem, int32_t& AXL
 TMMUPtr TXLSMMUBlockManager::AllocMem(int32_t AVector, int32_t AItem, int32_t AXLate) {
   SelectVector(AVector);
   return FVectManager.Alloc(AItem, AXLate);
+}
+
+TMMUPtr TXLSMMUBlockManager::AllocMemPast(int32_t AVector, int32_t AItem, int32_t AXLate, bool& ANewVector) {
+  SelectVector(AVector);
+  return FVectManager.AllocPast(AItem, AXLate, ANewVector);
+}
+
+bool TXLSMMUBlockManager::AppendItems(int32_t AVector, std::span<const TXLSMMUNewItem> AItems,
+                                      bool& ANewVector) {
+  SelectVector(AVector);
+  TMMUPtr v = FVectManager.FVector;
+  ANewVector = !v;
+  const int32_t count = v ? XLSMMUVectorCount(v) : 0;
+  int32_t last = count - 1;
+  for (const TXLSMMUNewItem& it : AItems) {
+    CheckItem(it.Item);
+    if (it.XLate < 0 || it.XLate > 0x7F || FLayout.XLate[static_cast<size_t>(it.XLate)] <= 0)
+      throw Exception(TextInvalidXLate);
+    if (it.Item <= last) return false;
+    last = it.Item;
+  }
+  if (AItems.empty()) return true;
+  if (!v) v = FVectManager.New();
+
+  // The last run, when it may take more items of its code.
+  const int32_t size = SoundVectorSize(FLayout, v);
+  int32_t eq = XLSMMUVectorEqOffs(v);
+  int32_t runCode = count > 0 && v[eq] < 127 ? v[eq + 1] : -1;
+  int32_t runLength = count > 0 ? v[eq] : 0;
+  // The bytes the items add: each joins the run before it when it follows
+  // that run's last item with its code, else starts a run after its gap.
+  int64_t added = 0;
+  last = count - 1;
+  {
+    int32_t code = runCode, length = runLength;
+    for (const TXLSMMUNewItem& it : AItems) {
+      const int32_t bytes = FLayout.XLate[static_cast<size_t>(it.XLate)];
+      if (it.Item == last + 1 && it.XLate == code && length < 127) {
+        ++length;
+        added += bytes;
+      } else {
+        added += EmptyRunBytes(it.Item - last - 1) + 2 + bytes;
+        code = it.XLate;
+        length = 1;
+      }
+      last = it.Item;
+    }
+  }
+  if (size + added > MaxMemSize || !GrowAtEnd(size, static_cast<int32_t>(added)))
+    ResizeCurrent(size, size + added);
+  v = FVectManager.FVector;
+
+  TMMUPtr at = v + size;
+  last = count - 1;
+  for (const TXLSMMUNewItem& it : AItems) {
+    const int32_t bytes = FLayout.XLate[static_cast<size_t>(it.XLate)];
+    if (it.Item == last + 1 && it.XLate == runCode && runLength < 127) {
+      v[eq] = static_cast<uint8_t>(++runLength);
+    } else {
+      at += WriteGap(at, it.Item - last - 1);
+      eq = static_cast<int32_t>(at - v);
+      at[0] = 1;
+      at[1] = static_cast<uint8_t>(it.XLate);
+      at += 2;
+      runCode = it.XLate;
+      runLength = 1;
+    }
+    if (bytes <= 16)
+      CopyItem(at, it.Bytes, bytes);
+    else
+      std::memcpy(at, it.Bytes, static_cast<size_t>(bytes));
+    at += bytes;
+    last = it.Item;
+  }
+  MMUSetU16(v, static_cast<uint16_t>(last + 1));
+  MMUSetU32(v + 2, static_cast<uint32_t>(eq));
+  return true;
 }
 
 TMMUPtr TXLSMMUBlockManager::AllocMemEx(int32_t AVector, int32_t AItem, int32_t AXLate, int32_t ASize) {

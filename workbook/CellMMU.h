@@ -33,6 +33,8 @@
 
 namespace tallyra {
 
+inline const char* const TextRowRange = "Row index out of range";
+
 using TMMUPtr = uint8_t*;
 
 // --- Little-endian fields at any address ------------------------------------
@@ -65,7 +67,8 @@ inline void MMUSetU32(uint8_t* p, uint32_t v) {
 
 // --- Layout of the vectors -----------------------------------------------------
 
-inline constexpr int32_t XLSMMUVectorHeaderSize = 6; // Count u16 + EqOffs u32
+inline constexpr int32_t XLSMMUVectorHeaderSize = 6;                   // Count u16 + EqOffs u32
+inline constexpr int32_t XLSMMURowHeaderOffs = XLSMMUVectorHeaderSize; // the row header inside a vector
 inline constexpr int32_t XLSMMUMaxItemsHeaderSize = 16;
 inline constexpr int32_t XLSMMUMaxItem = 16383;      // last column an item may be stored at
 inline constexpr int32_t XLSMMUMaxSlotItem = 16384;  // last slot an inserted gap may push an item to
@@ -108,6 +111,33 @@ constexpr TXLSMMULayout MakeCellStoreLayout() {
 // The layout of the worksheet cell store.
 inline constexpr TXLSMMULayout XLSCellStoreLayout = detail::MakeCellStoreLayout();
 
+// Room for the blocks of a large sheet filled row after row, cut from areas
+// of 2 MB that the system may back with huge pages. On a virtual machine the
+// first write to each new small page costs more than filling it, and a large
+// sheet's blocks touch thousands of them; a huge page is one. Each area is
+// given back whole when the arena is released; room a block gives up inside
+// one is not used again until then.
+class TXLSMMUArena {
+public:
+  static constexpr size_t AreaSize = size_t{2} << 20;
+
+  TXLSMMUArena() = default;
+  ~TXLSMMUArena() { Release(); }
+  TXLSMMUArena(const TXLSMMUArena&) = delete;
+  TXLSMMUArena& operator=(const TXLSMMUArena&) = delete;
+
+  // ASize bytes at a 16-byte boundary; none for room of more than a quarter
+  // of an area, or when the system gives no area.
+  uint8_t* Take(size_t ASize);
+  // Every area given back: nothing taken from the arena may be used after.
+  void Release();
+
+private:
+  std::vector<std::pair<uint8_t*, size_t>> FAreas; // as mapped
+  uint8_t* FNext = nullptr;
+  uint8_t* FEnd = nullptr;
+};
+
 // The heap area of one block: its bytes and the room they may grow into.
 // Filling a sheet appends at the end of one block after another; the area
 // grows by doubling (so filling costs linear time), through the C allocator's
@@ -125,14 +155,26 @@ public:
   }
   TXLSMMUMemory(TXLSMMUMemory&& A) noexcept
       : FData(std::exchange(A.FData, nullptr)), FSize(std::exchange(A.FSize, 0)),
-        FCapacity(std::exchange(A.FCapacity, 0)) {}
+        FCapacity(std::exchange(A.FCapacity, 0)), FBorrowed(std::exchange(A.FBorrowed, false)) {}
   TXLSMMUMemory& operator=(TXLSMMUMemory&& A) noexcept {
     std::swap(FData, A.FData);
     std::swap(FSize, A.FSize);
     std::swap(FCapacity, A.FCapacity);
+    std::swap(FBorrowed, A.FBorrowed);
     return *this;
   }
-  ~TXLSMMUMemory() { std::free(FData); }
+  ~TXLSMMUMemory() {
+    if (!FBorrowed) std::free(FData);
+  }
+
+  // An empty area starts in ACapacity bytes of room it does not own (an
+  // arena's, which must outlive it); growing past them moves it to the heap.
+  void Borrow(uint8_t* AData, size_t ACapacity) {
+    clear();
+    FData = AData;
+    FCapacity = ACapacity;
+    FBorrowed = true;
+  }
 
   uint8_t* data() { return FData; }
   const uint8_t* data() const { return FData; }
@@ -157,14 +199,16 @@ public:
   void shrink_to_fit() {
     if (FSize == 0) {
       clear();
-    } else if (FCapacity > FSize) {
+    } else if (FCapacity > FSize && !FBorrowed) {
       if (void* p = std::realloc(FData, FSize)) FData = static_cast<uint8_t*>(p);
       FCapacity = FSize;
     }
   }
   void clear() {
-    std::free(std::exchange(FData, nullptr));
+    uint8_t* data = std::exchange(FData, nullptr);
+    if (!FBorrowed) std::free(data);
     FSize = FCapacity = 0;
+    FBorrowed = false;
   }
   // A copy of ABytes, with no spare room.
   void assign(std::span<const uint8_t> ABytes) {
@@ -203,9 +247,18 @@ private:
   static constexpr size_t PopulateAtMost = 1 << 20;
   void Reserve(size_t ACapacity) {
     if (ACapacity == 0) return;
-    void* p = std::realloc(FData, ACapacity);
-    if (!p) throw std::bad_alloc();
-    FData = static_cast<uint8_t*>(p);
+    if (FBorrowed) {
+      // Out of the arena's room: the bytes move to the heap.
+      void* p = std::malloc(ACapacity);
+      if (!p) throw std::bad_alloc();
+      if (FSize > 0) std::memcpy(p, FData, FSize);
+      FData = static_cast<uint8_t*>(p);
+      FBorrowed = false;
+    } else {
+      void* p = std::realloc(FData, ACapacity);
+      if (!p) throw std::bad_alloc();
+      FData = static_cast<uint8_t*>(p);
+    }
     FCapacity = ACapacity;
     // A large area is about to be filled: the first of its new pages are made
     // resident at once (no more than soon gets written, should the room be
@@ -217,6 +270,7 @@ private:
   uint8_t* FData = nullptr;
   size_t FSize = 0;
   size_t FCapacity = 0;
+  bool FBorrowed = false; // FData is an arena's room
 };
 
 // One block of 256 rows. `Memory` holds every vector of the block back to back
@@ -244,6 +298,14 @@ int32_t XLSMMUVectorEqOffs(const uint8_t* AVector);
 int32_t XLSMMUVectorSize(const TXLSMMULayout& ALayout, const uint8_t* AVector, int64_t ALimit = INT64_MAX);
 
 class TXLSMMUBlockManager;
+
+// An item to append (TXLSMMUBlockManager::AppendItems): its column, its code
+// (a fixed-size one) and where its XLate[code] bytes are.
+struct TXLSMMUNewItem {
+  int32_t Item = 0;
+  int32_t XLate = 0;
+  const uint8_t* Bytes = nullptr;
+};
 
 // Walks the runs of one vector; a forward scan costs only the runs passed.
 class TXLSMMUVectorIterator {
@@ -331,6 +393,11 @@ public:
   TMMUPtr New();
   TMMUPtr Alloc(int32_t AItem, int32_t AXLate);
   TMMUPtr AllocEx(int32_t AItem, int32_t AXLate, int32_t ASize);
+  // Room for an item of code AXLate past the last item (the vector made when
+  // there is none, ANewVector then set); its bytes are left for the caller to
+  // write, every one of them. None, and nothing changed, when AItem is not
+  // past the last item.
+  TMMUPtr AllocPast(int32_t AItem, int32_t AXLate, bool& ANewVector);
   void FreeMem(int32_t AItem1, int32_t AItem2);
   void InsertEmpty(int32_t AItem, int32_t ACount);
   void MoveMem(int32_t ASrcItem, int32_t ADestItem);
@@ -349,6 +416,7 @@ private:
   friend class TXLSMMUBlockManager;
   void ResetVector(TMMUPtr AVector); // after a change of memory: new address, iterator from the start
   TMMUPtr DoAlloc(int32_t AItem, int32_t AXL, int32_t ASize);
+  TMMUPtr DoAppend(int32_t AItem, int32_t AXL, int32_t ASize);
   TXLSMMURebuildVector& Rebuild();
   void WriteRebuilt(int32_t AOldSize);
 
@@ -380,6 +448,15 @@ public:
   TMMUPtr GetMem(int32_t AVector, int32_t AItem, int32_t& AXLate);
   TMMUPtr AllocMem(int32_t AVector, int32_t AItem, int32_t AXLate);
   TMMUPtr AllocMemEx(int32_t AVector, int32_t AItem, int32_t AXLate, int32_t ASize);
+  // AllocMem for an item past the row's last one, its bytes left unwritten
+  // (TXLSMMUVectorManager::AllocPast); none when AItem is not past it.
+  TMMUPtr AllocMemPast(int32_t AVector, int32_t AItem, int32_t AXLate, bool& ANewVector);
+  // The items appended to the row in one step, as AllocMem of each in turn
+  // with its bytes written, when their columns rise from past the row's last
+  // item (the vector made when there is none, ANewVector then set). False,
+  // and nothing changed, when they do not; a column or code out of range
+  // raises as AllocMem does, before anything changes.
+  bool AppendItems(int32_t AVector, std::span<const TXLSMMUNewItem> AItems, bool& ANewVector);
   void FreeMem(int32_t AVector, int32_t AItem);
   void FreeMemAll(int32_t AItem1, int32_t AItem2);
   void InsertEmpty(int32_t AVector, int32_t AItem, int32_t ACount);

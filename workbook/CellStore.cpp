@@ -26,11 +26,11 @@ const char* const TextFormulaNotCompiled = "Formula is not compiled";
 const char* const TextCellNotFormula = "Cell is not formula";
 const char* const TextInvalidErrorValue = "Invalid error value";
 const char* const TextInvalidNumber = "Invalid floating point value";
+constexpr size_t ArenaFrom = size_t{1} << 20;
+constexpr int64_t ArenaFromCells = ArenaFrom / 8;
 const char* const TextFormulaTooLarge = "Formula too large";
-const char* const TextRowRange = "Row index out of range";
 const char* const TextInvalidCellRef = "Invalid cell reference";
 
-constexpr int32_t RowHeaderOffs = XLSMMUVectorHeaderSize; // the row header inside a vector
 constexpr int32_t MaxItemSize = XLSMMUMaxExtendedSize;
 
 int32_t CodeOf(int32_t AXLate) { return AXLate & 0x1F; }
@@ -52,8 +52,12 @@ double RoundToEven(double A) {
 
 void PutDouble(uint8_t* p, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
-  MMUSetU32(p, static_cast<uint32_t>(bits));
-  MMUSetU32(p + 4, static_cast<uint32_t>(bits >> 32));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &bits, sizeof bits); // one store, read back whole
+  } else {
+    MMUSetU32(p, static_cast<uint32_t>(bits));
+    MMUSetU32(p + 4, static_cast<uint32_t>(bits >> 32));
+  }
 }
 
 double GetDouble(const uint8_t* p) {
@@ -74,6 +78,29 @@ TXwCellError ErrorFromByte(uint8_t AValue) {
 // The bytes of a fixed-size cell's value (a blank has none).
 int32_t ValueSize(int32_t ACode) {
   return ACode == XLS_CELL_BLANK ? 0 : XLSCellStoreLayout.XLate[static_cast<size_t>(ACode)];
+}
+
+// A value's bytes, copied with a fixed-size move for each size a value has.
+void CopyValue(uint8_t* ADest, const uint8_t* ASrc, int32_t ASize) {
+  switch (ASize) {
+  case 0:
+    break;
+  case 1:
+    *ADest = *ASrc;
+    break;
+  case 2:
+    std::memcpy(ADest, ASrc, 2);
+    break;
+  case 4:
+    std::memcpy(ADest, ASrc, 4);
+    break;
+  case 8:
+    std::memcpy(ADest, ASrc, 8);
+    break;
+  default:
+    std::memcpy(ADest, ASrc, static_cast<size_t>(ASize));
+    break;
+  }
 }
 
 // The value bytes of a fixed-size cell item (after its style word).
@@ -508,6 +535,7 @@ void TXLSCellMMU::Clear() {
              [this](int32_t AString) { FSST.ReleaseString(AString); });
   FBlockManager.SetBlock(nullptr);
   FBlocks.clear();
+  FArena.Release();
   FBlocks.resize(1);
   FBlocks.shrink_to_fit();
   FBlockManager.SetBlock(&FBlocks[0]);
@@ -527,7 +555,21 @@ bool TXLSCellMMU::SelectBlock(int32_t ARow) {
     // (up to a bound) instead of being copied each time it doubles.
     if (b == had && b > 0 && !FBlocks[b - 1].Memory.empty()) {
       const size_t prev = std::min<size_t>(FBlocks[b - 1].Memory.size(), size_t{1} << 20);
-      FBlocks[b].Memory.reserve(prev + prev / 16);
+      const size_t room = prev + prev / 16;
+      // Once the sheet holds about a megabyte, or from its second block on
+      // when its recorded used area (a file's DIMENSIONS) is that large, its
+      // next blocks are cut from the arena's large areas. A used area that
+      // is not true costs no more than the room the blocks really take.
+      const TXLSCellArea& d = FDimension;
+      const int64_t declared = d.Row1 >= 0 && d.Col1 >= 0 && d.Row2 >= d.Row1 && d.Col2 >= d.Col1
+                                   ? int64_t{d.Row2 - d.Row1 + 1} * (d.Col2 - d.Col1 + 1)
+                                   : 0;
+      uint8_t* const arena =
+          prev * b >= ArenaFrom || declared >= ArenaFromCells ? FArena.Take(room) : nullptr;
+      if (arena)
+        FBlocks[b].Memory.Borrow(arena, room);
+      else
+        FBlocks[b].Memory.reserve(room);
     }
     FBlockManager.SetBlock(&FBlocks[b]);
   } else if (FBlockManager.Block() != &FBlocks[b]) {
@@ -548,11 +590,18 @@ bool TXLSCellMMU::SelectExisting(int32_t ARow) {
 
 // --- TXLSCellMMU: storing --------------------------------------------------------------
 
-// Room for a fixed-size item; its style word written. No use is taken.
+// Room for a fixed-size item; its style word written, its value bytes left
+// for the caller to write. No use is taken.
 TMMUPtr TXLSCellMMU::Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AStyle, bool& ANewRow) {
   ANewRow = !SelectBlock(ARow);
   const bool styled = AStyle != 0 || ACode == XLS_CELL_BLANK;
-  TMMUPtr p = FBlockManager.AllocMem(ARow & 0xFF, ACol, ACode | (styled ? XLS_CELL_STYLED : 0));
+  const int32_t xl = ACode | (styled ? XLS_CELL_STYLED : 0);
+  // Past the row's last cell (as a file's cells come) the room is made
+  // without clearing it first: every byte of it is written below and by the
+  // caller.
+  bool newVector = false;
+  TMMUPtr p = FBlockManager.AllocMemPast(ARow & 0xFF, ACol, xl, newVector);
+  if (!p) p = FBlockManager.AllocMem(ARow & 0xFF, ACol, xl);
   if (!styled) return p;
   MMUSetU16(p, static_cast<uint16_t>(AStyle));
   return p + 2;
@@ -563,8 +612,7 @@ TMMUPtr TXLSCellMMU::Alloc(int32_t ACol, int32_t ARow, int32_t ACode, int32_t AS
 void TXLSCellMMU::WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue) {
   bool newRow = false;
   TMMUPtr p = Alloc(ACol, ARow, AValue.Code, AStyle, newRow);
-  const int32_t size = ValueSize(AValue.Code);
-  if (size > 0) std::memcpy(p, AValue.Bytes, static_cast<size_t>(size));
+  CopyValue(p, AValue.Bytes, ValueSize(AValue.Code));
   if (newRow) Editor().UseDefault();
 }
 
@@ -625,6 +673,83 @@ void TXLSCellMMU::StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCell
 void TXLSCellMMU::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) {
   const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   StoreValue(ACol, ARow, AStyle, TStoredValue::Float(AValue));
+}
+
+// The run can be appended as it stands: its columns rise from past the row's
+// last cell, every number is one the store holds, and no change is recorded
+// cell by cell.
+bool TXLSCellMMU::AppendsRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
+  if (FDebugData.Recording() || ARow < 0 || ARow > XLS_MAXROW) return false;
+  int32_t col = -1;
+  for (const TXLSFloatCell& c : ACells) {
+    if (c.Col <= col || c.Col > XLSMMUMaxItem || !std::isfinite(c.Value)) return false;
+    col = c.Col;
+  }
+  if (!SelectExisting(ARow)) return true;
+  const TMMUPtr vector = FBlockManager.GetVector(ARow & 0xFF);
+  return !vector || ACells.front().Col >= XLSMMUVectorCount(vector);
+}
+
+// The formats' uses of the whole run, taken once for each stretch of one
+// format. False, with none taken, when a format is missing.
+bool TXLSCellMMU::UseRunStyles(std::span<const TXLSFloatCell> ACells) {
+  size_t i = 0;
+  try {
+    while (i < ACells.size()) {
+      size_t j = i + 1;
+      while (j < ACells.size() && ACells[j].Style == ACells[i].Style)
+        ++j;
+      Editor().UseStyle(ACells[i].Style, static_cast<int32_t>(j - i));
+      i = j;
+    }
+  } catch (const Exception&) {
+    for (size_t k = 0; k < i; ++k)
+      Editor().FreeStyle(ACells[k].Style);
+    return false;
+  }
+  return true;
+}
+
+void TXLSCellMMU::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
+  if (ACells.empty()) return;
+  const auto oneByOne = [&] {
+    // Anything else goes cell by cell, which also raises what StoreFloat raises.
+    for (const TXLSFloatCell& c : ACells)
+      StoreFloat(c.Col, ARow, c.Style, c.Value);
+  };
+  if (!AppendsRun(ARow, ACells)) return oneByOne();
+  // Each cell's item: its style word (not for format 0) and its value.
+  constexpr size_t ItemBytes = 10;
+  FRunItems.resize(ACells.size());
+  FRunBytes.resize(ACells.size() * ItemBytes);
+  for (size_t i = 0; i < ACells.size(); ++i) {
+    const TXLSFloatCell& c = ACells[i];
+    const TStoredValue value = TStoredValue::Float(c.Value);
+    uint8_t* const bytes = FRunBytes.data() + i * ItemBytes;
+    const bool styled = c.Style != 0;
+    if (styled) MMUSetU16(bytes, static_cast<uint16_t>(c.Style));
+    CopyValue(bytes + (styled ? 2 : 0), value.Bytes, ValueSize(value.Code));
+    FRunItems[i] = {c.Col, value.Code | (styled ? XLS_CELL_STYLED : 0), bytes};
+  }
+  if (!UseRunStyles(ACells)) return oneByOne();
+  const auto releaseUses = [&] {
+    for (const TXLSFloatCell& c : ACells)
+      Editor().FreeStyle(c.Style);
+  };
+  bool newRow = false, appended = false;
+  try {
+    newRow = !SelectBlock(ARow);
+    bool newVector = false;
+    appended = FBlockManager.AppendItems(ARow & 0xFF, FRunItems, newVector);
+  } catch (...) {
+    releaseUses(); // nothing was stored
+    throw;
+  }
+  if (!appended) {
+    releaseUses();
+    return oneByOne();
+  }
+  if (newRow) Editor().UseDefault(); // the new row header's use
 }
 
 void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue) {
@@ -1433,7 +1558,7 @@ bool TXLSCellMMU::IterateNextRow() {
     row = (b << 8) + v;
     if (row > FIterate.LastRow) break;
     FIterate.Row = row;
-    FIterate.RowHeader = TXLSMMURowHeaderRef(vector + RowHeaderOffs);
+    FIterate.RowHeader = TXLSMMURowHeaderRef(vector + XLSMMURowHeaderOffs);
     FIterate.Col = -1;
     FIterate.Cell = TXLSCellItem();
     FIterRowActive = true;
@@ -1570,7 +1695,7 @@ void TXLSCellMMU::ForEachUse(const std::function<void(int32_t AXF)>& AOnXF,
   for (const TXLSMMUBlock& block : FBlocks) {
     if (block.Memory.empty()) continue; // no vector in it
     for (const int32_t offs : block.VectorsOffs)
-      if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + RowHeaderOffs + 1));
+      if (offs >= 0) AOnXF(MMUGetU16(block.Memory.data() + offs + XLSMMURowHeaderOffs + 1));
   }
   ForEachCell([&](const TXLSCellItem& ACell) {
     AOnXF(GetStyle(ACell));

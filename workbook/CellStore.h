@@ -312,6 +312,13 @@ private:
   TXwDataSST* FSST = nullptr;
 };
 
+// One number of a row's run (TXLSCellMMU::StoreFloatRun).
+struct TXLSFloatCell {
+  int32_t Col = 0;
+  int32_t Style = 0;
+  double Value = 0;
+};
+
 // A cell position.
 struct TXLSCellPos {
   int32_t Col = 0;
@@ -355,6 +362,11 @@ public:
   void StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue);
   void StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue);
   void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue);
+  // The numbers of one row, stored as StoreFloat stores each in turn (and
+  // with its errors). When their columns rise and lie past the row's last
+  // cell, as a file's cells come, nothing needs to be found or replaced:
+  // they are appended in one step, each format's uses taken at once.
+  void StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells);
   // By shared-string index: the index is checked against the table.
   void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue);
   void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AValue);
@@ -597,6 +609,8 @@ private:
   void ReleaseCellUses(const TXLSCellItem& ACell);
   void StoreWithUses(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t ASST, TFunctionRef<void()> AWrite);
   void StoreValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
+  bool AppendsRun(int32_t ARow, std::span<const TXLSFloatCell> ACells);
+  bool UseRunStyles(std::span<const TXLSFloatCell> ACells);
   void WriteValue(int32_t ACol, int32_t ARow, int32_t AStyle, const TStoredValue& AValue);
   void UpdateFixed(int32_t ACol, int32_t ARow, const TXLSCellItem& ACell, const TStoredValue& AValue,
                    int32_t AStyle);
@@ -622,6 +636,7 @@ private:
   TXwDataSST& FSST;
   TXwDataStyleSheet& FStyles;
   TXLSMMURowHeader FDefaultRowHdr;
+  TXLSMMUArena FArena; // room of blocks of a large sheet; outlives FBlocks
   std::vector<TXLSMMUBlock> FBlocks;
   TXLSMMUBlockManager FBlockManager;
   TXLSCellArea FDimension;
@@ -629,7 +644,9 @@ private:
   std::unique_ptr<TXLSFormulaHelper> FScratch; // re-stores of formula cells; leaves the caller's helper alone
   TXLSCellMMUIterate FIterate;
   bool FIterRowActive = false;
-  std::vector<uint8_t> FFormulaBuf; // the bytes of the formula item being written
+  std::vector<uint8_t> FFormulaBuf;      // the bytes of the formula item being written
+  std::vector<TXLSMMUNewItem> FRunItems; // the items of the run being stored
+  std::vector<uint8_t> FRunBytes;
   TXLSCellMMUDebugData FDebugData{*this};
 };
 

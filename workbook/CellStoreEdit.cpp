@@ -20,7 +20,6 @@ namespace tallyra {
 
 namespace {
 
-constexpr int32_t RowHeaderOffs = XLSMMUVectorHeaderSize;
 constexpr int32_t RowsPerBlock = XLSMMUVectorsPerBlock;
 
 bool IsExtendedCode(int32_t AXLate) { return (AXLate & XLS_CELL_EXTENDED) != 0; }
@@ -38,7 +37,7 @@ int32_t DetachedSize(const TXLSCellItem& ACell) {
   throw Exception("Invalid XLate value \"" + std::to_string(ACell.XLate) + "\"");
 }
 
-int32_t HeaderStyle(const uint8_t* AVector) { return MMUGetU16(AVector + RowHeaderOffs + 1); }
+int32_t HeaderStyle(const uint8_t* AVector) { return MMUGetU16(AVector + XLSMMURowHeaderOffs + 1); }
 
 } // namespace
 
@@ -247,7 +246,7 @@ std::vector<std::optional<TXLSMMURowHeader>> TXLSCellMMU::RowHeaders(int32_t ARo
     const int32_t offs = block.VectorsOffs[static_cast<size_t>(r % RowsPerBlock)];
     if (offs >= 0)
       headers[static_cast<size_t>(r - ARow1)] =
-          TXLSMMURowHeaderRef(const_cast<TMMUPtr>(block.Memory.data()) + offs + RowHeaderOffs).Value();
+          TXLSMMURowHeaderRef(const_cast<TMMUPtr>(block.Memory.data()) + offs + XLSMMURowHeaderOffs).Value();
   }
   return headers;
 }
@@ -268,7 +267,7 @@ void TXLSCellMMU::SetRowHeaders(int32_t ADestRow, std::span<const std::optional<
         FBlockManager.FreeVector(d & 0xFF);
       } else {
         Editor().UseDefault();
-        TXLSMMURowHeaderRef(vector + RowHeaderOffs).Assign(FDefaultRowHdr);
+        TXLSMMURowHeaderRef(vector + XLSMMURowHeaderOffs).Assign(FDefaultRowHdr);
       }
       Editor().FreeStyle(old);
       continue;
@@ -347,18 +346,20 @@ bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom)
       if (!cells.empty() && (!inRange || XLSMMUVectorCount(cells.data()) > 0)) {
         block.Memory.append(cells);
         if (inRange)
-          std::memcpy(block.Memory.data() + offs + RowHeaderOffs,
-                      own.empty() ? defaultHeader : own.data() + RowHeaderOffs, static_cast<size_t>(header));
+          std::memcpy(block.Memory.data() + offs + XLSMMURowHeaderOffs,
+                      own.empty() ? defaultHeader : own.data() + XLSMMURowHeaderOffs,
+                      static_cast<size_t>(header));
         if (inRange && own.empty()) Editor().UseDefault();
       } else if (!own.empty()) {
         // Without cells a row keeps a header other than the default.
-        if (TXLSMMURowHeaderRef(const_cast<TMMUPtr>(own.data()) + RowHeaderOffs).Value() == FDefaultRowHdr) {
+        if (TXLSMMURowHeaderRef(const_cast<TMMUPtr>(own.data()) + XLSMMURowHeaderOffs).Value() ==
+            FDefaultRowHdr) {
           Editor().FreeStyle(HeaderStyle(own.data()));
           continue;
         }
-        block.Memory.append(own.first(static_cast<size_t>(RowHeaderOffs + header)));
+        block.Memory.append(own.first(static_cast<size_t>(XLSMMURowHeaderOffs + header)));
         MMUSetU16(block.Memory.data() + offs, 0);
-        MMUSetU32(block.Memory.data() + offs + 2, static_cast<uint32_t>(RowHeaderOffs + header));
+        MMUSetU32(block.Memory.data() + offs + 2, static_cast<uint32_t>(XLSMMURowHeaderOffs + header));
       } else {
         continue;
       }

@@ -20,14 +20,25 @@ template <typename E> class EnumSet {
 public:
   constexpr EnumSet() = default;
   constexpr EnumSet(std::initializer_list<E> items) {
-    for (E e : items) include(e);
+    for (E e : items)
+      include(e);
   }
   constexpr bool contains(E e) const { return (FBits & bit(e)) != 0; }
-  constexpr EnumSet& include(E e) { FBits |= bit(e); return *this; }
-  constexpr EnumSet& exclude(E e) { FBits &= ~bit(e); return *this; }
+  constexpr EnumSet& include(E e) {
+    FBits |= bit(e);
+    return *this;
+  }
+  constexpr EnumSet& exclude(E e) {
+    FBits &= ~bit(e);
+    return *this;
+  }
   constexpr bool empty() const { return FBits == 0; }
   constexpr uint64_t bits() const { return FBits; }
-  static constexpr EnumSet fromBits(uint64_t b) { EnumSet s; s.FBits = b; return s; }
+  static constexpr EnumSet fromBits(uint64_t b) {
+    EnumSet s;
+    s.FBits = b;
+    return s;
+  }
   constexpr EnumSet operator|(EnumSet o) const { return fromBits(FBits | o.FBits); }
   constexpr EnumSet operator&(EnumSet o) const { return fromBits(FBits & o.FBits); }
   constexpr EnumSet operator-(EnumSet o) const { return fromBits(FBits & ~o.FBits); }
@@ -45,5 +56,8 @@ std::string Utf16ToUtf8(std::u16string_view s);
 
 // Latin-1 (the low byte of each UTF-16 unit) <-> UTF-16.
 std::u16string Latin1ToUtf16(std::string_view s);
+
+// A name in double quotes, as error messages show it.
+inline std::u16string Quoted(std::u16string_view AText) { return u"\"" + std::u16string(AText) + u"\""; }
 
 } // namespace tallyra

@@ -272,6 +272,14 @@ TXwXF* ExistingXF(const TXwXFs& AList, int32_t AIndex) {
 
 void TXwXFEditor::UseStyle(int32_t AIndex) { UseStyle(ExistingXF(FStyles.XFs(), AIndex)); }
 
+void TXwXFEditor::UseStyle(int32_t AIndex, int32_t AUses) {
+  TXwXF* xf = ExistingXF(FStyles.XFs(), AIndex);
+  xf->ChangeRefCount(AUses);
+  for (TXLSStyleObject* part :
+       std::initializer_list<TXLSStyleObject*>{xf->NumFmt(), xf->Font(), xf->Fill(), xf->Border()})
+    if (part) part->ChangeRefCount(AUses);
+}
+
 TXwXF* TXwXFEditor::UseDefault() {
   TXwXF* xf = FStyles.XFs().DefaultXF();
   UseStyle(xf);

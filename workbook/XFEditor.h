@@ -233,6 +233,8 @@ public:
   // The same by index in the XF list; an empty slot raises "Cell format N
   // does not exist".
   void UseStyle(int32_t AIndex);
+  // AUses (1 or more) uses at once, as that many UseStyle calls.
+  void UseStyle(int32_t AIndex, int32_t AUses);
   // UseStyle of format 0; returns it.
   TXwXF* UseDefault();
   // One use less of the format and of its parts; nothing is freed here.

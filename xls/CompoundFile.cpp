@@ -73,7 +73,7 @@ void Put64(std::span<uint8_t> b, size_t at, uint64_t v) {
 
 [[noreturn]] void Corrupt(const std::string& what) { throw Exception("Corrupt compound document: " + what); }
 
-std::string Quoted(std::u16string_view name) { return "\"" + Utf16ToUtf8(name) + "\""; }
+std::string QuotedName(std::u16string_view name) { return "\"" + Utf16ToUtf8(name) + "\""; }
 
 // Upper case of one UTF-16 unit for name comparison ([MS-CFB] 2.6.4): the
 // simple case mapping of the Latin, Greek and Cyrillic blocks and the
@@ -98,11 +98,11 @@ char16_t UpperUnit(char16_t c) {
 
 void CheckNewName(std::u16string_view name) {
   if (name.empty() || name.size() > 31)
-    throw Exception("Invalid compound document element name " + Quoted(name) +
+    throw Exception("Invalid compound document element name " + QuotedName(name) +
                     ": it must have 1 to 31 characters");
   for (char16_t c : name)
     if (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c == 0)
-      throw Exception("Invalid compound document element name " + Quoted(name));
+      throw Exception("Invalid compound document element name " + QuotedName(name));
 }
 
 } // namespace
@@ -694,7 +694,7 @@ void TCompoundEntry::SetTimes(uint64_t creation, uint64_t modified) {
 uint64_t TCompoundEntry::Size() const { return FData ? FData->size() : FSourceSize; }
 
 const TBytes& TCompoundEntry::Data() const {
-  if (!IsStream()) throw Exception("Compound document element " + Quoted(FName) + " is not a stream");
+  if (!IsStream()) throw Exception("Compound document element " + QuotedName(FName) + " is not a stream");
   if (!FData) {
     if (!FLoadError.empty()) throw Exception(FLoadError);
     if (!FSource) {
@@ -703,7 +703,7 @@ const TBytes& TCompoundEntry::Data() const {
       try {
         FData = FSource->ReadStream(FSourceId, FSourceStart, FSourceSize);
       } catch (const Exception& e) {
-        FLoadError = std::string(e.what()) + " (" + Quoted(FName) + ")";
+        FLoadError = std::string(e.what()) + " (" + QuotedName(FName) + ")";
         throw Exception(FLoadError);
       }
     }
@@ -712,7 +712,7 @@ const TBytes& TCompoundEntry::Data() const {
 }
 
 std::unique_ptr<TStream> TCompoundEntry::OpenStream() const {
-  if (!IsStream()) throw Exception("Compound document element " + Quoted(FName) + " is not a stream");
+  if (!IsStream()) throw Exception("Compound document element " + QuotedName(FName) + " is not a stream");
   // Bytes in memory already, and short streams (whose sectors are 64 bytes
   // apiece in the mini stream), are read from Data().
   if (FData || !FSource || !FLoadError.empty() || FSourceSize == 0 || FSource->InMiniStream(FSourceSize)) {
@@ -722,20 +722,20 @@ std::unique_ptr<TStream> TCompoundEntry::OpenStream() const {
   try {
     return FSource->OpenStream(FSourceId, FSourceStart, FSourceSize);
   } catch (const Exception& e) {
-    FLoadError = std::string(e.what()) + " (" + Quoted(FName) + ")";
+    FLoadError = std::string(e.what()) + " (" + QuotedName(FName) + ")";
     throw Exception(FLoadError);
   }
 }
 
 void TCompoundEntry::SetData(TBytes data) {
-  if (!IsStream()) throw Exception("Compound document element " + Quoted(FName) + " is not a stream");
+  if (!IsStream()) throw Exception("Compound document element " + QuotedName(FName) + " is not a stream");
   FData = std::move(data);
   FLoadError.clear();
   FSource = nullptr;
 }
 
 void TCompoundEntry::CheckStorage(const char* operation) const {
-  if (IsStream()) throw Exception(std::string("Cannot ") + operation + " in the stream " + Quoted(FName));
+  if (IsStream()) throw Exception(std::string("Cannot ") + operation + " in the stream " + QuotedName(FName));
 }
 
 TCompoundEntry* TCompoundEntry::Find(std::u16string_view name) const {
@@ -978,7 +978,7 @@ void TCompoundWriter::Write(const TCompoundSink& sink) {
     if (!e.Entry->IsStream()) continue;
     data[i] = &e.Entry->Data();
     e.Size = data[i]->size();
-    if (e.Size > 0x7FFFFFFF) throw Exception("Stream " + Quoted(e.Entry->Name()) + " is too large");
+    if (e.Size > 0x7FFFFFFF) throw Exception("Stream " + QuotedName(e.Entry->Name()) + " is too large");
     if (e.Size == 0) continue;
     if (e.Size < kMiniStreamCutoff) {
       e.Start = static_cast<uint32_t>(miniSectors);

@@ -34,8 +34,6 @@ constexpr uint16_t COL_MASK = 0x3FFF; // the relative flags sit in bits 14 and 1
 constexpr int32_t MAX_ROW = BIFF8_MAXROWS - 1;
 constexpr int32_t MAX_COL = BIFF8_MAXCOLS - 1;
 
-std::u16string Quoted(std::u16string_view AText) { return u"\"" + std::u16string(AText) + u"\""; }
-
 // A 3-D token: its id, then each value as a word.
 TBytes Token3d(uint8_t AId, std::initializer_list<int32_t> AWords) {
   TBytes ptgs(1, AId);

@@ -103,6 +103,9 @@ void TXLSReader::Reset() {
   FSharedFormulas.clear();
   FLastARRAY.clear();
   FBIFFVer = 0;
+  FRunsOn = false;
+  FRun.clear();
+  FXFCount = 0;
 }
 
 void TXLSReader::SetBody(std::span<const uint8_t> ABody) {
@@ -164,6 +167,12 @@ void TXLSReader::LoadFromStream(TStream* AStream, const std::u16string& AFilenam
     else
       Loop();
   } catch (...) {
+    // What was read before the failure stays in the target, the run too.
+    try {
+      StoreRun();
+    } catch (...) {
+      // The failure that stopped the read is the one to report.
+    }
     Wrap();
   }
 }
@@ -207,8 +216,9 @@ void TXLSReader::ReadBody() {
 void TXLSReader::Loop() {
   bool skippingView = false;
   const int32_t size = FStream->Size();
+  FRunsOn = FTarget.StoresRuns();
   while (!FDone) {
-    if (FTarget.Aborted()) return;
+    if (FTarget.Aborted()) return StoreRun();
     const int32_t got = FStream->ReadHeader(FHeader);
     if (got < 4) {
       if (got > 0) throw Exception("The workbook stream ends inside a record header");
@@ -221,6 +231,7 @@ void TXLSReader::Loop() {
       const auto p = static_cast<int32_t>(std::lround(100.0 * FStream->Pos() / size));
       if (p > FLastProgress) {
         FLastProgress = p;
+        StoreRun();
         FTarget.Progress(p);
       }
     }
@@ -233,9 +244,11 @@ void TXLSReader::Loop() {
       skippingView = true;
       continue;
     }
+    if (!FRun.empty() && !IsRunRecord(FHeader.RecID)) StoreRun();
     Dispatch();
     ++FRecordCount;
   }
+  StoreRun();
   if (FTarget.HasProgress()) FTarget.Progress(100);
 }
 
@@ -277,6 +290,9 @@ void TXLSReader::Dispatch() {
       ReadCell();
     return;
   }
+  // Cell formats are counted again after any other record (only such a
+  // record can add one).
+  FXFCount = 0;
   // Drawing records are always kept as they are: the drawing units that
   // would take them apart are not part of this reader.
   const TRecordDispatchContext context{FVersion, FCurrSheet >= 0, true};
@@ -492,9 +508,11 @@ void TXLSReader::ReadBOUNDSHEET() {
 
 // ---- Cells ----------------------------------------------------------------------
 
-int32_t TXLSReader::Style(uint16_t AXF) const {
+int32_t TXLSReader::Style(uint16_t AXF) {
   const int32_t style = AXF + 1;
-  if (style >= FTarget.XFCount())
+  if (style < FXFCount) return style;
+  FXFCount = FTarget.XFCount();
+  if (style >= FXFCount)
     throw Exception(Printf("Cell format %d outside the %d formats of the file", AXF, FTarget.XFCount() - 1));
   return style;
 }
@@ -528,6 +546,31 @@ void TXLSReader::StoreValue(const TBIFFCellValue& AValue, int32_t AStyle) {
   }
 }
 
+bool TXLSReader::IsRunRecord(uint16_t AId) {
+  return AId == BIFFID_NUMBER || AId == BIFFID_RK || AId == BIFFID_RK_2 || AId == BIFFID_MULRK;
+}
+
+void TXLSReader::StoreNumber(const TBIFFCellValue& AValue) {
+  const int32_t style = Style(AValue.Cell.XF);
+  if (!FRunsOn || !std::isfinite(AValue.Number)) {
+    StoreRun();
+    return StoreValue(AValue, style);
+  }
+  if (!FRun.empty() && (AValue.Cell.Row != FRunRow || AValue.Cell.Col <= FRun.back().Col)) StoreRun();
+  FRunRow = AValue.Cell.Row;
+  FRun.push_back({AValue.Cell.Col, style, AValue.Number});
+}
+
+void TXLSReader::StoreRun() {
+  if (FRun.empty()) return;
+  // The run is gone whether the target takes it or fails.
+  struct TClear {
+    std::vector<TXLSFloatCell>& Run;
+    ~TClear() { Run.clear(); }
+  } clear{FRun};
+  FTarget.StoreFloatRun(FRunRow, FRun);
+}
+
 void TXLSReader::ReadCell() {
   if (FCurrSheet < 0) throw Exception("A cell record outside a worksheet");
   const std::span<const uint8_t> body = Body();
@@ -540,14 +583,14 @@ void TXLSReader::ReadCell() {
     DecodeMULBLANK(body, store);
     break;
   case BIFFID_NUMBER:
-    store(DecodeNUMBER(body));
+    StoreNumber(DecodeNUMBER(body));
     break;
   case BIFFID_RK:
   case BIFFID_RK_2:
-    store(DecodeRK(body));
+    StoreNumber(DecodeRK(body));
     break;
   case BIFFID_MULRK:
-    DecodeMULRK(body, store);
+    DecodeMULRK(body, [this](const TBIFFCellValue& v) { StoreNumber(v); });
     break;
   case BIFFID_LABELSST:
     store(DecodeLABELSST(body));
@@ -959,6 +1002,7 @@ void TXLSReader::DispatchFlat() {
   case BIFFID_FONT_2:
   case BIFFID_FORMAT:
   case BIFFID_XF_4:
+    FXFCount = 0; // formats may be added
     FTarget.ReadSettings(*this);
     break;
   default:

@@ -13,6 +13,7 @@
 // TXLSReaderTarget, so it can be run (and tested, and fuzzed) on any target.
 
 #include "workbook/CellArea.h"
+#include "workbook/CellStore.h"
 #include "workbook/SST.h"
 #include "workbook/XLSTypes.h"
 #include "xls/ReaderCells.h"
@@ -105,6 +106,15 @@ public:
   // The cells of the current worksheet; AStyle is the model's format index.
   virtual void StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle) = 0;
   virtual void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) = 0;
+  // True when the numbers of a row may come as runs (StoreFloatRun) instead
+  // of one StoreFloat each; asked once per read.
+  virtual bool StoresRuns() const { return false; }
+  // Finite numbers of one row from consecutive records, their columns
+  // rising; as StoreFloat for each in turn.
+  virtual void StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
+    for (const TXLSFloatCell& c : ACells)
+      StoreFloat(c.Col, ARow, c.Style, c.Value);
+  }
   virtual void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) = 0;
   virtual void StoreText(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AText) = 0;
   virtual void StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) = 0;
@@ -198,8 +208,13 @@ private:
   void ReadBOUNDSHEET();
 
   // Cells.
-  int32_t Style(uint16_t AXF) const;
+  int32_t Style(uint16_t AXF);
   void StoreValue(const TBIFFCellValue& AValue, int32_t AStyle);
+  // A number of a NUMBER, RK or MULRK record: it joins the run of its row
+  // when runs are on; StoreRun hands the run to the target.
+  void StoreNumber(const TBIFFCellValue& AValue);
+  void StoreRun();
+  static bool IsRunRecord(uint16_t AId);
   void ReadCell();
   struct TContinuedText {
     std::u16string Text;
@@ -240,6 +255,13 @@ private:
   std::set<std::string> FWarned; // the defects reported in this read
   TBytes FLastARRAY;
   uint32_t FBIFFVer = 0;
+  // Numbers read but not yet stored: consecutive cells of row FRunRow. They
+  // are stored before any other record is handled, before the read stops
+  // (abort, end, error) and before progress is reported.
+  bool FRunsOn = false;
+  int32_t FRunRow = -1;
+  std::vector<TXLSFloatCell> FRun;
+  int32_t FXFCount = 0; // the target's cell formats when last asked; 0: ask again
 };
 
 } // namespace tallyra

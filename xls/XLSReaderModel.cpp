@@ -162,6 +162,17 @@ void TXLSReaderModel::StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, dou
   FManager.FireReadCellEvent();
 }
 
+// Cells read into events go one by one: a handler may stop the read after
+// any of them.
+bool TXLSReaderModel::StoresRuns() const { return !FManager.DirectRead(); }
+
+void TXLSReaderModel::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
+  const bool finite = std::all_of(ACells.begin(), ACells.end(),
+                                  [](const TXLSFloatCell& c) { return std::isfinite(c.Value); });
+  if (!finite || FManager.DirectRead()) return TXLSReaderTarget::StoreFloatRun(ARow, ACells);
+  Cells().StoreFloatRun(ARow, ACells);
+}
+
 void TXLSReaderModel::NotFinite(int32_t ACol, int32_t ARow) {
   const std::u16string sheet = FCurrXwSheet ? FCurrXwSheet->QuotedName() + u"!" : std::u16string();
   Warning(XLSERR_READ_NOT_FINITE, sheet + CellRefText(ACol, ARow));

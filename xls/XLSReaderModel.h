@@ -54,6 +54,8 @@ private:
   int32_t XFCount() const override;
   void StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle) override;
   void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) override;
+  bool StoresRuns() const override;
+  void StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) override;
   void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) override;
   void StoreText(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AText) override;
   void StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue) override;

@@ -76,8 +76,6 @@ bool SameTextAscii(std::u16string_view A, std::u16string_view B) {
          });
 }
 
-std::u16string Quoted(std::u16string_view AText) { return u"\"" + std::u16string(AText) + u"\""; }
-
 TZipCompressionType CompressionTypeOf(uint16_t AMethod, uint16_t AFlags) {
   if (AMethod != 8 && AMethod != 9) return TZipCompressionType::ctUnknown;
   switch (AFlags & 6) {
@@ -138,9 +136,9 @@ uint32_t NowAsDos() {
 
 // The one way this file reads archive bytes: every read is checked against
 // the span first and fails with the text of the structure being read.
-class TByteCursor {
+class TZipCursor {
 public:
-  TByteCursor(std::span<const uint8_t> AData, uint64_t APos, const char* AFailText)
+  TZipCursor(std::span<const uint8_t> AData, uint64_t APos, const char* AFailText)
       : FData(AData), FPos(APos), FFailText(AFailText) {}
 
   uint64_t Pos() const { return FPos; }
@@ -249,7 +247,7 @@ void PutEndOfCentralDir(std::vector<uint8_t>& AOut, const TEndOfCentralDir& E) {
 }
 
 // Reads the 30 fixed bytes, the name and the extra field of a local header.
-TLocalFile ReadLocalFile(TByteCursor& C) {
+TLocalFile ReadLocalFile(TZipCursor& C) {
   TLocalFile L;
   L.Signature = C.U32();
   L.NeededToExtract = C.U16();
@@ -628,7 +626,7 @@ bool TXLSZipArchive::FindEndOfCentralDir() {
   for (size_t pos = first + 1; pos-- > last;) {
     if (FStream[pos] != 'P' || FStream[pos + 1] != 'K' || FStream[pos + 2] != 5 || FStream[pos + 3] != 6)
       continue;
-    TByteCursor c(FStream, pos, kNotValidZip);
+    TZipCursor c(FStream, pos, kNotValidZip);
     FEndOfCentralDirPos = static_cast<uint32_t>(pos);
     FEndOfCentralDir.Signature = c.U32();
     FEndOfCentralDir.DiskNumber = c.U16();
@@ -652,7 +650,7 @@ void TXLSZipArchive::ReadCentralDir() {
       e.CentralDirSize > endPos - e.CentralDirOffset ||
       uint64_t(e.EntriesThisDisk) * kCentralFileSize > e.CentralDirSize)
     throw Exception(kNotValidZip);
-  TByteCursor c(FStream.subspan(e.CentralDirOffset, e.CentralDirSize), 0, kNotValidZip);
+  TZipCursor c(FStream.subspan(e.CentralDirOffset, e.CentralDirSize), 0, kNotValidZip);
   FItems.reserve(e.EntriesThisDisk);
   for (int32_t i = 0; i < e.EntriesThisDisk; ++i) {
     TCentralDirectoryFile r;
@@ -684,7 +682,7 @@ void TXLSZipArchive::ReadCentralDir() {
 
 void TXLSZipArchive::ReadLocalHeader(TXLSZipFile& AEntry) {
   const TCentralDirectoryFile& r = AEntry.FCentralDirectoryFile;
-  TByteCursor c(FStream, r.LocalHeaderOffset, kUnknownZip);
+  TZipCursor c(FStream, r.LocalHeaderOffset, kUnknownZip);
   if (!c.Has(4) || c.PeekU32() != kLocalFileSignature) throw Exception(kUnknownZip);
   TLocalFile l = ReadLocalFile(c);
   // APPNOTE 4.4.4 bit 3: the sizes and CRC-32 follow the data; the central
@@ -705,7 +703,7 @@ void TXLSZipArchive::RebuildFromLocalHeaders() {
   uint64_t pos = 0;
   uint64_t directorySize = 0;
   for (;;) {
-    TByteCursor c(FStream, pos, kNotValidZip);
+    TZipCursor c(FStream, pos, kNotValidZip);
     if (!c.Has(4) || c.PeekU32() != kLocalFileSignature) break;
     ++FLocalHeaderNumFiles;
     TLocalFile l = ReadLocalFile(c);
@@ -721,7 +719,7 @@ void TXLSZipArchive::RebuildFromLocalHeaders() {
       while (probe.Read(scratch) > 0) {
       }
       if (!probe.Ended()) throw Exception(kNotValidZip);
-      TByteCursor d(FStream, l.CompressedDataPos + probe.InputUsed(), kNotValidZip);
+      TZipCursor d(FStream, l.CompressedDataPos + probe.InputUsed(), kNotValidZip);
       if (d.Has(4) && d.PeekU32() == kDataDescriptorSignature) d.U32();
       l.CRC32 = d.U32();
       l.CompressedSize = d.U32();

@@ -8,6 +8,7 @@
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "tests/FixtureDir.h"
 #include "tests/Samples.h"
 
 #include <gmock/gmock.h>
@@ -23,9 +24,9 @@ namespace {
 
 using testing::HasSubstr;
 
-const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
 using test::Get16;
 using test::Get32;
+using test::kFixtureDir;
 using test::Put16;
 using test::Put32;
 

@@ -5,6 +5,7 @@
 #include "../xls/BiffFixtureUtil.h"
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "tests/FixtureDir.h"
 
 #include <fstream>
 #include <random>
@@ -13,7 +14,7 @@
 namespace tallyra {
 namespace {
 
-const std::filesystem::path kBiffDir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
+using test::kBiffDir;
 
 std::unique_ptr<test::TCapturingDocument> LoadFixture(const char* AName) {
   auto doc = std::make_unique<test::TCapturingDocument>();
@@ -160,7 +161,8 @@ TEST(LoadTest, WhatIsNoWorkbookRaises) {
 
 TEST(LoadTest, LoadFromFileTakesTheRoadByExtensionOrContent) {
   test::TCapturingDocument doc;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tallyra_component_load-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tallyra_component_load-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path upper = dir / "BOOK.XLS";
   const std::filesystem::path other = dir / "book.dat";

@@ -6,13 +6,14 @@
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "tests/FixtureDir.h"
 
 #include <gtest/gtest.h>
 
 namespace tallyra {
 namespace {
 
-const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
+using test::kFixtureDir;
 
 std::vector<std::u16string> Names(const std::filesystem::path& AFile,
                                   std::vector<std::u16string>* AReports = nullptr) {

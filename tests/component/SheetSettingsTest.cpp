@@ -7,6 +7,7 @@
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
 #include "component/XLSNames.h"
+#include "tests/FixtureDir.h"
 #include "workbook/Exception.h"
 
 #include <functional>
@@ -14,7 +15,7 @@
 namespace tallyra {
 namespace {
 
-const std::filesystem::path kBiffDir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
+using test::kBiffDir;
 
 // A workbook read from a file: Excel 97 mode, 256 columns and 65,536 rows.
 std::unique_ptr<test::TCapturingDocument> Excel97Book(const char* AFixture = "libreoffice-empty.xls") {

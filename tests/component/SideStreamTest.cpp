@@ -5,6 +5,7 @@
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "tests/FixtureDir.h"
 
 #include <functional>
 #include <unistd.h>
@@ -12,8 +13,8 @@
 namespace tallyra {
 namespace {
 
-const std::filesystem::path kBiffDir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
 using test::DirEntry;
+using test::kBiffDir;
 using test::Put32;
 
 uint32_t StartOf(const TBytes& b, std::u16string_view name) {

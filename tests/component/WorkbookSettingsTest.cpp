@@ -6,6 +6,7 @@
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "tests/FixtureDir.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -13,7 +14,7 @@
 namespace tallyra {
 namespace {
 
-const std::filesystem::path kBiffDir = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff";
+using test::kBiffDir;
 
 TEST(OptionsDialogTest, PropertiesOverTheCalculationAndWorkbookProperties) {
   test::TCapturingDocument doc;
@@ -91,7 +92,8 @@ TEST(WorkbookDataTest, TheFirstWindowAndAWorkbookWithoutOne) {
 // workbook is written to a file; without a choice each view keeps its own,
 // and writing to a stream leaves the views alone.
 TEST(OptionsDialogTest, RightToLeftGoesToEveryViewWhenTheFileIsWritten) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tallyra-rtl-test-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tallyra-rtl-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto rtl = [](TXLSDocument& ADoc, int32_t ASheet) {
     return ADoc.Items(ASheet)->XwSheet().SheetViews().Items(0)->RightToLeft;

@@ -61,3 +61,44 @@ TEST(CellMMUMemory, CopiesAndMovesWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Room from an arena is used in place until it is outgrown; the area then
+// moves to the heap with its bytes. Nothing ever frees the arena's room but
+// the arena (the sanitizer build would report it).
+TEST(CellMMUMemory, ArenaRoomUsedUntilOutgrown) {
+  TXLSMMUArena arena;
+  EXPECT_EQ(arena.Take(TXLSMMUArena::AreaSize), nullptr) << "too large to cut from an area";
+  uint8_t* const room = arena.Take(1000);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(room) % 16, 0u);
+  uint8_t* const next = arena.Take(100);
+  EXPECT_GE(next, room + 1000);
+
+  TXLSMMUMemory m;
+  m.Borrow(room, 1000);
+  m.resize(1000);
+  std::iota(m.begin(), m.end(), uint8_t{0});
+  EXPECT_EQ(m.data(), room);
+  m.shrink_to_fit(); // stays where it is
+  EXPECT_EQ(m.data(), room);
+
+  TXLSMMUMemory moved = std::move(m);
+  moved.resize(1001);
+  EXPECT_NE(moved.data(), room) << "outgrown: on the heap";
+  moved[1000] = 7;
+  for (size_t i = 0; i < 1000; ++i)
+    ASSERT_EQ(moved[i], static_cast<uint8_t>(i));
+
+  TXLSMMUMemory cleared;
+  cleared.Borrow(next, 100);
+  cleared.resize(10);
+  cleared.clear();
+  EXPECT_EQ(cleared.data(), nullptr);
+  TXLSMMUMemory dropped;
+  dropped.Borrow(next, 100);
+  arena.Release(); // after every user of its room is gone or moved out
+}
+
+} // namespace

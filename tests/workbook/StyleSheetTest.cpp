@@ -1,6 +1,8 @@
 #include "workbook/StyleSheet.h"
 #include "workbook/StyleAudit.h"
 
+#include "ThemeColor.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,11 +11,7 @@ using namespace tallyra;
 
 namespace {
 
-TXwColor Theme(TXwClrSchemeColor ATheme, double ATint) {
-  TXwColor c;
-  SetThemeColor(c, ATheme, ATint);
-  return c;
-}
+using test::Theme;
 
 // --- the list base -----------------------------------------------------------
 

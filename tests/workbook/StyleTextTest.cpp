@@ -5,6 +5,8 @@
 #include "workbook/StyleSheet.h"
 #include "workbook/Variant.h"
 
+#include "ThemeColor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,11 +21,7 @@ using namespace tallyra;
 
 namespace {
 
-TXwColor Theme(TXwClrSchemeColor ATheme, double ATint) {
-  TXwColor c;
-  SetThemeColor(c, ATheme, ATint);
-  return c;
-}
+using test::Theme;
 
 const TXwPalette KPalette;
 

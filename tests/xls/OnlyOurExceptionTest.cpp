@@ -8,6 +8,7 @@
 
 #include "CompoundTestUtil.h"
 
+#include "tests/FixtureDir.h"
 #include "xls/CompoundFile.h"
 #include "xls/XLSZipArchive.h"
 
@@ -22,7 +23,7 @@ using namespace tallyra::test;
 
 namespace {
 
-const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
+using test::kFixtureDir;
 
 std::vector<std::filesystem::path> Files(const char* AFolder, const char* AExtension) {
   std::vector<std::filesystem::path> files;

@@ -7,6 +7,7 @@
 
 #include "RecordTestUtil.h"
 
+#include "tests/FixtureDir.h"
 #include "workbook/SST.h"
 
 #include <gmock/gmock.h>
@@ -21,7 +22,7 @@ using testing::HasSubstr;
 
 namespace {
 
-const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
+using test::kFixtureDir;
 
 // ---- Rich text across CONTINUE -----------------------------------------------
 

@@ -16,14 +16,12 @@ using testing::HasSubstr;
 
 namespace {
 
-using TBody = std::vector<uint8_t>;
-
 // cstTotal and cstUnique.
-TBody Counts(uint32_t AUnique) {
+TBytes Counts(uint32_t AUnique) {
   return {uint8_t(AUnique), 0, 0, 0, uint8_t(AUnique), uint8_t(AUnique >> 8), 0, 0};
 }
 
-TBody Cat(TBody A, const TBody& B) {
+TBytes Cat(TBytes A, const TBytes& B) {
   A.insert(A.end(), B.begin(), B.end());
   return A;
 }
@@ -35,7 +33,7 @@ protected:
       FStyles.Fonts().Add();
   }
 
-  void Read(std::vector<TBody> APieces) {
+  void Read(std::vector<TBytes> APieces) {
     FPieces = std::move(APieces);
     size_t next = 1;
     TContinuedReader reader(FPieces[0], [&, this]() -> std::span<const uint8_t> {
@@ -49,7 +47,7 @@ protected:
 
   TXwDataStyleSheet FStyles;
   TXwDataSST FSST;
-  std::vector<TBody> FPieces;
+  std::vector<TBytes> FPieces;
   size_t FUnread = 0;
 };
 
@@ -117,7 +115,7 @@ TEST_F(SSTPieces, PlainStringsKeepTheirWidthAndAreNotLookedUp) {
 
 TEST_F(SSTPieces, BrokenTables) {
   struct TCase {
-    std::vector<TBody> Pieces;
+    std::vector<TBytes> Pieces;
     const char* Message;
   } cases[] = {
       {{Cat(Counts(1), {1, 0, 2, 'a'})}, "STT: Unhandled string type in Read (02)"},
@@ -146,7 +144,7 @@ TEST_F(SSTPieces, BrokenTables) {
 }
 
 TEST(ReaderSTRING, TextContinuesWithItsOwnOptionByte) {
-  std::vector<TBody> pieces = {{3, 0, 0, 'a'}, {1, 0xA9, 0x03, 'b', 0}};
+  std::vector<TBytes> pieces = {{3, 0, 0, 'a'}, {1, 0xA9, 0x03, 'b', 0}};
   size_t next = 1;
   TContinuedReader reader(pieces[0], [&]() -> std::span<const uint8_t> {
     if (next >= pieces.size()) throw Exception("missing");
@@ -155,7 +153,7 @@ TEST(ReaderSTRING, TextContinuesWithItsOwnOptionByte) {
   EXPECT_EQ(ReadSTRING(reader, true, 1252), u"a\u03A9b");
 
   // Excel 5: a byte string in the file's code page.
-  const TBody biff5 = {2, 0, 0x80, 'x'};
+  const TBytes biff5 = {2, 0, 0x80, 'x'};
   TContinuedReader old(biff5, []() -> std::span<const uint8_t> { throw Exception("missing"); });
   EXPECT_EQ(ReadSTRING(old, false, 1252), u"\u20ACx");
 }

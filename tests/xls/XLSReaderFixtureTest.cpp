@@ -5,6 +5,7 @@
 #include "ReaderTestUtil.h"
 
 #include "CompoundTestUtil.h"
+#include "tests/FixtureDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using namespace tallyra::test;
 
 namespace {
 
-const std::filesystem::path kFixtureDir = TALLYRA_FIXTURE_DIR;
+using test::kFixtureDir;
 
 // Each workbook of the folders, as "folder/name" without ".xls".
 std::vector<std::string> FixtureNames(const char* AFolder) {

@@ -1,7 +1,9 @@
 #include "xls/XLSStream.h"
 #include "tests/Samples.h"
 
+#include "BIFFTestUtil.h"
 #include "CompoundTestUtil.h"
+#include "ReaderTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +14,6 @@ using namespace tallyra::test;
 
 namespace {
 
-// A record as bytes: id, length, body.
-TBytes Rec(uint16_t id, const TBytes& body) {
-  TBytes r = {uint8_t(id), uint8_t(id >> 8), uint8_t(body.size()), uint8_t(body.size() >> 8)};
-  r.insert(r.end(), body.begin(), body.end());
-  return r;
-}
-TBytes Cat(std::initializer_list<TBytes> parts) {
-  TBytes out;
-  for (const auto& p : parts)
-    out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 TBytes Seq(size_t n, uint8_t from) {
   TBytes b(n);
   for (size_t i = 0; i < n; ++i)

@@ -59,7 +59,7 @@ std::string Repr(double v) {
   return s;
 }
 
-std::string Json(const QString& s) { return test::JsonQuote(s.toStdU16String()); }
+std::string Json(const QString& s) { return tallyra::test::JsonQuote(s.toStdU16String()); }
 
 const char* const SheetNames[] = {"Purity", "Amount", "RT", "Area", "Width", "R2", "UVMatch"};
 
@@ -91,8 +91,8 @@ const TSheetValues ValueSheets[] = {
 std::string Cell(int sheet, int row, int col, const std::string& kind, const std::string& value,
                  const std::string& format, bool bold = false, int align = 0) {
   return "cell\t" + std::to_string(sheet) + "\t" + std::to_string(row) + "\t" + std::to_string(col) + "\t" +
-         kind + "\t" + value + "\t" + test::JsonQuote(Utf8ToUtf16(format)) + "\t" + (bold ? "700" : "400") +
-         "\t" + std::to_string(align);
+         kind + "\t" + value + "\t" + tallyra::test::JsonQuote(Utf8ToUtf16(format)) + "\t" +
+         (bold ? "700" : "400") + "\t" + std::to_string(align);
 }
 
 // The built-in format a date-time cell gets: date and time, a time alone,
@@ -177,7 +177,7 @@ void ExpectXlrdReadsTheExport(TExported& e, std::vector<TShownNumber>& shown) {
   std::vector<std::string> want = ExpectedCells(e, shown);
   std::vector<std::string> have;
   std::set<std::pair<int, int>> widths6000, fitted;
-  for (const std::string& line : test::XlrdWritten(e.File)) {
+  for (const std::string& line : tallyra::test::XlrdWritten(e.File)) {
     if (line.rfind("colwidth", 0) == 0) {
       int s = 0, col = 0, width = 0;
       std::sscanf(line.c_str(), "colwidth\t%d\t%d\t%d", &s, &col, &width);
@@ -207,8 +207,8 @@ void ExpectSpreadsheetsShowTheFormattedValues(TExported& e, const std::vector<TS
   const int sheets = e.Results.Compounds.Names.size() + e.Results.Peaksums.Names.size() > 0 ? 7 : 1;
   for (int s = 0; s < sheets; ++s)
     names.push_back(SheetNames[s]);
-  const auto libreOffice = test::LibreOfficeCsv(e.File, names);
-  const auto gnumeric = test::GnumericCsv(e.File, names);
+  const auto libreOffice = tallyra::test::LibreOfficeCsv(e.File, names);
+  const auto gnumeric = tallyra::test::GnumericCsv(e.File, names);
   int checked = 0;
   for (const TShownNumber& n : shown) {
     // A value right at a rounding tie may go either way; such values are rare.
@@ -217,9 +217,9 @@ void ExpectSpreadsheetsShowTheFormattedValues(TExported& e, const std::vector<TS
     std::string text = QString::number(n.Value, 'f', n.Decimals).toStdString();
     if (text.find_first_not_of("-0.") == std::string::npos) text.erase(0, text[0] == '-'); // no "-0.0"
     const std::string& sheet = names[size_t(n.Sheet)];
-    EXPECT_EQ(test::CsvField(libreOffice.at(sheet), size_t(n.Col), size_t(n.Row)), text)
+    EXPECT_EQ(tallyra::test::CsvField(libreOffice.at(sheet), size_t(n.Col), size_t(n.Row)), text)
         << "LibreOffice " << sheet << " " << n.Row << " " << n.Col << " " << n.Value;
-    EXPECT_EQ(test::CsvField(gnumeric.at(sheet), size_t(n.Col), size_t(n.Row)), text)
+    EXPECT_EQ(tallyra::test::CsvField(gnumeric.at(sheet), size_t(n.Col), size_t(n.Row)), text)
         << "gnumeric " << sheet << " " << n.Row << " " << n.Col << " " << n.Value;
     ++checked;
   }
@@ -237,13 +237,14 @@ TEST(ExcelExportOracle, TheSamplesExportReadsInXlrdLibreOfficeAndGnumeric) {
   ExpectSpreadsheetsShowTheFormattedValues(e, shown);
 
   // LibreOffice prints it; the pages can be kept as pictures to look at.
-  const std::filesystem::path pdf = test::LibreOfficePdf(e.File, e.File.parent_path());
+  const std::filesystem::path pdf = tallyra::test::LibreOfficePdf(e.File, e.File.parent_path());
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
   if (const char* keep = std::getenv("TALLYRA_EXPORT_PNG_DIR"); keep && *keep) {
     std::filesystem::create_directories(keep);
-    test::RunLines("pdftoppm -png -r 70 " + test::ShellQuote(pdf.string()) + " " +
-                   test::ShellQuote((std::filesystem::path(keep) / "samples-export").string()));
+    tallyra::test::RunLines(
+        "pdftoppm -png -r 70 " + tallyra::test::ShellQuote(pdf.string()) + " " +
+        tallyra::test::ShellQuote((std::filesystem::path(keep) / "samples-export").string()));
     std::filesystem::copy_file(e.File, std::filesystem::path(keep) / "samples-export.xls",
                                std::filesystem::copy_options::overwrite_existing);
   }
