@@ -54,6 +54,13 @@ echo "== 2/3 clang, AddressSanitizer and UndefinedBehaviorSanitizer (build-san/)
 CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DTALLYRA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" -DTALLYRA_TEST_SHARDS=4 -DTALLYRA_WITH_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   "${launcher[@]}" >/dev/null || exit 1
+# ccache serves a precompiled header, and every file compiled with it, only
+# when the header it is made from is older than the compile; CMake writes that
+# header anew in a new build folder. There it is dated back; where a header
+# was already made from it, its date stays, so that a changed one is remade.
+for h in build-san/tests/CMakeFiles/*/cmake_pch.hxx; do
+  [ -e "$h" ] && [ ! -e "$h.pch" ] && touch -d 2000-01-01 "$h" "$h.cxx"
+done
 cmake --build build-san -j "$jobs" || exit 1
 (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 1800) || status=1

@@ -160,6 +160,31 @@ constexpr bool IsMarkerId(uint16_t ARecId) { return ARecId >= BIFFID_FIRST_INVAL
 
 TRecordData::TRecordData(uint16_t ARecId, std::span<const uint8_t> AData) : RecId(ARecId) { SetData(AData); }
 
+TRecordData::TBlock* TRecordData::NewBlock(size_t ACount) {
+  static_assert(sizeof(TBlock) % alignof(TRecordData) == 0);
+  static_assert(alignof(TRecordData) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  return new (::operator new(sizeof(TBlock) + ACount * sizeof(TRecordData))) TBlock;
+}
+
+TRecordData* TRecordData::BlockSlot(TBlock* ABlock, size_t AIndex) {
+  return reinterpret_cast<TRecordData*>(reinterpret_cast<std::byte*>(ABlock) + sizeof(TBlock)) + AIndex;
+}
+
+void TRecordData::ReleaseBlock(TBlock* ABlock) {
+  ABlock->~TBlock();
+  ::operator delete(ABlock);
+}
+
+void TRecordDelete::operator()(TRecordData* ARec) const {
+  TRecordData::TBlock* block = ARec->FBlock;
+  if (!block) {
+    delete ARec;
+    return;
+  }
+  ARec->~TRecordData();
+  if (--block->Live == 0) TRecordData::ReleaseBlock(block);
+}
+
 void TRecordData::SetData(std::span<const uint8_t> AData) {
   if (AData.size() > 0xFFFF)
     throw Exception("Record body of " + std::to_string(AData.size()) + " bytes is too long");
@@ -174,19 +199,20 @@ TRecordData* TBaseRecordStorage::Items(int32_t AIndex) const {
   return FItems[static_cast<size_t>(AIndex)].get();
 }
 
-std::unique_ptr<TRecordData> TBaseRecordStorage::Take(int32_t AIndex) {
+TRecordPtr TBaseRecordStorage::Take(int32_t AIndex) {
   if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
   return std::move(FItems[static_cast<size_t>(AIndex)]);
 }
 
-void TBaseRecordStorage::SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec) {
+void TBaseRecordStorage::SetItems(int32_t AIndex, TRecordPtr ARec) {
   if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
   FItems[static_cast<size_t>(AIndex)] = std::move(ARec);
 }
 
 TRecordData* TBaseRecordStorage::AddRec(const TBIFFHeader& AHeader, std::span<const uint8_t> AData) {
   CheckRange(AData, 0, AHeader.Length);
-  FItems.push_back(std::make_unique<TRecordData>(AHeader.RecID, AData.first(AHeader.Length)));
+  TRecordPtr rec(new TRecordData(AHeader.RecID, AData.first(AHeader.Length)));
+  FItems.push_back(std::move(rec));
   return FItems.back().get();
 }
 
@@ -240,7 +266,10 @@ int64_t TBaseRecordStorage::Size() const {
 
 void TBaseRecordStorage::Assign(TBaseRecordStorage& ARecords) const {
   for (const auto& rec : FItems)
-    if (rec) ARecords.FItems.push_back(std::make_unique<TRecordData>(*rec));
+    if (rec) {
+      TRecordPtr copy(new TRecordData(*rec));
+      ARecords.FItems.push_back(std::move(copy));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -259,9 +288,12 @@ void TRecordStorageDefault::SetDefaultData() {
   for (const auto& d : seq)
     slots = std::max<uint8_t>(slots, static_cast<uint8_t>(d.Slot + 1));
   FPointers.assign(slots, nullptr);
-  FDefault.Reserve(seq.size());
-  for (const auto& d : seq)
-    FPointers[d.Slot] = FDefault.AddRec({d.RecId, static_cast<uint16_t>(d.Body.size())}, d.Body);
+  // The sequence is made in one allocation: every sheet of a load makes one.
+  FDefault.Reset(TRecordData::MakeMany(seq));
+  for (size_t i = 0; i < seq.size(); ++i)
+    FPointers[seq[i].Slot] = FDefault.Items(static_cast<int32_t>(i));
+  // A read moves the whole sequence into the main list.
+  FItems.reserve(seq.size());
 }
 
 const TDefaultRecord* TRecordStorageDefault::DefaultOf(uint16_t ARecId) const {
@@ -306,7 +338,7 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
   // lists change, so a failed merge leaves the storage as it was. The default
   // records before the merged one move over as they are (their typed pointers
   // stay valid); only the merged one is a new record.
-  auto merged = std::make_unique<TRecordData>(id, data);
+  TRecordPtr merged(new TRecordData(id, data));
   size_t moving = 0;
   for (int32_t j = 0; j <= last; ++j)
     if (FDefault.Items(j)) ++moving;
@@ -322,9 +354,12 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
 }
 
 void TRecordStorageDefault::MoveAllDefault() {
-  std::vector<std::unique_ptr<TRecordData>> fresh;
+  std::vector<TRecordPtr> fresh;
   for (const auto& d : DefaultSequence())
-    if (const TRecordData* cur = DefaultPointer(d.Slot)) fresh.push_back(std::make_unique<TRecordData>(*cur));
+    if (const TRecordData* cur = DefaultPointer(d.Slot)) {
+      TRecordPtr copy(new TRecordData(*cur));
+      fresh.push_back(std::move(copy));
+    }
   for (const auto& rec : fresh)
     MoveDefault(rec.get(), rec.get());
   FItems = std::move(fresh);

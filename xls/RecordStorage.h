@@ -14,17 +14,41 @@
 #include "xls/XLSStream.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace tallyra {
 
+class TRecordData;
+
+// Frees a record. Records made together, like a storage's default sequence,
+// share one allocation, which goes with the last of them.
+struct TRecordDelete {
+  TRecordDelete() = default;
+  TRecordDelete(std::default_delete<TRecordData>) {}
+  void operator()(TRecordData* ARec) const;
+};
+using TRecordPtr = std::unique_ptr<TRecordData, TRecordDelete>;
+
 // One raw record in memory, exactly as in the file.
 class TRecordData {
 public:
   TRecordData(uint16_t ARecId, std::span<const uint8_t> AData);
+  // A copy is a record of its own, whatever allocation the original shares.
+  TRecordData(const TRecordData& ARec) : RecId(ARec.RecId), FData(ARec.FData) {}
+  TRecordData& operator=(const TRecordData& ARec) {
+    RecId = ARec.RecId;
+    FData = ARec.FData;
+    return *this;
+  }
+  ~TRecordData() = default;
+
+  // Records of ASeq's ids and bodies, made in one allocation.
+  template <class Seq> static std::vector<TRecordPtr> MakeMany(const Seq& ASeq);
 
   uint16_t RecId = 0;
   uint16_t Length() const { return static_cast<uint16_t>(FData.size()); }
@@ -37,7 +61,38 @@ private:
   // Most records are a few bytes long: a string's small-size buffer keeps
   // their bodies inside the object, so a record costs one allocation.
   std::basic_string<uint8_t> FData;
+
+  // The shared allocation this record lives in; nullptr for a record of its
+  // own.
+  struct TBlock {
+    size_t Live = 0; // records not freed yet
+  };
+  TBlock* FBlock = nullptr;
+  static TBlock* NewBlock(size_t ACount);
+  static TRecordData* BlockSlot(TBlock* ABlock, size_t AIndex);
+  static void ReleaseBlock(TBlock* ABlock);
+  friend struct TRecordDelete;
 };
+
+template <class Seq> std::vector<TRecordPtr> TRecordData::MakeMany(const Seq& ASeq) {
+  std::vector<TRecordPtr> recs;
+  recs.reserve(std::size(ASeq));
+  TBlock* block = NewBlock(std::size(ASeq));
+  // Each record is owned as soon as it stands, so a failure frees the ones
+  // made; the block goes with them, or here when none was made.
+  try {
+    for (const auto& d : ASeq) {
+      TRecordData* rec = new (BlockSlot(block, recs.size())) TRecordData(d.RecId, d.Body);
+      rec->FBlock = block;
+      ++block->Live;
+      recs.emplace_back(rec);
+    }
+  } catch (...) {
+    if (recs.empty()) ReleaseBlock(block);
+    throw;
+  }
+  return recs;
+}
 
 // An ordered list of records, owning them. Entries are never empty except in
 // the list of default records not yet moved (see TRecordStorageDefault).
@@ -51,11 +106,13 @@ public:
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // The record at AIndex (nullptr for an empty entry); a bad index raises.
   TRecordData* Items(int32_t AIndex) const;
-  void SetItems(int32_t AIndex, std::unique_ptr<TRecordData> ARec);
+  void SetItems(int32_t AIndex, TRecordPtr ARec);
   // Room for ACount records in all.
   void Reserve(size_t ACount) { FItems.reserve(ACount); }
+  // Replaces the whole list with ARecs.
+  void Reset(std::vector<TRecordPtr> ARecs) { FItems = std::move(ARecs); }
   // Hands over the record at AIndex, leaving the entry empty.
-  std::unique_ptr<TRecordData> Take(int32_t AIndex);
+  TRecordPtr Take(int32_t AIndex);
 
   // Appends a copy of the record: AHeader.Length bytes of AData, which must
   // hold them.
@@ -79,7 +136,7 @@ public:
   virtual void Clear() { FItems.clear(); }
 
 protected:
-  std::vector<std::unique_ptr<TRecordData>> FItems;
+  std::vector<TRecordPtr> FItems;
 };
 
 class TRecordStorage : public TBaseRecordStorage {

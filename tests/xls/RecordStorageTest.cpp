@@ -395,6 +395,31 @@ TEST(RecordStorageLifecycleTest, ClearEmptiesBothListsAndTheViews) {
   EXPECT_THROW(g.SetWRITEACCESS(u"x"), Exception);
 }
 
+TEST(RecordStorageLifecycleTest, DefaultRecordsOutliveTheirStorage) {
+  // A storage makes its default records together; each must stay whole for
+  // as long as it is held, whoever holds it and whatever was freed before.
+  TRecordPtr bof, writeaccess, codepage;
+  TBytes writeaccessBody;
+  {
+    TRecordStorageGlobals g;
+    g.SetDefaultData();
+    g.UpdateDefault({0x0042, 2}, TBytes{0xE4, 0x04}); // BOF, WRITEACCESS move to the main list
+    g.Items(0)->SetData(TBytes(40, 7));               // a moved record can still grow
+    const TRecordData copy = *g.Items(1);
+    writeaccessBody = Body(&copy);
+    bof = g.Take(0);
+    writeaccess = g.Take(1);
+    codepage = g.Take(2);
+    g.SetDefaultData(); // frees the rest of the first sequence
+  }
+  EXPECT_EQ(writeaccessBody.size(), 112u);
+  bof.reset();
+  EXPECT_EQ(writeaccess->RecId, 0x005C);
+  EXPECT_EQ(Body(writeaccess.get()), writeaccessBody);
+  EXPECT_EQ(codepage->RecId, 0x0042);
+  EXPECT_EQ(Body(codepage.get()), (TBytes{0xE4, 0x04}));
+}
+
 TEST(RecordStorageLifecycleTest, BasicListOperations) {
   TBaseRecordStorage s;
   const TBytes body = {1, 2, 3};
