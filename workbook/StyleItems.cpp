@@ -119,6 +119,17 @@ TXwNumberFormat* TXwNumberFormats::FindOrAddCustom(const std::u16string& AValue)
   return AddCustom(AValue);
 }
 
+bool TXwNumberFormats::IsBuiltInState() const {
+  if (Count() != KBuiltInCount) return false;
+  for (int32_t id = 0; id < KBuiltInCount; ++id) {
+    const TXwNumberFormat* f = Items(id);
+    if (!f || f->Owner() != this || f->Index() != id || f->RefCount() != 0 || !f->Locked() ||
+        f->StdRedefined() || f->KeepId() || f->Value() != BuiltInNumberFormat(id))
+      return false;
+  }
+  return true;
+}
+
 void TXwNumberFormats::SetIsDefault() {
   for (int32_t id = 0; id < KBuiltInCount; ++id) {
     TXwNumberFormat* format = Add();

@@ -87,6 +87,9 @@ public:
   TXwNumberFormat* DefaultNumFmt() const { return Items(0); }
   // The 50 built-in formats, locked.
   void SetIsDefault() override;
+  // The list is exactly what SetIsDefault makes: the built-in formats with
+  // their texts, locked, unused, none redefined or kept by a file.
+  bool IsBuiltInState() const;
 };
 
 // The text of built-in format AId (0..49); empty for the others.
