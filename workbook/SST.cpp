@@ -172,19 +172,45 @@ void TXwDataSST::AfterRead() {
   if (!FHashValid || FUnhashed) RebuildHash();
 }
 
-uint64_t TXwDataSST::TextHash(std::u16string_view AText) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (char16_t c : AText) {
-    h = (h ^ static_cast<uint64_t>(c)) * 0x100000001B3ull;
+namespace {
+
+// The text hash takes four characters per multiplication (the characters'
+// serial chain of multiplications was most of the cost of adding a text) and
+// mixes all bits down at the end, as the index takes its slot from the low
+// ones. AChar(i) gives character i of ALen.
+template <class F> uint64_t HashChars(size_t ALen, F AChar) {
+  constexpr uint64_t KMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0xCBF29CE484222325ull ^ ALen;
+  size_t i = 0;
+  for (; i + 4 <= ALen; i += 4) {
+    const uint64_t w = uint64_t{AChar(i)} | uint64_t{AChar(i + 1)} << 16 | uint64_t{AChar(i + 2)} << 32 |
+                       uint64_t{AChar(i + 3)} << 48;
+    h = (h ^ w) * KMul;
   }
-  return h;
+  uint64_t w = 0;
+  for (unsigned shift = 0; i < ALen; ++i, shift += 16)
+    w |= uint64_t{AChar(i)} << shift;
+  h = (h ^ w) * KMul;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
+
+} // namespace
+
+uint64_t TXwDataSST::TextHash(std::u16string_view AText) {
+  return HashChars(AText.size(), [AText](size_t i) { return static_cast<uint16_t>(AText[i]); });
 }
 
 uint64_t TXwDataSST::TextHash(const TXLSString& AItem) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (int32_t i = 0; i < AItem.Len(); ++i)
-    h = (h ^ static_cast<uint64_t>(AItem.Char(i))) * 0x100000001B3ull;
-  return h;
+  const auto* raw = AItem.FChars;
+  if (!AItem.Is16Bit())
+    return HashChars(AItem.Len(),
+                     [raw](size_t i) { return static_cast<uint16_t>(static_cast<uint8_t>(raw[i])); });
+  return HashChars(AItem.Len(), [raw](size_t i) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1])
+                                                                        << 8);
+  });
 }
 
 void TXwDataSST::RebuildHash() {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tallyra {
 
@@ -22,8 +23,13 @@ void Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount, std::u16s
   CheckRange(AData, AAt, 2 * ACount);
   AOut.resize(ACount);
   const uint8_t* p = AData.data() + AAt; // the range is checked once, above
-  for (size_t i = 0; i < ACount; ++i)
-    AOut[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's order is the machine's: the characters are the bytes.
+    if (ACount > 0) std::memcpy(AOut.data(), p, 2 * ACount);
+  } else {
+    for (size_t i = 0; i < ACount; ++i)
+      AOut[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
 }
 
 std::u16string Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount) {
