@@ -194,11 +194,13 @@ private:
   static size_t BlockOf(int32_t AIndex) {
     return static_cast<size_t>(std::bit_width(static_cast<uint32_t>(AIndex) / KFirstBlock + 1) - 1);
   }
-  TXLSString& Slot(int32_t AIndex) const {
+  TXLSString* SlotAt(int32_t AIndex) const {
     const size_t b = BlockOf(AIndex);
     const auto first = static_cast<size_t>(KFirstBlock) * ((size_t{1} << b) - 1);
-    return FBlocks[b][static_cast<size_t>(AIndex) - first];
+    return &FBlocks[b][static_cast<size_t>(AIndex) - first];
   }
+  TXLSString& Slot(int32_t AIndex) { return *SlotAt(AIndex); }
+  const TXLSString& Slot(int32_t AIndex) const { return *SlotAt(AIndex); }
   size_t Capacity() const { return static_cast<size_t>(KFirstBlock) * ((size_t{1} << FBlocks.size()) - 1); }
   void AddBlock();
   // Raises "Text too long for a shared string" for a text past KMaxLen.
