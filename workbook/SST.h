@@ -207,6 +207,9 @@ private:
   static void CheckLength(std::u16string_view AText);
   // Fills the free slot AItem with AText, 8-bit when every character fits.
   void Fill(TXLSString& AItem, std::u16string_view AText, uint8_t AOptions);
+  // Makes the free slot AItem an item of ALen characters stored at AChars,
+  // with no uses yet.
+  static void Place(TXLSString& AItem, const char* AChars, int32_t ALen, uint8_t AOptions);
   // A new slot at the end of the table.
   TXLSString& AppendSlot();
   // Room for ABytes more characters' bytes; when the store must grow and
