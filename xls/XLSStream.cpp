@@ -13,6 +13,9 @@ namespace tallyra {
 namespace {
 
 constexpr int64_t kMaxStreamSize = 0x7FFFFFFF; // positions are 32-bit
+// Files up to this size are read whole; larger ones stay on disk and are read
+// as their records are.
+constexpr int64_t kWholeReadLimit = int64_t{4} << 20;
 
 std::filesystem::path ToPath(const std::u16string& name) { return std::filesystem::path(Utf16ToUtf8(name)); }
 
@@ -53,11 +56,24 @@ TExcelVersion TXLSStream::OpenStorageRead(const std::u16string& Filename) {
     return FFileVersion;
   }
   auto file = std::make_unique<TReadFile>(ToPath(Filename));
+  if (file->Size() >= 8 && file->Size() <= kWholeReadLimit) {
+    // A small file (every results workbook is one) is read with one call and
+    // parsed in memory: reading it sector by sector costs a call each.
+    const auto size = static_cast<size_t>(file->Size());
+    std::unique_ptr<uint8_t[]> bytes = file->ReadAll();
+    if (TCompoundFile::IsCompoundDocument(std::span<const uint8_t>(bytes.get(), 8))) {
+      CloseStorage();
+      OpenCompoundStorage(TCompoundFile::Open(std::move(bytes), size));
+    } else {
+      OpenFlatBiffRead(std::make_unique<TBytesStream>(std::move(bytes), file->Size()));
+    }
+    return FFileVersion;
+  }
   uint8_t head[8];
   if (file->Size() >= 8 && file->ReadAt(0, head, sizeof head) && TCompoundFile::IsCompoundDocument(head))
     OpenCompoundRead(std::move(file));
   else
-    OpenFlatBiffRead(*file);
+    OpenFlatBiffRead(WholeFile(*file));
   return FFileVersion;
 }
 
@@ -79,9 +95,9 @@ void TXLSStream::OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream) {
   FViewEnd = FInPlace ? FReadSize : 0;
 }
 
-void TXLSStream::OpenFlatBiffRead(const TReadFile& File) {
+void TXLSStream::OpenFlatBiffRead(std::unique_ptr<TStream> Bytes) {
   CloseStorage();
-  OpenPlain(TMode::Read, WholeFile(File));
+  OpenPlain(TMode::Read, std::move(Bytes));
   FStreamSize = static_cast<int32_t>(FStream->Size());
   TBIFFHeader header;
   TExcelVersion version = TExcelVersion::xvNone;
@@ -121,7 +137,11 @@ void TXLSStream::OpenCompoundRead(std::unique_ptr<TReadFile> File) {
     }
     FSourceStream->SetPosition(0);
   }
+  OpenCompoundStorage(std::move(FOleStorage));
+}
 
+void TXLSStream::OpenCompoundStorage(std::unique_ptr<TCompoundFile> Storage) {
+  FOleStorage = std::move(Storage);
   TExcelVersion version = TExcelVersion::xvExcel97;
   const TCompoundEntry* workbook = FOleStorage->Root().Find(u"Workbook");
   if (!workbook || !workbook->IsStream()) {
@@ -350,7 +370,8 @@ int32_t TXLSStream::ReadAvailable(void* Buffer, int32_t Count, bool continued) {
 
 int32_t TXLSStream::Read(void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
-  if (!FReadCONTINUEActive && FMode == TMode::Read && FReadPos >= FViewBegin && FViewEnd - FReadPos >= Count) {
+  if (!FReadCONTINUEActive && FMode == TMode::Read && FReadPos >= FViewBegin &&
+      FViewEnd - FReadPos >= Count) {
     // A record body inside the view, as nearly all are.
     std::memcpy(Buffer, FView + (FReadPos - FViewBegin), static_cast<size_t>(Count));
     FReadPos += Count;

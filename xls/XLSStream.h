@@ -186,10 +186,12 @@ public:
 private:
   enum class TMode { Closed, Read, Write };
 
-  void OpenFlatBiffRead(const TReadFile& File);
+  void OpenFlatBiffRead(std::unique_ptr<TStream> Bytes);
   void OpenPlain(TMode Mode, std::unique_ptr<TStream> Stream);
   // From the open file, or from SourceStream when File is none.
   void OpenCompoundRead(std::unique_ptr<TReadFile> File);
+  // Finds the workbook stream of an open compound document and reads from it.
+  void OpenCompoundStorage(std::unique_ptr<TCompoundFile> Storage);
   TStream& Open(const char* operation) const;
   // Reads up to Count bytes; short only at the end of the stream.
   int32_t ReadAvailable(void* Buffer, int32_t Count, bool continued);
