@@ -758,7 +758,7 @@ void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_
   StoreValue(ACol, ARow, AStyle, TStoredValue::String(AValue));
 }
 
-void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AValue) {
+void TXLSCellMMU::StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, std::u16string_view AValue) {
   StoreString(ACol, ARow, AStyle, FSST.AddString(AValue));
 }
 

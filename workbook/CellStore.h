@@ -369,7 +369,7 @@ public:
   void StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells);
   // By shared-string index: the index is checked against the table.
   void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue);
-  void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AValue);
+  void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, std::u16string_view AValue);
 
   // --- Updating (the worksheet API's setters; AStyle is for a new cell) -----
   void UpdateFloat(int32_t ACol, int32_t ARow, double AValue, int32_t AStyle);

@@ -1,30 +1,39 @@
 #include "workbook/SST.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace tallyra {
 
 namespace {
 
+// Whether AText holds a "_xHHHH_"-shaped sequence from AAt on.
+bool EscapeAt(std::u16string_view AText, size_t AAt) {
+  return AText[AAt] == u'_' && AAt + 6 < AText.size() && AText[AAt + 1] == u'x' && AText[AAt + 6] == u'_';
+}
+
 // Escapes "_xHHHH_" sequences for formats that read them as escaped
 // characters: "_x005F" goes before each one. The scan goes on after the
 // original seven characters, so the "_x005F_" it wrote is never seen again.
-std::u16string EscapeText(const std::u16string& AText) {
-  if (AText.size() < 7) return AText;
-  std::u16string out;
-  out.reserve(AText.size() + 12);
+// A text without such a sequence is left where it is (AOut stays unused).
+std::u16string_view EscapeText(std::u16string_view AText, std::u16string& AOut) {
   size_t i = 0;
+  while (i < AText.size() && !EscapeAt(AText, i))
+    ++i;
+  if (i == AText.size()) return AText;
+  AOut.reserve(AText.size() + 12);
+  AOut.assign(AText.substr(0, i));
   while (i < AText.size()) {
-    if (AText[i] == u'_' && i + 6 < AText.size() && AText[i + 1] == u'x' && AText[i + 6] == u'_') {
-      out += u"_x005F";
-      out.append(AText, i, 7);
+    if (EscapeAt(AText, i)) {
+      AOut += u"_x005F";
+      AOut.append(AText.substr(i, 7));
       i += 7;
     } else {
-      out += AText[i++];
+      AOut += AText[i++];
     }
   }
-  return out;
+  return AOut;
 }
 
 } // namespace
@@ -42,6 +51,11 @@ char16_t TXLSString::Char(int32_t AIndex) const {
 
 std::u16string TXLSString::Text() const {
   std::u16string text(FLen, u'\0');
+  if (!Is16Bit()) {
+    for (size_t i = 0; i < text.size(); ++i)
+      text[i] = static_cast<uint8_t>(FChars[i]);
+    return text;
+  }
   for (int32_t i = 0; i < FLen; ++i)
     text[static_cast<size_t>(i)] = Char(i);
   return text;
@@ -128,17 +142,28 @@ std::vector<std::pair<uint64_t, int32_t>> TSSTHashIndex::Entries() const {
 TXwDataSST::TXwDataSST(TXwDataStyleSheet& AStyles) : FStyles(AStyles), FFonts(AStyles.Fonts()) {}
 
 // The items go without giving their font uses back: the table goes with its
-// workbook, whose style sheet may already be gone.
+// workbook, whose style sheet may already be gone. Blocks and character
+// chunks go whole; only formatted items free anything of their own.
 TXwDataSST::~TXwDataSST() = default;
 
 void TXwDataSST::Clear() {
-  for (const auto& item : FSST)
-    if (item && item->IsFormatted()) FStyles.XFEditor().FreeFonts(item->Runs());
-  FSST.clear();
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TXLSString& item = Slot(i);
+    if (item.FUsed && item.IsFormatted()) FStyles.XFEditor().FreeFonts(item.Runs());
+  }
+  ClearItems();
   FFreeSlots.clear();
   FHashTable.Clear();
   FHashValid = false;
   FUnhashed = false;
+}
+
+void TXwDataSST::ClearItems() {
+  FBlocks.clear();
+  FCount = 0;
+  FCharChunks.clear();
+  FCharPos = nullptr;
+  FCharLeft = FCharTotal = FCharsFreed = 0;
 }
 
 // A hash that already holds every plain item (nothing was appended unhashed
@@ -147,26 +172,54 @@ void TXwDataSST::AfterRead() {
   if (!FHashValid || FUnhashed) RebuildHash();
 }
 
-uint64_t TXwDataSST::TextHash(std::u16string_view AText) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (char16_t c : AText) {
-    h = (h ^ static_cast<uint64_t>(c)) * 0x100000001B3ull;
+namespace {
+
+// The text hash takes four characters per multiplication (the characters'
+// serial chain of multiplications was most of the cost of adding a text) and
+// mixes all bits down at the end, as the index takes its slot from the low
+// ones. AChar(i) gives character i of ALen.
+template <class F> uint64_t HashChars(size_t ALen, F AChar) {
+  constexpr uint64_t KMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0xCBF29CE484222325ull ^ ALen;
+  size_t i = 0;
+  for (; i + 4 <= ALen; i += 4) {
+    const uint64_t w = uint64_t{AChar(i)} | uint64_t{AChar(i + 1)} << 16 | uint64_t{AChar(i + 2)} << 32 |
+                       uint64_t{AChar(i + 3)} << 48;
+    h = (h ^ w) * KMul;
   }
-  return h;
+  uint64_t w = 0;
+  for (unsigned shift = 0; i < ALen; ++i, shift += 16)
+    w |= uint64_t{AChar(i)} << shift;
+  h = (h ^ w) * KMul;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
+
+} // namespace
+
+uint64_t TXwDataSST::TextHash(std::u16string_view AText) {
+  return HashChars(AText.size(), [AText](size_t i) { return static_cast<uint16_t>(AText[i]); });
 }
 
 uint64_t TXwDataSST::TextHash(const TXLSString& AItem) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (int32_t i = 0; i < AItem.Len(); ++i)
-    h = (h ^ static_cast<uint64_t>(AItem.Char(i))) * 0x100000001B3ull;
-  return h;
+  const auto* raw = AItem.FChars;
+  if (!AItem.Is16Bit())
+    return HashChars(AItem.Len(),
+                     [raw](size_t i) { return static_cast<uint16_t>(static_cast<uint8_t>(raw[i])); });
+  return HashChars(AItem.Len(), [raw](size_t i) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1])
+                                                                        << 8);
+  });
 }
 
 void TXwDataSST::RebuildHash() {
   FHashTable.Clear();
-  FHashTable.Reserve(FSST.size());
-  for (size_t i = 0; i < FSST.size(); ++i)
-    if (FSST[i] && !FSST[i]->IsFormatted()) FHashTable.Insert(TextHash(*FSST[i]), static_cast<int32_t>(i));
+  FHashTable.Reserve(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TXLSString& item = Slot(i);
+    if (item.FUsed && !item.IsFormatted()) FHashTable.Insert(TextHash(item), i);
+  }
   FHashValid = true;
   FUnhashed = false;
 }
@@ -177,23 +230,76 @@ int32_t TXwDataSST::FindString(std::u16string_view AText, uint64_t AHash) {
   if (!FHashValid) RebuildHash();
   int32_t found = -1;
   FHashTable.ForEach(AHash, [&](int32_t i) {
-    if ((found < 0 || i < found) && i < TotalCount() && FSST[static_cast<size_t>(i)] &&
-        FSST[static_cast<size_t>(i)]->TextEquals(AText))
-      found = i;
+    if ((found < 0 || i < found) && i < FCount && Slot(i).FUsed && Slot(i).TextEquals(AText)) found = i;
   });
   return found;
 }
 
 std::vector<std::pair<uint64_t, int32_t>> TXwDataSST::HashEntries() const { return FHashTable.Entries(); }
 
-std::unique_ptr<TXLSString> TXwDataSST::MakeItem(std::u16string_view AText, uint8_t AOptions) {
+void TXwDataSST::AddBlock() {
+  FBlocks.push_back(std::make_unique<TXLSString[]>(static_cast<size_t>(KFirstBlock) << FBlocks.size()));
+}
+
+// Blocks come in doubling sizes as the table grows, so only the list of
+// them is made ready: a count a file announces allocates no items.
+void TXwDataSST::Reserve(int32_t ACount) {
+  if (ACount > 0) FBlocks.reserve(BlockOf(ACount - 1) + 1);
+}
+
+TXLSString& TXwDataSST::AppendSlot() {
+  if (static_cast<size_t>(FCount) == Capacity()) AddBlock();
+  return Slot(FCount++);
+}
+
+char* TXwDataSST::TakeChars(size_t ABytes) {
+  if (ABytes == 0) return nullptr;
+  if (ABytes > FCharLeft) {
+    if (FCharsFreed >= 4096 && 2 * FCharsFreed >= FCharTotal) CompactChars(ABytes);
+    if (ABytes > FCharLeft) {
+      // Chunks grow with the store, so a table costs a few of them.
+      const size_t size = std::max({ABytes, FCharTotal, size_t{2048}});
+      FCharChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+      FCharPos = FCharChunks.back().get();
+      FCharLeft = size;
+      FCharTotal += size;
+    }
+  }
+  char* at = FCharPos;
+  FCharPos += ABytes;
+  FCharLeft -= ABytes;
+  return at;
+}
+
+// Moves every live item's characters into one new chunk with room for
+// AWanted more bytes, so that freed items' bytes are given back.
+void TXwDataSST::CompactChars(size_t AWanted) {
+  const size_t live = FCharTotal - FCharsFreed - FCharLeft;
+  const size_t size = std::max(2 * (live + AWanted), size_t{2048});
+  auto chunk = std::make_unique_for_overwrite<char[]>(size);
+  char* pos = chunk.get();
+  for (int32_t i = 0; i < FCount; ++i) {
+    TXLSString& item = Slot(i);
+    if (!item.FUsed || item.RawSize() == 0) continue;
+    std::memcpy(pos, item.FChars, item.RawSize());
+    item.FChars = pos;
+    pos += item.RawSize();
+  }
+  FCharChunks.clear();
+  FCharChunks.push_back(std::move(chunk));
+  FCharPos = pos;
+  FCharTotal = size;
+  FCharLeft = size - static_cast<size_t>(pos - FCharChunks.back().get());
+  FCharsFreed = 0;
+}
+
+void TXwDataSST::CheckLength(std::u16string_view AText) {
   if (AText.size() > static_cast<size_t>(KMaxLen)) throw Exception("Text too long for a shared string");
-  auto item = std::make_unique<TXLSString>();
-  item->FLen = static_cast<uint16_t>(AText.size());
+}
+
+void TXwDataSST::Fill(TXLSString& AItem, std::u16string_view AText, uint8_t AOptions) {
   const bool wide = !IsAll8BitText(AText);
-  item->FOptions = static_cast<uint8_t>(AOptions | (wide ? 0x01 : 0x00));
-  std::string& chars = item->FChars;
-  chars.resize(AText.size() * (wide ? 2 : 1));
+  char* chars = TakeChars(AText.size() * (wide ? 2 : 1));
   if (wide) {
     for (size_t i = 0; i < AText.size(); ++i) {
       chars[2 * i] = static_cast<char>(AText[i] & 0xFF);
@@ -203,106 +309,124 @@ std::unique_ptr<TXLSString> TXwDataSST::MakeItem(std::u16string_view AText, uint
     for (size_t i = 0; i < AText.size(); ++i)
       chars[i] = static_cast<char>(AText[i]);
   }
-  return item;
+  AItem.FChars = chars;
+  AItem.FLen = static_cast<uint16_t>(AText.size());
+  AItem.FOptions = static_cast<uint8_t>(AOptions | (wide ? 0x01 : 0x00));
+  AItem.FRefCount = 0;
+  AItem.FUsed = true;
 }
 
 void TXwDataSST::CheckIndex(int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= TotalCount()) throw Exception("Index out of range");
 }
 
-int32_t TXwDataSST::Append(std::unique_ptr<TXLSString> AItem) {
-  FSST.push_back(std::move(AItem));
-  return TotalCount() - 1;
-}
-
-int32_t TXwDataSST::AddString(const std::u16string& AText) {
+int32_t TXwDataSST::AddString(std::u16string_view AText) {
   std::u16string escaped;
-  if (!FIsExcel97) escaped = EscapeText(AText);
-  const std::u16string_view text = FIsExcel97 ? std::u16string_view(AText) : std::u16string_view(escaped);
+  const std::u16string_view text = FIsExcel97 ? AText : EscapeText(AText, escaped);
   const uint64_t hash = TextHash(text);
   const int32_t found = FindString(text, hash);
   if (found >= 0) return found;
-  auto item = MakeItem(text, 0);
+  CheckLength(text);
   int32_t slot;
   if (!FFreeSlots.empty()) {
     std::pop_heap(FFreeSlots.begin(), FFreeSlots.end(), std::greater<>());
     slot = FFreeSlots.back();
     FFreeSlots.pop_back();
-    FSST[static_cast<size_t>(slot)] = std::move(item);
+    Fill(Slot(slot), text, 0);
   } else {
-    slot = Append(std::move(item));
+    slot = FCount;
+    Fill(AppendSlot(), text, 0);
   }
   FHashTable.Insert(hash, slot);
   return slot;
 }
 
-int32_t TXwDataSST::FileAddString(const std::u16string& AText) {
-  auto item = MakeItem(AText, 0);
+int32_t TXwDataSST::FileAddString(std::u16string_view AText) {
+  CheckLength(AText);
+  Fill(AppendSlot(), AText, 0);
   FUnhashed = true;
-  return Append(std::move(item));
+  return FCount - 1;
 }
 
 int32_t TXwDataSST::AddRawString(int32_t ALen, const uint8_t* AData) {
   if (ALen < 0 || ALen > KMaxLen || (ALen > 0 && !AData)) throw Exception("Invalid shared string length");
-  auto item = std::make_unique<TXLSString>();
-  item->FLen = static_cast<uint16_t>(ALen);
-  item->FChars.assign(reinterpret_cast<const char*>(AData), static_cast<size_t>(ALen));
+  char* chars = TakeChars(static_cast<size_t>(ALen));
+  if (ALen > 0) std::memcpy(chars, AData, static_cast<size_t>(ALen));
+  TXLSString& item = AppendSlot();
+  item.FChars = chars;
+  item.FLen = static_cast<uint16_t>(ALen);
+  item.FOptions = 0;
+  item.FRefCount = 0;
+  item.FUsed = true;
   FUnhashed = true;
-  return Append(std::move(item));
+  return FCount - 1;
 }
 
 int32_t TXwDataSST::AddRawString(int32_t ALen, const uint16_t* AData) {
   if (ALen < 0 || ALen > KMaxLen || (ALen > 0 && !AData)) throw Exception("Invalid shared string length");
-  auto item = std::make_unique<TXLSString>();
-  item->FLen = static_cast<uint16_t>(ALen);
-  item->FOptions = 0x01;
-  item->FChars.reserve(static_cast<size_t>(ALen) * 2);
-  for (int32_t i = 0; i < ALen; ++i) {
-    item->FChars.push_back(static_cast<char>(AData[i] & 0xFF));
-    item->FChars.push_back(static_cast<char>(AData[i] >> 8));
+  char* chars = TakeChars(static_cast<size_t>(ALen) * 2);
+  for (size_t i = 0; i < static_cast<size_t>(ALen); ++i) {
+    chars[2 * i] = static_cast<char>(AData[i] & 0xFF);
+    chars[2 * i + 1] = static_cast<char>(AData[i] >> 8);
   }
+  TXLSString& item = AppendSlot();
+  item.FChars = chars;
+  item.FLen = static_cast<uint16_t>(ALen);
+  item.FOptions = 0x01;
+  item.FRefCount = 0;
+  item.FUsed = true;
   FUnhashed = true;
-  return Append(std::move(item));
+  return FCount - 1;
 }
 
-int32_t TXwDataSST::AddFormattedString(const std::u16string& AText, const TXwDynFontRunArray& AFontRuns) {
+int32_t TXwDataSST::AddFormattedString(std::u16string_view AText, const TXwDynFontRunArray& AFontRuns) {
   for (const TXwFontRun& run : AFontRuns) {
     const TXwFont* font = run.Font;
     if (font && (font->Index() < 0 || font->Index() >= FFonts.Count() || FFonts.Items(font->Index()) != font))
       throw Exception("Font run refers to a font outside the style sheet");
   }
-  auto item = MakeItem(AText, 0x08);
-  item->FExtra = std::make_unique<TXLSString::TExtra>();
-  item->FExtra->Runs = AFontRuns;
+  CheckLength(AText);
+  auto extra = std::make_unique<TXLSString::TExtra>();
+  extra->Runs = AFontRuns;
+  TXLSString& item = AppendSlot();
+  Fill(item, AText, 0x08);
+  item.FExtra = std::move(extra);
   FStyles.XFEditor().UseFonts(AFontRuns);
-  return Append(std::move(item));
+  return FCount - 1;
 }
 
 void TXwDataSST::UsesString(int32_t AIndex) {
   CheckIndex(AIndex);
-  TXLSString* item = FSST[static_cast<size_t>(AIndex)].get();
-  if (!item) throw Exception("SST String is Nil");
-  ++item->FRefCount;
+  TXLSString& item = Slot(AIndex);
+  if (!item.FUsed) throw Exception("SST String is Nil");
+  ++item.FRefCount;
 }
 
 void TXwDataSST::ReleaseString(int32_t AIndex) {
   CheckIndex(AIndex);
-  TXLSString* item = FSST[static_cast<size_t>(AIndex)].get();
-  if (!item) return;
-  if (--item->FRefCount < 1) FreeItem(AIndex);
+  TXLSString& item = Slot(AIndex);
+  if (!item.FUsed) return;
+  if (--item.FRefCount < 1) FreeItem(AIndex);
 }
 
 void TXwDataSST::FreeItem(int32_t AIndex) {
-  std::unique_ptr<TXLSString> item = std::move(FSST[static_cast<size_t>(AIndex)]);
-  if (item->IsFormatted()) {
-    FStyles.XFEditor().FreeFonts(item->Runs());
+  TXLSString& item = Slot(AIndex);
+  if (item.IsFormatted()) {
+    FStyles.XFEditor().FreeFonts(item.Runs());
   } else {
     // Exactly this copy's entry goes: another copy of the same text (a
     // file's table may hold one) keeps its own.
-    FHashTable.Erase(TextHash(*item), AIndex);
+    FHashTable.Erase(TextHash(item), AIndex);
   }
+  FCharsFreed += item.RawSize();
+  item.FUsed = false;
+  item.FChars = nullptr;
+  item.FLen = 0;
+  item.FOptions = 0;
+  item.FRefCount = 0;
+  item.FExtra.reset();
   if (AIndex == TotalCount() - 1) {
-    FSST.pop_back();
+    --FCount;
   } else {
     FFreeSlots.push_back(AIndex);
     std::push_heap(FFreeSlots.begin(), FFreeSlots.end(), std::greater<>());
@@ -316,7 +440,8 @@ void TXwDataSST::ReplaceString(int32_t AOld, int32_t ANew) {
 
 PXLSString TXwDataSST::GetItems(int32_t Index) const {
   CheckIndex(Index);
-  return FSST[static_cast<size_t>(Index)].get();
+  const TXLSString& item = Slot(Index);
+  return item.FUsed ? &item : nullptr;
 }
 
 std::u16string TXwDataSST::GetItemText(int32_t Index) const { return GetText(GetItems(Index)); }

@@ -21,6 +21,7 @@
 #include "workbook/StyleSheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +44,9 @@ public:
   bool IsFormatted() const { return (FOptions & 0x08) != 0; }
 
   // The characters as stored: Len bytes, or 2 x Len bytes low byte first.
-  std::string_view RawChars() const { return FChars; }
+  // They lie in the table's character store: the view holds until the
+  // table next adds an item or is cleared.
+  std::string_view RawChars() const { return {FChars, RawSize()}; }
   char16_t Char(int32_t AIndex) const;
   std::u16string Text() const;
   bool TextEquals(std::u16string_view AText) const;
@@ -58,10 +61,13 @@ private:
     TXwDynFontRunArray Runs;
     std::string Phonetic;
   };
+  size_t RawSize() const { return static_cast<size_t>(FLen) << (FOptions & 0x01); }
+
+  const char* FChars = nullptr; // in the table's character store
   int32_t FRefCount = 0;
   uint16_t FLen = 0;
   uint8_t FOptions = 0;
-  std::string FChars;
+  bool FUsed = false; // false: a free slot (or one past the table's end)
   std::unique_ptr<TExtra> FExtra;
 };
 using PXLSString = const TXLSString*;
@@ -128,12 +134,12 @@ public:
 
   // The index of a plain item with text AText (escaped first unless
   // IsExcel97), added when there is none. Takes no use.
-  int32_t AddString(const std::u16string& AText);
+  int32_t AddString(std::u16string_view AText);
   // Appends AText as a new plain item, without looking it up.
-  int32_t FileAddString(const std::u16string& AText);
-  // Room for ACount items in all without growing; a count a file gives is
+  int32_t FileAddString(std::u16string_view AText);
+  // Readies the table for ACount items in all; a count a file gives is
   // bounded by the caller.
-  void Reserve(int32_t ACount) { FSST.reserve(static_cast<size_t>(std::max(ACount, 0))); }
+  void Reserve(int32_t ACount);
   // Appends ALen 8-bit (or 16-bit) characters as they stand: the width is
   // the file's. Not looked up, not hashed, never in a free slot.
   int32_t AddRawString(int32_t ALen, const uint8_t* AData);
@@ -141,7 +147,7 @@ public:
   // Appends a formatted item with a copy of AFontRuns and takes one use of
   // each run's font (a run without a font takes none). Every font must be
   // an item of the style sheet's font list.
-  int32_t AddFormattedString(const std::u16string& AText, const TXwDynFontRunArray& AFontRuns);
+  int32_t AddFormattedString(std::u16string_view AText, const TXwDynFontRunArray& AFontRuns);
 
   // One more use of item AIndex; a free slot raises "SST String is Nil".
   void UsesString(int32_t AIndex);
@@ -163,7 +169,7 @@ public:
   bool GetIsFormatted(int32_t Index) const;
 
   // Slots in use, free slots below the last item included.
-  int32_t TotalCount() const { return static_cast<int32_t>(FSST.size()); }
+  int32_t TotalCount() const { return FCount; }
   // Free slots below TotalCount.
   int32_t FreeCount() const { return static_cast<int32_t>(FFreeSlots.size()); }
   bool IsExcel97() const { return FIsExcel97; }
@@ -180,10 +186,35 @@ public:
   static uint64_t TextHash(const TXLSString& AItem);
 
 private:
-  static std::unique_ptr<TXLSString> MakeItem(std::u16string_view AText, uint8_t AOptions);
+  // Items live by value in blocks that never move, so a PXLSString stays
+  // valid while the table grows and adding an item allocates nothing of its
+  // own: block b holds KFirstBlock << b items, from index
+  // KFirstBlock * (2^b - 1) on.
+  static constexpr int32_t KFirstBlock = 16;
+  static size_t BlockOf(int32_t AIndex) {
+    return static_cast<size_t>(std::bit_width(static_cast<uint32_t>(AIndex) / KFirstBlock + 1) - 1);
+  }
+  TXLSString& Slot(int32_t AIndex) const {
+    const size_t b = BlockOf(AIndex);
+    const auto first = static_cast<size_t>(KFirstBlock) * ((size_t{1} << b) - 1);
+    return FBlocks[b][static_cast<size_t>(AIndex) - first];
+  }
+  size_t Capacity() const { return static_cast<size_t>(KFirstBlock) * ((size_t{1} << FBlocks.size()) - 1); }
+  void AddBlock();
+  // Raises "Text too long for a shared string" for a text past KMaxLen.
+  static void CheckLength(std::u16string_view AText);
+  // Fills the free slot AItem with AText, 8-bit when every character fits.
+  void Fill(TXLSString& AItem, std::u16string_view AText, uint8_t AOptions);
+  // A new slot at the end of the table.
+  TXLSString& AppendSlot();
+  // Room for ABytes more characters' bytes; when the store must grow and
+  // half of it is freed items' bytes, the live items move into one new
+  // chunk first.
+  char* TakeChars(size_t ABytes);
+  void CompactChars(size_t AWanted);
+  void ClearItems();
   int32_t FindString(std::u16string_view AText, uint64_t AHash);
   void CheckIndex(int32_t AIndex) const;
-  int32_t Append(std::unique_ptr<TXLSString> AItem);
   void RebuildHash();
   void FreeItem(int32_t AIndex);
 
@@ -194,9 +225,18 @@ private:
   // Plain items appended without a hash entry (read from a file) since the
   // hash was last made whole.
   bool FUnhashed = false;
-  std::vector<std::unique_ptr<TXLSString>> FSST;
+  std::vector<std::unique_ptr<TXLSString[]>> FBlocks;
+  int32_t FCount = 0;
   std::vector<int32_t> FFreeSlots; // a min-heap
   bool FIsExcel97 = false;
+  // The items' characters, in chunks filled one after the other; a freed
+  // item's bytes stay where they are (counted in FCharsFreed) until the
+  // store is compacted.
+  std::vector<std::unique_ptr<char[]>> FCharChunks;
+  char* FCharPos = nullptr;
+  size_t FCharLeft = 0;
+  size_t FCharTotal = 0; // bytes in all chunks
+  size_t FCharsFreed = 0;
 };
 
 } // namespace tallyra

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tallyra {
 
@@ -18,12 +19,22 @@ std::u16string Widen8(std::span<const uint8_t> ABytes) {
   return std::u16string(ABytes.begin(), ABytes.end());
 }
 
-std::u16string Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount) {
+void Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount, std::u16string& AOut) {
   CheckRange(AData, AAt, 2 * ACount);
-  std::u16string s(ACount, u'\0');
+  AOut.resize(ACount);
   const uint8_t* p = AData.data() + AAt; // the range is checked once, above
-  for (size_t i = 0; i < ACount; ++i)
-    s[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's order is the machine's: the characters are the bytes.
+    if (ACount > 0) std::memcpy(AOut.data(), p, 2 * ACount);
+  } else {
+    for (size_t i = 0; i < ACount; ++i)
+      AOut[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
+}
+
+std::u16string Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount) {
+  std::u16string s;
+  Read16(AData, AAt, ACount, s);
   return s;
 }
 
@@ -32,14 +43,21 @@ std::u16string Read16(std::span<const uint8_t> AData, size_t AAt, size_t ACount)
 // ---- Strings ---------------------------------------------------------------
 
 std::u16string ReadStringWithOption(std::span<const uint8_t> AData, int32_t ACount) {
+  std::u16string s;
+  ReadStringWithOption(AData, ACount, s);
+  return s;
+}
+
+void ReadStringWithOption(std::span<const uint8_t> AData, int32_t ACount, std::u16string& AOut) {
   const size_t n = CountOf(ACount);
-  if (n == 0) return u"";
+  if (n == 0) return AOut.clear();
   CheckRange(AData, 0, 1);
   // Only bit 0 (fHighByte) chooses the width; the rich-text and phonetic bits
   // are the caller's business.
-  if (AData[0] & 0x01) return Read16(AData, 1, n);
+  if (AData[0] & 0x01) return Read16(AData, 1, n, AOut);
   CheckRange(AData, 1, n);
-  return Widen8(AData.subspan(1, n));
+  const auto chars = AData.subspan(1, n);
+  AOut.assign(chars.begin(), chars.end());
 }
 
 std::u16string Read8BitString(std::span<const uint8_t> AData, int32_t ACount) {

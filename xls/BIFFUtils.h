@@ -27,6 +27,9 @@ namespace tallyra {
 // follow; clear, ACount 8-bit ("compressed") characters, each the low byte
 // of its UTF-16 unit.
 std::u16string ReadStringWithOption(std::span<const uint8_t> AData, int32_t ACount);
+// The same into AOut, whose storage is reused: a reader decodes each of its
+// texts into one buffer.
+void ReadStringWithOption(std::span<const uint8_t> AData, int32_t ACount, std::u16string& AOut);
 // ACount 8-bit characters, each widened as it is.
 std::u16string Read8BitString(std::span<const uint8_t> AData, int32_t ACount);
 

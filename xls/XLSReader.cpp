@@ -135,6 +135,7 @@ void TXLSReader::LoadFromStream(TStream* AStream, const std::u16string& AFilenam
       TBytes().swap(R.FBuf);
       TBytes().swap(R.FPieceBuf);
       TBytes().swap(R.FStringBuf);
+      R.FText = TContinuedText();
       R.FSharedFormulas.clear();
       TBytes().swap(R.FLastARRAY);
     }
@@ -600,11 +601,11 @@ void TXLSReader::ReadCell() {
                             : IsBIFF8()                                        ? TLabelForm::lfBIFF8
                                                                                : TLabelForm::lfBIFF5;
     if (form == TLabelForm::lfBIFF8) {
-      // A long label runs on into CONTINUE records.
-      TBIFFCellValue v = DecodeBLANK(body);
-      v.Kind = TBIFFValueKind::bvText;
-      v.Text = ReadText8(6, false).Text;
-      store(v);
+      // A long label runs on into CONTINUE records. Its text goes on from
+      // the reader's buffer: only a text new to the shared strings is kept.
+      const TBIFFCell cell = DecodeCell(body);
+      const std::u16string& text = ReadText8(6, false).Text;
+      FTarget.StoreText(cell.Col, cell.Row, Style(cell.XF), text);
     } else {
       store(DecodeLABEL(body, form, FCodePage));
     }
@@ -652,10 +653,12 @@ void TXLSReader::ReadContinues(std::vector<TBytes>& APieces) {
 // records without one. Both are read: the bytes are taken as one run when
 // that accounts for every one of them, else with an option byte where each
 // continuation begins.
-TXLSReader::TContinuedText TXLSReader::ReadText8(size_t AAt, bool ARich) {
+const TXLSReader::TContinuedText& TXLSReader::ReadText8(size_t AAt, bool ARich) {
   const std::span<const uint8_t> body = Body();
   const size_t cch = GetWord(body, AAt);
-  TContinuedText t;
+  TContinuedText& t = FText;
+  t.Text.clear();
+  t.Runs.clear();
   // An empty label may leave out its option byte.
   if (cch == 0 && !ARich) return t;
   CheckRange(body, AAt + 2, 1);
@@ -673,7 +676,7 @@ TXLSReader::TContinuedText TXLSReader::ReadText8(size_t AAt, bool ARich) {
   const auto inOneRun = [&](std::span<const uint8_t> AData) {
     TByteCursor c(AData);
     c.Skip(2);
-    t.Text = ReadStringWithOption(c.Bytes(chars), static_cast<int32_t>(cch));
+    ReadStringWithOption(c.Bytes(chars), static_cast<int32_t>(cch), t.Text);
     runs(c);
     return c.AtEnd();
   };
@@ -695,7 +698,8 @@ TXLSReader::TContinuedText TXLSReader::ReadText8(size_t AAt, bool ARich) {
     // Not this form; the other one is tried.
   }
   // With an option byte at each continuation of the characters.
-  t = TContinuedText();
+  t.Text.clear();
+  t.Runs.clear();
   size_t next = 0;
   TContinuedReader reader(body.subspan(AAt), [&]() -> std::span<const uint8_t> {
     if (next >= pieces.size()) throw Exception("CONTINUE record is missing");
@@ -722,10 +726,11 @@ void TXLSReader::ReadRSTRING() {
   const std::span<const uint8_t> body = Body();
   const TBIFFCell cell = DecodeCell(body);
   const int32_t style = Style(cell.XF);
-  TContinuedText text;
+  TContinuedText& text = FText;
   if (IsBIFF8()) {
-    text = ReadText8(6, true);
+    ReadText8(6, true);
   } else {
+    text.Runs.clear();
     const size_t cch = GetWord(body, 6);
     CheckRange(body, 8, cch);
     text.Text = CodePageToUtf16(body.subspan(8, cch), FCodePage);

@@ -221,7 +221,8 @@ private:
     std::vector<std::pair<uint16_t, uint16_t>> Runs; // character, font
   };
   void ReadContinues(std::vector<TBytes>& APieces);
-  TContinuedText ReadText8(size_t AAt, bool ARich);
+  // Into FText, whose storage every text of the read reuses.
+  const TContinuedText& ReadText8(size_t AAt, bool ARich);
   void ReadRSTRING();
   void ReadDIMENSIONS();
   void ReadSST();
@@ -234,9 +235,10 @@ private:
   std::unique_ptr<TXLSStream> FStream;
   TExcelVersion FVersion = TExcelVersion::xvExcel97;
   TBIFFHeader FHeader;
-  TBytes FBuf;       // the record being handled
-  TBytes FPieceBuf;  // a CONTINUE record read for it
-  TBytes FStringBuf; // a STRING record read after a formula
+  TBytes FBuf;          // the record being handled
+  TBytes FPieceBuf;     // a CONTINUE record read for it
+  TBytes FStringBuf;    // a STRING record read after a formula
+  TContinuedText FText; // the text of a label or rich-text cell being read
   TRecordStorage* FCurrRecs = nullptr;
   std::vector<TBoundsheetEntry> FBoundsheets;
   std::vector<int32_t> FEntrySheet; // per entry: its worksheet, -1 for charts and modules
