@@ -93,7 +93,7 @@ int32_t TXLSWorksheet::AutoWidthCol(int32_t ACol) {
     if (look.Right) width += ave;
     widest = std::max(widest, width);
   }
-  if (widest > 0) FColumns->Items(ACol)->SetPixelWidth(widest);
+  if (widest > 0) FColumns.Items(ACol)->SetPixelWidth(widest);
   return widest;
 }
 
@@ -123,7 +123,7 @@ bool TXLSWorksheet::AutoHeightRow(int32_t ARow) {
   const int32_t twips = canvas.PixelsToTwips(tallest);
   const TXLSMMURowHeaderRef header = FCells->FindRow(ARow);
   if (header && header.Height() == twips) return false;
-  FRows->Items(ARow)->SetHeight(twips);
+  FRows.Items(ARow)->SetHeight(twips);
   return true;
 }
 
@@ -150,12 +150,11 @@ void TXLSWorksheet::AutoSizeCell(int32_t ACol, int32_t ARow, bool ASizeCol, bool
     int32_t measure = (look.Vertical ? size.cy : size.cx) + 2 * leading;
     if (look.Right) measure += leading;
     const int32_t zero = canvas.TextExtent(u"0").cx;
-    if (measure > 0 && zero > 0)
-      FColumns->Items(ACol)->SetWidth(RoundToInt32(double(measure) / zero * 256.0));
+    if (measure > 0 && zero > 0) FColumns.Items(ACol)->SetWidth(RoundToInt32(double(measure) / zero * 256.0));
   }
   if (ASizeRow) {
     const int32_t height = CellHeight(canvas, look, text);
-    if (height > 0) FRows->Items(ARow)->SetHeight(canvas.PixelsToTwips(height));
+    if (height > 0) FRows.Items(ARow)->SetHeight(canvas.PixelsToTwips(height));
   }
 }
 

@@ -60,31 +60,28 @@ bool IsValidSheetName(std::u16string_view AName) {
 TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwner, TXwManager& AManager,
                              TXwDataWorksheet& AXwSheet)
     : FManager(&AManager), FClassFactory(&AClassFactory), FOwner(&AOwner), FXwSheet(&AXwSheet),
-      FCells(&AXwSheet.Cells()) {
-  FHyperlinks = dynamic_cast<TXLSHyperlinks*>(&AXwSheet.Hyperlinks());
+      FCells(&AXwSheet.Cells()), FTheCell(AManager.StyleSheet(), *FCells), FRange(AManager, FTheCell),
+      FRows(*FCells, AManager.StyleSheet()), FColumns(AXwSheet.Columns(), AManager.StyleSheet()),
+      FPrintSettings(AXwSheet, AOwner.Names()), FPane([this]() -> TXwPane& { return View().Pane; }, AManager),
+      FProtection(AXwSheet.SheetProtection()) {
+  if (FPrintSettings.PaperSize() == TXwPaperSize::psNone)
+    FPrintSettings.SetPaperSize(AManager.DefaultPaperSz());
+  FSelectedAreas.Load(View());
+}
+
+TXLSHyperlinks& TXLSWorksheet::FindHyperlinks() const {
+  FHyperlinks = dynamic_cast<TXLSHyperlinks*>(&FXwSheet->Hyperlinks());
   if (!FHyperlinks) throw Exception("The worksheet's hyperlinks are not the component's");
-  FTheCell = std::make_unique<TXLSCell>(AManager.StyleSheet(), *FCells);
-  FTheCellFormat = std::make_unique<TXLSFormattedCell>();
-  FRange = std::make_unique<TXLSRange>(AManager, *FTheCell);
-  FRows = std::make_unique<TXLSRows>(*FCells, AManager.StyleSheet());
-  FColumns = std::make_unique<TXLSColumns>(AXwSheet.Columns(), AManager.StyleSheet());
-  FPrintSettings = std::make_unique<TXLSPrintSettings>(AXwSheet, AOwner.Names());
-  if (FPrintSettings->PaperSize() == TXwPaperSize::psNone)
-    FPrintSettings->SetPaperSize(AManager.DefaultPaperSz());
-  FPane = std::make_unique<TXLSPane>([this]() -> TXwPane& { return View().Pane; }, AManager);
-  FProtection = std::make_unique<TXLSSheetProtection>(AXwSheet.SheetProtection());
-  FSelectedAreas = std::make_unique<TXLSSelectedAreas>();
-  FSelectedAreas->Load(View());
-  FVisibleAreas = std::make_unique<TCellAreas>();
+  return Hyperlinks();
 }
 
 TXLSWorksheet::~TXLSWorksheet() = default;
 
 void* TXLSWorksheet::RequestObject(const std::type_info& AClass) const {
   if (AClass == typeid(TXwDataWorksheet)) return FXwSheet;
-  if (AClass == typeid(TXLSColumns)) return FColumns.get();
-  if (AClass == typeid(TXLSRows)) return FRows.get();
-  if (AClass == typeid(TCellAreas)) return static_cast<TCellAreas*>(FSelectedAreas.get());
+  if (AClass == typeid(TXLSColumns)) return &FColumns;
+  if (AClass == typeid(TXLSRows)) return &FRows;
+  if (AClass == typeid(TCellAreas)) return static_cast<TCellAreas*>(&FSelectedAreas);
   return nullptr;
 }
 
@@ -300,7 +297,7 @@ bool TXLSWorksheet::GetIsDateTime(int32_t ACol, int32_t ARow) {
 }
 
 std::u16string TXLSWorksheet::GetAsHyperlink(int32_t ACol, int32_t ARow) {
-  const TXLSHyperlink* link = FHyperlinks->Find(ACol, ARow);
+  const TXLSHyperlink* link = Hyperlinks().Find(ACol, ARow);
   return link ? link->Address() : std::u16string();
 }
 
@@ -435,8 +432,8 @@ void TXLSWorksheet::SetAsBoolFormulaValue(int32_t ACol, int32_t ARow, bool AValu
 
 void TXLSWorksheet::SetAsHyperlink(int32_t ACol, int32_t ARow, const std::u16string& AValue) {
   if (!CheckWrite(ACol, ARow)) return;
-  TXLSHyperlink* link = FHyperlinks->Find(ACol, ARow);
-  if (!link) link = FHyperlinks->Add();
+  TXLSHyperlink* link = Hyperlinks().Find(ACol, ARow);
+  if (!link) link = Hyperlinks().Add();
   SetCellArea(link->Ref, ACol, ARow, ACol, ARow);
   const bool web = AValue.size() >= 3 && UpperAsciiText(AValue.substr(0, 3)) == u"WWW";
   link->SetAddress(web ? u"http://" + AValue : AValue);
@@ -447,7 +444,7 @@ void TXLSWorksheet::MakeHyperlink(int32_t ACol, int32_t ARow, const std::u16stri
   if (!CheckWrite(ACol, ARow)) return;
   SetAsHyperlink(ACol, ARow, AAddress);
   SetAsString(ACol, ARow, AText);
-  if (TXLSCell* cell = FTheCell->GetItems(ACol, ARow)) {
+  if (TXLSCell* cell = FTheCell.GetItems(ACol, ARow)) {
     cell->SetFontColor(0x0000FF);
     cell->SetFontUnderline(TXwUnderline::xulSingle);
   }
@@ -457,7 +454,7 @@ void TXLSWorksheet::MakeHyperlink(int32_t ACol, int32_t ARow, const std::u16stri
                                   const std::u16string& AText, const std::u16string& ATooltip) {
   if (!CheckWrite(ACol, ARow)) return;
   MakeHyperlink(ACol, ARow, AAddress, AText);
-  if (TXLSHyperlink* link = FHyperlinks->Find(ACol, ARow)) link->SetToolTip(ATooltip);
+  if (TXLSHyperlink* link = Hyperlinks().Find(ACol, ARow)) link->SetToolTip(ATooltip);
 }
 
 // --- By reference text ---------------------------------------------------------------------------
@@ -502,13 +499,13 @@ TALLYRA_REF_SETTER(AsBoolFormulaValue, bool)
 
 // --- Other cell operations ------------------------------------------------------------------------
 
-TXLSCell* TXLSWorksheet::GetCell(int32_t ACol, int32_t ARow) { return FTheCell->GetItems(ACol, ARow); }
+TXLSCell* TXLSWorksheet::GetCell(int32_t ACol, int32_t ARow) { return FTheCell.GetItems(ACol, ARow); }
 
 TXLSFormattedCell* TXLSWorksheet::GetCellFormat(int32_t ACol, int32_t ARow) {
   const TXLSCellItem cell = FCells->FindCell(ACol, ARow);
   TXwXFs& xfs = FManager->StyleSheet().XFs();
-  FTheCellFormat->SetXF(cell.Data ? xfs.Items(TXLSCellMMU::GetStyle(cell)) : xfs.DefaultXF());
-  return FTheCellFormat.get();
+  FTheCellFormat.SetXF(cell.Data ? xfs.Items(TXLSCellMMU::GetStyle(cell)) : xfs.DefaultXF());
+  return &FTheCellFormat;
 }
 
 TXLSCellType TXLSWorksheet::GetCellType(int32_t ACol, int32_t ARow) { return FCells->CellType(ACol, ARow); }

@@ -62,7 +62,8 @@ public:
   TXwDataWorksheet& XwSheet() const { return *FXwSheet; }
   TXLSCellMMU& MMUCells() const { return *FCells; }
   TXLSWorkbook& Owner() const { return *FOwner; }
-  TXLSHyperlinks& Hyperlinks() const { return *FHyperlinks; }
+  // The data worksheet's hyperlinks, which are the component's class.
+  TXLSHyperlinks& Hyperlinks() const { return FHyperlinks ? *FHyperlinks : FindHyperlinks(); }
 
   // --- Cell values by column and row ----------------------------------------
   // Typed getters of a missing cell or a cell of another kind raise "Cell is
@@ -135,7 +136,7 @@ public:
   // format when there is no cell).
   TXLSFormattedCell* GetCellFormat(int32_t ACol, int32_t ARow);
   // The worksheet's one range selector (Range().Items(...).SetFontStyle(...)).
-  TXLSRange& Range() const { return *FRange; }
+  TXLSRange& Range() const { return FRange; }
   TXLSCellType GetCellType(int32_t ACol, int32_t ARow);
   // xcftNormal when there is no cell; a stored cell that is no formula
   // raises "Cell is not formula".
@@ -195,8 +196,8 @@ public:
   // --- Rows, columns and automatic sizes ----------------------------------------
   // Row heights, column widths, hidden flags and outline groups
   // (XLSRowsColumns.h).
-  TXLSRows& Rows() const { return *FRows; }
-  TXLSColumns& Columns() const { return *FColumns; }
+  TXLSRows& Rows() const { return FRows; }
+  TXLSColumns& Columns() const { return FColumns; }
   // Fitting to the text the cells show (XLSAutoFit.cpp). AutoWidthCol
   // returns the widest text measured in pixels, 0 when none was and the
   // column is left as it was; AutoHeightRow is true when the row's height
@@ -350,13 +351,13 @@ public:
   // The areas the user selected, with the active cell; read from the view's
   // selection when the worksheet object is made, handed back to it by
   // StoreSelectedAreas (the workbook does so before it is written).
-  TXLSSelectedAreas& SelectedAreas() const { return *FSelectedAreas; }
-  void StoreSelectedAreas() { FSelectedAreas->Store(View()); }
+  TXLSSelectedAreas& SelectedAreas() const { return FSelectedAreas; }
+  void StoreSelectedAreas() { FSelectedAreas.Store(View()); }
   // Areas for the program's own use; nothing reads them.
-  TCellAreas& VisibleAreas() const { return *FVisibleAreas; }
-  TXLSPrintSettings& PrintSettings() const { return *FPrintSettings; }
-  TXLSPane& Pane() const { return *FPane; }
-  TXLSSheetProtection& Protection() const { return *FProtection; }
+  TCellAreas& VisibleAreas() const { return FVisibleAreas; }
+  TXLSPrintSettings& PrintSettings() const { return FPrintSettings; }
+  TXLSPane& Pane() const { return FPane; }
+  TXLSSheetProtection& Protection() const { return FProtection; }
 
 private:
   // The format a new cell at (ACol, ARow) receives.
@@ -366,6 +367,7 @@ private:
   // The reference text as a position; else warning 3004 with the text.
   bool RefToCell(std::u16string_view ARef, int32_t& ACol, int32_t& ARow) const;
   [[noreturn]] static void WrongType();
+  TXLSHyperlinks& FindHyperlinks() const;
   std::u16string CellText(const TXLSCellItem& ACell);
   // The formula of a formula cell as text.
   std::u16string FormulaText(const TXLSCellItem& ACell);
@@ -393,17 +395,21 @@ private:
   TXwDataWorksheet* FXwSheet;
   mutable std::unique_ptr<TXwSheetView> FOwnSheetView; // made when the data has no view
   TXLSCellMMU* FCells;
-  TXLSHyperlinks* FHyperlinks;
-  std::unique_ptr<TXLSCell> FTheCell;
-  std::unique_ptr<TXLSFormattedCell> FTheCellFormat;
-  std::unique_ptr<TXLSRange> FRange;
-  std::unique_ptr<TXLSRows> FRows;
-  std::unique_ptr<TXLSColumns> FColumns;
-  std::unique_ptr<TXLSSelectedAreas> FSelectedAreas;
-  std::unique_ptr<TCellAreas> FVisibleAreas;
-  std::unique_ptr<TXLSPrintSettings> FPrintSettings;
-  std::unique_ptr<TXLSPane> FPane;
-  std::unique_ptr<TXLSSheetProtection> FProtection;
+  // Looked up on first use: the data sheet makes its hyperlinks then.
+  mutable TXLSHyperlinks* FHyperlinks = nullptr;
+  // The helpers are held here, not each on its own: a workbook makes one
+  // worksheet object per sheet whenever it is read. The accessors hand out
+  // non-const references, as the objects do not belong to the sheet's state.
+  mutable TXLSCell FTheCell;
+  mutable TXLSFormattedCell FTheCellFormat;
+  mutable TXLSRange FRange;
+  mutable TXLSRows FRows;
+  mutable TXLSColumns FColumns;
+  mutable TXLSSelectedAreas FSelectedAreas;
+  mutable TCellAreas FVisibleAreas;
+  mutable TXLSPrintSettings FPrintSettings;
+  mutable TXLSPane FPane;
+  mutable TXLSSheetProtection FProtection;
   uint32_t FTabColor = 0xF0000000;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;

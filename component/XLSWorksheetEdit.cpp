@@ -83,15 +83,15 @@ void TXLSWorksheet::Clear() {
   // The column runs give their uses back and the print area and titles (names
   // of the workbook) go; the data sheet then empties everything else (the
   // cells giving their uses) and has its one view again.
-  FColumns->Clear();
-  FPrintSettings->Clear();
+  FColumns.Clear();
+  FPrintSettings.Clear();
   FXwSheet->Clear();
   if (FOwnSheetView) FOwnSheetView->Clear();
-  FPane->Clear();
-  FProtection->Clear();
-  FSelectedAreas->Clear();
-  FSelectedAreas->Init(0, 0);
-  FVisibleAreas->Clear();
+  FPane.Clear();
+  FProtection.Clear();
+  FSelectedAreas.Clear();
+  FSelectedAreas.Init(0, 0);
+  FVisibleAreas.Clear();
   FHasFindHit = false;
   FCurrFindCol = FCurrFindRow = FCurrFindPos = 0;
 }
@@ -109,7 +109,7 @@ void TXLSWorksheet::ClearData() {
   FXwSheet->Autofilter().Clear();
   FXwSheet->Comments().Clear();
   FCells->ClearRowHeaders(0, XLS_MAXROW);
-  FColumns->Clear();
+  FColumns.Clear();
   CalcDimensions();
 }
 
@@ -125,7 +125,7 @@ void TXLSWorksheet::ClearColumns(int32_t ACol1, int32_t ACol2) {
   if (ACol1 > ACol2) return;
   CheckColumns(ACol1, ACol2);
   DeleteCells(ACol1, 0, ACol2, XLS_MAXROW, XLS_DELETE_ALL);
-  FColumns->ClearColumns(ACol1, ACol2);
+  FColumns.ClearColumns(ACol1, ACol2);
 }
 
 void TXLSWorksheet::ClearRows(int32_t ARow1, int32_t ARow2) {
@@ -163,7 +163,7 @@ void TXLSWorksheet::DeleteCellValue(int32_t ACol, int32_t ARow, TXLSDeleteOption
 void TXLSWorksheet::DeleteFromLists(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2,
                                     TXLSDeleteOptions AOptions) {
   if (AOptions.contains(TXLSDeleteOption::xdoCellValues)) {
-    FHyperlinks->Delete(ACol1, ARow1, ACol2, ARow2);
+    Hyperlinks().Delete(ACol1, ARow1, ACol2, ARow2);
     TXwMergedCells& merged = FXwSheet->MergedCells();
     for (int32_t i = merged.Count() - 1; i >= 0; --i)
       if (merged.Items(i)->Intersect(ACol1, ARow1, ACol2, ARow2)) merged.Delete(i);
@@ -206,14 +206,14 @@ void TXLSWorksheet::ShiftLines(bool AColumns, int32_t AAt, int32_t ACount) {
   const int32_t from = ACount > 0 ? AAt : AAt - ACount;
   if (ACount < 0) {
     const TXLSCellArea gone = Band(AColumns, AAt, from - 1);
-    FHyperlinks->Delete(gone.Col1, gone.Row1, gone.Col2, gone.Row2);
+    Hyperlinks().Delete(gone.Col1, gone.Row1, gone.Col2, gone.Row2);
     FXwSheet->DataValidations().DeleteLocal(gone.Col1, gone.Row1, gone.Col2, gone.Row2);
     FXwSheet->ConditionalFormatting().DeleteLocal(gone.Col1, gone.Row1, gone.Col2, gone.Row2);
   }
   if (from > sheetEnd) return;
   const TXLSCellArea band = Band(AColumns, from, sheetEnd);
   const int32_t dc = AColumns ? ACount : 0, dr = AColumns ? 0 : ACount;
-  TransferHyperlinks(*FHyperlinks, band, *FHyperlinks, dc, dr, true, false, MaxCol(), MaxRow());
+  TransferHyperlinks(Hyperlinks(), band, Hyperlinks(), dc, dr, true, false, MaxCol(), MaxRow());
   FXwSheet->DataValidations().MoveLocal(band.Col1, band.Row1, band.Col2, band.Row2, dc, dr);
   FXwSheet->ConditionalFormatting().MoveLocal(band.Col1, band.Row1, band.Col2, band.Row2, dc, dr);
 }
@@ -221,7 +221,7 @@ void TXLSWorksheet::ShiftLines(bool AColumns, int32_t AAt, int32_t ACount) {
 void TXLSWorksheet::DeleteColumns(int32_t ACol1, int32_t ACol2) {
   if (ACol1 > ACol2) return;
   CheckColumns(ACol1, ACol2);
-  FColumns->DeleteColumns(ACol1, ACol2);
+  FColumns.DeleteColumns(ACol1, ACol2);
   FCells->DeleteAndShiftColumns(ACol1, ACol2);
   ShiftLines(true, ACol1, -(ACol2 - ACol1 + 1));
 }
@@ -271,15 +271,15 @@ void TXLSWorksheet::InsertColumns(int32_t ACol, int32_t AColCount) {
   const TXLSCellArea right = MakeCellArea(ACol, 0, XLS_MAXCOL, XLS_MAXROW);
   CalcDimensions();
   int64_t reach = !FCells->IsEmpty() && FXwSheet->Dimension().Col2 >= ACol ? FXwSheet->Dimension().Col2 : -1;
-  reach = std::max<int64_t>(reach, HyperlinkExtent(*FHyperlinks, right).Col2);
+  reach = std::max<int64_t>(reach, HyperlinkExtent(Hyperlinks(), right).Col2);
   for (const auto& area : FXwSheet->MergedCells())
     if (area->Col2() >= ACol) reach = std::max<int64_t>(reach, area->Col2());
   if (reach >= 0 && reach + AColCount > MaxCol()) RefuseOutsideSheet();
 
   FCells->InsertColumns(ACol, AColCount);
   ShiftLines(true, ACol, AColCount);
-  FColumns->InsertColumnsKeepFmt(ACol, AColCount);
-  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL); // no place in the file
+  FColumns.InsertColumnsKeepFmt(ACol, AColCount);
+  if (MaxCol() < XLS_MAXCOL) FColumns.ClearColumns(MaxCol() + 1, XLS_MAXCOL); // no place in the file
   CarryFormats(true, ACol, AColCount);
 }
 
@@ -295,7 +295,7 @@ void TXLSWorksheet::InsertRows(int32_t ARow, int32_t ARowCount) {
       break;
     }
   reach = std::max<int64_t>(
-      reach, HyperlinkExtent(*FHyperlinks, MakeCellArea(0, ARow, XLS_MAXCOL, XLS_MAXROW)).Row2);
+      reach, HyperlinkExtent(Hyperlinks(), MakeCellArea(0, ARow, XLS_MAXCOL, XLS_MAXROW)).Row2);
   for (const auto& area : FXwSheet->MergedCells())
     if (area->Row2() >= ARow) reach = std::max<int64_t>(reach, area->Row2());
   if (reach >= 0 && reach + ARowCount > MaxRow()) RefuseOutsideSheet();
@@ -346,7 +346,7 @@ bool TXLSWorksheet::CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
 
   // Everything is checked before the first change.
   if (values && !FitsAfterMove(StoredExtent(*FCells, rect), dc, dr, MaxCol(), MaxRow())) RefuseOutsideSheet();
-  if (!FitsAfterMove(HyperlinkExtent(*FHyperlinks, rect), dc, dr, MaxCol(), MaxRow())) RefuseOutsideSheet();
+  if (!FitsAfterMove(HyperlinkExtent(Hyperlinks(), rect), dc, dr, MaxCol(), MaxRow())) RefuseOutsideSheet();
   TXwMergedCells& merged = FXwSheet->MergedCells();
   std::vector<TXLSCellArea> carried; // the merged areas that go with the cells
   if (mergedToo) {
@@ -367,7 +367,7 @@ bool TXLSWorksheet::CopyOrMove(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
   }
 
   if (values) CopyCellRect(*FCells, rect, *FCells, ADestCol, ADestRow, AMove);
-  TransferHyperlinks(*FHyperlinks, rect, *FHyperlinks, dc, dr, AMove, true, MaxCol(), MaxRow());
+  TransferHyperlinks(Hyperlinks(), rect, Hyperlinks(), dc, dr, AMove, true, MaxCol(), MaxRow());
   if (mergedToo) {
     for (int32_t i = merged.Count() - 1; i >= 0; --i) {
       const TXLSCellArea a = merged.Items(i)->AsRecArea();
@@ -400,10 +400,10 @@ void TXLSWorksheet::CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADes
   CheckColumns(std::min(ACol1, ADestCol), std::max(ACol2, ADestCol));
   if (!CopyOrMove(ACol1, 0, ACol2, XLS_MAXROW, ADestCol, 0, XLS_COPY_WHOLE, AMove)) return;
   if (AMove)
-    FColumns->MoveColumns(ACol1, ACol2, ADestCol);
+    FColumns.MoveColumns(ACol1, ACol2, ADestCol);
   else
-    FColumns->CopyColumns(ACol1, ACol2, ADestCol);
-  if (MaxCol() < XLS_MAXCOL) FColumns->ClearColumns(MaxCol() + 1, XLS_MAXCOL); // no place in the file
+    FColumns.CopyColumns(ACol1, ACol2, ADestCol);
+  if (MaxCol() < XLS_MAXCOL) FColumns.ClearColumns(MaxCol() + 1, XLS_MAXCOL); // no place in the file
 }
 
 // The row headers go with their rows as one block: read before the cells
@@ -458,8 +458,8 @@ bool TXLSWorksheet::MergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int3
   return true;
 }
 
-void TXLSWorksheet::MergeCells() { MergeCells(*FSelectedAreas); }
-void TXLSWorksheet::UnMergeCells() { UnMergeCells(*FSelectedAreas); }
+void TXLSWorksheet::MergeCells() { MergeCells(FSelectedAreas); }
+void TXLSWorksheet::UnMergeCells() { UnMergeCells(FSelectedAreas); }
 
 void TXLSWorksheet::MergeCells(const TBaseCellAreas& AAreas) {
   for (const auto& area : AAreas)
@@ -484,9 +484,9 @@ void TXLSWorksheet::GroupColumns(int32_t ACol1, int32_t ACol2, bool ACollapsed) 
   if (ACol2 < ACol1) return;
   CheckColumns(ACol1, ACol2);
   for (int32_t c = ACol1; c <= ACol2; ++c)
-    if (FColumns->Items(c)->OutlineLevel() >= 7) throw Exception("Column grouping level more than 7.");
+    if (FColumns.Items(c)->OutlineLevel() >= 7) throw Exception("Column grouping level more than 7.");
   for (int32_t c = ACol1; c <= ACol2; ++c) {
-    TXLSColumn* column = FColumns->Items(c);
+    TXLSColumn* column = FColumns.Items(c);
     column->SetOutlineLevel(column->OutlineLevel() + 1);
     column->SetCollapsedOutline(ACollapsed);
   }
@@ -496,9 +496,9 @@ void TXLSWorksheet::GroupRows(int32_t ARow1, int32_t ARow2, bool ACollapsed) {
   if (ARow2 < ARow1) return;
   CheckRows(ARow1, ARow2);
   for (int32_t r = ARow1; r <= ARow2; ++r)
-    if (FRows->Items(r)->OutlineLevel() >= 7) throw Exception("Row grouping level more than 7.");
+    if (FRows.Items(r)->OutlineLevel() >= 7) throw Exception("Row grouping level more than 7.");
   for (int32_t r = ARow1; r <= ARow2; ++r) {
-    TXLSRow* row = FRows->Items(r);
+    TXLSRow* row = FRows.Items(r);
     row->SetOutlineLevel(row->OutlineLevel() + 1);
     row->SetCollapsedOutline(ACollapsed);
   }
@@ -553,7 +553,7 @@ bool TXLSWorksheet::IsCellLocked(int32_t ACol, int32_t ARow) {
   if (cell.Data) {
     xf = xfs.Items(TXLSCellMMU::GetStyle(cell));
   } else {
-    xf = FColumns->Items(ACol)->Style();
+    xf = FColumns.Items(ACol)->Style();
     if (!xf || xf->Index() == 0) {
       const TXLSMMURowHeaderRef row = FCells->FindRow(ARow);
       xf = xfs.Items(row ? row.Style() : 0);
@@ -592,9 +592,9 @@ void TXLSWorksheet::GetShapePixelSize(const TXLSShapeAnchor& AShape, int32_t& AW
     return static_cast<int32_t>(total);
   };
   AWidth = span(AShape.Col1, AShape.Col1Offset, AShape.Col2, AShape.Col2Offset,
-                [&](int32_t c) { return FColumns->Items(c)->PixelWidth(); });
+                [&](int32_t c) { return FColumns.Items(c)->PixelWidth(); });
   AHeight = span(AShape.Row1, AShape.Row1Offset, AShape.Row2, AShape.Row2Offset,
-                 [&](int32_t r) { return FRows->Items(r)->PixelHeight(); });
+                 [&](int32_t r) { return FRows.Items(r)->PixelHeight(); });
 }
 
 void TXLSWorksheet::Assign(const TXLSWorksheet&) { throw Exception("Not implemented"); }

@@ -241,7 +241,7 @@ void TXLSWorksheet::Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t AR
 }
 
 void TXLSWorksheet::Sort(bool AAscending, bool ACaseSencitive) {
-  Sort(*FSelectedAreas, AAscending, ACaseSencitive);
+  Sort(FSelectedAreas, AAscending, ACaseSencitive);
 }
 
 void TXLSWorksheet::Sort(const TBaseCellAreas& AAreas, bool AAscending, bool ACaseSencitive) {

@@ -525,9 +525,14 @@ struct TXLSCellMMU::TStoredValue {
 // --- TXLSCellMMU: lifetime --------------------------------------------------------
 
 TXLSCellMMU::TXLSCellMMU(int32_t ASheetIndex, TXwDataSST& ASST, TXwDataStyleSheet& AStyles)
-    : FSheetIndex(ASheetIndex), FSST(ASST), FStyles(AStyles), FBlocks(1), FBlockManager(XLSCellStoreLayout),
-      FFormulaHelper(std::make_unique<TXLSFormulaHelper>()), FScratch(std::make_unique<TXLSFormulaHelper>()) {
+    : FSheetIndex(ASheetIndex), FSST(ASST), FStyles(AStyles), FBlocks(1), FBlockManager(XLSCellStoreLayout) {
   FBlockManager.SetBlock(&FBlocks[0]);
+}
+
+TXLSFormulaHelper& TXLSCellMMU::FormulaHelper() {
+  // Most sheets hold no formula: the helper is made for the first one.
+  if (!FFormulaHelper) FFormulaHelper = std::make_unique<TXLSFormulaHelper>();
+  return *FFormulaHelper;
 }
 
 void TXLSCellMMU::Clear() {
@@ -1195,9 +1200,8 @@ void TXLSCellMMU::WriteFormula(TXLSFormulaHelper& H, int32_t ACol, int32_t ARow)
 }
 
 void TXLSCellMMU::StoreFormula() {
-  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, FFormulaHelper->Col(),
-                                    FFormulaHelper->Row());
-  TXLSFormulaHelper& h = *FFormulaHelper;
+  TXLSFormulaHelper& h = FormulaHelper();
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, h.Col(), h.Row());
   FormulaCodeOf(h.CellType());
   h.AllocSize(); // refuses what does not fit before any use is taken
   const int32_t col = h.Col();
@@ -1219,7 +1223,7 @@ void TXLSCellMMU::StoreFormula() {
   }
 }
 
-void TXLSCellMMU::RetriveFormula(const TXLSCellItem& ACell) { Retrive(ACell, *FFormulaHelper); }
+void TXLSCellMMU::RetriveFormula(const TXLSCellItem& ACell) { Retrive(ACell, FormulaHelper()); }
 
 void TXLSCellMMU::Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& H) {
   const TFormulaItem f = ParseFormulaItem(ACell, true);
@@ -1290,6 +1294,7 @@ void TXLSCellMMU::Retrive(const TXLSCellItem& ACell, TXLSFormulaHelper& H) {
 // back at the same position with the same style: no use changes.
 void TXLSCellMMU::ReStoreFormula(const TXLSCellItem& ACell, int32_t ACol, int32_t ARow,
                                  const std::function<void(TXLSFormulaHelper&)>& AChange) {
+  if (!FScratch) FScratch = std::make_unique<TXLSFormulaHelper>();
   TXLSFormulaHelper& h = *FScratch;
   Retrive(ACell, h);
   AChange(h);
@@ -1303,7 +1308,7 @@ int32_t TXLSCellMMU::StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle) 
 }
 
 void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, const std::u16string& AFormula, double AValue) {
-  TXLSFormulaHelper& h = *FFormulaHelper;
+  TXLSFormulaHelper& h = FormulaHelper();
   h.Clear();
   h.SetCol(ACol);
   h.SetRow(ARow);
@@ -1315,7 +1320,7 @@ void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, const std::u16string& A
 
 void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AFormula,
                              double AValue) {
-  TXLSFormulaHelper& h = *FFormulaHelper;
+  TXLSFormulaHelper& h = FormulaHelper();
   h.Clear();
   h.SetCol(ACol);
   h.SetRow(ARow);
@@ -1328,7 +1333,7 @@ void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, const s
 void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, std::span<const uint8_t> APtgs,
                              double AValue) {
   if (APtgs.size() > static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
-  TXLSFormulaHelper& h = *FFormulaHelper;
+  TXLSFormulaHelper& h = FormulaHelper();
   h.Clear();
   h.SetCol(ACol);
   h.SetRow(ARow);
@@ -1341,7 +1346,7 @@ void TXLSCellMMU::AddFormula(int32_t ACol, int32_t ARow, int32_t AStyle, std::sp
 
 void TXLSCellMMU::AddFormula97(int32_t ACol, int32_t ARow, std::span<const uint8_t> APtgs, int32_t AStyle) {
   if (APtgs.size() >= static_cast<size_t>(MaxItemSize)) throw Exception(TextFormulaTooLarge);
-  TXLSFormulaHelper& h = *FFormulaHelper;
+  TXLSFormulaHelper& h = FormulaHelper();
   h.Clear();
   h.SetCol(ACol);
   h.SetRow(ARow);

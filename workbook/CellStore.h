@@ -430,7 +430,8 @@ public:
   void ClearCell(int32_t ACol, int32_t ARow);
 
   // --- Formula cells ----------------------------------------------------------
-  TXLSFormulaHelper& FormulaHelper() { return *FFormulaHelper; }
+  // Made on first use.
+  TXLSFormulaHelper& FormulaHelper();
   // Stores the cell staged in FormulaHelper at (Col, Row).
   void StoreFormula();
   // Loads a stored formula item into the helper (Col and Row stay -1).
@@ -641,7 +642,9 @@ private:
   TXLSMMUBlockManager FBlockManager;
   TXLSCellArea FDimension;
   std::unique_ptr<TXLSFormulaHelper> FFormulaHelper;
-  std::unique_ptr<TXLSFormulaHelper> FScratch; // re-stores of formula cells; leaves the caller's helper alone
+  // Re-stores of formula cells; leaves the caller's helper alone. Made on
+  // first use.
+  std::unique_ptr<TXLSFormulaHelper> FScratch;
   TXLSCellMMUIterate FIterate;
   bool FIterRowActive = false;
   std::vector<uint8_t> FFormulaBuf;      // the bytes of the formula item being written

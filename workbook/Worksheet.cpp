@@ -172,27 +172,107 @@ void TXwSheetProtection::SetPasswordAsString(std::u16string_view AValue) {
 
 // --- TXwDataWorksheet ------------------------------------------------------------------
 
+// Fresh, each of these equals itself cleared, so one made late is the one
+// the sheet would have held all along.
+struct TXwSheetRareParts {
+  TXwPivotTables PivotTables;
+  TXwProtectedRanges ProtectedRanges;
+  TXwScenarios Scenarios;
+  TXwSortState SortState;
+  TXwDataConsolidate DataConsolidate;
+  TXwPhoneticPr PhoneticPr;
+  TXwCustomProperties CustomProperties;
+  TCellRefs CellWatches;
+  TXwIgnoredErrors IgnoredErrors;
+  TXwSmartTags SmartTags;
+  TXwOleObjects OleObjects;
+  TXwControls Controls;
+  TXwWebPublishItems WebPublishItems;
+  TXwTables Tables;
+  TXwDrawingDocument VmlDrawing;
+
+  void Clear() {
+    PivotTables.Clear();
+    ProtectedRanges.Clear();
+    Scenarios.Clear();
+    SortState.Clear();
+    DataConsolidate.Clear();
+    PhoneticPr.Clear();
+    CustomProperties.Clear();
+    CellWatches.Clear();
+    IgnoredErrors.Clear();
+    SmartTags.Clear();
+    OleObjects.Clear();
+    Controls.Clear();
+    WebPublishItems.Clear();
+    Tables.Clear();
+    VmlDrawing.Clear();
+  }
+};
+
 TXwDataWorksheet::TXwDataWorksheet(TXLSClassFactory& AClassFactory, int32_t AIndex, TXwDataSST& ASST,
                                    TXwDataStyleSheet& AStyles)
     : FClassFactory(AClassFactory), FSST(ASST), FStyles(AStyles),
       FCells(std::make_unique<TXLSCellMMU>(AIndex, ASST, AStyles)),
-      FHyperlinks(CreateFactoryObjectOr<TXwHyperlinks>(AClassFactory, TXLSClassFactoryType::xcftHyperlinks,
-                                                       nullptr, AClassFactory)),
-      FMergedCells(CreateFactoryObjectOr<TXwMergedCells>(AClassFactory, TXLSClassFactoryType::xcftMergedCells,
-                                                         nullptr, AClassFactory)),
       FAutofilter(
           CreateFactoryObjectOr<TXwAutofilter>(AClassFactory, TXLSClassFactoryType::xcftAutofilter, nullptr)),
-      FCustomSheetViews(AClassFactory),
-      FConditionalFormatting(CreateFactoryObjectOr<TXwConditionalFormattings>(
-          AClassFactory, TXLSClassFactoryType::xcftConditionalFormats, nullptr, AClassFactory)),
-      FDataValidations(CreateFactoryObjectOr<TXwDataValidations>(
-          AClassFactory, TXLSClassFactoryType::xcftDataValidations, nullptr, AClassFactory)),
-      FDrawing(CreateFactoryObjectOr<TXwDrawing>(AClassFactory, TXLSClassFactoryType::xcftDrawing, nullptr)) {
-  FConditionalFormatting->SetXwSheet(this);
+      FCustomSheetViews(AClassFactory) {
   SetDefaultValues();
 }
 
 TXwDataWorksheet::~TXwDataWorksheet() = default;
+
+TXwHyperlinks& TXwDataWorksheet::MakeHyperlinks() const {
+  FHyperlinks = CreateFactoryObjectOr<TXwHyperlinks>(FClassFactory, TXLSClassFactoryType::xcftHyperlinks,
+                                                     nullptr, FClassFactory);
+  return *FHyperlinks;
+}
+
+TXwMergedCells& TXwDataWorksheet::MakeMergedCells() const {
+  FMergedCells = CreateFactoryObjectOr<TXwMergedCells>(FClassFactory, TXLSClassFactoryType::xcftMergedCells,
+                                                       nullptr, FClassFactory);
+  return *FMergedCells;
+}
+
+TXwConditionalFormattings& TXwDataWorksheet::MakeConditionalFormatting() const {
+  auto formats = CreateFactoryObjectOr<TXwConditionalFormattings>(
+      FClassFactory, TXLSClassFactoryType::xcftConditionalFormats, nullptr, FClassFactory);
+  formats->SetXwSheet(const_cast<TXwDataWorksheet*>(this));
+  FConditionalFormatting = std::move(formats);
+  return *FConditionalFormatting;
+}
+
+TXwDataValidations& TXwDataWorksheet::MakeDataValidations() const {
+  FDataValidations = CreateFactoryObjectOr<TXwDataValidations>(
+      FClassFactory, TXLSClassFactoryType::xcftDataValidations, nullptr, FClassFactory);
+  return *FDataValidations;
+}
+
+TXwDrawing& TXwDataWorksheet::MakeDrawing() const {
+  FDrawing = CreateFactoryObjectOr<TXwDrawing>(FClassFactory, TXLSClassFactoryType::xcftDrawing, nullptr);
+  return *FDrawing;
+}
+
+TXwSheetRareParts& TXwDataWorksheet::Rare() {
+  if (!FRare) FRare = std::make_unique<TXwSheetRareParts>();
+  return *FRare;
+}
+
+TXwPivotTables& TXwDataWorksheet::PivotTables() { return Rare().PivotTables; }
+TXwProtectedRanges& TXwDataWorksheet::ProtectedRanges() { return Rare().ProtectedRanges; }
+TXwScenarios& TXwDataWorksheet::Scenarios() { return Rare().Scenarios; }
+TXwSortState& TXwDataWorksheet::SortState() { return Rare().SortState; }
+TXwDataConsolidate& TXwDataWorksheet::DataConsolidate() { return Rare().DataConsolidate; }
+TXwPhoneticPr& TXwDataWorksheet::PhoneticPr() { return Rare().PhoneticPr; }
+TXwCustomProperties& TXwDataWorksheet::CustomProperties() { return Rare().CustomProperties; }
+TCellRefs& TXwDataWorksheet::CellWatches() { return Rare().CellWatches; }
+TXwIgnoredErrors& TXwDataWorksheet::IgnoredErrors() { return Rare().IgnoredErrors; }
+TXwSmartTags& TXwDataWorksheet::SmartTags() { return Rare().SmartTags; }
+TXwOleObjects& TXwDataWorksheet::OleObjects() { return Rare().OleObjects; }
+TXwControls& TXwDataWorksheet::Controls() { return Rare().Controls; }
+TXwWebPublishItems& TXwDataWorksheet::WebPublishItems() { return Rare().WebPublishItems; }
+TXwTables& TXwDataWorksheet::Tables() { return Rare().Tables; }
+TXwDrawingDocument& TXwDataWorksheet::VmlDrawing() { return Rare().VmlDrawing; }
 
 void TXwDataWorksheet::SetDefaultValues() { FSheetViews.Add(); }
 
@@ -200,39 +280,25 @@ void TXwDataWorksheet::Clear() {
   FCells->Clear();
   FColumns.Clear();
   FComments.Clear();
-  FHyperlinks->Clear();
-  FMergedCells->Clear();
+  if (FHyperlinks) FHyperlinks->Clear();
+  if (FMergedCells) FMergedCells->Clear();
   FAutofilter->Clear();
   FCustomSheetViews.Clear();
   FSheetViews.Clear();
-  FPivotTables.Clear();
   FSheetPr.Clear();
   FSheetFormatPr.Clear();
   FSheetCalcPr.Clear();
   FSheetProtection.Clear();
-  FProtectedRanges.Clear();
-  FScenarios.Clear();
-  FSortState.Clear();
-  FDataConsolidate.Clear();
-  FPhoneticPr.Clear();
-  FConditionalFormatting->Clear();
-  FDataValidations->Clear();
+  if (FConditionalFormatting) FConditionalFormatting->Clear();
+  if (FDataValidations) FDataValidations->Clear();
   FPrintOptions.Clear();
   FPageMargins.Clear();
   FPageSetup.Clear();
   FHeaderFooter.Clear();
   FRowBreaks.Clear();
   FColBreaks.Clear();
-  FCustomProperties.Clear();
-  FCellWatches.Clear();
-  FIgnoredErrors.Clear();
-  FSmartTags.Clear();
-  FOleObjects.Clear();
-  FControls.Clear();
-  FWebPublishItems.Clear();
-  FTables.Clear();
-  FDrawing->Clear();
-  FVmlDrawing.Clear();
+  if (FDrawing) FDrawing->Clear();
+  if (FRare) FRare->Clear();
   SetDefaultValues();
 }
 

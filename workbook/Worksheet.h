@@ -253,11 +253,18 @@ public:
   bool SelectUnlockedCells;
 };
 
+// The members only the zip-packaged XML workbook fills, and the places for
+// the layers not built here (Worksheet.cpp).
+struct TXwSheetRareParts;
+
 class TXwDataWorksheet : public TIndexObject {
 public:
-  // ASST, AStyles and AClassFactory must outlive the sheet. Every member is
-  // made here, the class-factory ones through AClassFactory (the model's own
-  // class where it makes none); then one sheet view is added.
+  // ASST, AStyles and AClassFactory must outlive the sheet. The cell store,
+  // the settings and the autofilter (through AClassFactory) are made here,
+  // then one sheet view is added. The other class-factory members (the
+  // model's own class where the factory makes none) and the rarely filled
+  // lists are made on first access: a sheet read from an Excel 97 file
+  // mostly never asks for them.
   TXwDataWorksheet(TXLSClassFactory& AClassFactory, int32_t AIndex, TXwDataSST& ASST,
                    TXwDataStyleSheet& AStyles);
   ~TXwDataWorksheet() override;
@@ -274,39 +281,43 @@ public:
   TXLSCellMMU& Cells() const { return *FCells; }
   TXwColumns& Columns() { return FColumns; }
   TXwComments& Comments() { return FComments; }
-  TXwHyperlinks& Hyperlinks() const { return *FHyperlinks; }
-  TXwMergedCells& MergedCells() const { return *FMergedCells; }
+  TXwHyperlinks& Hyperlinks() const { return FHyperlinks ? *FHyperlinks : MakeHyperlinks(); }
+  TXwMergedCells& MergedCells() const { return FMergedCells ? *FMergedCells : MakeMergedCells(); }
   TXwAutofilter& Autofilter() const { return *FAutofilter; }
   TXwCustomSheetViews& CustomSheetViews() { return FCustomSheetViews; }
   TXwSheetViews& SheetViews() { return FSheetViews; }
-  TXwPivotTables& PivotTables() { return FPivotTables; }
+  TXwPivotTables& PivotTables();
   TXwSheetPr& SheetPr() { return FSheetPr; }
   TXwSheetFormatPr& SheetFormatPr() { return FSheetFormatPr; }
   TXwSheetCalcPr& SheetCalcPr() { return FSheetCalcPr; }
   TXwSheetProtection& SheetProtection() { return FSheetProtection; }
-  TXwProtectedRanges& ProtectedRanges() { return FProtectedRanges; }
-  TXwScenarios& Scenarios() { return FScenarios; }
-  TXwSortState& SortState() { return FSortState; }
-  TXwDataConsolidate& DataConsolidate() { return FDataConsolidate; }
-  TXwPhoneticPr& PhoneticPr() { return FPhoneticPr; }
-  TXwConditionalFormattings& ConditionalFormatting() const { return *FConditionalFormatting; }
-  TXwDataValidations& DataValidations() const { return *FDataValidations; }
+  TXwProtectedRanges& ProtectedRanges();
+  TXwScenarios& Scenarios();
+  TXwSortState& SortState();
+  TXwDataConsolidate& DataConsolidate();
+  TXwPhoneticPr& PhoneticPr();
+  TXwConditionalFormattings& ConditionalFormatting() const {
+    return FConditionalFormatting ? *FConditionalFormatting : MakeConditionalFormatting();
+  }
+  TXwDataValidations& DataValidations() const {
+    return FDataValidations ? *FDataValidations : MakeDataValidations();
+  }
   TXwPrintOptions& PrintOptions() { return FPrintOptions; }
   TXwPageMargins& PageMargins() { return FPageMargins; }
   TXwPageSetup& PageSetup() { return FPageSetup; }
   TXwHeaderFooter& HeaderFooter() { return FHeaderFooter; }
   TXwPageBreaks& RowBreaks() { return FRowBreaks; }
   TXwPageBreaks& ColBreaks() { return FColBreaks; }
-  TXwCustomProperties& CustomProperties() { return FCustomProperties; }
-  TCellRefs& CellWatches() { return FCellWatches; }
-  TXwIgnoredErrors& IgnoredErrors() { return FIgnoredErrors; }
-  TXwSmartTags& SmartTags() { return FSmartTags; }
-  TXwOleObjects& OleObjects() { return FOleObjects; }
-  TXwControls& Controls() { return FControls; }
-  TXwWebPublishItems& WebPublishItems() { return FWebPublishItems; }
-  TXwTables& Tables() { return FTables; }
-  TXwDrawing& Drawing() const { return *FDrawing; }
-  TXwDrawingDocument& VmlDrawing() { return FVmlDrawing; }
+  TXwCustomProperties& CustomProperties();
+  TCellRefs& CellWatches();
+  TXwIgnoredErrors& IgnoredErrors();
+  TXwSmartTags& SmartTags();
+  TXwOleObjects& OleObjects();
+  TXwControls& Controls();
+  TXwWebPublishItems& WebPublishItems();
+  TXwTables& Tables();
+  TXwDrawing& Drawing() const { return FDrawing ? *FDrawing : MakeDrawing(); }
+  TXwDrawingDocument& VmlDrawing();
 
   const std::u16string& Name() const { return FName; }
   void SetName(const std::u16string& AValue) { FName = AValue; }
@@ -333,45 +344,41 @@ public:
   TXwDataStyleSheet& Styles() const { return FStyles; }
 
 private:
+  TXwHyperlinks& MakeHyperlinks() const;
+  TXwMergedCells& MakeMergedCells() const;
+  TXwConditionalFormattings& MakeConditionalFormatting() const;
+  TXwDataValidations& MakeDataValidations() const;
+  TXwDrawing& MakeDrawing() const;
+  TXwSheetRareParts& Rare();
+
   TXLSClassFactory& FClassFactory;
   TXwDataSST& FSST;
   TXwDataStyleSheet& FStyles;
   std::unique_ptr<TXLSCellMMU> FCells;
   TXwColumns FColumns;
   TXwComments FComments;
-  std::unique_ptr<TXwHyperlinks> FHyperlinks;
-  std::unique_ptr<TXwMergedCells> FMergedCells;
+  // The members made on first access; a const accessor makes them too.
+  mutable std::unique_ptr<TXwHyperlinks> FHyperlinks;
+  mutable std::unique_ptr<TXwMergedCells> FMergedCells;
+  mutable std::unique_ptr<TXwConditionalFormattings> FConditionalFormatting;
+  mutable std::unique_ptr<TXwDataValidations> FDataValidations;
+  mutable std::unique_ptr<TXwDrawing> FDrawing;
+  std::unique_ptr<TXwSheetRareParts> FRare;
+  // Asked of the factory with the sheet: a factory that makes objects of the
+  // wrong class shows when the sheet is made.
   std::unique_ptr<TXwAutofilter> FAutofilter;
   TXwCustomSheetViews FCustomSheetViews;
   TXwSheetViews FSheetViews;
-  TXwPivotTables FPivotTables;
   TXwSheetPr FSheetPr;
   TXwSheetFormatPr FSheetFormatPr;
   TXwSheetCalcPr FSheetCalcPr;
   TXwSheetProtection FSheetProtection;
-  TXwProtectedRanges FProtectedRanges;
-  TXwScenarios FScenarios;
-  TXwSortState FSortState;
-  TXwDataConsolidate FDataConsolidate;
-  TXwPhoneticPr FPhoneticPr;
-  std::unique_ptr<TXwConditionalFormattings> FConditionalFormatting;
-  std::unique_ptr<TXwDataValidations> FDataValidations;
   TXwPrintOptions FPrintOptions;
   TXwPageMargins FPageMargins;
   TXwPageSetup FPageSetup;
   TXwHeaderFooter FHeaderFooter;
   TXwPageBreaks FRowBreaks;
   TXwPageBreaks FColBreaks;
-  TXwCustomProperties FCustomProperties;
-  TCellRefs FCellWatches;
-  TXwIgnoredErrors FIgnoredErrors;
-  TXwSmartTags FSmartTags;
-  TXwOleObjects FOleObjects;
-  TXwControls FControls;
-  TXwWebPublishItems FWebPublishItems;
-  TXwTables FTables;
-  std::unique_ptr<TXwDrawing> FDrawing;
-  TXwDrawingDocument FVmlDrawing;
   std::u16string FName;
   int32_t F_SheetId = 0;
   TXwVisibility FState = TXwVisibility::x12vVisible;
