@@ -108,7 +108,10 @@ TXLSDocument::TXLSDocument(const TXwSystemLocale* ALocale)
   FManager = std::make_unique<TXwManager>(*FClassFactory, *FErrors, ALocale ? ALocale : &ProgramLocale());
   FFormulas->SetManager(FManager.get());
   InitWorkbook(*FClassFactory, *FManager, *FFormulas);
-  Clear(1);
+  // A new data container is already what its Clear makes (the tests compare
+  // the two): building its default styles again would only cost time.
+  TXLSWorkbook::Clear();
+  AddDefaultSheets(1);
 }
 
 TXLSDocument::~TXLSDocument() {
@@ -121,7 +124,11 @@ void TXLSDocument::Clear(int32_t ADefaultSheetsCount) {
   TXLSWorkbook::Clear();
   FManager->Clear();
   FManager->SetLoadedFromFile(false);
-  const int32_t count = std::clamp(ADefaultSheetsCount, 0, 255);
+  AddDefaultSheets(ADefaultSheetsCount);
+}
+
+void TXLSDocument::AddDefaultSheets(int32_t ACount) {
+  const int32_t count = std::clamp(ACount, 0, 255);
   for (int32_t i = 0; i < count; ++i)
     Add();
 }

@@ -108,6 +108,8 @@ private:
   TBIFF5& BeginExcel97Load();
   // After every successful load.
   void AfterRead();
+  // ACount (clamped to 0..255) new default worksheets.
+  void AddDefaultSheets(int32_t ACount);
 
   std::unique_ptr<TXLSErrorManager> FErrors;
   std::unique_ptr<TXLSClassFactoryImpl> FClassFactory;

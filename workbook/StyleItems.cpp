@@ -502,10 +502,10 @@ bool TXwBorderPr::Equal(const TXwBorderPr& AItem) const {
   return SameXwColor(FColor, AItem.FColor) && FStyle == AItem.FStyle;
 }
 
-TXwBorder::TXwBorder(TXLSStyleObjectList* AOwner) : TXLSStyleObject(AOwner) {
-  for (auto& line : FLines)
-    line = std::make_unique<TXwBorderPr>(*this);
-}
+TXwBorder::TXwBorder(TXLSStyleObjectList* AOwner)
+    : TXLSStyleObject(AOwner), FLines{{TXwBorderPr(*this), TXwBorderPr(*this), TXwBorderPr(*this),
+                                       TXwBorderPr(*this), TXwBorderPr(*this), TXwBorderPr(*this),
+                                       TXwBorderPr(*this)}} {}
 
 void TXwBorder::SetOptions(TXwCellBorderOptions AValue) {
   FOptions = AValue;
@@ -515,7 +515,7 @@ void TXwBorder::SetOptions(TXwCellBorderOptions AValue) {
 void TXwBorder::Clear() {
   FOptions = {};
   for (auto& line : FLines)
-    line->Clear();
+    line.Clear();
   Changed();
 }
 
@@ -523,7 +523,7 @@ void TXwBorder::Assign(const TXwBorder& AItem) {
   if (&AItem == this) return;
   FOptions = AItem.FOptions;
   for (size_t i = 0; i < FLines.size(); ++i)
-    FLines[i]->Assign(*AItem.FLines[i]);
+    FLines[i].Assign(AItem.FLines[i]);
   Changed();
 }
 
@@ -531,14 +531,14 @@ bool TXwBorder::Equal(const TXLSStyleObject& AItem) const {
   const auto* o = AsStyleClass<TXwBorder>(AItem);
   if (!o || FOptions != o->FOptions) return false;
   for (size_t i = 0; i < FLines.size(); ++i)
-    if (!FLines[i]->Equal(*o->FLines[i])) return false;
+    if (!FLines[i].Equal(o->FLines[i])) return false;
   return true;
 }
 
 uint32_t TXwBorder::CalcHash() const {
   uint32_t h = static_cast<uint32_t>(FOptions.bits());
   for (const auto& line : FLines)
-    h = h * 31 + line->Hash();
+    h = h * 31 + line.Hash();
   return h;
 }
 

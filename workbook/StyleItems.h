@@ -458,8 +458,8 @@ public:
 
   TXwCellBorderOptions Options() const { return FOptions; }
   void SetOptions(TXwCellBorderOptions AValue);
-  TXwBorderPr& Line(TXwBorderLine ALine) { return *FLines[static_cast<size_t>(ALine)]; }
-  const TXwBorderPr& Line(TXwBorderLine ALine) const { return *FLines[static_cast<size_t>(ALine)]; }
+  TXwBorderPr& Line(TXwBorderLine ALine) { return FLines[static_cast<size_t>(ALine)]; }
+  const TXwBorderPr& Line(TXwBorderLine ALine) const { return FLines[static_cast<size_t>(ALine)]; }
   TXwBorderPr& Left() { return Line(TXwBorderLine::xblLeft); }
   TXwBorderPr& Top() { return Line(TXwBorderLine::xblTop); }
   TXwBorderPr& Right() { return Line(TXwBorderLine::xblRight); }
@@ -481,7 +481,9 @@ protected:
 
 private:
   TXwCellBorderOptions FOptions;
-  std::array<std::unique_ptr<TXwBorderPr>, 7> FLines;
+  // Inside the border: every cell format read from a file brings a border of
+  // its own, and seven more allocations each would cost more than the read.
+  std::array<TXwBorderPr, 7> FLines;
 };
 
 class TXwBorders : public TXLSStyleList<TXwBorder> {

@@ -267,10 +267,10 @@ std::u16string TXwBorder::AsString(int32_t AIndent, const TFormatSettings& ASett
   static constexpr std::array<std::u16string_view, 7> KHeadings = {
       u"Left: ", u"Top: ", u"Right: ", u"Bottom: ", u"Diagonal: ", u"Horizontal: ", u"Vertical: "};
   for (size_t i = 0; i < FLines.size(); ++i) {
-    if (FLines[i]->Style() == TXwCellBorderStyle::cbsNone) continue;
+    if (FLines[i].Style() == TXwCellBorderStyle::cbsNone) continue;
     AddLine(text, AIndent, KHeadings[i]);
     std::u16string line;
-    BorderLineAsString(*this, AIndent + 1, *FLines[i], line, ASettings);
+    BorderLineAsString(*this, AIndent + 1, FLines[i], line, ASettings);
     text += line;
   }
   return text;
