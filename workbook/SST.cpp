@@ -309,9 +309,14 @@ void TXwDataSST::Fill(TXLSString& AItem, std::u16string_view AText, uint8_t AOpt
     for (size_t i = 0; i < AText.size(); ++i)
       chars[i] = static_cast<char>(AText[i]);
   }
-  AItem.FChars = chars;
-  AItem.FLen = static_cast<uint16_t>(AText.size());
-  AItem.FOptions = static_cast<uint8_t>(AOptions | (wide ? 0x01 : 0x00));
+  Place(AItem, chars, static_cast<int32_t>(AText.size()),
+        static_cast<uint8_t>(AOptions | (wide ? 0x01 : 0x00)));
+}
+
+void TXwDataSST::Place(TXLSString& AItem, const char* AChars, int32_t ALen, uint8_t AOptions) {
+  AItem.FChars = AChars;
+  AItem.FLen = static_cast<uint16_t>(ALen);
+  AItem.FOptions = AOptions;
   AItem.FRefCount = 0;
   AItem.FUsed = true;
 }
@@ -352,12 +357,7 @@ int32_t TXwDataSST::AddRawString(int32_t ALen, const uint8_t* AData) {
   if (ALen < 0 || ALen > KMaxLen || (ALen > 0 && !AData)) throw Exception("Invalid shared string length");
   char* chars = TakeChars(static_cast<size_t>(ALen));
   if (ALen > 0) std::memcpy(chars, AData, static_cast<size_t>(ALen));
-  TXLSString& item = AppendSlot();
-  item.FChars = chars;
-  item.FLen = static_cast<uint16_t>(ALen);
-  item.FOptions = 0;
-  item.FRefCount = 0;
-  item.FUsed = true;
+  Place(AppendSlot(), chars, ALen, 0);
   FUnhashed = true;
   return FCount - 1;
 }
@@ -369,12 +369,7 @@ int32_t TXwDataSST::AddRawString(int32_t ALen, const uint16_t* AData) {
     chars[2 * i] = static_cast<char>(AData[i] & 0xFF);
     chars[2 * i + 1] = static_cast<char>(AData[i] >> 8);
   }
-  TXLSString& item = AppendSlot();
-  item.FChars = chars;
-  item.FLen = static_cast<uint16_t>(ALen);
-  item.FOptions = 0x01;
-  item.FRefCount = 0;
-  item.FUsed = true;
+  Place(AppendSlot(), chars, ALen, 0x01);
   FUnhashed = true;
   return FCount - 1;
 }

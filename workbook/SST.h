@@ -194,17 +194,22 @@ private:
   static size_t BlockOf(int32_t AIndex) {
     return static_cast<size_t>(std::bit_width(static_cast<uint32_t>(AIndex) / KFirstBlock + 1) - 1);
   }
-  TXLSString& Slot(int32_t AIndex) const {
+  TXLSString* SlotAt(int32_t AIndex) const {
     const size_t b = BlockOf(AIndex);
     const auto first = static_cast<size_t>(KFirstBlock) * ((size_t{1} << b) - 1);
-    return FBlocks[b][static_cast<size_t>(AIndex) - first];
+    return &FBlocks[b][static_cast<size_t>(AIndex) - first];
   }
+  TXLSString& Slot(int32_t AIndex) { return *SlotAt(AIndex); }
+  const TXLSString& Slot(int32_t AIndex) const { return *SlotAt(AIndex); }
   size_t Capacity() const { return static_cast<size_t>(KFirstBlock) * ((size_t{1} << FBlocks.size()) - 1); }
   void AddBlock();
   // Raises "Text too long for a shared string" for a text past KMaxLen.
   static void CheckLength(std::u16string_view AText);
   // Fills the free slot AItem with AText, 8-bit when every character fits.
   void Fill(TXLSString& AItem, std::u16string_view AText, uint8_t AOptions);
+  // Makes the free slot AItem an item of ALen characters stored at AChars,
+  // with no uses yet.
+  static void Place(TXLSString& AItem, const char* AChars, int32_t ALen, uint8_t AOptions);
   // A new slot at the end of the table.
   TXLSString& AppendSlot();
   // Room for ABytes more characters' bytes; when the store must grow and
