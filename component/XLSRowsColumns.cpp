@@ -247,10 +247,11 @@ void TXLSRow::ApplyXF() {
 
 // --- TXLSRows ---------------------------------------------------------------------------------
 
-TXLSRows::TXLSRows(TXLSCellMMU& ACells, TXwDataStyleSheet& AStyles)
-    : FStyles(AStyles), FCells(ACells), FTheRow(std::make_unique<TXLSRow>(*this, AStyles, ACells)) {}
+TXLSRows::TXLSRows(TXLSCellMMU& ACells, TXwDataStyleSheet& AStyles) : FStyles(AStyles), FCells(ACells) {}
 
 TXLSRow* TXLSRows::Items(int32_t AIndex) {
+  // Made for the first look at a row: most sheets read are never asked.
+  if (!FTheRow) FTheRow = std::make_unique<TXLSRow>(*this, FStyles, FCells);
   FTheRow->Aim(AIndex);
   return FTheRow.get();
 }
@@ -393,7 +394,7 @@ void TXLSColumn::ApplyXF() {
 // --- TXLSColumns -----------------------------------------------------------------------------
 
 TXLSColumns::TXLSColumns(TXwColumns& AColumns, TXwDataStyleSheet& AStyles)
-    : FCols(AColumns), FStyles(AStyles), FTheColumn(std::make_unique<TXLSColumn>(*this, AStyles)) {}
+    : FCols(AColumns), FStyles(AStyles) {}
 
 TXLSColumns::~TXLSColumns() = default;
 
@@ -421,6 +422,7 @@ int32_t TXLSColumns::FindRun(int32_t ACol) const {
 }
 
 TXLSColumn* TXLSColumns::Items(int32_t AIndex) {
+  if (!FTheColumn) FTheColumn = std::make_unique<TXLSColumn>(*this, FStyles); // made for the first look
   FTheColumn->Aim(AIndex);
   return FTheColumn.get();
 }

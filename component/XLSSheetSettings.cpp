@@ -193,12 +193,9 @@ template class TXLSPagebreakList<TXLSVertPagebreak>;
 // --- Print settings ----------------------------------------------------------------------
 
 TXLSPrintSettings::TXLSPrintSettings(TXwDataWorksheet& AXwSheet, TXLSNames& ANames)
-    : FXwSheet(&AXwSheet), FNames(&ANames),
-      FXLSHeaderFooter(std::make_unique<TXLSHeaderFooter>(AXwSheet.HeaderFooter())),
-      FVertPagebreaks(
-          std::make_unique<TXLSVertPagebreaks>(AXwSheet.ColBreaks(), ANames.Formulas().Manager())),
-      FHorizPagebreaks(
-          std::make_unique<TXLSHorizPagebreaks>(AXwSheet.RowBreaks(), ANames.Formulas().Manager())) {}
+    : FXwSheet(&AXwSheet), FNames(&ANames), FXLSHeaderFooter(AXwSheet.HeaderFooter()),
+      FVertPagebreaks(AXwSheet.ColBreaks(), ANames.Formulas().Manager()),
+      FHorizPagebreaks(AXwSheet.RowBreaks(), ANames.Formulas().Manager()) {}
 
 TXLSPrintSettings::~TXLSPrintSettings() = default;
 
@@ -240,8 +237,8 @@ void TXLSPrintSettings::Clear() {
   FXwSheet->PageSetup().Clear();
   FXwSheet->HeaderFooter().Clear();
   FXwSheet->PageMargins().Clear();
-  FVertPagebreaks->Clear();
-  FHorizPagebreaks->Clear();
+  FVertPagebreaks.Clear();
+  FHorizPagebreaks.Clear();
   FXwSheet->PrintOptions().Clear();
   ClearPrintArea();
   ClearPrintTitles();

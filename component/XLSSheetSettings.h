@@ -88,6 +88,8 @@ public:
 class TXLSSelectedAreas : public TCellAreas {
 public:
   TXLSSelectedAreas() { Init(0, 0); }
+  // The selection of the view, as Load reads it.
+  explicit TXLSSelectedAreas(const TXwSheetView& AView) { Load(AView); }
 
   std::unique_ptr<TCellArea> CreateArea() override { return std::make_unique<TXLSSelectedArea>(); }
 
@@ -328,9 +330,9 @@ public:
   TPrintSetupOptions Options() const;
   void SetOptions(TPrintSetupOptions AValue);
 
-  TXLSHeaderFooter& HeaderFooter() const { return *FXLSHeaderFooter; }
-  TXLSHorizPagebreaks& HorizPagebreaks() const { return *FHorizPagebreaks; }
-  TXLSVertPagebreaks& VertPagebreaks() const { return *FVertPagebreaks; }
+  TXLSHeaderFooter& HeaderFooter() const { return FXLSHeaderFooter; }
+  TXLSHorizPagebreaks& HorizPagebreaks() const { return FHorizPagebreaks; }
+  TXLSVertPagebreaks& VertPagebreaks() const { return FVertPagebreaks; }
 
   // Page setup, header/footer, margins, breaks and print options back to
   // their defaults; the print area and titles go.
@@ -385,9 +387,11 @@ private:
 
   TXwDataWorksheet* FXwSheet;
   TXLSNames* FNames;
-  std::unique_ptr<TXLSHeaderFooter> FXLSHeaderFooter;
-  std::unique_ptr<TXLSVertPagebreaks> FVertPagebreaks;
-  std::unique_ptr<TXLSHorizPagebreaks> FHorizPagebreaks;
+  // Held in place: every worksheet object has them, and views of the sheet's
+  // data are no part of the settings' own state.
+  mutable TXLSHeaderFooter FXLSHeaderFooter;
+  mutable TXLSVertPagebreaks FVertPagebreaks;
+  mutable TXLSHorizPagebreaks FHorizPagebreaks;
 };
 
 // --- Pane ---------------------------------------------------------------------------------------

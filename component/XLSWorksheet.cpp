@@ -62,8 +62,8 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
     : FManager(&AManager), FClassFactory(&AClassFactory), FOwner(&AOwner), FXwSheet(&AXwSheet),
       FCells(&AXwSheet.Cells()), FTheCell(AManager.StyleSheet(), *FCells), FRange(AManager, FTheCell),
       FRows(*FCells, AManager.StyleSheet()), FColumns(AXwSheet.Columns(), AManager.StyleSheet()),
-      FPrintSettings(AXwSheet, AOwner.Names()), FPane([this]() -> TXwPane& { return View().Pane; }, AManager),
-      FProtection(AXwSheet.SheetProtection()) {
+      FSelectedAreas(View()), FPrintSettings(AXwSheet, AOwner.Names()),
+      FPane([this]() -> TXwPane& { return View().Pane; }, AManager), FProtection(AXwSheet.SheetProtection()) {
   if (FPrintSettings.PaperSize() == TXwPaperSize::psNone)
     FPrintSettings.SetPaperSize(AManager.DefaultPaperSz());
   FSelectedAreas.Load(View());

@@ -708,12 +708,29 @@ bool TXLSMMUVectorManager::WalkVector(TXLSMMUWalkList* AList) {
 
 // --- TXLSMMUBlockManager -------------------------------------------------------------------
 
+namespace {
+
+constexpr bool ItemsHeaderInRange(const TXLSMMULayout& ALayout) {
+  return ALayout.ItemsHeaderSize >= 0 && ALayout.ItemsHeaderSize <= XLSMMUMaxItemsHeaderSize;
+}
+
+constexpr bool ItemSizesInRange(const TXLSMMULayout& ALayout) {
+  for (const int32_t size : ALayout.XLate)
+    if (size < 0 || size > XLSMMUMaxExtendedSize) return false;
+  return true;
+}
+
+static_assert(ItemsHeaderInRange(XLSCellStoreLayout) && ItemSizesInRange(XLSCellStoreLayout));
+
+} // namespace
+
 TXLSMMUBlockManager::TXLSMMUBlockManager(const TXLSMMULayout& ALayout)
     : FLayout(ALayout), FVectManager(*this, ALayout) {
-  if (ALayout.ItemsHeaderSize < 0 || ALayout.ItemsHeaderSize > XLSMMUMaxItemsHeaderSize)
-    throw Exception("Items header size out of range");
-  for (const int32_t size : ALayout.XLate)
-    if (size < 0 || size > XLSMMUMaxExtendedSize) throw Exception("Item size out of range");
+  // Every sheet makes one manager of the cell store's layout, checked above
+  // when this is compiled.
+  if (&ALayout == &XLSCellStoreLayout) return;
+  if (!ItemsHeaderInRange(ALayout)) throw Exception("Items header size out of range");
+  if (!ItemSizesInRange(ALayout)) throw Exception("Item size out of range");
 }
 
 void TXLSMMUBlockManager::SetBlock(PXLSMMUBlock ABlock) {
