@@ -61,6 +61,22 @@ const std::u16string& BuiltInNumberFormat(int32_t AId) {
                                                            : empty;
 }
 
+void* TXwNumberFormat::operator new(size_t ASize) {
+  auto* header = static_cast<THeader*>(::operator new(sizeof(THeader) + ASize));
+  header->Block = nullptr;
+  return header + 1;
+}
+
+void TXwNumberFormat::operator delete(void* APtr) {
+  if (!APtr) return;
+  THeader* header = static_cast<THeader*>(APtr) - 1;
+  if (TBlock* block = header->Block) {
+    if (--block->Live == 0) ::operator delete(block);
+  } else {
+    ::operator delete(header);
+  }
+}
+
 void TXwNumberFormat::SetValue(std::u16string AValue) {
   if (AValue == FValue) return;
   FValue = std::move(AValue);
@@ -119,11 +135,38 @@ TXwNumberFormat* TXwNumberFormats::FindOrAddCustom(const std::u16string& AValue)
   return AddCustom(AValue);
 }
 
-void TXwNumberFormats::SetIsDefault() {
+bool TXwNumberFormats::IsBuiltInState() const {
+  if (Count() != KBuiltInCount) return false;
   for (int32_t id = 0; id < KBuiltInCount; ++id) {
-    TXwNumberFormat* format = Add();
+    const TXwNumberFormat* f = Items(id);
+    if (!f || f->Owner() != this || f->Index() != id || f->RefCount() != 0 || !f->Locked() ||
+        f->StdRedefined() || f->KeepId() || f->Value() != BuiltInNumberFormat(id))
+      return false;
+  }
+  return true;
+}
+
+void TXwNumberFormats::SetIsDefault() {
+  // Every document makes the built-in formats: one allocation holds them
+  // all, each behind its header as operator new would place it.
+  using THeader = TXwNumberFormat::THeader;
+  using TBlock = TXwNumberFormat::TBlock;
+  constexpr size_t stride =
+      sizeof(THeader) + (sizeof(TXwNumberFormat) + sizeof(THeader) - 1) / sizeof(THeader) * sizeof(THeader);
+  static_assert(sizeof(TBlock) <= sizeof(THeader));
+  void* raw = ::operator new(sizeof(THeader) + KBuiltInCount * stride);
+  auto* block = ::new (raw) TBlock{0};
+  auto* slots = reinterpret_cast<std::byte*>(raw) + sizeof(THeader);
+  // From the first format on, the formats own the block: a failure part-way
+  // frees it with the last of those made.
+  for (int32_t id = 0; id < KBuiltInCount; ++id) {
+    std::byte* slot = slots + static_cast<size_t>(id) * stride;
+    ::new (slot) THeader{block};
+    std::unique_ptr<TXwNumberFormat> format(::new (slot + sizeof(THeader)) TXwNumberFormat(this));
+    ++block->Live;
     format->SetValue(BuiltInNumberFormat(id));
     format->SetLocked(true);
+    Add(std::move(format));
   }
 }
 

@@ -24,6 +24,12 @@ class TXwNumberFormat : public TXLSStyleObject {
 public:
   explicit TXwNumberFormat(TXLSStyleObjectList* AOwner = nullptr) : TXLSStyleObject(AOwner) {}
 
+  // A format on the heap comes alone, or with the other built-in formats of
+  // its list in one allocation (see TXwNumberFormats::SetIsDefault), which
+  // goes with the last of them; delete tells the two apart.
+  static void* operator new(size_t ASize);
+  static void operator delete(void* APtr);
+
   // The format text; writing it does not look at Locked.
   const std::u16string& Value() const { return FValue; }
   void SetValue(std::u16string AValue);
@@ -59,6 +65,16 @@ protected:
   bool CachesHash() const override { return !FValue.empty(); }
 
 private:
+  friend class TXwNumberFormats;
+  // What lies in front of every format on the heap: the allocation it
+  // shares, nullptr for one of its own. Its size keeps the format aligned.
+  struct TBlock {
+    size_t Live; // formats not freed yet
+  };
+  struct alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) THeader {
+    TBlock* Block;
+  };
+
   std::u16string FValue;
   bool FStdRedefined = false;
   bool FKeepId = false;
@@ -87,6 +103,9 @@ public:
   TXwNumberFormat* DefaultNumFmt() const { return Items(0); }
   // The 50 built-in formats, locked.
   void SetIsDefault() override;
+  // The list is exactly what SetIsDefault makes: the built-in formats with
+  // their texts, locked, unused, none redefined or kept by a file.
+  bool IsBuiltInState() const;
 };
 
 // The text of built-in format AId (0..49); empty for the others.

@@ -251,7 +251,10 @@ void TXwDataStyleSheet::Clear() {
   FXFs->TIndexObjectList<TXLSStyleObject>::Clear();
   FStyleXFs->TIndexObjectList<TXLSStyleObject>::Clear();
   FStyles->TIndexObjectList<TXLSStyleObject>::Clear();
-  FNumFmts->Clear();
+  // The built-in number formats are most of what the defaults cost; a load
+  // clears a sheet that is mostly still in its default state, so they are
+  // made again only when they changed.
+  if (!FNumFmts->IsBuiltInState()) FNumFmts->Clear();
   FFonts->Clear();
   FFills->Clear();
   FBorders->Clear();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace tallyra {
 
@@ -160,14 +161,37 @@ constexpr bool IsMarkerId(uint16_t ARecId) { return ARecId >= BIFFID_FIRST_INVAL
 
 TRecordData::TRecordData(uint16_t ARecId, std::span<const uint8_t> AData) : RecId(ARecId) { SetData(AData); }
 
-TRecordData::TBlock* TRecordData::NewBlock(size_t ACount) {
-  static_assert(sizeof(TBlock) % alignof(TRecordData) == 0);
-  static_assert(alignof(TRecordData) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  return new (::operator new(sizeof(TBlock) + ACount * sizeof(TRecordData))) TBlock;
+TRecordData::~TRecordData() {
+  if (OnHeap()) delete[] FData;
 }
 
-TRecordData* TRecordData::BlockSlot(TBlock* ABlock, size_t AIndex) {
-  return reinterpret_cast<TRecordData*>(reinterpret_cast<std::byte*>(ABlock) + sizeof(TBlock)) + AIndex;
+size_t TRecordData::SlotSize(size_t ASize) {
+  static_assert(sizeof(TRecordData) % alignof(TRecordData) == 0);
+  constexpr size_t a = alignof(TRecordData);
+  return sizeof(TRecordData) + (ASize + a - 1) / a * a;
+}
+
+void TRecordData::CheckLength(size_t ASize) {
+  if (ASize > 0xFFFF) throw Exception("Record body of " + std::to_string(ASize) + " bytes is too long");
+}
+
+TRecordPtr TRecordData::Make(uint16_t ARecId, std::span<const uint8_t> AData) {
+  CheckLength(AData.size());
+  const size_t size = SlotSize(AData.size());
+  TRecordPtr rec(new (::operator new(size))
+                     TRecordData(ARecId, TRoom{static_cast<uint32_t>(size - sizeof(TRecordData))}));
+  rec->SetData(AData); // fits: cannot fail
+  return rec;
+}
+
+TRecordData::TBlock* TRecordData::NewBlock(size_t ASize) {
+  static_assert(sizeof(TBlock) % alignof(TRecordData) == 0);
+  static_assert(alignof(TRecordData) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  return new (::operator new(sizeof(TBlock) + ASize)) TBlock;
+}
+
+TRecordData* TRecordData::BlockSlot(TBlock* ABlock, size_t AOffset) {
+  return reinterpret_cast<TRecordData*>(reinterpret_cast<std::byte*>(ABlock) + sizeof(TBlock) + AOffset);
 }
 
 void TRecordData::ReleaseBlock(TBlock* ABlock) {
@@ -176,19 +200,30 @@ void TRecordData::ReleaseBlock(TBlock* ABlock) {
 }
 
 void TRecordDelete::operator()(TRecordData* ARec) const {
+  // Records of their own come from ::operator new, of their size or larger
+  // (Make): they go back unsized.
   TRecordData::TBlock* block = ARec->FBlock;
-  if (!block) {
-    delete ARec;
-    return;
-  }
   ARec->~TRecordData();
-  if (--block->Live == 0) TRecordData::ReleaseBlock(block);
+  if (!block)
+    ::operator delete(ARec);
+  else if (--block->Live == 0)
+    TRecordData::ReleaseBlock(block);
 }
 
 void TRecordData::SetData(std::span<const uint8_t> AData) {
-  if (AData.size() > 0xFFFF)
-    throw Exception("Record body of " + std::to_string(AData.size()) + " bytes is too long");
-  FData.assign(AData.data(), AData.size());
+  CheckLength(AData.size());
+  const auto size = static_cast<uint32_t>(AData.size());
+  if (size <= FRoom) {
+    // The new body may be a part of the old one.
+    if (size) std::memmove(FData, AData.data(), size);
+  } else {
+    auto* grown = new uint8_t[size];
+    std::memcpy(grown, AData.data(), size);
+    if (OnHeap()) delete[] FData;
+    FData = grown;
+    FRoom = size;
+  }
+  FLength = static_cast<uint16_t>(size);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,7 +246,7 @@ void TBaseRecordStorage::SetItems(int32_t AIndex, TRecordPtr ARec) {
 
 TRecordData* TBaseRecordStorage::AddRec(const TBIFFHeader& AHeader, std::span<const uint8_t> AData) {
   CheckRange(AData, 0, AHeader.Length);
-  TRecordPtr rec(new TRecordData(AHeader.RecID, AData.first(AHeader.Length)));
+  TRecordPtr rec = TRecordData::Make(AHeader.RecID, AData.first(AHeader.Length));
   FItems.push_back(std::move(rec));
   return FItems.back().get();
 }
@@ -267,8 +302,7 @@ int64_t TBaseRecordStorage::Size() const {
 void TBaseRecordStorage::Assign(TBaseRecordStorage& ARecords) const {
   for (const auto& rec : FItems)
     if (rec) {
-      TRecordPtr copy(new TRecordData(*rec));
-      ARecords.FItems.push_back(std::move(copy));
+      ARecords.FItems.push_back(TRecordData::Copy(*rec));
     }
 }
 
@@ -278,7 +312,8 @@ void TBaseRecordStorage::Assign(TBaseRecordStorage& ARecords) const {
 void TRecordStorageDefault::Clear() {
   TRecordStorage::Clear();
   FDefault.Clear();
-  FPointers.clear();
+  FPointers.fill(nullptr);
+  FSlotCount = 0;
 }
 
 void TRecordStorageDefault::SetDefaultData() {
@@ -287,7 +322,8 @@ void TRecordStorageDefault::SetDefaultData() {
   uint8_t slots = 0;
   for (const auto& d : seq)
     slots = std::max<uint8_t>(slots, static_cast<uint8_t>(d.Slot + 1));
-  FPointers.assign(slots, nullptr);
+  if (slots > KMaxSlots) throw Exception("Too many default records");
+  FSlotCount = slots;
   // The sequence is made in one allocation: every sheet of a load makes one.
   FDefault.Reset(TRecordData::MakeMany(seq));
   for (size_t i = 0; i < seq.size(); ++i)
@@ -337,8 +373,12 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
   // Everything that can fail (allocation, a body too long) happens before the
   // lists change, so a failed merge leaves the storage as it was. The default
   // records before the merged one move over as they are (their typed pointers
-  // stay valid); only the merged one is a new record.
-  TRecordPtr merged(new TRecordData(id, data));
+  // stay valid). The merged one takes the file's body in its own room when
+  // that is large enough (a file's records mostly have their default's
+  // length); otherwise a new record takes its place.
+  TRecordData* def = FDefault.Items(last);
+  TRecordPtr merged;
+  if (!def->Fits(data.size())) merged = TRecordData::Make(id, data);
   size_t moving = 0;
   for (int32_t j = 0; j <= last; ++j)
     if (FDefault.Items(j)) ++moving;
@@ -348,7 +388,12 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
 
   for (int32_t j = 0; j < last; ++j)
     if (FDefault.Items(j)) FItems.push_back(FDefault.Take(j));
-  MoveDefault(FDefault.Items(last), merged.get());
+  if (!merged) {
+    def->SetData(data); // fits: cannot fail
+    FItems.push_back(FDefault.Take(last));
+    return;
+  }
+  MoveDefault(def, merged.get());
   FItems.push_back(std::move(merged));
   FDefault.SetItems(last, nullptr);
 }
@@ -357,8 +402,7 @@ void TRecordStorageDefault::MoveAllDefault() {
   std::vector<TRecordPtr> fresh;
   for (const auto& d : DefaultSequence())
     if (const TRecordData* cur = DefaultPointer(d.Slot)) {
-      TRecordPtr copy(new TRecordData(*cur));
-      fresh.push_back(std::move(copy));
+      fresh.push_back(TRecordData::Copy(*cur));
     }
   for (const auto& rec : fresh)
     MoveDefault(rec.get(), rec.get());
@@ -368,24 +412,29 @@ void TRecordStorageDefault::MoveAllDefault() {
 }
 
 void TRecordStorageDefault::MoveDefault(const TRecordData* ARec, TRecordData* ANewRec) {
-  if (const TDefaultRecord* d = DefaultOf(ARec->RecId); d && d->Slot < FPointers.size())
+  if (const TDefaultRecord* d = DefaultOf(ARec->RecId); d && d->Slot < FSlotCount)
     FPointers[d->Slot] = ANewRec;
 }
 
 TRecordData* TRecordStorageDefault::DefaultPointer(int32_t ASlot) const {
-  return ASlot >= 0 && static_cast<size_t>(ASlot) < FPointers.size() ? FPointers[static_cast<size_t>(ASlot)]
-                                                                     : nullptr;
+  return ASlot >= 0 && static_cast<size_t>(ASlot) < FSlotCount ? FPointers[static_cast<size_t>(ASlot)]
+                                                               : nullptr;
 }
 
 TBytes TRecordStorageDefault::Overlay(int32_t ASlot, size_t ASize) const {
-  TBytes bytes(ASize, 0);
+  TBytes bytes(ASize);
+  OverlayInto(ASlot, bytes);
+  return bytes;
+}
+
+void TRecordStorageDefault::OverlayInto(int32_t ASlot, std::span<uint8_t> AOut) const {
+  std::fill(AOut.begin(), AOut.end(), uint8_t{0});
   if (const TDefaultRecord* d = DefaultOfSlot(ASlot))
-    std::copy_n(d->Body.begin(), std::min(ASize, d->Body.size()), bytes.begin());
+    std::copy_n(d->Body.begin(), std::min(AOut.size(), d->Body.size()), AOut.begin());
   if (const TRecordData* rec = DefaultPointer(ASlot)) {
     const auto data = rec->Data();
-    std::copy_n(data.begin(), std::min(ASize, data.size()), bytes.begin());
+    std::copy_n(data.begin(), std::min(AOut.size(), data.size()), AOut.begin());
   }
-  return bytes;
 }
 
 std::span<uint8_t> TRecordStorageDefault::Writable(int32_t ASlot, size_t ASize) {
@@ -401,7 +450,11 @@ std::span<uint8_t> TRecordStorageDefault::Writable(int32_t ASlot, size_t ASize) 
   return rec->Data();
 }
 
-uint16_t TRecordStorageDefault::GetWordValue(int32_t ASlot) const { return GetWord(Overlay(ASlot, 2), 0); }
+uint16_t TRecordStorageDefault::GetWordValue(int32_t ASlot) const {
+  std::array<uint8_t, 2> bytes;
+  OverlayInto(ASlot, bytes);
+  return GetWord(bytes, 0);
+}
 
 void TRecordStorageDefault::SetWordValue(int32_t ASlot, uint16_t AValue) {
   PutWord(Writable(ASlot, 2), 0, AValue);
@@ -460,7 +513,11 @@ std::span<const TDefaultRecord> TRecordStorageSheet::DefaultSequence() const {
   return seq;
 }
 
-double TRecordStorageSheet::DELTA() const { return GetDouble(Overlay(Slot(TSheetDefault::PDELTA), 8), 0); }
+double TRecordStorageSheet::DELTA() const {
+  std::array<uint8_t, 8> bytes;
+  OverlayInto(Slot(TSheetDefault::PDELTA), bytes);
+  return GetDouble(bytes, 0);
+}
 
 void TRecordStorageSheet::SetDELTA(double AValue) {
   PutDouble(Writable(Slot(TSheetDefault::PDELTA), 8), 0, AValue);

@@ -13,6 +13,7 @@
 #include "xls/BIFFRecords.h"
 #include "xls/XLSStream.h"
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -34,33 +35,56 @@ struct TRecordDelete {
 };
 using TRecordPtr = std::unique_ptr<TRecordData, TRecordDelete>;
 
-// One raw record in memory, exactly as in the file.
+// One raw record in memory, exactly as in the file. A record made by Make or
+// MakeMany carries its body in its own allocation (most bodies are a few
+// bytes); one made by the constructors, or grown past that room later, holds
+// it in a buffer of its own.
 class TRecordData {
 public:
   TRecordData(uint16_t ARecId, std::span<const uint8_t> AData);
   // A copy is a record of its own, whatever allocation the original shares.
-  TRecordData(const TRecordData& ARec) : RecId(ARec.RecId), FData(ARec.FData) {}
+  TRecordData(const TRecordData& ARec) : RecId(ARec.RecId) { SetData(ARec.Data()); }
   TRecordData& operator=(const TRecordData& ARec) {
     RecId = ARec.RecId;
-    FData = ARec.FData;
+    SetData(ARec.Data());
     return *this;
   }
-  ~TRecordData() = default;
+  ~TRecordData();
 
-  // Records of ASeq's ids and bodies, made in one allocation.
+  // A record and its body in one allocation; a body longer than a record can
+  // be raises Exception.
+  static TRecordPtr Make(uint16_t ARecId, std::span<const uint8_t> AData);
+  static TRecordPtr Copy(const TRecordData& ARec) { return Make(ARec.RecId, ARec.Data()); }
+  // Records of ASeq's ids and bodies, all of them and their bodies in one
+  // allocation.
   template <class Seq> static std::vector<TRecordPtr> MakeMany(const Seq& ASeq);
 
   uint16_t RecId = 0;
-  uint16_t Length() const { return static_cast<uint16_t>(FData.size()); }
-  std::span<const uint8_t> Data() const { return FData; }
-  std::span<uint8_t> Data() { return FData; }
+  uint16_t Length() const { return FLength; }
+  std::span<const uint8_t> Data() const { return {FData, FLength}; }
+  std::span<uint8_t> Data() { return {FData, FLength}; }
   // Replaces the body; a body longer than a record can be raises Exception.
+  // A body that fits the room the record has (Fits) takes no allocation and
+  // cannot fail.
   void SetData(std::span<const uint8_t> AData);
+  bool Fits(size_t ASize) const { return ASize <= FRoom; }
 
 private:
-  // Most records are a few bytes long: a string's small-size buffer keeps
-  // their bodies inside the object, so a record costs one allocation.
-  std::basic_string<uint8_t> FData;
+  // A record with ARoom bytes directly after the object, in its allocation.
+  struct TRoom {
+    uint32_t Bytes;
+  };
+  TRecordData(uint16_t ARecId, TRoom ARoom) : RecId(ARecId), FRoom(ARoom.Bytes), FInline(ARoom.Bytes) {}
+  uint8_t* InlineBytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  bool OnHeap() { return FData != InlineBytes(); }
+  // The bytes a record with a body of ASize takes in a shared allocation.
+  static size_t SlotSize(size_t ASize);
+  static void CheckLength(size_t ASize);
+
+  uint8_t* FData = InlineBytes();
+  uint32_t FRoom = 0;   // bytes FData can hold
+  uint32_t FInline = 0; // bytes after the object that belong to it
+  uint16_t FLength = 0;
 
   // The shared allocation this record lives in; nullptr for a record of its
   // own.
@@ -68,29 +92,34 @@ private:
     size_t Live = 0; // records not freed yet
   };
   TBlock* FBlock = nullptr;
-  static TBlock* NewBlock(size_t ACount);
-  static TRecordData* BlockSlot(TBlock* ABlock, size_t AIndex);
+  static TBlock* NewBlock(size_t ASize);
+  static TRecordData* BlockSlot(TBlock* ABlock, size_t AOffset);
   static void ReleaseBlock(TBlock* ABlock);
   friend struct TRecordDelete;
 };
 
 template <class Seq> std::vector<TRecordPtr> TRecordData::MakeMany(const Seq& ASeq) {
+  size_t size = 0;
+  for (const auto& d : ASeq) {
+    CheckLength(d.Body.size());
+    size += SlotSize(d.Body.size());
+  }
   std::vector<TRecordPtr> recs;
   recs.reserve(std::size(ASeq));
-  TBlock* block = NewBlock(std::size(ASeq));
-  // Each record is owned as soon as it stands, so a failure frees the ones
-  // made; the block goes with them, or here when none was made.
-  try {
-    for (const auto& d : ASeq) {
-      TRecordData* rec = new (BlockSlot(block, recs.size())) TRecordData(d.RecId, d.Body);
-      rec->FBlock = block;
-      ++block->Live;
-      recs.emplace_back(rec);
-    }
-  } catch (...) {
-    if (recs.empty()) ReleaseBlock(block);
-    throw;
+  TBlock* block = NewBlock(size);
+  // Nothing below can fail: the records are made in room already there.
+  size_t at = 0;
+  for (const auto& d : ASeq) {
+    const size_t slot = SlotSize(d.Body.size());
+    TRecordData* rec = new (BlockSlot(block, at))
+        TRecordData(d.RecId, TRoom{static_cast<uint32_t>(slot - sizeof(TRecordData))});
+    rec->SetData(d.Body);
+    rec->FBlock = block;
+    ++block->Live;
+    recs.emplace_back(rec);
+    at += slot;
   }
+  if (recs.empty()) ReleaseBlock(block);
   return recs;
 }
 
@@ -204,7 +233,8 @@ protected:
   // layout reads the missing bytes from the default body, never past its own
   // end; a setter first grows such a record to the layout's length.
   template <class R> R GetRec(int32_t ASlot) const {
-    const auto bytes = Overlay(ASlot, R::Size);
+    std::array<uint8_t, R::Size> bytes;
+    OverlayInto(ASlot, bytes);
     return DecodeRecord<R>(bytes);
   }
   template <class R> void SetRec(int32_t ASlot, const R& AValue) {
@@ -218,6 +248,8 @@ protected:
   // The first ASize bytes of the record in ASlot, missing bytes taken from
   // its default body (zero beyond that).
   TBytes Overlay(int32_t ASlot, size_t ASize) const;
+  // The same into AOut, its size bytes.
+  void OverlayInto(int32_t ASlot, std::span<uint8_t> AOut) const;
   // The record in ASlot, grown to at least ASize bytes (filled from the
   // default body); raises when the storage holds no such record.
   std::span<uint8_t> Writable(int32_t ASlot, size_t ASize);
@@ -225,7 +257,10 @@ protected:
   const TDefaultRecord* DefaultOfSlot(int32_t ASlot) const;
 
   TBaseRecordStorage FDefault;
-  std::vector<TRecordData*> FPointers; // by slot
+  // By slot, the first FSlotCount of them.
+  static constexpr size_t KMaxSlots = 32;
+  std::array<TRecordData*, KMaxSlots> FPointers{};
+  size_t FSlotCount = 0;
 };
 
 // The typed pointers of the globals storage, in declaration order.

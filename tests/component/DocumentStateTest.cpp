@@ -125,6 +125,18 @@ TEST(DocumentStateTest, ANewDocumentIsWhatClearMakes) {
          ADoc.Add();
          ADoc.Manager().Workbook().DefinedNames().Add(u"Total", -1);
        }},
+      // The built-in number formats are made again only when they changed:
+      // each kind of change alone must bring them back.
+      {"a built-in format's text",
+       [](TXLSDocument& ADoc) { ADoc.Manager().StyleSheet().NumFmts().Items(3)->SetValue(u"0.0"); }},
+      {"a built-in format redefined by a file",
+       [](TXLSDocument& ADoc) { ADoc.Manager().StyleSheet().NumFmts().Add(u"0.00", 4); }},
+      {"a built-in format in use",
+       [](TXLSDocument& ADoc) { ADoc.Manager().StyleSheet().NumFmts().Items(5)->IncRefCount(); }},
+      {"a built-in format unlocked",
+       [](TXLSDocument& ADoc) { ADoc.Manager().StyleSheet().NumFmts().Items(6)->SetLocked(false); }},
+      {"built-in formats moved",
+       [](TXLSDocument& ADoc) { ADoc.Manager().StyleSheet().NumFmts().Move(7, 8); }},
   };
   TXLSDocument fresh;
   const std::vector<std::string> freshDump = ManagerDump(fresh.Manager());

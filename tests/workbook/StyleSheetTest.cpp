@@ -259,6 +259,25 @@ TEST(NumberFormats, AddByIdPadsRedefinesAndKeepsIds) {
   EXPECT_EQ(fresh.NumFmts().FindOrAddCustom(u"0.000")->Index(), 164);
 }
 
+TEST(NumberFormats, BuiltInFormatsOutliveTheirListInAnyOrder) {
+  // The built-in formats share one allocation: each stays whole for as long
+  // as it is held, whatever went before it.
+  std::unique_ptr<TXLSStyleObject> kept;
+  {
+    TXwNumberFormats formats;
+    formats.Clear();
+    ASSERT_TRUE(formats.IsBuiltInState());
+    formats.Delete(10);
+    formats.Delete(0);
+    kept = formats.Extract(20);
+    formats.AddCustom(u"0.000");
+    formats.Clear();
+    EXPECT_TRUE(formats.IsBuiltInState());
+    formats.Delete(49);
+  }
+  EXPECT_EQ(static_cast<const TXwNumberFormat&>(*kept).Value(), u"m/d/yy h:mm");
+}
+
 TEST(NumberFormats, LockingDateKindsAndAssigned) {
   TXwDataStyleSheet sheet;
   TXwNumberFormats& formats = sheet.NumFmts();

@@ -420,6 +420,31 @@ TEST(RecordStorageLifecycleTest, DefaultRecordsOutliveTheirStorage) {
   EXPECT_EQ(Body(codepage.get()), (TBytes{0xE4, 0x04}));
 }
 
+TEST(RecordStorageLifecycleTest, AMergedRecordIsTheOneTheTypedViewsReach) {
+  // A file's record takes its default's room when it fits, or a record of
+  // its own when it does not: either way the main list, the typed view and
+  // a later setter all reach the one record with the file's body.
+  const TBytes shortBof(kBof.begin(), kBof.begin() + 8);
+  TBytes longBof = kBof;
+  longBof.resize(40, 0x5A);
+  for (const TBytes& body : {kBof, shortBof, longBof}) {
+    SCOPED_TRACE(body.size());
+    TRecordStorageSheet s;
+    s.SetDefaultData();
+    s.UpdateDefault({0x0809, static_cast<uint16_t>(body.size())}, body);
+    ASSERT_EQ(s.Count(), 1);
+    TRecordData* rec = s.Items(0);
+    EXPECT_EQ(s.Pointer(TSheetDefault::PBOF), rec);
+    EXPECT_EQ(Body(rec), body);
+    EXPECT_EQ(s.DefaultList().Items(0), nullptr);
+    TRecBOF8 bof = s.BOF();
+    bof.BuildYear = 2001;
+    s.SetBOF(bof);
+    EXPECT_EQ(s.Items(0)->Data()[6] | s.Items(0)->Data()[7] << 8, 2001);
+    EXPECT_EQ(s.Items(0)->Length(), std::max<size_t>(body.size(), 16));
+  }
+}
+
 TEST(RecordStorageLifecycleTest, BasicListOperations) {
   TBaseRecordStorage s;
   const TBytes body = {1, 2, 3};
