@@ -687,7 +687,11 @@ bool TXLSCellMMU::AppendsRun(int32_t ARow, std::span<const TXLSFloatCell> ACells
   if (FDebugData.Recording() || ARow < 0 || ARow > XLS_MAXROW) return false;
   int32_t col = -1;
   for (const TXLSFloatCell& c : ACells) {
-    if (c.Col <= col || c.Col > XLSMMUMaxItem || !std::isfinite(c.Value)) return false;
+    if (c.Col <= col || c.Col > XLSMMUMaxItem) return false;
+    // A text must name a string of the table; a number must be one the
+    // store holds. Anything else goes cell by cell, to its error.
+    if (c.SST >= 0 ? c.SST >= FSST.TotalCount() || !FSST.GetItems(c.SST) : !std::isfinite(c.Value))
+      return false;
     col = c.Col;
   }
   if (!SelectExisting(ARow)) return true;
@@ -718,9 +722,13 @@ bool TXLSCellMMU::UseRunStyles(std::span<const TXLSFloatCell> ACells) {
 void TXLSCellMMU::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
   if (ACells.empty()) return;
   const auto oneByOne = [&] {
-    // Anything else goes cell by cell, which also raises what StoreFloat raises.
+    // Anything else goes cell by cell, which also raises what StoreFloat and
+    // StoreString raise.
     for (const TXLSFloatCell& c : ACells)
-      StoreFloat(c.Col, ARow, c.Style, c.Value);
+      if (c.SST >= 0)
+        StoreString(c.Col, ARow, c.Style, c.SST);
+      else
+        StoreFloat(c.Col, ARow, c.Style, c.Value);
   };
   if (!AppendsRun(ARow, ACells)) return oneByOne();
   // Each cell's item: its style word (not for format 0) and its value.
@@ -729,7 +737,7 @@ void TXLSCellMMU::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACe
   FRunBytes.resize(ACells.size() * ItemBytes);
   for (size_t i = 0; i < ACells.size(); ++i) {
     const TXLSFloatCell& c = ACells[i];
-    const TStoredValue value = TStoredValue::Float(c.Value);
+    const TStoredValue value = c.SST >= 0 ? TStoredValue::String(c.SST) : TStoredValue::Float(c.Value);
     uint8_t* const bytes = FRunBytes.data() + i * ItemBytes;
     const bool styled = c.Style != 0;
     if (styled) MMUSetU16(bytes, static_cast<uint16_t>(c.Style));
@@ -754,6 +762,11 @@ void TXLSCellMMU::StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACe
     releaseUses();
     return oneByOne();
   }
+  // The texts' uses, once they are stored; taking them cannot fail, as
+  // AppendsRun found every string. (Taken before, a failed append would give
+  // a text just added its only use back and free it.)
+  for (const TXLSFloatCell& c : ACells)
+    if (c.SST >= 0) FSST.UsesString(c.SST);
   if (newRow) Editor().UseDefault(); // the new row header's use
 }
 

@@ -312,11 +312,13 @@ private:
   TXwDataSST* FSST = nullptr;
 };
 
-// One number of a row's run (TXLSCellMMU::StoreFloatRun).
+// One cell of a row's run (TXLSCellMMU::StoreFloatRun): a number, or with
+// SST set a text, by the index of its shared string (Value unused).
 struct TXLSFloatCell {
   int32_t Col = 0;
   int32_t Style = 0;
   double Value = 0;
+  int32_t SST = -1;
 };
 
 // A cell position.
@@ -362,10 +364,11 @@ public:
   void StoreBoolean(int32_t ACol, int32_t ARow, int32_t AStyle, bool AValue);
   void StoreError(int32_t ACol, int32_t ARow, int32_t AStyle, TXwCellError AValue);
   void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue);
-  // The numbers of one row, stored as StoreFloat stores each in turn (and
-  // with its errors). When their columns rise and lie past the row's last
-  // cell, as a file's cells come, nothing needs to be found or replaced:
-  // they are appended in one step, each format's uses taken at once.
+  // The numbers and texts of one row, stored as StoreFloat and StoreString
+  // store each in turn (and with their errors). When their columns rise and
+  // lie past the row's last cell, as a file's cells come, nothing needs to be
+  // found or replaced: they are appended in one step, each format's uses
+  // taken at once.
   void StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells);
   // By shared-string index: the index is checked against the table.
   void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AValue);

@@ -548,7 +548,15 @@ void TXLSReader::StoreValue(const TBIFFCellValue& AValue, int32_t AStyle) {
 }
 
 bool TXLSReader::IsRunRecord(uint16_t AId) {
-  return AId == BIFFID_NUMBER || AId == BIFFID_RK || AId == BIFFID_RK_2 || AId == BIFFID_MULRK;
+  return AId == BIFFID_NUMBER || AId == BIFFID_RK || AId == BIFFID_RK_2 || AId == BIFFID_MULRK ||
+         AId == BIFFID_LABEL || AId == BIFFID_LABELSST;
+}
+
+// The run so far is stored first when the cell cannot join it: another row,
+// or a column not past the run's last.
+void TXLSReader::EndRunBefore(const TBIFFCell& ACell) {
+  if (!FRun.empty() && (ACell.Row != FRunRow || ACell.Col <= FRun.back().Col)) StoreRun();
+  FRunRow = ACell.Row;
 }
 
 void TXLSReader::StoreNumber(const TBIFFCellValue& AValue) {
@@ -557,9 +565,31 @@ void TXLSReader::StoreNumber(const TBIFFCellValue& AValue) {
     StoreRun();
     return StoreValue(AValue, style);
   }
-  if (!FRun.empty() && (AValue.Cell.Row != FRunRow || AValue.Cell.Col <= FRun.back().Col)) StoreRun();
-  FRunRow = AValue.Cell.Row;
+  EndRunBefore(AValue.Cell);
   FRun.push_back({AValue.Cell.Col, style, AValue.Number});
+}
+
+// A text cell joins the run by its shared string. The run before it is
+// stored first, so a string it adds or finds is one no cell can free
+// before the run is stored.
+void TXLSReader::StoreLabel(const TBIFFCell& ACell, const std::u16string& AText) {
+  const int32_t style = Style(ACell.XF);
+  if (!FRunsOn) {
+    StoreRun();
+    return FTarget.StoreText(ACell.Col, ACell.Row, style, AText);
+  }
+  EndRunBefore(ACell);
+  FRun.push_back({ACell.Col, style, 0, FTarget.SST().AddString(AText)});
+}
+
+void TXLSReader::StoreLabelSST(const TBIFFCellValue& AValue) {
+  const int32_t style = Style(AValue.Cell.XF);
+  if (!FRunsOn || AValue.SSTIndex >= static_cast<uint32_t>(FTarget.SST().TotalCount())) {
+    StoreRun();
+    return StoreValue(AValue, style);
+  }
+  EndRunBefore(AValue.Cell);
+  FRun.push_back({AValue.Cell.Col, style, 0, static_cast<int32_t>(AValue.SSTIndex)});
 }
 
 void TXLSReader::StoreRun() {
@@ -594,7 +624,7 @@ void TXLSReader::ReadCell() {
     DecodeMULRK(body, [this](const TBIFFCellValue& v) { StoreNumber(v); });
     break;
   case BIFFID_LABELSST:
-    store(DecodeLABELSST(body));
+    StoreLabelSST(DecodeLABELSST(body));
     break;
   case BIFFID_LABEL: {
     const TLabelForm form = FFlatBIFF4 || FVersion <= TExcelVersion::xvExcel40 ? TLabelForm::lfBIFF4
@@ -604,9 +634,9 @@ void TXLSReader::ReadCell() {
       // A long label runs on into CONTINUE records. Its text goes on from
       // the reader's buffer: only a text new to the shared strings is kept.
       const TBIFFCell cell = DecodeCell(body);
-      const std::u16string& text = ReadText8(6, false).Text;
-      FTarget.StoreText(cell.Col, cell.Row, Style(cell.XF), text);
+      StoreLabel(cell, ReadText8(6, false).Text);
     } else {
+      StoreRun();
       store(DecodeLABEL(body, form, FCodePage));
     }
     break;

@@ -106,14 +106,19 @@ public:
   // The cells of the current worksheet; AStyle is the model's format index.
   virtual void StoreBlank(int32_t ACol, int32_t ARow, int32_t AStyle) = 0;
   virtual void StoreFloat(int32_t ACol, int32_t ARow, int32_t AStyle, double AValue) = 0;
-  // True when the numbers of a row may come as runs (StoreFloatRun) instead
-  // of one StoreFloat each; asked once per read.
+  // True when the numbers and texts of a row may come as runs
+  // (StoreFloatRun) instead of one StoreFloat or StoreString each; asked once
+  // per read.
   virtual bool StoresRuns() const { return false; }
-  // Finite numbers of one row from consecutive records, their columns
-  // rising; as StoreFloat for each in turn.
+  // Finite numbers and texts (by their shared strings) of one row from
+  // consecutive records, their columns rising; as StoreFloat or StoreString
+  // for each in turn.
   virtual void StoreFloatRun(int32_t ARow, std::span<const TXLSFloatCell> ACells) {
     for (const TXLSFloatCell& c : ACells)
-      StoreFloat(c.Col, ARow, c.Style, c.Value);
+      if (c.SST >= 0)
+        StoreString(c.Col, ARow, c.Style, c.SST);
+      else
+        StoreFloat(c.Col, ARow, c.Style, c.Value);
   }
   virtual void StoreString(int32_t ACol, int32_t ARow, int32_t AStyle, int32_t AIndex) = 0;
   virtual void StoreText(int32_t ACol, int32_t ARow, int32_t AStyle, const std::u16string& AText) = 0;
@@ -213,6 +218,9 @@ private:
   // A number of a NUMBER, RK or MULRK record: it joins the run of its row
   // when runs are on; StoreRun hands the run to the target.
   void StoreNumber(const TBIFFCellValue& AValue);
+  void StoreLabel(const TBIFFCell& ACell, const std::u16string& AText);
+  void StoreLabelSST(const TBIFFCellValue& AValue);
+  void EndRunBefore(const TBIFFCell& ACell);
   void StoreRun();
   static bool IsRunRecord(uint16_t AId);
   void ReadCell();

@@ -1,7 +1,8 @@
-// A row's numbers stored as one run against the same numbers stored one by
-// one in a second store of the same workbook: the blocks must hold the same
-// bytes, the formats the same uses, and a refused run the same error with
-// the same cells stored before it.
+// A row's numbers and texts stored as one run against the same cells stored
+// one by one in a second store of the same workbook: the blocks must hold the
+// same bytes, the formats and strings the same uses, and a refused run the
+// same error with the same cells stored before it. The run goes first, so its
+// texts are new strings that no cell holds yet.
 
 #include "CellStoreFixture.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t NoFormat = 999; // a format the style sheet does not have
+constexpr int32_t NoText = 99;    // a run cell's SST past the table
+const std::u16string Texts[] = {u"Area", u"Retention time [min]", u"Area"};
 
 struct TPlaced {
   int32_t Col;
@@ -29,7 +32,7 @@ struct TRunCase {
   const char* Name;
   std::vector<TPlaced> Before; // stored one by one into both stores first
   int32_t Row;
-  std::vector<TXLSFloatCell> Run; // Style as in TPlaced
+  std::vector<TXLSFloatCell> Run; // Style as in TPlaced; SST: Texts[SST], or NoText
   const char* Error;              // what both refuse the run with, or none
 };
 
@@ -82,6 +85,14 @@ const TRunCase RunCases[] = {
      "List index out of bounds"},
     {"ColumnPastTheSheet", {}, 1, {{16383, 1, 1}, {16384, 1, 2}}, "Column index out of range"},
     {"RowPastTheSheet", {}, XLS_MAXROWS, {{0, 1, 1}}, "Row index out of range"},
+    {"TextsAndNumbers",
+     {},
+     2,
+     {{0, 1, 0, 0}, {1, 0, 2.5}, {2, 2, 0, 1}, {3, 0, 0, 2}, {4, 3, 7}, {5, 0, 0, 1}},
+     nullptr},
+    {"TextsAfterTheRowsLastCell", {{0, 5, 2, 1.5}}, 5, {{2, 1, 0, 1}, {3, 1, 4}}, nullptr},
+    {"TextOverACellAlreadyThere", {{3, 2, 1, 1}}, 2, {{1, 1, 0, 0}, {3, 2, 0, 1}, {4, 0, 0, 1}}, nullptr},
+    {"TextThatIsMissing", {}, 3, {{0, 1, 0, 0}, {1, 1, 0, NoText}, {2, 1, 5}}, "Index out of range"},
 };
 
 class CellStoreRunTest : public CellStoreTest, public ::testing::WithParamInterface<TRunCase> {
@@ -93,8 +104,12 @@ protected:
     std::vector<int32_t> uses{Styles.XFs().Items(0)->RefCount()};
     for (const int32_t x : XF)
       uses.push_back(XFUses(x));
+    for (const int32_t t : TextIndex)
+      uses.push_back(StringUses(t));
     return uses;
   }
+  // The texts' strings, added (without a use) before anything is stored.
+  std::vector<int32_t> TextIndex;
   // Fills AStore with the case, the run as one run or cell by cell; the
   // error it ends with ("" for none).
   std::string Fill(TXLSCellMMU& AStore, bool AAsRun) {
@@ -102,14 +117,20 @@ protected:
     for (const TPlaced& p : c.Before)
       AStore.StoreFloat(p.Col, p.Row, Format(p.Style), p.Value);
     std::vector<TXLSFloatCell> run = c.Run;
-    for (TXLSFloatCell& cell : run)
+    for (TXLSFloatCell& cell : run) {
       cell.Style = Format(cell.Style);
+      if (cell.SST >= 0)
+        cell.SST = cell.SST == NoText ? SST.TotalCount() : TextIndex[static_cast<size_t>(cell.SST)];
+    }
     try {
       if (AAsRun) {
         AStore.StoreFloatRun(c.Row, run);
       } else {
         for (const TXLSFloatCell& cell : run)
-          AStore.StoreFloat(cell.Col, c.Row, cell.Style, cell.Value);
+          if (cell.SST >= 0)
+            AStore.StoreString(cell.Col, c.Row, cell.Style, cell.SST);
+          else
+            AStore.StoreFloat(cell.Col, c.Row, cell.Style, cell.Value);
       }
     } catch (const Exception& e) {
       return e.what();
@@ -135,10 +156,12 @@ protected:
 TEST_P(CellStoreRunTest, StoresWhatStoringCellByCellStores) {
   const TRunCase& c = GetParam();
   TXLSCellMMU single{1, SST, Styles};
+  for (const std::u16string& text : Texts)
+    TextIndex.push_back(SST.AddString(text));
   const std::vector<int32_t> uses0 = FormatUses();
-  const std::string singleError = Fill(single, false);
-  const std::vector<int32_t> uses1 = FormatUses();
   const std::string runError = Fill(Cells, true);
+  const std::vector<int32_t> uses1 = FormatUses();
+  const std::string singleError = Fill(single, false);
   const std::vector<int32_t> uses2 = FormatUses();
 
   if (c.Error)
@@ -148,7 +171,7 @@ TEST_P(CellStoreRunTest, StoresWhatStoringCellByCellStores) {
   EXPECT_EQ(runError, singleError);
   EXPECT_EQ(Blocks(Cells), Blocks(single));
   for (size_t i = 0; i < uses0.size(); ++i)
-    EXPECT_EQ(uses2[i] - uses1[i], uses1[i] - uses0[i]) << "format slot " << i;
+    EXPECT_EQ(uses2[i] - uses1[i], uses1[i] - uses0[i]) << "format or text slot " << i;
   EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
   single.Clear();
   EXPECT_EQ(Audit(), std::vector<std::string>());
