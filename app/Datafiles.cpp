@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +23,8 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+
+#include <dirent.h>
 
 namespace tallyra::app {
 
@@ -44,6 +47,9 @@ TSearchRec SearchRecOf(const QFileInfo& info) {
   return SR;
 }
 
+// A problem's lines as one line of the log.
+QString LogLineOf(QString problem) { return problem.replace(QLatin1Char('\n'), QStringLiteral("; ")); }
+
 } // namespace
 
 TDatafile::TDatafile(const QString& APath, const TSearchRec& SR, TReadContext* AContext)
@@ -57,6 +63,19 @@ TDatafile::~TDatafile() {
 const TReadContext& TDatafile::Settings() const {
   static const TReadContext defaults;
   return FContext ? *FContext : defaults;
+}
+
+QString TDatafile::FolderOpenProblem() const {
+  const QByteArray path = QFile::encodeName(FullPath);
+  if (DIR* dir = ::opendir(path.constData())) {
+    ::closedir(dir);
+    return {};
+  }
+  const int error = errno;
+  if (error == ENOENT) return {}; // gone: the read handles that as it always has
+  const QString reason = qt_error_string(error);
+  return ProblemText(QStringLiteral("%1 cannot be opened: %2").arg(FileName, InSentence(reason)),
+                     QStringLiteral("Cannot open the folder \"%1\": %2").arg(FullPath, reason));
 }
 
 QString TDatafile::StateFileName() const {
@@ -114,6 +133,15 @@ TReadResult TDatafile::ReadOwn(bool forceRead, TReadEffects& effects) {
   ReadMultiplier(*this, ctx.NumberFormat);
   if (ReadDone) FileTime = NewTime;
   ReadDone = true;
+  // A folder the user may not open would otherwise look like one that was
+  // never quantitated: it is marked as an unreadable workbook is.
+  if (const QString problem = FolderOpenProblem(); !problem.isEmpty()) {
+    effects.Log << LogLineOf(problem);
+    XlsReportProblem = problem;
+    XlsDaProblem.clear();
+    ForgetResults(effects);
+    return TReadResult::rrRead;
+  }
   if (ctx.ReadXls) ReadResults(forceRead, effects);
   ReadSampleHeader(*this);
   return TReadResult::rrRead;
@@ -176,7 +204,7 @@ void TDatafile::ReadResults(bool forceRead, TReadEffects& effects) {
   // folder that was never quantitated.
   if (r.Status != TResultsStatus::rsUnchanged) {
     for (const QString& problem : {r.ReportProblem, r.DaProblem})
-      if (!problem.isEmpty()) effects.Log << problem;
+      if (!problem.isEmpty()) effects.Log << LogLineOf(problem);
     XlsReportProblem = r.ReportProblem;
     XlsDaProblem = r.DaProblem;
   }
@@ -203,24 +231,27 @@ void TDatafile::ReadResults(bool forceRead, TReadEffects& effects) {
   case TResultsStatus::rsUnchanged:
     break;
   case TResultsStatus::rsFailed:
-    // No results, and the next incremental read tries again.
-    FileTime = 1;
-    XlsDaFile.clear();
-    effects.CommitRows = false;
-    effects.DropRows = true;
-    effects.Rows = TResultRows();
-    XlsReportTime = 0;
-    SampleName.clear();
-    SampleInfo.clear();
-    sAcqTime.clear();
-    AcqInstName.clear();
-    AcqMethod.clear();
-    Units.clear();
-    RespType.clear();
-    AcqTime = 0;
-    ReadSampleHeaderDone = false;
+    ForgetResults(effects);
     break;
   }
+}
+
+void TDatafile::ForgetResults(TReadEffects& effects) {
+  FileTime = 1;
+  XlsDaFile.clear();
+  effects.CommitRows = false;
+  effects.DropRows = true;
+  effects.Rows = TResultRows();
+  XlsReportTime = 0;
+  SampleName.clear();
+  SampleInfo.clear();
+  sAcqTime.clear();
+  AcqInstName.clear();
+  AcqMethod.clear();
+  Units.clear();
+  RespType.clear();
+  AcqTime = 0;
+  ReadSampleHeaderDone = false;
 }
 
 namespace {
@@ -294,12 +325,20 @@ QString TDatafile::SetBlankFile(const QString& FN) {
   return {};
 }
 
-void TDatafile::DeleteResultsWorkbooks() {
+bool TDatafile::DeleteResultsWorkbooks(QStringList& problems) {
   // Only files of this data folder: the names come from our own read, but a
   // delete is no place to trust a path.
   const QString folder = QFileInfo(FullPath).absoluteFilePath();
-  for (const QString& name : {XlsReportFile, XlsDaFile})
-    if (!name.isEmpty() && QFileInfo(name).absolutePath() == folder) QFile::remove(name);
+  for (const QString& name : {XlsReportFile, XlsDaFile}) {
+    if (name.isEmpty() || QFileInfo(name).absolutePath() != folder) continue;
+    QFile file(name);
+    if (file.remove()) continue;
+    const QFileInfo left(name);
+    if (!left.exists() && !left.isSymLink()) continue; // gone already
+    problems << QStringLiteral("Cannot delete \"%1\": %2").arg(name, file.errorString());
+    if (name == XlsReportFile) return false;
+  }
+  return true;
 }
 
 QString TDatafile::SetApproved(bool AApproved) {
@@ -383,8 +422,11 @@ bool TDatafiles::ReadFile(int32_t Index, bool forceRead) {
   return true;
 }
 
-void TDatafiles::SortAcquisitionDateTime() {
-  std::stable_sort(FItems.begin(), FItems.end(),
+void TDatafiles::SortAcquisitionDateTime(bool unreadLast) {
+  const auto read = unreadLast ? std::stable_partition(FItems.begin(), FItems.end(),
+                                                       [](const auto& d) { return d->ReadDone; })
+                               : FItems.end();
+  std::stable_sort(FItems.begin(), read,
                    [](const auto& a, const auto& b) { return CompareAcquisitionDateTime(*a, *b) < 0; });
 }
 
@@ -508,6 +550,7 @@ int32_t TDatafiles::ReadThreadCount() const {
 
 void TDatafiles::Read(TReadProgress* progress) {
   ReadCount = 0;
+  NotRead = 0;
   for (const auto& d : FItems)
     if (!d->ReadDone) ++ReadCount;
   const int32_t threads = ReadThreadCount();
@@ -518,7 +561,10 @@ void TDatafiles::Read(TReadProgress* progress) {
   for (int32_t i = Count() - 1; i >= 0; --i) {
     if (progress) {
       // Window messages run here; a refresh among them may shorten the list.
-      if (progress->isCancelled()) break;
+      if (progress->isCancelled()) {
+        NotRead = std::min(i + 1, Count());
+        break;
+      }
       progress->ShowReading(visited, ReadCount);
     }
     if (i >= Count()) continue;

@@ -88,8 +88,12 @@ public:
   // The blank ty.ini names now (BlankFile is what the last read found).
   QString StoredBlankFile() const;
   // Deletes the results workbooks the last read loaded (XlsReportFile,
-  // XlsDaFile); their rows stay until the caller removes them.
-  void DeleteResultsWorkbooks();
+  // XlsDaFile); their rows stay until the caller removes them. DA01.XLS goes
+  // only after REPORT01.XLS has gone, so that a REPORT01.XLS that stays still
+  // has everything its results are read from. True when REPORT01.XLS is gone
+  // or was never there: only then may the caller drop the rows. Each workbook
+  // that stays adds a line with its name and the system's reason to problems.
+  bool DeleteResultsWorkbooks(QStringList& problems);
   // Writes the state into ty.ini at once and sets Approved when that worked;
   // otherwise Approved keeps its value and the reason is returned (empty
   // when it was written).
@@ -145,11 +149,16 @@ private:
 
   const TReadContext& Settings() const;
   QString StateFileName() const;
+  // Why the data folder cannot be opened; empty when it can or is gone.
+  QString FolderOpenProblem() const;
   void ReadStateFile();
   // The read of this data file and its folder alone: what it would change in
   // the application's log and result lists is left in effects.
   TReadResult ReadOwn(bool forceRead, TReadEffects& effects);
   void ReadResults(bool forceRead, TReadEffects& effects);
+  // No results and no sample fields from the workbook, and the next
+  // incremental read tries again.
+  void ForgetResults(TReadEffects& effects);
   // Logs and changes the result lists as the read left them in effects.
   void ApplyEffects(TReadEffects& effects);
   TReadInputs ReadInputs() const;
@@ -201,7 +210,9 @@ public:
   // case; its index, or -1 when there is none or its folder has gone.
   int32_t Refresh(const QString& FullPath);
   // Earlier acquisition first; ties by file name without regard to case.
-  void SortAcquisitionDateTime();
+  // With unreadLast, the data files read come first in that order and those
+  // never read follow in the order they had.
+  void SortAcquisitionDateTime(bool unreadLast = false);
   // Reads every data file of the list, the last first; data files whose
   // folders have gone leave the list. progress may be null. Folders further
   // on are read ahead on worker threads; the data files, the log and the
@@ -223,6 +234,8 @@ public:
   bool Recurse() const { return FRecurse; }
 
   int32_t ReadCount = 0;
+  // The data files the last Read did not come to because it was cancelled.
+  int32_t NotRead = 0;
   int32_t Searched = 0;                // folders searched that are not data folders
   int32_t Found = 0;                   // data folders found
   std::unique_ptr<TDatafiles> NewList; // the fresh search, only while a merge runs

@@ -265,14 +265,17 @@ void RunExcelExport(TSaveDialog& dialog, TDialogs& dialogs, TShell& shell, const
     try {
       ExportExcel(Datafiles, Results, dialog.FileName);
       break;
-    } catch (const std::exception&) {
-      dialogs.MessageDlg(QStringLiteral("Save error, is the file open?"), TMsgDlgType::mtError,
-                         {TMsgDlgBtn::mbOK});
+    } catch (const std::exception& e) {
+      // The question stays as it always was; the system's reason tells a
+      // file held open from a folder that cannot be written.
+      dialogs.MessageDlg(QStringLiteral("Save error, is the file open?\n") + QString::fromUtf8(e.what()),
+                         TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
   }
   if (dialogs.MessageDlg(QStringLiteral("Open ") + dialog.FileName + QStringLiteral(" ?"),
-                         TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
-    shell.Open(dialog.FileName);
+                         TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes &&
+      !shell.Open(dialog.FileName))
+    dialogs.MessageDlg(NoProgramToOpenText(dialog.FileName), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
 } // namespace tallyra::app

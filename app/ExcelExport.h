@@ -46,10 +46,11 @@ QString ProposedExcelFileName(const QString& lastFileName, TDateTime now);
 
 // The Export Excel command. Sets up the save dialog and proposes a name; on
 // OK writes the workbook. A failed write shows "Save error, is the file
-// open?" and asks again with a fresh name, until a write succeeds or the user
-// cancels. After a successful write it asks whether to open the file and, on
-// Yes, opens it once. Columns or rows that do not fit a sheet are reported
-// before the dialog is shown.
+// open?" with the system's reason on a second line and asks again with a
+// fresh name, until a write succeeds or the user cancels. After a successful
+// write it asks whether to open the file and, on Yes, opens it once (saying
+// so when the desktop has no program for it). Columns or rows that do not fit
+// a sheet are reported before the dialog is shown.
 void RunExcelExport(TSaveDialog& dialog, TDialogs& dialogs, TShell& shell, const TDatafiles& Datafiles,
                     TResults& Results, const std::function<TDateTime()>& now = LocalNow);
 

@@ -28,6 +28,8 @@ constexpr int kTextMargin = 2;    // the text stands this far inside its cell
 constexpr int kMinAutoWidth = 28; // automatic widths: at least this, plus kAutoWidthPad
 constexpr int kAutoWidthPad = 4;
 constexpr int kFarAway = 1 << 29; // a coordinate beyond any viewport
+constexpr int kTipMargin = 40;    // a tool tip's frame and margins, with room to spare
+constexpr int kTipChars = 100;    // a tool tip's lines hold at most about this many characters
 const QColor kDataLineColor(0xC0, 0xC0, 0xC0);
 const QColor kFixedLineColor(0x80, 0x80, 0x80);
 const QString kEllipsis = QStringLiteral("...");
@@ -45,6 +47,36 @@ QString FitPrefix(const QFontMetrics& fm, const QString& text, const QString& su
   }
   if (lo > 0 && text[lo - 1].isHighSurrogate()) --lo; // never split a character
   return text.left(lo) + suffix;
+}
+
+// The text broken into lines no wider than width: at blanks where it can be,
+// inside a word (after a path delimiter where there is one) where a word
+// alone is wider. Line breaks of the text stay.
+QString WrapText(const QString& text, const QFontMetrics& fm, int width) {
+  QStringList out;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QString line;
+    for (QString word : paragraph.split(QLatin1Char(' '))) {
+      const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (fm.horizontalAdvance(joined) <= width) {
+        line = joined;
+        continue;
+      }
+      if (!line.isEmpty()) out << line;
+      // A word wider than a line is cut, at its last delimiter that fits.
+      while (fm.horizontalAdvance(word) > width) {
+        qsizetype cut = FitPrefix(fm, word, QString(), width).size();
+        const qsizetype slash = word.lastIndexOf(QLatin1Char('/'), cut - 1);
+        if (slash > 0) cut = slash + 1;
+        if (cut < 1) cut = word[0].isHighSurrogate() && word.size() > 1 ? 2 : 1; // one character at least
+        out << word.left(cut);
+        word = word.mid(cut);
+      }
+      line = word;
+    }
+    out << line;
+  }
+  return out.join(QLatin1Char('\n'));
 }
 
 // Moves element `from` of a list to `to`, the others shifting between.
@@ -726,8 +758,13 @@ void TGrid::UpdateHint(int X, int Y) {
   FHint.clear();
   // Data cells and the column captions (a caption may be cut as any text).
   const TGridCoord cell = MouseCoord(X, Y);
-  if (cell.X >= 0 && cell.Y >= 0 && (cell.Y < FFixedRows || cell.X >= FFixedCols))
-    FHint = GetCellHint(cell.X, cell.Y);
+  if (cell.X >= 0 && cell.Y >= 0 && (cell.Y < FFixedRows || cell.X >= FFixedCols)) {
+    // A tool tip stays within the window, and a long one reads as lines
+    // rather than as one line across the screen.
+    const QFontMetrics fm(QToolTip::font());
+    const int width = std::min(window()->width() - kTipMargin, fm.averageCharWidth() * kTipChars);
+    FHint = WrapText(GetCellHint(cell.X, cell.Y), fm, std::max(width, fm.averageCharWidth() * 10));
+  }
   if (FHint != old && QToolTip::isVisible()) {
     if (FHint.isEmpty())
       QToolTip::hideText();

@@ -67,6 +67,11 @@ void TMyStatusBar::EndPerformance() {
                        FormatDateTime(QStringLiteral("nn:ss:zzz"), double(shown) / 86400000.0, FLocale));
 }
 
+void TMyStatusBar::ShowReadCancelled(int32_t NotRead) {
+  SetPanel(pnTime, NotRead == 1 ? QStringLiteral("Read cancelled: 1 file not read")
+                                : QStringLiteral("Read cancelled: %1 files not read").arg(NotRead));
+}
+
 void TMyStatusBar::SetFileCount(int32_t Value) {
   SetPanel(pnFiles, QStringLiteral("Files ") + QString::number(Value));
 }

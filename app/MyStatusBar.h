@@ -35,6 +35,8 @@ public:
 
   void StartPerformance(const QString& Text);
   void EndPerformance();
+  // In place of the timing: a read was cancelled with NotRead data files left.
+  void ShowReadCancelled(int32_t NotRead);
 
   // The panels are write-only: each setter writes its panel at once.
   void SetFileCount(int32_t Value);

@@ -4,6 +4,7 @@
 #include "app/SampleHeader.h"
 #include "workbook/Exception.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 namespace tallyra::app {
@@ -62,6 +63,17 @@ QString Key(TResultsWorkbook& R, const char* key, const TNumberFormat& F) {
 constexpr int32_t ForceLoadTime = -1;
 
 } // namespace
+
+QString ProblemText(const QString& plain, const QString& technical) {
+  return plain + QLatin1Char('\n') + technical;
+}
+
+QString InSentence(const QString& reason) {
+  // An abbreviation ("EOF") keeps its capitals.
+  if (reason.size() >= 2 && reason[0].isUpper() && reason[1].isLower())
+    return reason[0].toLower() + reason.mid(1);
+  return reason;
+}
 
 QString FloatToText(double v, const TNumberFormat& format) {
   if (std::isnan(v)) return QStringLiteral("NAN");
@@ -271,8 +283,11 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
   } catch (const std::exception& e) {
     // A sheet that does not read as expected: no results from this read.
     TResultsRead failed;
-    failed.ReportProblem = QStringLiteral("The results of %1 could not be read: %2")
-                               .arg(reportName, QString::fromUtf8(e.what()));
+    failed.ReportProblem =
+        ProblemText(QStringLiteral("%1 does not hold readable results: quantitate the file again")
+                        .arg(QFileInfo(reportName).fileName()),
+                    QStringLiteral("The results of %1 could not be read: %2")
+                        .arg(reportName, QString::fromUtf8(e.what())));
     failed.DaProblem = daProblem;
     return failed;
   }

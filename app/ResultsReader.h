@@ -151,6 +151,13 @@ void ReadPeaksums(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat&
 void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, const TNumberFormat& F,
                TResultRows& Rows);
 
+// A reason shown in the grid's tool tip and written to the log: the first
+// line says in the analyst's words what is wrong (and what to do about it),
+// the second gives the technical reason, with the file's full name.
+QString ProblemText(const QString& plain, const QString& technical);
+// A system's error text ("Permission denied") as it reads inside a sentence.
+QString InSentence(const QString& reason);
+
 // Table sheets hold at most this many data rows (an Excel 97 sheet's rows
 // less the header); a larger "NumberOfRows" is a broken sheet.
 inline constexpr int32_t MaxTableRows = 65535;

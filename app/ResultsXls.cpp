@@ -37,30 +37,42 @@ TResultsXls::~TResultsXls() = default;
 
 void TResultsXls::LoadIfChanged(int32_t LoadedFileTime) {
   // A file that is not there is no problem (the folder was not quantitated);
-  // one that is there and cannot be read or loaded is, with its reason.
-  const auto fail = [this](const QString& reason = {}) {
+  // one that is there and cannot be read or loaded is, in words the analyst
+  // can act on, with the technical reason after them.
+  const QString name = QFileInfo(FFileName).fileName();
+  const auto fail = [&](const QString& plain = {}, const QString& technical = {}) {
     FSuccess = false;
     FFileTime = 0;
     FSheet = nullptr;
     FXLS.reset();
-    if (!reason.isEmpty()) FProblem = QStringLiteral("%1 could not be read: %2").arg(FFileName, reason);
+    if (!plain.isEmpty())
+      FProblem = ProblemText(name + QLatin1Char(' ') + plain,
+                             QStringLiteral("%1 could not be read: %2").arg(FFileName, technical));
   };
+  const QString quantitateAgain = QStringLiteral(": quantitate the file again");
   // A pipe or device under the file's name would block the open or never end.
   const QFileInfo info(FFileName);
-  if (!info.isFile()) return fail(info.exists() ? QStringLiteral("it is not a plain file") : QString());
+  if (!info.isFile())
+    return info.exists() ? fail(QStringLiteral("is not a file"), QStringLiteral("it is not a plain file"))
+                         : fail();
   QFile file(FFileName);
   // Read whole at once: no buffer of the device's own in between.
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return fail(QStringLiteral("cannot be opened: ") + InSentence(file.errorString()), file.errorString());
   FFileTime = FileDosTime(FFileName);
   if (FFileTime == 0) return fail(); // gone between the open and the look at its time
   if (FFileTime == LoadedFileTime) return;
 
   const qint64 size = file.size();
   if (size > MaxFileSize)
-    return fail(QStringLiteral("it is larger than %1 MB").arg(MaxFileSize / (1024 * 1024)));
+    return fail(QStringLiteral("is too large to be a results workbook"),
+                QStringLiteral("it is larger than %1 MB").arg(MaxFileSize / (1024 * 1024)));
   const QByteArray bytes = file.read(size);
-  if (bytes.size() != size || file.error() != QFileDevice::NoError)
-    return fail(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("it ended early"));
+  if (file.error() != QFileDevice::NoError)
+    return fail(QStringLiteral("cannot be read: ") + InSentence(file.errorString()), file.errorString());
+  if (bytes.size() != size)
+    return fail(QStringLiteral("changed while it was read: read the file again"),
+                QStringLiteral("it ended early"));
   try {
     auto xls = std::make_unique<TXLSDocument>();
     TPointerMemoryStream stream(bytes.constData(), bytes.size());
@@ -68,7 +80,10 @@ void TResultsXls::LoadIfChanged(int32_t LoadedFileTime) {
     FXLS = std::move(xls);
   } catch (const std::exception& e) {
     // Not a workbook the component can read.
-    fail(size == 0 ? QStringLiteral("the file is empty") : QString::fromUtf8(e.what()));
+    if (size == 0)
+      fail(QStringLiteral("is empty") + quantitateAgain, QStringLiteral("the file is empty"));
+    else
+      fail(QStringLiteral("is damaged or cut short") + quantitateAgain, QString::fromUtf8(e.what()));
   }
 }
 

@@ -30,6 +30,31 @@
 
 namespace tallyra::app {
 
+namespace {
+
+// One part of a failure message: what went wrong, then one line per file; a
+// long list is cut short. Empty when nothing went wrong.
+QString ProblemListText(const QString& header, const QStringList& problems) {
+  if (problems.isEmpty()) return {};
+  constexpr qsizetype MaxListed = 10;
+  QString text = header;
+  for (qsizetype i = 0; i < std::min(problems.size(), MaxListed); ++i)
+    text += QLatin1Char('\n') + problems[i];
+  if (problems.size() > MaxListed) text += QStringLiteral("\n(and %1 more)").arg(problems.size() - MaxListed);
+  return text;
+}
+
+QString NotSavedText(const QStringList& problems) {
+  return ProblemListText(QStringLiteral("Not saved; these data files keep their old state:"), problems);
+}
+
+QString NotDeletedText(const QStringList& problems) {
+  return ProblemListText(QStringLiteral("Not deleted; these results workbooks stay in their data folders:"),
+                         problems);
+}
+
+} // namespace
+
 void TfmMain::RefreshDataFile() {
   TimerRefreshRelaxer->SetEnabled(false);
   Log(QStringLiteral("RefreshDataFile"));
@@ -54,8 +79,11 @@ void TfmMain::ActionFindFilesExecute() {
   FForms.FindFiles->exec();
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
-  if (sbAutoRead->isChecked()) ActionRead->trigger();
-  FDatafiles->SortAcquisitionDateTime();
+  const bool read = sbAutoRead->isChecked();
+  if (read) ActionRead->trigger();
+  // After a cancelled read the rows read stand first, as a full read sorts
+  // them, and the empty ones after them.
+  FDatafiles->SortAcquisitionDateTime(read && FForms.Read && FForms.Read->Cancelled);
   DatafilesGrid->viewport()->update();
 }
 
@@ -71,6 +99,7 @@ void TfmMain::ActionReadExecute() {
   }
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
+  if (FForms.Read->Cancelled) StatusBar->ShowReadCancelled(FDatafiles->NotRead);
 }
 
 void TfmMain::ActionFindTextExecute() {
@@ -197,14 +226,8 @@ void TfmMain::ActionApproveExecute(bool approved) {
 }
 
 void TfmMain::ReportNotSaved(const QStringList& problems) {
-  if (problems.isEmpty()) return;
-  // One message for the whole selection; a long list is cut short.
-  constexpr qsizetype MaxListed = 10;
-  QString text = QStringLiteral("Not saved; these data files keep their old state:");
-  for (qsizetype i = 0; i < std::min(problems.size(), MaxListed); ++i)
-    text += QLatin1Char('\n') + problems[i];
-  if (problems.size() > MaxListed) text += QStringLiteral("\n(and %1 more)").arg(problems.size() - MaxListed);
-  ShowError(text);
+  // One message for the whole selection.
+  if (!problems.isEmpty()) ShowError(NotSavedText(problems));
 }
 
 void TfmMain::ActionSetBlankExecute() {
@@ -228,34 +251,43 @@ void TfmMain::ActionClearBlankExecute() {
 }
 
 void TfmMain::ApplyBlank(const QString& blank) {
-  QStringList problems;
+  QStringList notSaved, notDeleted;
   for (TDatafile* d : SelectedDatafiles(*DatafilesGrid, false)) {
     // A file whose blank stays as it is keeps its results: nothing would
     // change for it, and without ChemStation they could never be made again.
     // So does a file whose new blank could not be written.
     if (SameText(d->StoredBlankFile(), blank)) continue;
     if (const QString problem = d->SetBlankFile(blank); !problem.isEmpty()) {
-      problems << problem;
+      notSaved << problem;
       continue;
     }
-    d->DeleteResultsWorkbooks();
+    // The forced read shows what is left: the results of a workbook that
+    // could not be deleted are read back from it.
+    d->DeleteResultsWorkbooks(notDeleted);
     FDatafiles->ReadFile(FDatafiles->IndexOf(d), true);
   }
   RedimensionGrids();
-  ReportNotSaved(problems);
+  // Every failure of the selection in one message.
+  QStringList parts{NotSavedText(notSaved), NotDeletedText(notDeleted)};
+  parts.removeAll(QString());
+  if (!parts.isEmpty()) ShowError(parts.join(QStringLiteral("\n\n")));
 }
 
 void TfmMain::ActionDeleteResultsExecute() {
   const TGrid* grid = ActiveGrid();
   if (!grid) return;
+  QStringList notDeleted;
   for (TDatafile* d : SelectedDatafiles(*grid, true)) {
-    d->DeleteResultsWorkbooks();
+    // The rows go only with the workbook they were read from, so the grid
+    // never shows less than the next read would bring back.
+    if (!d->DeleteResultsWorkbooks(notDeleted)) continue;
     d->XlsReportTime = 0;
     d->XlsDaTime = 0;
     FResults->DeleteByDatafile(*d);
   }
   CurrentPeak = nullptr; // its row may have gone
   RedimensionGrids();
+  if (!notDeleted.isEmpty()) ShowError(NotDeletedText(notDeleted));
 }
 
 void TfmMain::ActionRemoveFromListExecute() {
@@ -339,8 +371,7 @@ void TfmMain::OpenResultsCopy(const QString& workbookName) {
   // A copy nobody opened would only fill the TEMP folder.
   if (!FPlatform.Shell->Open(target)) {
     QFile::remove(target);
-    ShowError(
-        QStringLiteral("\"%1\" could not be opened: the desktop has no program to open it.").arg(source));
+    ShowError(NoProgramToOpenText(source));
   }
 }
 

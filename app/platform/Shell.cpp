@@ -5,6 +5,10 @@
 
 namespace tallyra::app {
 
+QString NoProgramToOpenText(const QString& fileName) {
+  return QStringLiteral("\"%1\" could not be opened: the desktop has no program to open it.").arg(fileName);
+}
+
 bool TDesktopShell::Open(const QString& fileName) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }

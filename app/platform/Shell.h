@@ -16,6 +16,9 @@ public:
   virtual bool Explore(const QString& folder) = 0;
 };
 
+// What the user is told when Open found no program for a file.
+QString NoProgramToOpenText(const QString& fileName);
+
 // The desktop's handlers (xdg-open and friends, through Qt).
 class TDesktopShell : public TShell {
 public:

@@ -6,11 +6,15 @@
 #include "app/MyStatusBar.h"
 #include "app/ProgressWindows.h"
 #include "app/platform/IniFile.h"
+#include "component/XLSDocument.h"
 #include "tests/app/MainWindowFixtures.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -83,20 +87,67 @@ TEST_F(MainWindowReadTest, CancelInTheReadingWindowEndsTheWholeRead) {
   EXPECT_EQ(Reader->ReadOrder.size(), 1 + 3 + 1) << Reader->ReadOrder.join(",").toStdString();
 }
 
-// A results workbook that is there but cannot be read is not taken for a
-// folder that was never quantitated: its cell says "!", its tool tip why,
-// and the log has a line for it.
+// A results workbook that is there but cannot be read, or a data folder that
+// cannot be opened, is not taken for a folder that was never quantitated:
+// its cell says "!", its tool tip why (first in the analyst's words, then the
+// technical reason, in lines that fit the window), and the log has a line.
 TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   const QString data = FDir.filePath("data");
-  test::WriteFile(data + "/GARBAGE.D/REPORT01.XLS", QByteArray(600, 'x'));
-  test::WriteFile(data + "/EMPTY.D/REPORT01.XLS", QByteArray());
+  const struct {
+    const char* Name;
+    std::function<void(const QString& folder)> Make;
+    const char* FirstLine;
+    const char* Technical; // the file or folder named in the second line
+  } cases[] = {
+      {"GARBAGE.D", [](const QString& f) { test::WriteFile(f + "/REPORT01.XLS", QByteArray(600, 'x')); },
+       "REPORT01.XLS is damaged or cut short: quantitate the file again",
+       "/REPORT01.XLS could not be read: "},
+      {"EMPTY.D", [](const QString& f) { test::WriteFile(f + "/Report01.xls", QByteArray()); },
+       "Report01.xls is empty: quantitate the file again", "/Report01.xls could not be read: "},
+      {"PIPE.D",
+       [](const QString& f) {
+         QDir().mkpath(f);
+         ASSERT_EQ(mkfifo(QFile::encodeName(f + "/REPORT01.XLS").constData(), 0600), 0);
+       },
+       "REPORT01.XLS is not a file", "/REPORT01.XLS could not be read: "},
+      {"NOSHEETS.D",
+       [](const QString& f) {
+         QDir().mkpath(f);
+         TXLSDocument book; // a workbook, but none of the sheets ChemStation writes
+         book.SetVersion(TExcelVersion::xvExcel97);
+         book.SetFilename((f + "/REPORT01.XLS").toStdU16String());
+         book.Write();
+       },
+       "REPORT01.XLS does not hold readable results: quantitate the file again", "The results of "},
+      {"NOREAD.D",
+       [](const QString& f) {
+         test::WriteFile(f + "/REPORT01.XLS", QByteArray(600, 'x'));
+         ASSERT_TRUE(QFile::setPermissions(f + "/REPORT01.XLS", QFileDevice::WriteOwner));
+       },
+       "REPORT01.XLS cannot be opened: permission denied", "/REPORT01.XLS could not be read: "},
+      {"LOCKED.D",
+       [](const QString& f) {
+         test::WriteFile(f + "/REPORT01.XLS", QByteArray(600, 'x'));
+         ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::WriteOwner));
+       },
+       "LOCKED.D cannot be opened: permission denied", "Cannot open the folder "},
+  };
+  for (const auto& c : cases)
+    c.Make(data + "/" + c.Name);
   test::WriteFile(data + "/GOODDA.D/DA01.XLS", "not a workbook either");
   QDir().mkpath(data + "/NEVER.D");
   P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
   Start();
   Main().show();
-  Main().btFindFiles->click();
-  ASSERT_EQ(Main().Datafiles().Count(), 4);
+  Main().resize(760, Main().height()); // narrower than the longest reason
+  {
+    test::TFilePermissionsBind asAUser; // root too is refused what a user is refused
+    Main().btFindFiles->click();
+  }
+  for (const char* name : {"NOREAD.D/REPORT01.XLS", "LOCKED.D"})
+    QFile::setPermissions(data + "/" + name,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_EQ(Main().Datafiles().Count(), int(std::size(cases)) + 2);
   TDatafilesGrid& grid = *Main().DatafilesGrid;
   const int32_t rpt = grid.Columns().IndexOfID(dcXlsRpt), mth = grid.Columns().IndexOfID(dcXlsMth);
   auto row = [&](const QString& name) {
@@ -105,13 +156,19 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     return -1;
   };
   const QStringList log = LogLines();
-  for (const char* name : {"GARBAGE.D", "EMPTY.D"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(grid.GetCellText(rpt, row(name)), "!");
-    grid.SetLeftCol(rpt);
-    test::Hover(grid, test::CellCenter(grid, rpt, row(name)));
-    EXPECT_TRUE(grid.Hint().contains(data + "/" + name + "/REPORT01.XLS")) << grid.Hint().toStdString();
-    EXPECT_EQ(log.filter(data + "/" + name + "/REPORT01.XLS").size(), 2) << "once for each pass";
+  const QFontMetrics tip(QToolTip::font());
+  grid.SetLeftCol(rpt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(grid.GetCellText(rpt, row(c.Name)), "!");
+    test::Hover(grid, test::CellCenter(grid, rpt, row(c.Name)));
+    const QStringList lines = grid.Hint().split('\n');
+    ASSERT_GE(lines.size(), 2) << grid.Hint().toStdString();
+    EXPECT_EQ(lines[0], c.FirstLine);
+    EXPECT_TRUE(lines[1].contains(c.Technical)) << lines[1].toStdString();
+    for (const QString& line : lines)
+      EXPECT_LE(tip.horizontalAdvance(line), Main().width()) << line.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), 2) << "once for each pass";
   }
   EXPECT_EQ(grid.GetCellText(rpt, row("NEVER.D")), "");
   EXPECT_EQ(grid.GetCellText(mth, row("NEVER.D")), "");
@@ -120,6 +177,80 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   // No REPORT01.XLS: DA01.XLS is not looked at.
   EXPECT_EQ(grid.GetCellText(mth, row("GOODDA.D")), "");
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
+}
+
+// Results workbooks that cannot be deleted keep their rows, so the grid never
+// shows less than the next read brings back, and one message lists every
+// workbook that stays with the system's reason; the others are deleted.
+TEST_F(MainWindowCommandTest, ResultsThatCannotBeDeletedStayAndAreReported) {
+  const QString a = File("A.D").FullPath;
+  const int32_t rpt = Grid().Columns().IndexOfID(dcXlsRpt);
+  const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  ASSERT_TRUE(QFile::setPermissions(a, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  SelectRows(1, 3);
+  {
+    test::TFilePermissionsBind asAUser;
+    Main().ActionDeleteResults->trigger();
+  }
+  ASSERT_TRUE(QFile::setPermissions(a, writable));
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(P.Dialogs.Messages[0].Type, TMsgDlgType::mtError);
+  const QString text = P.Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.contains(Quoted(a + "/REPORT01.XLS") + ": Permission denied")) << text.toStdString();
+  EXPECT_FALSE(text.contains("B.D")) << text.toStdString();
+  EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+  EXPECT_TRUE(Exists("A.D", "DA01.XLS")) << "it goes only with REPORT01.XLS";
+  EXPECT_FALSE(Exists("B.D", "REPORT01.XLS"));
+  EXPECT_FALSE(Exists("B.D", "DA01.XLS"));
+  EXPECT_EQ(Grid().GetCellText(rpt, RowOf("A.D")), "Y");
+  EXPECT_EQ(Grid().GetCellText(rpt, RowOf("B.D")), "");
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
+  // The next read agrees with the grid.
+  Main().ActionRead->trigger();
+  EXPECT_EQ(Grid().GetCellText(rpt, RowOf("A.D")), "Y");
+  EXPECT_EQ(Main().Results().Peaks.Count(), 7);
+
+  // Clear Blank deletes the workbooks after its question; one that stays
+  // (here a folder has taken its name) is reported the same way.
+  P.Dialogs.Messages.clear();
+  test::WriteFile(a + "/ty.ini", "[blank]\r\nfile=/elsewhere/BL.D\r\n");
+  ASSERT_TRUE(QFile::remove(a + "/REPORT01.XLS"));
+  ASSERT_TRUE(QDir().mkpath(a + "/REPORT01.XLS"));
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  P.Dialogs.Answers = {mrOk};
+  Main().ActionClearBlank->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 2u); // the question, then the failure
+  EXPECT_EQ(P.Dialogs.Messages[1].Type, TMsgDlgType::mtError);
+  EXPECT_TRUE(P.Dialogs.Messages[1].Text.startsWith("Not deleted; "));
+  EXPECT_TRUE(P.Dialogs.Messages[1].Text.contains(Quoted(a + "/REPORT01.XLS") + ": Is a directory"))
+      << P.Dialogs.Messages[1].Text.toStdString();
+  EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
+}
+
+// A cancelled read says so in the status bar with the files it did not
+// read; after Find Files the rows read stand first, sorted as a full read
+// sorts them, and the unread ones follow.
+TEST_F(MainWindowReadTest, ACancelledReadSaysSoAndSortsTheRowsRead) {
+  ASSERT_TRUE(Main().sbAutoRead->isChecked());
+  Reader->OnRead = [this](const QString& name) {
+    if (name == "B.D") Program->fmRead().btCancel->click();
+  };
+  Main().btFindFiles->click();
+  EXPECT_EQ(Reader->ReadOrder, (QStringList{"C.D", "B.D"}));
+  const TMyStatusBar& bar = *Main().StatusBar;
+  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 1 file not read");
+  QStringList order;
+  for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+    order << Main().Datafiles().GetFile(i)->FileName;
+  EXPECT_EQ(order, (QStringList{"C.D", "B.D", "A.D"}));
+
+  // Read alone keeps the order; its count is of this read.
+  Reader->OnRead = [this](const QString&) { Program->fmRead().btCancel->click(); };
+  Main().ActionRead->trigger();
+  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 2 files not read");
+  Reader->OnRead = nullptr;
+  Main().ActionRead->trigger();
+  EXPECT_TRUE(bar.PanelText(0).startsWith("Time ")) << bar.PanelText(0).toStdString();
 }
 
 // Started without a ChemStation link: stepping through the grid moves the

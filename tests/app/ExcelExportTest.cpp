@@ -12,6 +12,7 @@
 #include "component/XLSRowsColumns.h"
 #include "component/XLSWorksheet.h"
 #include "tests/app/ExportTestData.h"
+#include "tests/app/TestApp.h"
 #include "workbook/Exception.h"
 
 #include <QDir>
@@ -415,27 +416,65 @@ TEST(ExcelExport, AFailedWriteAsksAgainAndLeavesNothingBehind) {
   const QString blocked = book.File(QStringLiteral("blocked.xls"));
   ASSERT_TRUE(QDir().mkdir(blocked));
   const QString missing = book.Dir.filePath("missing/export.xls");
+  // A folder the user may not write to.
+  const QString readOnly = book.Dir.filePath("readonly");
+  ASSERT_TRUE(QDir().mkdir(readOnly));
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   const QString good = book.File(QStringLiteral("good.xls"));
   TScriptedDialogs dialogs;
   TRecordingShell shell;
   TSaveDialog dialog;
-  dialogs.SaveNames = {blocked, missing, good};
-  dialogs.Answers = {mrOk, mrOk, mrNo};
-  RunExcelExport(dialog, dialogs, shell, book.Data.List, book.Data.Results, FixedNow);
+  dialogs.SaveNames = {blocked, missing, readOnly + "/export.xls", good};
+  dialogs.Answers = {mrOk, mrOk, mrOk, mrNo};
+  {
+    test::TFilePermissionsBind asAUser; // root too is refused the write
+    RunExcelExport(dialog, dialogs, shell, book.Data.List, book.Data.Results, FixedNow);
+  }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-  ASSERT_EQ(dialogs.SaveRequests.size(), 3u);
+  ASSERT_EQ(dialogs.SaveRequests.size(), 4u);
   // Each new proposal starts from the folder of the name that failed.
   EXPECT_EQ(dialogs.SaveRequests[1].FileName, book.Dir.filePath("2401021304.xls"));
   EXPECT_EQ(dialogs.SaveRequests[2].FileName, book.Dir.filePath("missing/2401021304.xls"));
-  ASSERT_EQ(dialogs.Messages.size(), 3u);
-  EXPECT_EQ(dialogs.Messages[0].Text, "Save error, is the file open?");
-  EXPECT_EQ(dialogs.Messages[1].Text, "Save error, is the file open?");
-  EXPECT_EQ(dialogs.Messages[2].Text, "Open " + good + " ?");
+  // The question as it always was, the system's reason under it.
+  const QString reasons[] = {"Is a directory", "No such file or directory", "Permission denied"};
+  ASSERT_EQ(dialogs.Messages.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    const QStringList lines = dialogs.Messages[i].Text.split('\n');
+    ASSERT_EQ(lines.size(), 2) << dialogs.Messages[i].Text.toStdString();
+    EXPECT_EQ(lines[0], "Save error, is the file open?");
+    EXPECT_TRUE(lines[1].endsWith(": " + reasons[i])) << lines[1].toStdString();
+    EXPECT_EQ(dialogs.Messages[i].Type, TMsgDlgType::mtError);
+  }
+  EXPECT_EQ(dialogs.Messages[3].Text, "Open " + good + " ?");
   EXPECT_TRUE(shell.Opened.isEmpty()) << "answered No";
   EXPECT_TRUE(QFileInfo(good).isFile());
   EXPECT_TRUE(QFileInfo(blocked).isDir());
   // No temporary file stays in the folder.
   EXPECT_EQ(QDir(book.Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"good.xls"});
+  EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Where the desktop has no program for .xls files, Yes to "Open ... ?" says
+// so, as opening a results workbook from the grid does.
+TEST(ExcelExport, AFileTheDesktopCannotOpenIsReported) {
+  TExportBook book;
+  book.Add("A1.D", 45000, WithCompounds({Benzene}));
+  book.Data.Results.RedoNameLists();
+  TScriptedDialogs dialogs;
+  TRecordingShell shell;
+  shell.Result = false;
+  TSaveDialog dialog;
+  const QString chosen = book.File(QStringLiteral("chosen.xls"));
+  dialogs.SaveNames = {chosen};
+  dialogs.Answers = {mrYes};
+  RunExcelExport(dialog, dialogs, shell, book.Data.List, book.Data.Results, FixedNow);
+  EXPECT_EQ(shell.Opened, QStringList{chosen});
+  ASSERT_EQ(dialogs.Messages.size(), 2u);
+  EXPECT_EQ(dialogs.Messages[1].Type, TMsgDlgType::mtError);
+  EXPECT_EQ(dialogs.Messages[1].Text,
+            "\"" + chosen + "\" could not be opened: the desktop has no program to open it.");
+  EXPECT_TRUE(QFileInfo(chosen).isFile()) << "the workbook stays";
 }
 
 } // namespace

@@ -1260,6 +1260,30 @@ TEST_F(MainWindowQuantitateTest, ResultsAreDeletedOnlyWithTheGridActive) {
   }
 }
 
+// Results that cannot be deleted before the queue runs are reported in one
+// message; the data file keeps them until ChemStation writes new ones.
+TEST_F(MainWindowQuantitateTest, ResultsThatCannotBeDeletedAreReported) {
+  Sim->SetAnswer(test::TSimAnswer::Never);
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  g.setFocus();
+  const int32_t file = g.Columns().IndexOfID(dcFile);
+  g.SetSelection({file, 1, file, 2});
+  const QString locked = g.GetDatafile(1)->FullPath, other = g.GetDatafile(2)->FullPath;
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  {
+    test::TFilePermissionsBind asAUser;
+    Run(Main().ActionQuanitateSeletedFiles);
+  }
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_FALSE(P.Dialogs.Messages.empty());
+  EXPECT_EQ(P.Dialogs.Messages[0].Type, TMsgDlgType::mtError);
+  EXPECT_TRUE(P.Dialogs.Messages[0].Text.contains("\"" + locked + "/REPORT01.XLS\": Permission denied"))
+      << P.Dialogs.Messages[0].Text.toStdString();
+  EXPECT_FALSE(P.Dialogs.Messages[0].Text.contains(other));
+  EXPECT_TRUE(QFileInfo::exists(locked + "/REPORT01.XLS"));
+  EXPECT_FALSE(QFileInfo::exists(other + "/REPORT01.XLS"));
+}
+
 // A quote in a folder name would end the macro's quoted path early: the whole
 // command is refused before any results are deleted.
 TEST_F(MainWindowQuantitateTest, AFolderNameThatWouldBreakTheMacroIsRefusedBeforeAnythingIsDeleted) {
