@@ -68,7 +68,8 @@ enum class TGridCommand {
 QString ClipboardField(const QString& text);
 
 // The XlsRpt or XlsMth cell of a data file whose workbook is there but gave
-// no results (its tool tip says why).
+// no results, or (XlsRpt) whose data folder cannot be opened; its tool tip
+// says why.
 inline const QString XlsUnreadable = QStringLiteral("!");
 
 // The highlight of cells holding the find text (0x00BBGGRR: light yellow).

@@ -54,9 +54,9 @@ public:
   // for a field name REPORT01.XLS does not have), an empty QString for a cell
   // that is not there, and an invalid QVariant for an error cell.
   virtual QVariant GetCell(const QVariant& Col, const QVariant& Row) = 0;
-  // Why a file that is there could not be loaded, with its name; empty when
-  // it loaded, had not changed or is not there at all (a folder that was
-  // never quantitated).
+  // Why a file that is there could not be loaded (ProblemText: in the
+  // analyst's words, then with its full name); empty when it loaded, had not
+  // changed or is not there at all (a folder that was never quantitated).
   virtual QString Problem() const { return {}; }
 };
 
