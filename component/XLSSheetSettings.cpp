@@ -470,8 +470,12 @@ void TXLSPane::SetTopRow(int32_t AValue) { EditPane().TopLeftCell.Row1 = AValue;
 
 // --- Sheet protection ----------------------------------------------------------------------------
 
+// The protection flags follow only a real password: a caller that passes an
+// empty text to drop a password must not lock an open sheet, nor open a
+// protected one. The empty text still gets its verifier, as any text does.
 void TXLSSheetProtection::SetPassword(std::u16string_view AValue) {
   FProtection->SetPasswordAsString(AValue);
+  if (AValue.empty()) return;
   FProtection->Sheet = true;
   FProtection->Objects = true;
   FProtection->Scenarios = true;

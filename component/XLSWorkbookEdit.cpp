@@ -10,6 +10,7 @@
 #include "workbook/XFEditor.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace tallyra {
@@ -52,6 +53,25 @@ private:
 
 TXLSCellArea Moved(const TXLSCellArea& A, int32_t ADeltaCol, int32_t ADeltaRow) {
   return MakeCellArea(A.Col1 + ADeltaCol, A.Row1 + ADeltaRow, A.Col2 + ADeltaCol, A.Row2 + ADeltaRow);
+}
+
+// Columns and rows taken to another sheet carry their cells within the
+// source's used area only: outside it the source has no cells, and the
+// destination keeps what it holds there. A sheet without cells has no used
+// area (its store still answers A1:A1).
+std::optional<TXLSCellArea> UsedCellArea(TXLSWorksheet& ASheet) {
+  if (ASheet.IsEmpty()) return std::nullopt;
+  return MakeCellArea(ASheet.FirstCol(), ASheet.FirstRow(), ASheet.LastCol(), ASheet.LastRow());
+}
+
+// The destination columns take the settings of the source columns.
+void CopyColumnSettings(TXLSWorksheet& ASrc, int32_t ACol1, int32_t ACol2, TXLSWorksheet& ADest,
+                        int32_t ADestCol, int32_t AMaxColCount) {
+  std::unique_ptr<TXwColumns> runs = ASrc.Columns().CopyHitList(ACol1, ACol2);
+  ADest.Columns().ClearColumns(ADestCol, std::min(ADestCol + (ACol2 - ACol1), XLS_MAXCOL));
+  ADest.Columns().OffsetList(*runs, ADestCol - ACol1);
+  ADest.Columns().InsertList(*runs);
+  if (AMaxColCount <= XLS_MAXCOL) ADest.Columns().ClearColumns(AMaxColCount, XLS_MAXCOL);
 }
 
 } // namespace
@@ -145,25 +165,25 @@ void TXLSWorkbook::CopyColumns(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, 
     return;
   }
   if (ACol1 > ACol2) return;
-  CopyCells(ASrcSheet, ACol1, 0, ACol2, XLS_MAXROW, ADestSheet, ADestCol, 0, XLS_COPY_SELECTION);
-  // The destination columns take the source's settings.
-  std::unique_ptr<TXwColumns> runs = src.Columns().CopyHitList(ACol1, ACol2);
-  dest.Columns().ClearColumns(ADestCol, std::min(ADestCol + (ACol2 - ACol1), XLS_MAXCOL));
-  dest.Columns().OffsetList(*runs, ADestCol - ACol1);
-  dest.Columns().InsertList(*runs);
-  if (MaxColCount() <= XLS_MAXCOL) dest.Columns().ClearColumns(MaxColCount(), XLS_MAXCOL);
+  if (const auto used = UsedCellArea(src))
+    CopyCells(ASrcSheet, ACol1, used->Row1, ACol2, used->Row2, ADestSheet, ADestCol, used->Row1,
+              XLS_COPY_SELECTION);
+  CopyColumnSettings(src, ACol1, ACol2, dest, ADestCol, MaxColCount());
 }
 
 void TXLSWorkbook::MoveColumns(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet,
                                int32_t ADestCol) {
   TXLSWorksheet& src = *Items(ASrcSheet);
-  if (ASrcSheet == ADestSheet) {
+  TXLSWorksheet& dest = *Items(ADestSheet);
+  if (&src == &dest) {
     src.MoveColumns(ACol1, ACol2, ADestCol);
     return;
   }
   if (ACol1 > ACol2) return;
-  CopyColumns(ASrcSheet, ACol1, ACol2, ADestSheet, ADestCol);
-  src.DeleteCells(ACol1, 0, ACol2, XLS_MAXROW, XLS_DELETE_ALL);
+  if (const auto used = UsedCellArea(src))
+    MoveCells(ASrcSheet, ACol1, used->Row1, ACol2, used->Row2, ADestSheet, ADestCol, used->Row1,
+              XLS_COPY_SELECTION);
+  CopyColumnSettings(src, ACol1, ACol2, dest, ADestCol, MaxColCount());
   src.Columns().ClearColumns(ACol1, ACol2);
 }
 
@@ -177,32 +197,42 @@ void TXLSWorkbook::CopyRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int
   }
   if (ARow1 > ARow2) return;
   auto headers = src.MMUCells().RowHeaders(ARow1, ARow2);
-  CopyCells(ASrcSheet, 0, ARow1, XLS_MAXCOL, ARow2, ADestSheet, 0, ADestRow, XLS_COPY_SELECTION);
+  if (const auto used = UsedCellArea(src))
+    CopyCells(ASrcSheet, used->Col1, ARow1, used->Col2, ARow2, ADestSheet, used->Col1, ADestRow,
+              XLS_COPY_SELECTION);
   headers.resize(
       std::min<size_t>(headers.size(), static_cast<size_t>(std::max(MaxRowCount() - ADestRow, 0))));
   dest.MMUCells().SetRowHeaders(ADestRow, headers);
 }
 
+// The row headers are read before the cells go, as a row losing its last
+// cell loses its header.
 void TXLSWorkbook::MoveRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet,
                             int32_t ADestRow) {
   TXLSWorksheet& src = *Items(ASrcSheet);
-  if (ASrcSheet == ADestSheet) {
+  TXLSWorksheet& dest = *Items(ADestSheet);
+  if (&src == &dest) {
     src.MoveRows(ARow1, ARow2, ADestRow);
     return;
   }
   if (ARow1 > ARow2) return;
-  CopyRows(ASrcSheet, ARow1, ARow2, ADestSheet, ADestRow);
-  src.DeleteCells(0, ARow1, XLS_MAXCOL, ARow2, XLS_DELETE_ALL); // the rows go whole, headers included
+  auto headers = src.MMUCells().RowHeaders(ARow1, ARow2);
+  if (const auto used = UsedCellArea(src))
+    MoveCells(ASrcSheet, used->Col1, ARow1, used->Col2, ARow2, ADestSheet, used->Col1, ADestRow,
+              XLS_COPY_SELECTION);
+  headers.resize(
+      std::min<size_t>(headers.size(), static_cast<size_t>(std::max(MaxRowCount() - ADestRow, 0))));
+  dest.MMUCells().SetRowHeaders(ADestRow, headers);
+  src.MMUCells().ClearRowHeaders(ARow1, ARow2);
 }
 
 void TXLSWorkbook::CopySheet(int32_t ASrcSheet, int32_t ADestSheet) {
   if (ASrcSheet == ADestSheet) return;
   TXLSWorksheet& src = *Items(ASrcSheet);
   TXLSWorksheet& dest = *Items(ADestSheet);
-  src.CalcDimensions();
-  if (!src.MMUCells().IsEmpty())
-    CopyCells(ASrcSheet, src.FirstCol(), src.FirstRow(), src.LastCol(), src.LastRow(), ADestSheet,
-              src.FirstCol(), src.FirstRow(), XLS_COPY_SELECTION);
+  if (const auto used = UsedCellArea(src))
+    CopyCells(ASrcSheet, used->Col1, used->Row1, used->Col2, used->Row2, ADestSheet, used->Col1, used->Row1,
+              XLS_COPY_SELECTION);
   dest.Columns().Clear();
   std::unique_ptr<TXwColumns> runs = src.Columns().CopyHitList(0, XLS_MAXCOL);
   dest.Columns().InsertList(*runs);

@@ -478,20 +478,46 @@ TEST(PaneTest, TypeAndSplitPositions) {
 
 // --- Sheet protection ----------------------------------------------------------------------
 
-TEST(SheetProtectionTest, APasswordProtectsTheSheetAnEmptyOneAsWell) {
-  for (const char16_t* password : {u"secret", u""}) {
-    SCOPED_TRACE(Utf16ToUtf8(password));
+TEST(SheetProtectionTest, APasswordProtectsTheSheetAnEmptyOneLeavesTheProtectionAsItWas) {
+  struct TFlags {
+    bool Sheet, Objects, Scenarios;
+    bool operator==(const TFlags&) const = default;
+  };
+  struct TCase {
+    const char* Name;
+    TFlags Before;
+    const char16_t* OldPassword;
+    const char16_t* Password;
+    TFlags After;
+  };
+  const TFlags open{false, false, false}, locked{true, true, true}, mixed{true, false, true};
+  const TCase cases[] = {
+      {"a password locks an open sheet", open, u"", u"secret", locked},
+      {"a new password on a partly protected sheet locks all three", mixed, u"old", u"secret", locked},
+      {"an empty password leaves an open sheet open", open, u"", u"", open},
+      {"an empty password leaves a protected sheet protected", locked, u"secret", u"", locked},
+      {"an empty password leaves each flag as it was", mixed, u"secret", u"", mixed},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
     test::TCapturingDocument doc;
-    TXLSSheetProtection& protection = doc->Items(0)->Protection();
-    const TXwSheetProtection& model = doc->Items(0)->XwSheet().SheetProtection();
-    EXPECT_FALSE(protection.Sheet());
-    protection.SetPassword(password);
-    EXPECT_TRUE(protection.Sheet());
-    EXPECT_TRUE(protection.Objects());
-    EXPECT_TRUE(protection.Scenarios());
+    TXLSWorksheet& sheet = *doc->Items(0);
+    sheet.SetAsFloat(0, 0, 1); // in the default format, which is locked
+    TXLSSheetProtection& protection = sheet.Protection();
+    const TXwSheetProtection& model = sheet.XwSheet().SheetProtection();
+    protection.SetSheet(c.Before.Sheet);
+    protection.SetObjects(c.Before.Objects);
+    protection.SetScenarios(c.Before.Scenarios);
+    sheet.XwSheet().SheetProtection().SetPasswordAsString(c.OldPassword);
+
+    protection.SetPassword(c.Password);
+    EXPECT_EQ((TFlags{protection.Sheet(), protection.Objects(), protection.Scenarios()}), c.After);
     TXwSheetProtection expected;
-    expected.SetPasswordAsString(password);
+    expected.SetPasswordAsString(c.Password);
     EXPECT_EQ(model.Password, expected.Password);
+    // Protected without a password still locks the locked cells.
+    EXPECT_EQ(sheet.IsCellLocked(0, 0), c.After.Sheet);
+
     protection.SetFormatCells(false);
     EXPECT_FALSE(model.FormatCells);
     protection.Clear();

@@ -196,34 +196,40 @@ public:
       if (merged) RefCopyMerged(model, a, ddc, ddr, move, false);
       break;
     }
-    case 12: { // a rectangle, whole rows or whole columns to the other sheet
+    case 12: { // a rectangle, rows or columns to the other sheet
       const int32_t d = 1 - s;
       const bool move = pick(0, 1);
       const int32_t kind = pick(0, 2);
       TXLSCellArea a = rect();
       int32_t dc = col(), dr = row();
+      // Rows and columns carry their cells within the source's used area.
+      const std::optional<TXLSCellArea> used = RefUsedArea(model);
+      std::string asked =
+          Utf16ToUtf8(AreaRefText(a.Col1, a.Row1, a.Col2, a.Row2)) + " to " + RefText({dr, dc});
       if (kind == 1) {
-        a = MakeCellArea(0, a.Row1, XLS_MAXCOL, a.Row2);
-        dc = 0;
         if (move)
           FDoc.MoveRows(s, a.Row1, a.Row2, d, dr);
         else
           FDoc.CopyRows(s, a.Row1, a.Row2, d, dr);
+        asked = "rows " + std::to_string(a.Row1 + 1) + ":" + std::to_string(a.Row2 + 1) + " to row " +
+                std::to_string(dr + 1);
+        a = used ? MakeCellArea(used->Col1, a.Row1, used->Col2, a.Row2) : MakeCellArea(0, a.Row1, -1, a.Row2);
+        dc = a.Col1;
       } else if (kind == 2) {
-        a = MakeCellArea(a.Col1, 0, a.Col2, XLS_MAXROW);
-        dr = 0;
         if (move)
           FDoc.MoveColumns(s, a.Col1, a.Col2, d, dc);
         else
           FDoc.CopyColumns(s, a.Col1, a.Col2, d, dc);
+        asked = "columns " + std::to_string(a.Col1 + 1) + ":" + std::to_string(a.Col2 + 1) + " to column " +
+                std::to_string(dc + 1);
+        a = used ? MakeCellArea(a.Col1, used->Row1, a.Col2, used->Row2) : MakeCellArea(a.Col1, 0, a.Col2, -1);
+        dr = a.Row1;
       } else if (move) {
         FDoc.MoveCells(s, a.Col1, a.Row1, a.Col2, a.Row2, d, dc, dr, XLS_COPY_WHOLE);
       } else {
         FDoc.CopyCells(s, a.Col1, a.Row1, a.Col2, a.Row2, d, dc, dr, XLS_COPY_WHOLE);
       }
-      AWhat = std::string(move ? "move " : "copy ") + std::to_string(kind) + " " +
-              Utf16ToUtf8(AreaRefText(a.Col1, a.Row1, a.Col2, a.Row2)) + " to sheet " + std::to_string(d) +
-              " " + RefText({dr, dc});
+      AWhat = std::string(move ? "move " : "copy ") + asked + " on sheet " + std::to_string(d);
       RefCopyCells(model, a, Model[d], dc - a.Col1, dr - a.Row1, false);
       if (move) RefDeleteAll(model, a);
       break;

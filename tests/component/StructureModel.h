@@ -90,6 +90,19 @@ inline void RefShift(TRefSheet& ASheet, bool AColumns, int32_t AAt, int32_t ACou
 }
 
 // The cells, links and merged areas of a rectangle deleted with every option.
+// The smallest rectangle around the sheet's cells; none without cells.
+inline std::optional<TXLSCellArea> RefUsedArea(const TRefSheet& ASheet) {
+  if (ASheet.Cells.empty()) return std::nullopt;
+  TXLSCellArea a = MakeCellArea(XLS_MAXCOL, XLS_MAXROW, 0, 0);
+  for (const auto& [p, c] : ASheet.Cells) {
+    a.Col1 = std::min(a.Col1, p.second);
+    a.Col2 = std::max(a.Col2, p.second);
+    a.Row1 = std::min(a.Row1, p.first);
+    a.Row2 = std::max(a.Row2, p.first);
+  }
+  return a;
+}
+
 inline void RefDeleteAll(TRefSheet& ASheet, const TXLSCellArea& AArea) {
   std::erase_if(ASheet.Cells, [&](const auto& e) { return RefHolds(AArea, e.first); });
   std::erase_if(ASheet.Links, [&](const auto& e) { return RefHolds(AArea, e.first); });

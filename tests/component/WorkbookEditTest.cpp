@@ -178,8 +178,8 @@ TEST_F(WorkbookEditTest, ColumnsRowsAndSheetsBetweenSheets) {
   EXPECT_EQ(DumpCells(src), "A1=1 C3=TRUE");
   EXPECT_EQ(src.Columns().GetColWidth(1), XLS_DEFAULT_COL_WIDTH);
   EXPECT_EQ(dest.Columns().GetColWidth(0), 5000);
-  // Whole columns: the destination column is what the source column was.
-  EXPECT_EQ(DumpCells(dest), "A1=2#1 E1=2#1 F3=TRUE");
+  // Only the rows of the source's used area (1 to 3): A8 and A10 stay.
+  EXPECT_EQ(DumpCells(dest), "A1=2#1 E1=2#1 F3=TRUE A8=7 A10=7");
   EXPECT_EQ(Audit(), std::vector<std::string>{});
 
   // The whole sheet: used area, column settings and row headers; the
@@ -187,12 +187,89 @@ TEST_F(WorkbookEditTest, ColumnsRowsAndSheetsBetweenSheets) {
   dest.MMUCells().AddRow(2, Bold).SetHeight(650);
   src.MMUCells().StoreFloat(9, 9, 0, 1);
   Doc->CopySheet(1, 0);
-  EXPECT_EQ(DumpCells(src), "A1=2#1 E1=2#1 F3=TRUE J10=1");
+  EXPECT_EQ(DumpCells(src), "A1=2#1 E1=2#1 F3=TRUE A8=7 A10=7 J10=1");
   EXPECT_EQ(src.Columns().GetColWidth(0), 5000);
   EXPECT_EQ(src.Columns().GetColWidth(4), 5000);
   EXPECT_EQ(src.MMUCells().FindRow(2).Height(), 650);
   Doc->CopySheet(0, 0); // itself: nothing
   EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+// Columns and rows taken to another sheet carry the source's used area
+// only: the destination keeps every cell outside it, and loses those inside
+// it where the source has none.
+TEST_F(WorkbookEditTest, ColumnsAndRowsBetweenSheetsKeepTheDestinationOutsideTheSourcesUsedArea) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXLSWorkbook&)> Edit;
+    const char* Source;
+    const char* Dest;
+  };
+  // Source B2=1 D3=3 C4=2: used columns B to D, rows 2 to 4.
+  // Destination E1=9 A3=6 C3=4 E3=8 G3=5 E6=7.
+  const TCase cases[] = {
+      {"copy columns", [](TXLSWorkbook& W) { W.CopyColumns(0, 1, 2, 1, 4); }, "B2=1 D3=3 C4=2",
+       "E1=9 E2=1 A3=6 C3=4 G3=5 F4=2 E6=7"},
+      {"move columns", [](TXLSWorkbook& W) { W.MoveColumns(0, 1, 2, 1, 4); }, "D3=3",
+       "E1=9 E2=1 A3=6 C3=4 G3=5 F4=2 E6=7"},
+      {"copy rows", [](TXLSWorkbook& W) { W.CopyRows(0, 2, 3, 1, 2); }, "B2=1 D3=3 C4=2",
+       "E1=9 A3=6 D3=3 E3=8 G3=5 C4=2 E6=7"},
+      {"move rows", [](TXLSWorkbook& W) { W.MoveRows(0, 2, 3, 1, 2); }, "B2=1",
+       "E1=9 A3=6 D3=3 E3=8 G3=5 C4=2 E6=7"},
+      {"copy a row next to a destination cell", [](TXLSWorkbook& W) { W.CopyRows(0, 1, 1, 1, 5); },
+       "B2=1 D3=3 C4=2", "E1=9 A3=6 C3=4 E3=8 G3=5 B6=1 E6=7"},
+      {"move a row next to a destination cell", [](TXLSWorkbook& W) { W.MoveRows(0, 1, 1, 1, 5); },
+       "D3=3 C4=2", "E1=9 A3=6 C3=4 E3=8 G3=5 B6=1 E6=7"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sheet(0).Clear();
+    Sheet(1).Clear();
+    TXLSCellMMU& src = Sheet(0).MMUCells();
+    src.StoreFloat(1, 1, 0, 1);
+    src.StoreFloat(3, 2, 0, 3);
+    src.StoreFloat(2, 3, 0, 2);
+    TXLSCellMMU& dest = Sheet(1).MMUCells();
+    const int32_t destCells[][3] = {{4, 0, 9}, {0, 2, 6}, {2, 2, 4}, {4, 2, 8}, {6, 2, 5}, {4, 5, 7}};
+    for (const auto& [col, row, value] : destCells)
+      dest.StoreFloat(col, row, 0, value);
+    c.Edit(*Doc);
+    EXPECT_EQ(DumpCells(Sheet(0)), c.Source);
+    EXPECT_EQ(DumpCells(Sheet(1)), c.Dest);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+  }
+
+  // A source whose cells are all gone has no used area: the destination's
+  // cells stay, while the column settings and row headers still go over.
+  struct TEmptyCase {
+    const char* Name;
+    std::function<void(TXLSWorkbook&)> Edit;
+    bool Columns, Rows; // what carries the settings over
+  };
+  const TEmptyCase emptyCases[] = {
+      {"copy columns", [](TXLSWorkbook& W) { W.CopyColumns(0, 0, 1, 1, 0); }, true, false},
+      {"move columns", [](TXLSWorkbook& W) { W.MoveColumns(0, 0, 1, 1, 0); }, true, false},
+      {"copy rows", [](TXLSWorkbook& W) { W.CopyRows(0, 0, 1, 1, 0); }, false, true},
+      {"move rows", [](TXLSWorkbook& W) { W.MoveRows(0, 0, 1, 1, 0); }, false, true},
+      {"copy the sheet", [](TXLSWorkbook& W) { W.CopySheet(0, 1); }, true, true},
+  };
+  for (const TEmptyCase& c : emptyCases) {
+    SCOPED_TRACE(c.Name);
+    Sheet(0).Clear();
+    Sheet(1).Clear();
+    Sheet(0).SetAsFloat(0, 0, 1);
+    Sheet(0).DeleteCells(0, 0, 0, 0, XLS_DELETE_ALL);
+    Sheet(0).Columns().SetColWidth(0, 0, 5000);
+    Sheet(0).MMUCells().AddRow(0, Bold).SetHeight(600);
+    Sheet(1).SetAsFloat(0, 0, 9);
+    Sheet(1).SetAsFloat(1, 1, 8);
+    c.Edit(*Doc);
+    EXPECT_EQ(DumpCells(Sheet(1)), "A1=9 B2=8");
+    EXPECT_EQ(Sheet(1).Columns().GetColWidth(0), c.Columns ? 5000 : XLS_DEFAULT_COL_WIDTH);
+    const TXLSMMURowHeaderRef header = Sheet(1).MMUCells().FindRow(0);
+    EXPECT_EQ(header && header.Height() == 600, c.Rows);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(WorkbookEditTest, CellsFromAnotherWorkbookBringTheirFormats) {

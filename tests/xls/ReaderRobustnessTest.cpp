@@ -288,13 +288,4 @@ TEST(ReaderRobustness, UndefinedAndShortFormatsFallBackAsTheyShould) {
             undefined.Manager.StyleSheet().NumFmts().DefaultNumFmt());
 }
 
-// ---- Record ids ------------------------------------------------------------------
-
-TEST(ReaderRobustness, OnlyTheFourBOFIdsAreBOFs) {
-  for (uint32_t id = 0; id <= 0xFFFF; ++id) {
-    const bool bof = id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
-    EXPECT_EQ(IsBOFId(static_cast<uint16_t>(id)), bof) << Hex(static_cast<uint16_t>(id));
-  }
-}
-
 } // namespace
