@@ -9,16 +9,28 @@
 
 namespace tallyra::settings {
 
-// [MS-XLS] FEATHDR of the sheet-protection feature (isf 2): the
-// EnhancedProtection flags say which actions stay ALLOWED on the protected
-// sheet; the model keeps which are locked. Other features are not read.
-// A record one byte short (the last flag byte missing, as some writers leave
-// it) keeps the options of the flags it holds.
+// [MS-XLS] 2.4.137 FEATHDR of the sheet-protection feature (isf 2): the
+// EnhancedProtection flags (rgbHdrData) say which actions stay ALLOWED on the
+// protected sheet; the model keeps which are locked. Other features are not
+// read. Excel writes the header without its flags (19 bytes, cbHdrData 0):
+// the options then stay as they are. A header whose cbHdrData announces flags
+// it does not hold, or a record one byte short (the last flag byte missing, as
+// some writers leave it), keeps the options of the flags it holds, and the
+// load says so.
 bool ReadFEATHDR(const TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet,
                  std::span<const uint8_t> ABody) {
+  // frtHeader (rt, grbitFrt, 8 reserved bytes), isf, reserved, cbHdrData.
+  constexpr size_t KHeaderSize = 19;
   if (GetWord(ABody, 12) != 2) return false;
-  const uint8_t low = Byte(ABody, 19);
-  const bool cut = ABody.size() == 20;
+  const uint32_t cbHdrData = GetLongWord(ABody, 15);
+  if (ABody.size() == KHeaderSize) {
+    if (cbHdrData != 0)
+      Warn(ACtx, "the sheet protection's FEATHDR record ends before the flags it announces; the protection "
+                 "options are passed over");
+    return true;
+  }
+  const uint8_t low = Byte(ABody, KHeaderSize);
+  const bool cut = ABody.size() == KHeaderSize + 1;
   if (cut)
     Warn(ACtx, "the sheet protection's FEATHDR record is one byte short; the options of its last flag byte "
                "are passed over");
