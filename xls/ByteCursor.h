@@ -76,6 +76,11 @@ public:
     FPos += 4;
     return v;
   }
+  uint64_t Int64Bits() {
+    const uint64_t v = GetInt64Bits(FData, FPos);
+    FPos += 8;
+    return v;
+  }
   double Double() {
     const double v = GetDouble(FData, FPos);
     FPos += 8;

@@ -1,6 +1,7 @@
 #include "xls/CompoundFile.h"
 
 #include "workbook/Types.h"
+#include "xls/ByteCursor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,27 +49,12 @@ enum : uint32_t {
   kOwnerStream
 };
 
-uint16_t Get16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-uint32_t Get32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
-         (uint32_t{b[at + 3]} << 24);
-}
-uint64_t Get64(std::span<const uint8_t> b, size_t at) {
-  return uint64_t{Get32(b, at)} | (uint64_t{Get32(b, at + 4)} << 32);
-}
-void Put16(std::span<uint8_t> b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::span<uint8_t> b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// Every field is read and written through the checked accessors of the
+// record reader: an offset past the bytes at hand raises instead of reading
+// or writing beyond them.
 void Put64(std::span<uint8_t> b, size_t at, uint64_t v) {
-  Put32(b, at, static_cast<uint32_t>(v));
-  Put32(b, at + 4, static_cast<uint32_t>(v >> 32));
+  PutLongWord(b, at, static_cast<uint32_t>(v));
+  PutLongWord(b, at + 4, static_cast<uint32_t>(v >> 32));
 }
 
 [[noreturn]] void Corrupt(const std::string& what) { throw Exception("Corrupt compound document: " + what); }
@@ -232,9 +218,9 @@ void TCompoundSource::ParseHeader() {
   if (!TCompoundFile::IsCompoundDocument(h)) throw Exception("The file is not a compound document");
   if (FFileSize < kHeaderSize)
     Corrupt("the file ends inside the header (" + std::to_string(FFileSize) + " bytes)");
-  if (Get16(h, 0x1C) != 0xFFFE) Corrupt("the byte-order mark is not 0xFFFE");
-  FMajorVersion = Get16(h, 0x1A);
-  const uint16_t shift = Get16(h, 0x1E);
+  if (GetWord(h, 0x1C) != 0xFFFE) Corrupt("the byte-order mark is not 0xFFFE");
+  FMajorVersion = GetWord(h, 0x1A);
+  const uint16_t shift = GetWord(h, 0x1E);
   if (FMajorVersion == 3) {
     if (shift != 9)
       Corrupt("version 3 needs 512-byte sectors, the header gives shift " + std::to_string(shift));
@@ -244,7 +230,7 @@ void TCompoundSource::ParseHeader() {
   } else {
     throw Exception("Unsupported compound document version " + std::to_string(FMajorVersion));
   }
-  if (Get16(h, 0x20) != 6) Corrupt("the mini sector size is not 64 bytes");
+  if (GetWord(h, 0x20) != 6) Corrupt("the mini sector size is not 64 bytes");
   FSectorSize = 1u << shift;
   // A short last sector still counts as a sector.
   const uint64_t body = FFileSize > FSectorSize ? FFileSize - FSectorSize : 0;
@@ -252,10 +238,10 @@ void TCompoundSource::ParseHeader() {
   if (sectors > kMaxRegSect) Corrupt("the file is too large");
   FSectorCount = static_cast<uint32_t>(sectors);
   FOwner.assign(FSectorCount, kOwnerNone);
-  FFirstDirSector = Get32(h, 0x30);
+  FFirstDirSector = GetLongWord(h, 0x30);
   // Other readers honour the header's cutoff; so do we.
-  FMiniCutoff = Get32(h, 0x38);
-  FFirstMiniFatSector = Get32(h, 0x3C);
+  FMiniCutoff = GetLongWord(h, 0x38);
+  FFirstMiniFatSector = GetLongWord(h, 0x3C);
 }
 
 void TCompoundSource::ReadAt(uint64_t offset, uint8_t* out, size_t count, const std::string& what) {
@@ -293,19 +279,19 @@ void TCompoundSource::ReadFat() {
   const uint32_t perSector = FSectorSize / 4;
   std::vector<uint32_t> difat;
   for (size_t i = 0; i < kHeaderDifatCount; ++i)
-    difat.push_back(Get32(h, 0x4C + 4 * i));
+    difat.push_back(GetLongWord(h, 0x4C + 4 * i));
 
   // [MS-CFB] 2.5: DIFAT sectors are chained through their last entry, not the
   // FAT. Writers leave 0 or FREESECT as the start when there are none.
-  const uint32_t difatCount = Get32(h, 0x48);
-  uint32_t s = Get32(h, 0x44);
+  const uint32_t difatCount = GetLongWord(h, 0x48);
+  uint32_t s = GetLongWord(h, 0x44);
   if (!(difatCount == 0 && (s == kEndOfChain || s == kFreeSect || s == 0))) {
     while (s != kEndOfChain && s != kFreeSect) {
       Claim(s, kOwnerDifat, "the DIFAT chain");
       const auto sec = Bytes(s, FSectorSize, "the DIFAT");
       for (uint32_t i = 0; i + 1 < perSector; ++i)
-        difat.push_back(Get32(sec, 4 * i));
-      s = Get32(sec, 4 * (perSector - 1));
+        difat.push_back(GetLongWord(sec, 4 * i));
+      s = GetLongWord(sec, 4 * (perSector - 1));
     }
   }
 
@@ -326,7 +312,7 @@ void TCompoundSource::ReadFat() {
     if (!needed) continue;
     const auto sec = Bytes(fatSector, FSectorSize, "the FAT");
     for (uint32_t i = 0; i < perSector; ++i)
-      FFat.push_back(Get32(sec, 4 * i));
+      FFat.push_back(GetLongWord(sec, 4 * i));
   }
   if (FFat.empty()) Corrupt("the header lists no FAT sector");
 }
@@ -407,35 +393,41 @@ std::vector<uint32_t> TCompoundSource::ReadTable(uint32_t start, uint32_t owner,
   for (uint32_t s : Chain(start, std::nullopt, owner, what)) {
     const auto sec = Bytes(s, FSectorSize, what);
     for (uint32_t i = 0; i < FSectorSize / 4; ++i)
-      table.push_back(Get32(sec, 4 * i));
+      table.push_back(GetLongWord(sec, 4 * i));
   }
   return table;
 }
 
 TCompoundSource::TDirRecord TCompoundSource::ParseDirEntry(std::span<const uint8_t> e, uint32_t id) const {
+  // [MS-CFB] 2.6.1 directory entry, field by field.
   TDirRecord r;
-  const uint16_t nameBytes = Get16(e, 0x40);
+  TByteCursor c(e);
+  const auto nameField = c.Bytes(64);
+  const uint16_t nameBytes = c.Word();
   if (nameBytes > 64)
     Corrupt("directory entry " + std::to_string(id) + " has a name of " + std::to_string(nameBytes) +
             " bytes");
   const size_t units = nameBytes >= 2 ? nameBytes / 2 - 1 : 0;
   for (size_t i = 0; i < units; ++i) {
-    const char16_t c = Get16(e, 2 * i);
-    if (c == 0) break;
-    r.Name.push_back(c);
+    const char16_t c16 = GetWord(nameField, 2 * i);
+    if (c16 == 0) break;
+    r.Name.push_back(c16);
   }
-  r.Type = e[0x42];
-  r.Left = Get32(e, 0x44);
-  r.Right = Get32(e, 0x48);
-  r.Child = Get32(e, 0x4C);
-  std::copy_n(e.begin() + 0x50, 16, r.Clsid.begin());
-  r.StateBits = Get32(e, 0x60);
-  r.Created = Get64(e, 0x64);
-  r.Modified = Get64(e, 0x6C);
-  r.Start = Get32(e, 0x74);
+  r.Type = c.Byte();
+  c.Skip(1); // colour of the red-black tree
+  r.Left = c.LongWord();
+  r.Right = c.LongWord();
+  r.Child = c.LongWord();
+  const auto clsid = c.Bytes(16);
+  std::copy(clsid.begin(), clsid.end(), r.Clsid.begin());
+  r.StateBits = c.LongWord();
+  r.Created = c.Int64Bits();
+  r.Modified = c.Int64Bits();
+  r.Start = c.LongWord();
   // [MS-CFB] 2.6.1: version 3 readers use only the low 32 bits of the size,
   // since old writers left garbage in the high ones.
-  r.Size = FMajorVersion == 3 ? Get32(e, 0x78) : Get64(e, 0x78);
+  const uint64_t size = c.Int64Bits();
+  r.Size = FMajorVersion == 3 ? size & 0xFFFFFFFF : size;
   return r;
 }
 
@@ -948,21 +940,21 @@ void TCompoundWriter::WriteEntry(std::span<uint8_t> out, const TOutEntry& e) con
   const TCompoundEntry& x = *e.Entry;
   const std::u16string& name = x.Name();
   for (size_t i = 0; i < name.size() && i < 31; ++i)
-    Put16(out, 2 * i, name[i]);
-  Put16(out, 0x40, static_cast<uint16_t>((std::min<size_t>(name.size(), 31) + 1) * 2));
+    PutWord(out, 2 * i, name[i]);
+  PutWord(out, 0x40, static_cast<uint16_t>((std::min<size_t>(name.size(), 31) + 1) * 2));
   out[0x42] = static_cast<uint8_t>(x.EntryType());
   out[0x43] = 1; // black
-  Put32(out, 0x44, e.Left);
-  Put32(out, 0x48, e.Right);
-  Put32(out, 0x4C, e.Child);
+  PutLongWord(out, 0x44, e.Left);
+  PutLongWord(out, 0x48, e.Right);
+  PutLongWord(out, 0x4C, e.Child);
   if (x.IsStorage()) {
     std::copy(x.CLSID().begin(), x.CLSID().end(), out.begin() + 0x50);
-    Put32(out, 0x60, x.StateBits());
+    PutLongWord(out, 0x60, x.StateBits());
     // The root's creation time must be zero ([MS-CFB] 2.6.2).
     if (x.EntryType() != TCompoundEntryType::cetRoot) Put64(out, 0x64, x.CreationTime());
     Put64(out, 0x6C, x.ModifiedTime());
   }
-  Put32(out, 0x74, x.EntryType() == TCompoundEntryType::cetStorage ? 0 : e.Start);
+  PutLongWord(out, 0x74, x.EntryType() == TCompoundEntryType::cetStorage ? 0 : e.Start);
   Put64(out, 0x78, e.Size);
 }
 
@@ -1044,34 +1036,34 @@ void TCompoundWriter::Write(const TCompoundSink& sink) {
 
   // Header ([MS-CFB] 2.2).
   std::copy(std::begin(kSignature), std::end(kSignature), out.begin());
-  Put16(all, 0x18, 0x003E);
-  Put16(all, 0x1A, 3);
-  Put16(all, 0x1C, 0xFFFE);
-  Put16(all, 0x1E, 9);
-  Put16(all, 0x20, 6);
-  Put32(all, 0x2C, at(fatSectors));
-  Put32(all, 0x30, dirStart);
-  Put32(all, 0x38, kMiniStreamCutoff);
-  Put32(all, 0x3C, miniFatSectors > 0 ? miniFatStart : kEndOfChain);
-  Put32(all, 0x40, at(miniFatSectors));
-  Put32(all, 0x44, difatSectors > 0 ? difatStart : kEndOfChain);
-  Put32(all, 0x48, at(difatSectors));
+  PutWord(all, 0x18, 0x003E);
+  PutWord(all, 0x1A, 3);
+  PutWord(all, 0x1C, 0xFFFE);
+  PutWord(all, 0x1E, 9);
+  PutWord(all, 0x20, 6);
+  PutLongWord(all, 0x2C, at(fatSectors));
+  PutLongWord(all, 0x30, dirStart);
+  PutLongWord(all, 0x38, kMiniStreamCutoff);
+  PutLongWord(all, 0x3C, miniFatSectors > 0 ? miniFatStart : kEndOfChain);
+  PutLongWord(all, 0x40, at(miniFatSectors));
+  PutLongWord(all, 0x44, difatSectors > 0 ? difatStart : kEndOfChain);
+  PutLongWord(all, 0x48, at(difatSectors));
   for (size_t i = 0; i < kHeaderDifatCount; ++i)
-    Put32(all, 0x4C + 4 * i, i < fatSectors ? at(i) : kFreeSect);
+    PutLongWord(all, 0x4C + 4 * i, i < fatSectors ? at(i) : kFreeSect);
 
   // DIFAT sectors: the FAT sector ids after the header's 109, then the link.
   for (uint64_t d = 0; d < difatSectors; ++d) {
     const auto sec = sector(difatStart + d);
     for (uint32_t i = 0; i + 1 < perSector; ++i) {
       const uint64_t fatIndex = kHeaderDifatCount + d * (perSector - 1) + i;
-      Put32(sec, 4 * i, fatIndex < fatSectors ? at(fatIndex) : kFreeSect);
+      PutLongWord(sec, 4 * i, fatIndex < fatSectors ? at(fatIndex) : kFreeSect);
     }
-    Put32(sec, 4 * (perSector - 1), d + 1 < difatSectors ? at(difatStart + d + 1) : kEndOfChain);
+    PutLongWord(sec, 4 * (perSector - 1), d + 1 < difatSectors ? at(difatStart + d + 1) : kEndOfChain);
   }
   for (size_t i = 0; i < fat.size(); ++i)
-    Put32(sector(i / perSector), 4 * (i % perSector), fat[i]);
+    PutLongWord(sector(i / perSector), 4 * (i % perSector), fat[i]);
   for (size_t i = 0; i < miniFat.size(); ++i)
-    Put32(sector(miniFatStart + i / perSector), 4 * (i % perSector), miniFat[i]);
+    PutLongWord(sector(miniFatStart + i / perSector), 4 * (i % perSector), miniFat[i]);
 
   // Directory; unused entries at the end are free (type 0, no links).
   const size_t entriesPerSector = ss / kDirEntrySize;
@@ -1081,9 +1073,9 @@ void TCompoundWriter::Write(const TCompoundSink& sink) {
     if (i < FEntries.size()) {
       WriteEntry(e, FEntries[i]);
     } else {
-      Put32(e, 0x44, kNoStream);
-      Put32(e, 0x48, kNoStream);
-      Put32(e, 0x4C, kNoStream);
+      PutLongWord(e, 0x44, kNoStream);
+      PutLongWord(e, 0x48, kNoStream);
+      PutLongWord(e, 0x4C, kNoStream);
     }
   }
 

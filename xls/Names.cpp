@@ -223,7 +223,7 @@ TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
 }
 
 TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, uint16_t ACodePage,
-                          const std::function<int32_t(int32_t)>& ASheetOfTab, bool& ADefinitionRead) {
+                          TBytes& AFormula) {
   TByteCursor c(P);
   const uint16_t options = c.Word();
   c.Skip(1); // keyboard shortcut
@@ -243,12 +243,26 @@ TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, u
   for (size_t i = 0; i < 4; ++i)
     if (textLengths[i] > 0) texts[i] = CodePageToUtf16(c.Bytes(textLengths[i]), ACodePage);
 
-  TBytes ptgs = Excel5Reference(formula, ASheetOfTab);
-  ADefinitionRead = !ptgs.empty() || cce == 0;
   TXwDefinedName* n = AddReadName(ANames, options, name, sheet, texts);
-  // Without a reference of its own form the definition is left empty.
-  n->Ptgs = ptgs.empty() ? TBytes(1, PTGS_COMPILED) : std::move(ptgs);
+  n->Ptgs.assign(1, PTGS_COMPILED);
+  AFormula.assign(formula.begin(), formula.end());
   return n;
+}
+
+std::u16string DefinedNameText(const TXwDefinedName& AName) {
+  if (AName.BuiltIn == TXwBuiltInName::bnNone) return AName.Name();
+  for (uint8_t code = 0; code <= BUILTIN_NAME_LAST; ++code)
+    if (BuiltInKind(code) == AName.BuiltIn) return std::u16string(BuiltInNameText(code));
+  return AName.Name();
+}
+
+bool ReadExcel5Definition(TXwDefinedName& AName, std::span<const uint8_t> AFormula,
+                          const std::function<int32_t(int32_t)>& ASheetOfTab) {
+  TBytes ptgs = Excel5Reference(AFormula, ASheetOfTab);
+  // Without a reference of its own form the definition is left empty.
+  if (ptgs.empty()) return AFormula.empty();
+  AName.Ptgs = std::move(ptgs);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

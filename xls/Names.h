@@ -47,13 +47,22 @@ int32_t BuiltInNameCode(std::u16string_view AText);
 TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P);
 
 // A NAME record of an Excel 5 file: the same fields, the name and its texts
-// as byte strings in ACodePage, the formula in Excel 5 tokens. A formula that
-// is one 3-D cell or area on one sheet of this workbook becomes the
-// component's own form of that reference (its sheet through ASheetOfTab, from
-// the token's sheet index among the BOUNDSHEET records); any other leaves the
-// definition empty and ADefinitionRead false, so the name is still there.
+// as byte strings in ACodePage. The definition is left empty and AFormula
+// receives the formula's Excel 5 tokens: they name sheets by their BOUNDSHEET
+// index, and Excel 5 writers may put the NAME records before the BOUNDSHEET
+// records, so ReadExcel5Definition reads them once the sheet list is known.
 TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, uint16_t ACodePage,
-                          const std::function<int32_t(int32_t)>& ASheetOfTab, bool& ADefinitionRead);
+                          TBytes& AFormula);
+// The definition of an Excel 5 name from the Excel 5 tokens of its formula. A
+// formula that is one 3-D cell or area on one sheet of this workbook becomes
+// the component's own form of that reference (its sheet through ASheetOfTab,
+// from the token's sheet index among the BOUNDSHEET records); any other
+// leaves the definition empty and returns false, so the name is still there.
+// A defined name as messages name it: its name, or a built-in name's text
+// ("Print_Area").
+std::u16string DefinedNameText(const TXwDefinedName& AName);
+bool ReadExcel5Definition(TXwDefinedName& AName, std::span<const uint8_t> AFormula,
+                          const std::function<int32_t(int32_t)>& ASheetOfTab);
 
 // ---- BIFF-side defined names -----------------------------------------------
 

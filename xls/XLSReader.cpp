@@ -24,6 +24,9 @@ constexpr uint16_t BOF_VBMODULE = 0x0006;
 constexpr uint16_t BOF_CHART = 0x0020;
 constexpr uint16_t BOF_MACROSHEET = 0x0040;
 constexpr uint16_t BOF_WORKSPACE = 0x0100;
+// The first BOF of a chart embedded in another document (an OLE chart
+// object), whose workbook stream holds that chart and no worksheet.
+constexpr uint16_t BOF_CHART_ONLY = 0x8000;
 // BOUNDSHEET dt of a VBA module: in BIFF8 it has no substream of its own.
 constexpr uint8_t SHEETTYPE_VBMODULE = 6;
 // What the globals BOF's build field becomes (the writer writes it back).
@@ -202,11 +205,13 @@ std::string TXLSReader::Place() const {
 
 void TXLSReader::Wrap() { RaiseAsException("Error on reading " + Place() + "\r"); }
 
-void TXLSReader::Warn(const std::string& AWhat) {
+void TXLSReader::Warn(const std::string& AWhat) { Warn(AWhat, Place()); }
+
+void TXLSReader::Warn(const std::string& AWhat, const std::string& APlace) {
   // A defect repeated through a file (an empty DIMENSIONS in every sheet) is
   // reported where it is first met, once.
   if (!FWarned.insert(AWhat).second) return;
-  FTarget.Warning(XLSERR_READ_DEFECT, Utf8ToUtf16(AWhat + " (" + Place() + ")"));
+  FTarget.Warning(XLSERR_READ_DEFECT, Utf8ToUtf16(AWhat + " (" + APlace + ")"));
 }
 
 void TXLSReader::ReadBody() {
@@ -374,6 +379,8 @@ void TXLSReader::ReadBOF() {
     SkipSubstream(true);
     return;
   }
+  if (type == BOF_CHART_ONLY && !FSeenGlobals && FBoundsheetIndex < 0 && FCurrSheet < 0)
+    throw Exception("Embedded charts are not supported: the workbook holds only a chart");
   switch (type) {
   case BOF_GLOBALS:
     BeginGlobals();
@@ -468,6 +475,7 @@ void TXLSReader::ReadEOF() {
   FSharedFormulas.clear();
   FLastARRAY.clear();
   FInSubstream = false;
+  if (FCurrSheet < 0 && FBoundsheetIndex < 0) FTarget.EndGlobals();
   // Records after the last substream (some writers pad the stream) are not read.
   if (!SubstreamsLeft()) FDone = true;
 }

@@ -84,6 +84,9 @@ public:
   virtual void Progress(int32_t /*APercent*/) {}
 
   virtual TRecordStorage& GlobalsRecords() = 0;
+  // The workbook globals substream ended (its EOF was read): the sheet list
+  // is complete.
+  virtual void EndGlobals() {}
   // Each BOUNDSHEET entry in file order. One of a worksheet (or macro sheet,
   // AEntry.IsWorksheet()) makes the next worksheet of the model and of the
   // BIFF sheet list; charts and modules have none.
@@ -187,6 +190,11 @@ public:
   // Reports a defect the read passes over (a numbered warning of the
   // target), with the place of the record; the same defect once per read.
   void Warn(const std::string& AWhat);
+  // The same for a record read earlier, at APlace (a Place() kept then).
+  void Warn(const std::string& AWhat, const std::string& APlace);
+  // Where the record being handled stands: its number, id and offset, and
+  // the substream.
+  std::string Place() const;
 
 private:
   void Reset();
@@ -198,7 +206,6 @@ private:
   bool HasSubstream(const TBoundsheetEntry& AEntry) const;
   bool SubstreamsLeft() const;
   void CheckEndOfStream();
-  std::string Place() const;
   // Raises the exception being handled with the place the read stopped.
   [[noreturn]] void Wrap();
 

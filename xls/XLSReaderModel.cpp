@@ -67,6 +67,7 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
     return true;
   };
   FCurrXwSheet = nullptr;
+  FPendingNames5.clear();
 }
 
 void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
@@ -91,6 +92,24 @@ void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
   TXwDataWorksheet* sheet = FManager.Worksheets().Add(FManager.Worksheets().Count() + 1);
   sheet->SetName(AEntry.Name);
   sheet->SetState(AEntry.Hidden <= 2 ? static_cast<TXwVisibility>(AEntry.Hidden) : TXwVisibility::x12vHidden);
+}
+
+void TXLSReaderModel::EndGlobals() {
+  const auto sheetOfTab = [this](int32_t ATab) {
+    if (ATab < 0 || ATab >= static_cast<int32_t>(FSettings.Boundsheets.size()) ||
+        !FSettings.Boundsheets[static_cast<size_t>(ATab)].IsWorksheet())
+      return -1;
+    return static_cast<int32_t>(std::count_if(FSettings.Boundsheets.begin(),
+                                              FSettings.Boundsheets.begin() + ATab,
+                                              [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }));
+  };
+  std::vector<TPendingName5> pending = std::move(FPendingNames5);
+  FPendingNames5.clear();
+  for (const TPendingName5& p : pending)
+    if (!ReadExcel5Definition(*p.Name, p.Formula, sheetOfTab))
+      FReader.Warn("the definition of the Excel 5 name \"" + Utf16ToUtf8(DefinedNameText(*p.Name)) +
+                       "\" is no reference of this workbook and is not read",
+                   p.Place);
 }
 
 TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet, const std::u16string& AName,
@@ -335,21 +354,11 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
     if (AReader.IsBIFF8()) {
       ReadNAME(FManager.Workbook().DefinedNames(), body);
     } else {
-      // Excel 5 names, whose tokens name sheets by their BOUNDSHEET index.
-      const auto sheetOfTab = [this](int32_t ATab) {
-        if (ATab < 0 || ATab >= static_cast<int32_t>(FSettings.Boundsheets.size()) ||
-            !FSettings.Boundsheets[static_cast<size_t>(ATab)].IsWorksheet())
-          return -1;
-        return static_cast<int32_t>(std::count_if(FSettings.Boundsheets.begin(),
-                                                  FSettings.Boundsheets.begin() + ATab,
-                                                  [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }));
-      };
-      bool read = true;
-      const TXwDefinedName* n =
-          ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), sheetOfTab, read);
-      if (!read)
-        AReader.Warn("the definition of the Excel 5 name \"" + Utf16ToUtf8(n->Name()) +
-                     "\" is no reference of this workbook and is not read");
+      // Excel 5 names, whose tokens name sheets by their BOUNDSHEET index:
+      // read when the sheet list is complete.
+      TBytes formula;
+      TXwDefinedName* n = ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), formula);
+      if (!formula.empty()) FPendingNames5.push_back({n, std::move(formula), AReader.Place()});
     }
     return;
   default:

@@ -44,6 +44,7 @@ private:
   bool HasProgress() const override;
   void Progress(int32_t APercent) override;
   TRecordStorage& GlobalsRecords() override;
+  void EndGlobals() override;
   void AddBoundsheet(const TBoundsheetEntry& AEntry) override;
   TRecordStorage& BeginSheet(int32_t ASheet, int32_t ABoundsheet, const std::u16string& AName,
                              uint8_t AHidden) override;
@@ -84,6 +85,15 @@ private:
   TXwDataWorksheet* FCurrXwSheet = nullptr;
   TBytes FBody;                       // a settings record handed to its handler
   std::vector<TBIFFRow> FPendingRows; // of FCurrXwSheet
+  // Excel 5 names whose definitions wait for the sheet list (the end of the
+  // workbook globals): the name, its formula's Excel 5 tokens, and where its
+  // NAME record stood.
+  struct TPendingName5 {
+    TXwDefinedName* Name;
+    TBytes Formula;
+    std::string Place;
+  };
+  std::vector<TPendingName5> FPendingNames5;
 };
 
 } // namespace tallyra

@@ -430,19 +430,6 @@ uint16_t TXLSStream::PeekHeader() {
   return Word(raw);
 }
 
-uint16_t TXLSStream::PeekMSOHeader() {
-  const int32_t pos = Pos();
-  const int32_t piecePos = FReadCONTINUEPos, pieceLength = FPieceLength;
-  uint8_t first[2], second[2];
-  ReadAvailable(first, 2, FReadCONTINUEActive);
-  if (ReadAvailable(second, 2, FReadCONTINUEActive) < 2) return 0;
-  // Back to where we were, also when the peek crossed into a CONTINUE record.
-  Seek(pos, 0);
-  FReadCONTINUEPos = piecePos;
-  FPieceLength = pieceLength;
-  return Word(second);
-}
-
 int32_t TXLSStream::ReadWideString(int32_t Length, std::u16string& Str) {
   if (Length < 0) throw Exception("Bad record in file: negative string length");
   uint8_t flag = 0;

@@ -139,9 +139,6 @@ public:
   // The id of the next record header without consuming it; 0 (position left
   // where the short read left it) when fewer than 4 bytes remain.
   uint16_t PeekHeader();
-  // The second word ahead (a drawing record type) without consuming it; 0 when
-  // it is not there.
-  uint16_t PeekMSOHeader();
   // A flag byte, then Length characters: 16-bit for flag 1, else 8-bit.
   // Returns the bytes consumed.
   int32_t ReadWideString(int32_t Length, std::u16string& Str);

@@ -282,6 +282,11 @@ std::vector<uint8_t> LoadFile(const std::filesystem::path& AFilename) {
   return bytes;
 }
 
+[[noreturn]] void TooLargeEntry(const std::u16string& AName, uint64_t ASize, uint32_t AMax) {
+  throw Exception(u"Zip entry " + Quoted(AName) + u" is too large: " + Utf8ToUtf16(std::to_string(ASize)) +
+                  u" bytes, at most " + Utf8ToUtf16(std::to_string(AMax)) + u" are read");
+}
+
 } // namespace
 
 // ---- inflating an entry ------------------------------------------------------
@@ -497,6 +502,8 @@ void TXLSZipFile::OpenRead() {
   // Other methods and encrypted data stay closed: reading them then fails
   // plainly instead of yielding scrambled bytes.
   if ((method != kMethodStored && method != kMethodDeflated) || FIsEncrypted) return;
+  if (FLocalFile.UncompressedSize > FParent->FMaxEntrySize)
+    TooLargeEntry(FName, FLocalFile.UncompressedSize, FParent->FMaxEntrySize);
   const std::span<const uint8_t> archive = FParent->FStream;
   const uint64_t pos = FLocalFile.CompressedDataPos;
   if (pos > archive.size() || FLocalFile.CompressedSize > archive.size() - pos) return;
@@ -713,11 +720,14 @@ void TXLSZipArchive::RebuildFromLocalHeaders() {
       // The sizes follow the data (APPNOTE 4.3.9). Only deflate data marks its
       // own end; it is inflated (output discarded) to find where it stops.
       if (l.CompressionMethod != kMethodDeflated) throw Exception(kNotValidZip);
-      TZipEntryReader probe(rest, true, 0, kMaxZip32, DecodeName(l.FileName, l.Flags));
+      // Inflating stops once the output passes what a caller would accept,
+      // so a bomb costs no more than one entry of the largest allowed size.
+      const std::u16string name = DecodeName(l.FileName, l.Flags);
+      TZipEntryReader probe(rest, true, 0, kMaxZip32, name);
       probe.SetCheckCRC(false);
       std::array<uint8_t, 16384> scratch;
-      while (probe.Read(scratch) > 0) {
-      }
+      while (probe.Read(scratch) > 0)
+        if (probe.Position() > FMaxEntrySize) TooLargeEntry(name, probe.Position(), FMaxEntrySize);
       if (!probe.Ended()) throw Exception(kNotValidZip);
       TZipCursor d(FStream, l.CompressedDataPos + probe.InputUsed(), kNotValidZip);
       if (d.Has(4) && d.PeekU32() == kDataDescriptorSignature) d.U32();

@@ -115,7 +115,8 @@ public:
   TXLSZipFile& operator=(const TXLSZipFile&) = delete;
 
   // Opens the entry for reading; stored and deflated entries only, any other
-  // method or an encrypted entry leaves it closed.
+  // method or an encrypted entry leaves it closed. An entry stating more than
+  // the archive's MaxEntrySize raises.
   void OpenRead();
   // Reads up to ACount uncompressed bytes; 0 at the end of the data. The
   // CRC-32 is checked when the end is reached.
@@ -204,6 +205,16 @@ public:
   // An archive that must come out the same byte for byte sets one.
   uint32_t EntryDateTime() const { return FEntryDateTime; }
   void SetEntryDateTime(uint32_t AValue) { FEntryDateTime = AValue; }
+  // The largest uncompressed entry that is read: an entry stating more is
+  // refused when it is opened, and an entry whose size is found only by
+  // inflating it (sizes after the data, no directory) is inflated no further.
+  // Zip bombs state or reach gigabytes from a few kilobytes.
+  uint32_t MaxEntrySize() const { return FMaxEntrySize; }
+  void SetMaxEntrySize(uint32_t AValue) { FMaxEntrySize = AValue; }
+
+  // What MaxEntrySize starts at: ample for the workbooks archives carry here
+  // (the built-in empty workbook is 13,824 bytes).
+  static constexpr uint32_t kDefaultMaxEntrySize = 16 * 1024 * 1024;
 
 private:
   friend class TXLSZipFile;
@@ -235,6 +246,7 @@ private:
   bool FStoreFolders = true;
   bool FStoreRelativePath = true;
   uint32_t FEntryDateTime = 0;
+  uint32_t FMaxEntrySize = kDefaultMaxEntrySize;
   TXLSZipFile* FCurrZip = nullptr;
   std::unique_ptr<TXLSZipWriteStream> FCurrStream;
   uint32_t FCurrStreamStart = 0;

@@ -565,8 +565,6 @@ INSTANTIATE_TEST_SUITE_P(
         TMalformedRecord{"MarginOfFourBytes", kBIFF8, BIFFID_LEFTMARGIN, TBody().Zeros(4)},
         TMalformedRecord{"DefaultRowHeightOfTwoBytes", kBIFF8, BIFFID_DEFAULTROWHEIGHT, TBody().W(0)},
         TMalformedRecord{"HeaderLongerThanRecord", kBIFF8, BIFFID_HEADER, TBody().W(9).B(0).Chars8(u"abc")},
-        TMalformedRecord{"FeatureProtectionWithoutFlags", kBIFF8, BIFFID_FEATHDR,
-                         TBody().W(0x0867).Zeros(10).W(2).B(1).L(4)},
         TMalformedRecord{"WsboolOfOneByte", kBIFF8, BIFFID_WSBOOL, TBody().B(0)},
         TMalformedRecord{"HlinkOfThirtyOneBytes", kBIFF8, BIFFID_HLINK, TBody().Zeros(31)},
         TMalformedRecord{"HlinkAreaBackwards", kBIFF8, BIFFID_HLINK, TBody().W(5).W(4).W(0).W(0).Zeros(24)},

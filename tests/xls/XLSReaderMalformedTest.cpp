@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <random>
+#include <string>
 
 using namespace tallyra;
 using namespace tallyra::test;
@@ -26,6 +27,36 @@ std::vector<std::filesystem::path> Fixtures() {
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// The damage is drawn from a generator of our own (splitmix64) with our own
+// range mapping: the standard library's distributions differ between
+// implementations, and a failure must replay on every machine.
+class TDamageRandom {
+public:
+  explicit TDamageRandom(uint64_t ASeed) : FState(ASeed) {}
+
+  uint64_t Next() {
+    uint64_t z = (FState += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+  }
+  // Uniform in [0, ACount): values of the last, incomplete round of ACount
+  // are drawn again so that no result is more likely than another.
+  size_t Below(size_t ACount) {
+    const uint64_t n = ACount;
+    const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    uint64_t v;
+    do
+      v = Next();
+    while (v >= limit);
+    return static_cast<size_t>(v % n);
+  }
+  uint8_t Bit() { return static_cast<uint8_t>(1u << Below(8)); }
+
+private:
+  uint64_t FState;
+};
 
 enum class TOutcome { Read, Raised };
 
@@ -70,7 +101,7 @@ size_t EndOfLastSubstream(const TBytes& AStream) {
 }
 
 TEST(XLSReaderMalformed, WorkbookStreamsCutShortAlwaysRaise) {
-  std::mt19937 random(20240611);
+  TDamageRandom random(20240611);
   for (const auto& file : Fixtures()) {
     SCOPED_TRACE(file.filename().string());
     const TBytes bytes = ReadFileBytes(file);
@@ -82,7 +113,7 @@ TEST(XLSReaderMalformed, WorkbookStreamsCutShortAlwaysRaise) {
     for (size_t at = 512; at < needed; at += 512)
       cuts.push_back(at);
     for (int i = 0; i < 40; ++i)
-      cuts.push_back(std::uniform_int_distribution<size_t>(0, needed - 1)(random));
+      cuts.push_back(random.Below(needed));
     for (size_t at : cuts) {
       const TBytes cut(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(at));
       EXPECT_EQ(Outcome(CompoundOf(cut, name)), TOutcome::Raised) << "cut at " << at;
@@ -94,7 +125,7 @@ TEST(XLSReaderMalformed, WorkbookStreamsCutShortAlwaysRaise) {
 }
 
 TEST(XLSReaderMalformed, CompoundFilesCutShortNeverCrash) {
-  std::mt19937 random(7);
+  TDamageRandom random(7);
   for (const auto& file : Fixtures()) {
     SCOPED_TRACE(file.filename().string());
     const TBytes bytes = ReadFileBytes(file);
@@ -102,14 +133,16 @@ TEST(XLSReaderMalformed, CompoundFilesCutShortNeverCrash) {
     for (size_t at = 0; at < bytes.size(); at += 512)
       cuts.push_back(at);
     for (int i = 0; i < 20; ++i)
-      cuts.push_back(std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random));
-    for (size_t at : cuts)
+      cuts.push_back(random.Below(bytes.size()));
+    for (size_t at : cuts) {
+      SCOPED_TRACE("cut at " + std::to_string(at));
       Outcome(TBytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(at)));
+    }
   }
 }
 
 TEST(XLSReaderMalformed, FlippedBitsInHeadersAndLengthsNeverCrash) {
-  std::mt19937 random(99);
+  TDamageRandom random(99);
   for (const auto& file : Fixtures()) {
     SCOPED_TRACE(file.filename().string());
     const TBytes bytes = ReadFileBytes(file);
@@ -123,26 +156,29 @@ TEST(XLSReaderMalformed, FlippedBitsInHeadersAndLengthsNeverCrash) {
     }
     for (int i = 0; i < 60; ++i) {
       TBytes broken = stream;
-      const size_t at = headers[std::uniform_int_distribution<size_t>(0, headers.size() - 1)(random)] +
-                        std::uniform_int_distribution<size_t>(0, 3)(random);
-      broken[at] ^= uint8_t(1u << std::uniform_int_distribution<int>(0, 7)(random));
+      const size_t at = headers[random.Below(headers.size())] + random.Below(4);
+      const uint8_t bit = random.Bit();
+      broken[at] ^= bit;
+      SCOPED_TRACE("header byte " + std::to_string(at) + " bit mask " + std::to_string(bit));
       Outcome(CompoundOf(broken, name));
     }
     // Bits of the first bytes of record bodies: counts, lengths and offsets.
     for (int i = 0; i < 60; ++i) {
       TBytes broken = stream;
-      const size_t h = headers[std::uniform_int_distribution<size_t>(0, headers.size() - 1)(random)];
-      const size_t at = h + 4 + std::uniform_int_distribution<size_t>(0, 11)(random);
+      const size_t at = headers[random.Below(headers.size())] + 4 + random.Below(12);
+      const uint8_t bit = random.Bit();
       if (at >= broken.size()) continue;
-      broken[at] ^= uint8_t(1u << std::uniform_int_distribution<int>(0, 7)(random));
+      broken[at] ^= bit;
+      SCOPED_TRACE("body byte " + std::to_string(at) + " bit mask " + std::to_string(bit));
       Outcome(CompoundOf(broken, name));
     }
     // And of the compound document's own header and directory.
     for (int i = 0; i < 30; ++i) {
       TBytes broken = bytes;
-      const size_t at =
-          std::uniform_int_distribution<size_t>(0, std::min<size_t>(bytes.size(), 1536) - 1)(random);
-      broken[at] ^= uint8_t(1u << std::uniform_int_distribution<int>(0, 7)(random));
+      const size_t at = random.Below(std::min<size_t>(bytes.size(), 1536));
+      const uint8_t bit = random.Bit();
+      broken[at] ^= bit;
+      SCOPED_TRACE("file byte " + std::to_string(at) + " bit mask " + std::to_string(bit));
       Outcome(broken);
     }
   }

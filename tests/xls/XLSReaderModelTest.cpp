@@ -6,10 +6,12 @@
 
 #include "xls/XLSReaderModel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 using namespace tallyra;
@@ -228,3 +230,74 @@ TEST(XLSReaderModel, FlatExcel4FileIsOneSheetOfTheModel) {
 }
 
 } // namespace
+
+// Excel 5 writers (gnumeric's among them) may put the NAME records before the
+// BOUNDSHEET records whose indexes their 3-D references use: the names read
+// the same whatever the order.
+TEST(XLSReaderModel, Excel5NamesReadTheSameBeforeAndAfterTheSheetList) {
+  // BOF (Excel 5): vers 0x0500, dt, rupBuild, rupYear.
+  const auto bof5 = [](uint16_t AType) {
+    return Cat({Le16(0x0500), Le16(AType), Le16(0x0DBB), Le16(0x07CC)});
+  };
+  // BOUNDSHEET (Excel 5): lbPlyPos, hsState, dt, cch, the name as a byte string.
+  const auto boundsheet5 = [](const std::string& AName, uint8_t AType) {
+    TBytes b = {0, 0, 0, 0, 0, AType, uint8_t(AName.size())};
+    b.insert(b.end(), AName.begin(), AName.end());
+    return b;
+  };
+  // NAME (Excel 5): grbit, chKey, cch, cce, ixals, itab, four text lengths,
+  // the name as a byte string, the formula.
+  const auto name5 = [](const std::string& AName, const TBytes& AFormula) {
+    TBytes b = Cat({Le16(0),
+                    {0, uint8_t(AName.size())},
+                    Le16(uint16_t(AFormula.size())),
+                    Le16(0),
+                    Le16(0),
+                    {0, 0, 0, 0}});
+    b.insert(b.end(), AName.begin(), AName.end());
+    return Cat({b, AFormula});
+  };
+  // ptgArea3d (Excel 5): ixals -1 (this workbook), 8 reserved bytes,
+  // itabFirst, itabLast, rwFirst, rwLast, colFirst, colLast: Data!$B$2:$B$5,
+  // Data being the third BOUNDSHEET entry and the second worksheet.
+  const TBytes area = Cat({{0x3B, 0xFF, 0xFF}, TBytes(8, 0), Le16(2), Le16(2), Le16(1), Le16(4), {1, 1}});
+  const TBytes constant = {0x1E, 42, 0}; // ptgInt 42: no reference
+  const std::vector<std::pair<uint16_t, TBytes>> names = {{0x0018, name5("Total", area)},
+                                                          {0x0018, name5("Answer", constant)}};
+  const std::vector<std::pair<uint16_t, TBytes>> sheets = {
+      {0x0085, boundsheet5("First", 0)}, {0x0085, boundsheet5("Chart", 2)}, {0x0085, boundsheet5("Data", 0)}};
+  std::map<std::string, TBytes> read[2];
+  for (const bool namesFirst : {true, false}) {
+    SCOPED_TRACE(namesFirst ? "names first" : "sheets first");
+    TBytes s;
+    AddRecord(s, 0x0809, bof5(0x0005));
+    for (const auto& [id, body] : namesFirst ? names : sheets)
+      AddRecord(s, id, body);
+    for (const auto& [id, body] : namesFirst ? sheets : names)
+      AddRecord(s, id, body);
+    AddRecord(s, 0x000A, {});
+    for (const uint16_t type : {0x0010, 0x0020, 0x0010}) {
+      AddRecord(s, 0x0809, bof5(type));
+      AddRecord(s, 0x000A, {});
+    }
+    TModelBook book;
+    book.Errors.SetSaveToList(true);
+    book.ReadBytes(CompoundOf(s, u"Book"));
+    const TXwDefinedNames& defined = book.Manager.Workbook().DefinedNames();
+    ASSERT_EQ(defined.Count(), 2);
+    for (int32_t i = 0; i < defined.Count(); ++i)
+      read[namesFirst][Utf16ToUtf8(defined[i]->Name())] = defined[i]->Ptgs;
+    // The constant is left empty, and the load says so once, at its record.
+    ASSERT_EQ(book.Errors.ErrorList().size(), 1u);
+    EXPECT_THAT(Utf16ToUtf8(book.Errors.ErrorList()[0].Text),
+                testing::HasSubstr("the definition of the Excel 5 name \"Answer\" is no reference of this "
+                                   "workbook and is not read (record # " +
+                                   std::string(namesFirst ? "2" : "5") + ", 0018"));
+  }
+  // The component's own form: 0x01, ptgArea3d, the worksheet, then the rows
+  // and columns with their absolute flags.
+  EXPECT_EQ(read[1]["Total"],
+            Cat({{0x01, 0x3B}, Le16(1), {1, 0, 0, 0x80, 4, 0, 0, 0x80}, {1, 0x80, 1, 0x80}}));
+  EXPECT_EQ(read[1]["Answer"], TBytes{0xFF});
+  EXPECT_EQ(read[0], read[1]);
+}

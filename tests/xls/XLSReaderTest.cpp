@@ -401,6 +401,21 @@ std::vector<TBrokenStream> BrokenStreams() {
        }(),
        "\rCONTINUE record is missing in SST"},
   };
+  // A chart embedded in another document: the workbook stream's first BOF is
+  // of type 0x8000. Its substream alone, and followed by a chart sheet's
+  // globals and substream.
+  const char* const kChartOnly = "\rEmbedded charts are not supported: the workbook holds only a chart";
+  TBytes chartOnly;
+  AddRecord(chartOnly, 0x0809, BOF8(0x8000));
+  AddRecord(chartOnly, 0x1009, TBytes(12, 0)); // MARKERFORMAT
+  AddRecord(chartOnly, 0x000A, {});
+  cases.push_back({"ChartOnlyWorkbook", chartOnly, kChartOnly});
+  TBytes chartOnlyWithSheet = chartOnly;
+  const TBytes chartGlobals = Globals({Boundsheet("Chart1", 0, 2)});
+  chartOnlyWithSheet.insert(chartOnlyWithSheet.end(), chartGlobals.begin(), chartGlobals.end());
+  AddRecord(chartOnlyWithSheet, 0x0809, BOF8(0x0020));
+  AddRecord(chartOnlyWithSheet, 0x000A, {});
+  cases.push_back({"ChartOnlyWorkbookWithAChartSheet", chartOnlyWithSheet, kChartOnly});
   // The stream ends after the first of two sheets.
   TBytes two = Globals({Boundsheet("A"), Boundsheet("B")});
   AddSheet(two, {});

@@ -252,11 +252,7 @@ TEST(XLSStreamRead, ContinuedReadingFollowsEachPieceByItsOwnLength) {
   EXPECT_THROW(f.Stream.BeginCONTINUERead(), Exception);
   TBytes got(180);
   f.Stream.Read(got.data(), 40);
-  EXPECT_EQ(f.Stream.PeekMSOHeader(), uint16_t(42 | 43 << 8));
   f.Stream.Read(got.data() + 40, 108); // crosses into the first CONTINUE
-  EXPECT_EQ(f.Stream.CONTINUEPieceRemaining(), 2);
-  // A peek across the piece boundary leaves everything where it was.
-  EXPECT_EQ(f.Stream.PeekMSOHeader(), uint16_t(150 | 151 << 8));
   EXPECT_EQ(f.Stream.CONTINUEPieceRemaining(), 2);
   f.Stream.Read(got.data() + 148, 32);
   EXPECT_EQ(got, body);

@@ -241,12 +241,44 @@ TEST(ZipReader, StatedSizeBeyondTheDataYieldsTheBytesThereAre) {
   TBytes bytes = Fixture("python_stored.zip");
   SetU32(bytes, LocalPos(bytes, 0) + 22, 1000);
   TBytes deflate = Fixture("python_deflate.zip");
-  SetU32(deflate, LocalPos(deflate, 1) + 22, 0xFFFFFFFF); // no reservation follows this
+  // The largest size accepted; no reservation follows it.
+  SetU32(deflate, LocalPos(deflate, 1) + 22, TXLSZipArchive::kDefaultMaxEntrySize);
   TXLSZipArchive zip;
   OpenBytes(zip, bytes);
   EXPECT_EQ(zip.Items(0).UncompressedSize(), 1000u);
   EXPECT_EQ(Extract(zip.Items(0)), Source("hello.txt"));
   OpenBytes(zip, deflate);
+  EXPECT_EQ(Extract(zip.Items(1)), Source("lorem.txt"));
+}
+
+// A zip bomb states, or inflates to, gigabytes from a few kilobytes: nothing
+// beyond the size the caller accepts is inflated.
+TEST(ZipReader, EntriesLargerThanTheCallerAcceptsAreRefused) {
+  const auto tooLarge = [](const char* AName) {
+    return ::testing::ThrowsMessage<Exception>(
+        HasSubstr("Zip entry \"" + std::string(AName) + "\" is too large"));
+  };
+  TBytes stated = Fixture("python_deflate.zip");
+  SetU32(stated, LocalPos(stated, 1) + 22, TXLSZipArchive::kDefaultMaxEntrySize + 1);
+  TXLSZipArchive zip;
+  OpenBytes(zip, stated);
+  EXPECT_THAT([&] { Extract(zip.Items(1)); }, tooLarge("lorem.txt"));
+  EXPECT_FALSE(zip.Items(1).IsOpen());
+
+  // The caller's own limit: lorem.txt (23,520 bytes) is refused, hello.txt read.
+  const TBytes whole = Fixture("python_stream.zip");
+  zip.SetMaxEntrySize(1000);
+  OpenBytes(zip, whole);
+  EXPECT_EQ(Extract(zip.Items(0)), Source("hello.txt"));
+  EXPECT_THAT([&] { Extract(zip.Items(1)); }, tooLarge("lorem.txt"));
+
+  // Sizes after the data and no directory: the entry's end is found by
+  // inflating it, which stops past the limit.
+  const TBytes headless(whole.begin(),
+                        whole.begin() + static_cast<std::ptrdiff_t>(LayoutOf(whole).CentralPos));
+  EXPECT_THAT([&] { OpenBytes(zip, headless); }, tooLarge("lorem.txt"));
+  zip.SetMaxEntrySize(23520);
+  OpenBytes(zip, headless);
   EXPECT_EQ(Extract(zip.Items(1)), Source("lorem.txt"));
 }
 
