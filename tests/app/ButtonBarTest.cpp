@@ -17,8 +17,10 @@
 namespace tallyra::app {
 namespace {
 
-constexpr TWindowHandle ChemStationWindow = 77;
-constexpr TWindowHandle OtherProgram = 55;
+// Far above the window ids the offscreen platform hands out one by one, so
+// that no window of the test program ever has one of these handles.
+constexpr TWindowHandle ChemStationWindow = 0x7FFF0077;
+constexpr TWindowHandle OtherProgram = 0x7FFF0055;
 
 class ButtonBarTest : public ::testing::Test {
 protected:
