@@ -202,6 +202,7 @@ TXLSCellMMU::TXLSCellMMU(int32_t ASheetIndex, TXwDataSST& ASST, TXwDataStyleShee
 }
 
 void TXLSCellMMU::Clear() {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"Clear", {});
   ForEachUse([this](int32_t AXF) { Editor().FreeStyle(AXF); },
              [this](int32_t AString) { FSST.ReleaseString(AString); });
   FBlockManager.SetBlock(nullptr);
