@@ -593,10 +593,20 @@ public:
   void SaveDebug(const std::filesystem::path& AFilename) const { FDebugData.Save(AFilename); }
   void LoadDebug(const std::filesystem::path& AFilename) { FDebugData.Load(AFilename); }
   // Adds "[Headers = 12 bytes]" (the bytes before a vector's runs) and starts
-  // recording every change of a cell or row header.
+  // recording every operation that changes the store.
   void BeginDebug();
-  // Adds "Memory used: " and the bytes all blocks hold; stops recording.
+  // Lists the memory, every vector of every row (see the three below), adds
+  // "Memory used: " and the bytes listed, and stops recording.
   void EndDebug();
+  // Lines of that listing, one run of a vector each at its offset AOffs in
+  // the vector, AItem the run's first column: an empty run (its byte); a
+  // run of fixed-size items (numbers as well as the other fixed-size cells:
+  // its header, then each item's bytes at its offset); an extended item (a
+  // formula: its header and size, the offset and size of its tokens when it
+  // is compiled, and its bytes).
+  void DebugAddEmpty(int32_t AOffs, uint8_t ARunByte, int32_t AItem);
+  void DebugAddFloat(int32_t AOffs, std::span<const uint8_t> ARun, int32_t AItem);
+  void DebugAddFormulaFloat(int32_t AOffs, std::span<const uint8_t> ARun, int32_t AItem);
 
   // The row's block made current (the block array grows to reach it); True
   // when the row has a vector. Rows outside 0..1048575 raise "Row index out
@@ -624,6 +634,7 @@ private:
                       const std::function<void(TXLSFormulaHelper&)>& AChange);
   int32_t StyleOrDefault(int32_t ACol, int32_t ARow, int32_t AStyle);
   void ForEachCell(const std::function<void(const TXLSCellItem&)>& AOnCell) const;
+  int64_t DebugListMemory();
   // Structure editing (CellStoreEdit.cpp).
   TXLSMMUBlockManager& AtBlock(size_t ABlock);
   void GrowBlocks(size_t ACount);

@@ -3,9 +3,13 @@
 #include "workbook/CellStore.h"
 #include "workbook/Exception.h"
 #include "workbook/TextCase.h"
+#include "workbook/Utils.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -79,7 +83,19 @@ struct TDebugOp {
     String,
     Formula,
     FormulaFloat,
-    Row
+    Row,
+    Clear,
+    InsertRows,
+    DeleteRows,
+    DeleteAndShiftRows,
+    ClearRowHeaders,
+    RowHeader,
+    InsertColumns,
+    DeleteColumns,
+    DeleteAndShiftColumns,
+    PermuteRows,
+    MoveCell,
+    ExchangeCells
   };
   TKind Kind = TKind::Blank;
   int32_t Col = 0;
@@ -90,7 +106,13 @@ struct TDebugOp {
   bool Bool = false;
   double Float = 0;
   std::u16string Text;
+  std::vector<int32_t> Values; // the numbers of a structure edit
 };
+
+// A structure edit's line takes this as its count of fields: two or more.
+constexpr size_t SomeFields = SIZE_MAX;
+
+bool IsEdit(TDebugOp::TKind AKind) { return AKind >= TDebugOp::TKind::Clear; }
 
 TDebugOp ParseLine(std::u16string_view ALine) {
   const size_t colon = ALine.find(u':');
@@ -111,16 +133,44 @@ TDebugOp ParseLine(std::u16string_view ALine) {
                                      {u"STRING", TDebugOp::TKind::String, 4},
                                      {u"FORMULA", TDebugOp::TKind::Formula, 4},
                                      {u"FORMULAFLOAT", TDebugOp::TKind::FormulaFloat, 5},
-                                     {u"ROW", TDebugOp::TKind::Row, 2}};
+                                     {u"ROW", TDebugOp::TKind::Row, 2},
+                                     {u"CLEAR", TDebugOp::TKind::Clear, 0},
+                                     {u"INSERTROWS", TDebugOp::TKind::InsertRows, 2},
+                                     {u"DELETEROWS", TDebugOp::TKind::DeleteRows, 2},
+                                     {u"DELETEANDSHIFTROWS", TDebugOp::TKind::DeleteAndShiftRows, 2},
+                                     {u"CLEARROWHEADERS", TDebugOp::TKind::ClearRowHeaders, 2},
+                                     {u"ROWHEADER", TDebugOp::TKind::RowHeader, 5},
+                                     {u"INSERTCOLUMNS", TDebugOp::TKind::InsertColumns, 2},
+                                     {u"DELETECOLUMNS", TDebugOp::TKind::DeleteColumns, 2},
+                                     {u"DELETEANDSHIFTCOLUMNS", TDebugOp::TKind::DeleteAndShiftColumns, 2},
+                                     {u"PERMUTEROWS", TDebugOp::TKind::PermuteRows, SomeFields},
+                                     {u"MOVECELL", TDebugOp::TKind::MoveCell, 4},
+                                     {u"EXCHANGECELLS", TDebugOp::TKind::ExchangeCells, 4}};
   const TForm* form = nullptr;
   for (const TForm& f : KForms)
     if (keyword == f.Keyword) form = &f;
-  if (!form || colon == std::u16string_view::npos) InvalidData(ALine.substr(0, colon));
-
-  const std::vector<std::u16string_view> f = Fields(rest, form->Fields);
-  if (f.size() != form->Fields) InvalidData(ALine);
+  if (!form || (colon == std::u16string_view::npos && form->Fields != 0)) InvalidData(ALine.substr(0, colon));
   TDebugOp op;
   op.Kind = form->Kind;
+  if (form->Fields == 0) {
+    if (colon != std::u16string_view::npos) InvalidData(ALine);
+    return op;
+  }
+
+  const std::vector<std::u16string_view> f = Fields(rest, form->Fields);
+  if (form->Fields == SomeFields ? f.size() < 2 : f.size() != form->Fields) InvalidData(ALine);
+  if (IsEdit(op.Kind)) {
+    op.Values.resize(f.size());
+    for (size_t i = 0; i < f.size(); ++i)
+      if (!ParseNumber(f[i], op.Values[i])) InvalidData(ALine);
+    // A row header's style, options, outline level and height as its bytes
+    // hold them.
+    if (op.Kind == TDebugOp::TKind::RowHeader &&
+        (op.Values[1] < 0 || op.Values[1] > 0xFFFF || op.Values[2] < 0 || op.Values[2] > 0x3F ||
+         op.Values[3] < 0 || op.Values[3] > 0xFF || op.Values[4] < 0 || op.Values[4] > 0xFFFF))
+      InvalidData(ALine);
+    return op;
+  }
   auto number = [&](size_t AIndex, int32_t& AValue) {
     if (!ParseNumber(f[AIndex], AValue)) InvalidData(ALine);
   };
@@ -176,6 +226,8 @@ TDebugOp ParseLine(std::u16string_view ALine) {
     // The body of an item holds at most what its u16 size can say.
     if (op.Int < 1 || op.Int > XLSMMUMaxExtendedSize - 64) InvalidData(ALine);
     break;
+  default: // the structure edits, read above
+    break;
   }
   return op;
 }
@@ -215,12 +267,84 @@ void Replay(TXLSCellMMU& AStore, const TDebugOp& AOp) {
   case TDebugOp::TKind::Row:
     AStore.AddRow(AOp.Row, AOp.Style);
     break;
+  case TDebugOp::TKind::Clear:
+    AStore.Clear();
+    break;
+  case TDebugOp::TKind::InsertRows:
+    AStore.InsertRows(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::DeleteRows:
+    AStore.DeleteRows(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::DeleteAndShiftRows:
+    AStore.DeleteAndShiftRows(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::ClearRowHeaders:
+    AStore.ClearRowHeaders(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::RowHeader: {
+    TXLSMMURowHeader header;
+    header.Style = static_cast<uint16_t>(AOp.Values[1]);
+    header.Options = TXLSRowOptions::fromBits(static_cast<uint8_t>(AOp.Values[2]));
+    header.OutlineLevel = static_cast<uint8_t>(AOp.Values[3]);
+    header.Height = static_cast<uint16_t>(AOp.Values[4]);
+    const std::optional<TXLSMMURowHeader> one = header;
+    AStore.SetRowHeaders(AOp.Values[0], std::span(&one, 1));
+    break;
+  }
+  case TDebugOp::TKind::InsertColumns:
+    AStore.InsertColumns(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::DeleteColumns:
+    AStore.DeleteColumns(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::DeleteAndShiftColumns:
+    AStore.DeleteAndShiftColumns(AOp.Values[0], AOp.Values[1]);
+    break;
+  case TDebugOp::TKind::PermuteRows:
+    AStore.PermuteRows(AOp.Values[0], std::span(AOp.Values).subspan(1));
+    break;
+  case TDebugOp::TKind::MoveCell:
+    AStore.MoveCell(AOp.Values[0], AOp.Values[1], AOp.Values[2], AOp.Values[3]);
+    break;
+  case TDebugOp::TKind::ExchangeCells:
+    AStore.ExchangeCells(AOp.Values[0], AOp.Values[1], AOp.Values[2], AOp.Values[3]);
+    break;
   }
 }
 
-// Lines the store writes around a recording; they hold no change.
-bool IsBracketLine(std::u16string_view ALine) {
-  return ALine.starts_with(u"[Headers = ") || ALine.starts_with(u"Memory used: ");
+bool IsHexDigit(char16_t AChar) {
+  return (AChar >= u'0' && AChar <= u'9') || (AChar >= u'A' && AChar <= u'F');
+}
+
+// Lines the store writes around a recording and the memory listing of its
+// end (an offset of four or more hexadecimal digits and a blank, or a
+// vector's heading); they hold no change.
+bool IsListingLine(std::u16string_view ALine) {
+  if (ALine.starts_with(u"[Headers = ") || ALine.starts_with(u"Memory used: ") ||
+      ALine.starts_with(u"Vector #"))
+    return true;
+  size_t digits = 0;
+  while (digits < ALine.size() && IsHexDigit(ALine[digits]))
+    ++digits;
+  return digits >= 4 && digits < ALine.size() && ALine[digits] == u' ';
+}
+
+// An offset or a byte for a "%X" of the listing.
+unsigned Hex(int64_t AValue) { return static_cast<unsigned>(AValue); }
+
+// "%.4X %s" of an offset and the bytes there as hexadecimal pairs, made
+// without a buffer: a formula's bytes may be many.
+std::u16string BytesLine(int64_t AOffs, const uint8_t* ABytes, int32_t ACount);
+
+// A line of the memory listing.
+__attribute__((format(printf, 1, 2))) std::u16string ListingLine(const char* AFormat, ...) {
+  char buf[160];
+  va_list args;
+  va_start(args, AFormat);
+  const int n = std::vsnprintf(buf, sizeof buf, AFormat, args);
+  va_end(args);
+  return Ascii(std::string_view(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1)));
 }
 
 // Appended piece by piece rather than literal + string: gcc 12 at -O3 warns
@@ -230,6 +354,11 @@ std::string FileText(const std::filesystem::path& AFilename) {
   s += AFilename.string();
   s += '"';
   return s;
+}
+
+std::u16string BytesLine(int64_t AOffs, const uint8_t* ABytes, int32_t ACount) {
+  std::u16string line = ListingLine("%.4X ", Hex(AOffs));
+  return line + BytesToHexText(ABytes, ACount);
 }
 
 } // namespace
@@ -273,6 +402,13 @@ void TXLSCellMMUDebugData::AddRow(int32_t ARow, int32_t AStyle) {
 
 void TXLSCellMMUDebugData::Delete(int32_t ACol, int32_t ARow) {
   Add(u"Delete:" + Dec(ACol) + u':' + Dec(ARow));
+}
+
+void TXLSCellMMUDebugData::AddEdit(std::u16string_view AKeyword, std::span<const int32_t> AValues) {
+  std::u16string line(AKeyword);
+  for (const int32_t v : AValues)
+    line += u':' + Dec(v);
+  Add(std::move(line));
 }
 
 // --- the file ---------------------------------------------------------------------------------
@@ -327,7 +463,7 @@ void TXLSCellMMUDebugData::Load(const std::filesystem::path& AFilename) {
     // the end of a file that was cut short.
     if (end == std::u16string::npos) InvalidData(u"cut short after " + std::u16string(line));
     start = end + 1;
-    if (line.empty() || line.starts_with(u';') || IsBracketLine(line)) continue;
+    if (line.empty() || line.starts_with(u';') || IsListingLine(line)) continue;
     ops.push_back(ParseLine(line));
   }
   Clear();
@@ -340,6 +476,11 @@ void TXLSCellMMUDebugData::Load(const std::filesystem::path& AFilename) {
 void TXLSCellMMUDebugScope::Record() noexcept {
   try {
     TXLSCellMMU& store = FData.FOwner;
+    if (FKind == TKind::dskEdit) {
+      std::vector<int32_t> values(FValues, FValues + FCount);
+      values.insert(values.end(), FMore.begin(), FMore.end());
+      return FData.AddEdit(FKeyword, values);
+    }
     if (FKind == TKind::dskDelete) return FData.Delete(FCol, FRow);
     if (FKind == TKind::dskRow) {
       const TXLSMMURowHeaderRef header = store.FindRow(FRow);
@@ -378,7 +519,9 @@ void TXLSCellMMUDebugScope::Record() noexcept {
       FData.AddFormula(FCol, FRow, style, TXLSCellMMU::GetFormula(cell));
       if (type == TXLSCellType::xctFloatFormula) FData.AddFloat(FCol, FRow, style, number);
     }
-    if (type == TXLSCellType::xctBooleanFormula)
+    if (type == TXLSCellType::xctStringFormula)
+      FData.AddString(FCol, FRow, style, TXLSCellMMU::GetFormulaValString(cell));
+    else if (type == TXLSCellType::xctBooleanFormula)
       FData.AddBoolean(FCol, FRow, style, TXLSCellMMU::GetFormulaValBoolean(cell));
     else if (type == TXLSCellType::xctErrorFormula)
       FData.AddError(FCol, FRow, style, TXLSCellMMU::GetFormulaValError(cell));
@@ -394,11 +537,109 @@ void TXLSCellMMU::BeginDebug() {
 }
 
 void TXLSCellMMU::EndDebug() {
-  int64_t used = 0;
-  for (const TXLSMMUBlock& block : FBlocks)
-    used += block.MemSize();
-  FDebugData.Add(u"Memory used: " + Dec(used));
+  FDebugData.Add(u"Memory used: " + Dec(DebugListMemory()));
   FDebugData.SetRecording(false);
+}
+
+// The listing of the memory, vector by vector in row order: a heading, the
+// vector's headers (count, offset of the last run, row header) and each run
+// at its offset in the vector. The bytes listed are counted.
+int64_t TXLSCellMMU::DebugListMemory() {
+  const TXLSMMULayout& layout = XLSCellStoreLayout;
+  int64_t used = 0;
+  for (size_t k = 0; k < FBlocks.size(); ++k) {
+    const TXLSMMUBlock& block = FBlocks[k];
+    if (block.Memory.empty()) continue; // no vector in it
+    for (int32_t r = 0; r < XLSMMUVectorsPerBlock; ++r) {
+      const int32_t offs = block.VectorsOffs[static_cast<size_t>(r)];
+      if (offs < 0) continue;
+      FDebugData.Add(ListingLine("Vector #%d =========================", static_cast<int32_t>(k) * 256 + r));
+      const uint8_t* v = block.Memory.data() + offs;
+      int32_t size = 0;
+      try {
+        size = XLSMMUVectorSize(layout, v, block.MemSize() - offs);
+      } catch (const Exception& e) {
+        // A broken vector is the integrity walk's to report; the listing
+        // stops at it.
+        FDebugData.Add(ListingLine("%.4X %s", 0u, e.what()));
+        continue;
+      }
+      used += size;
+      FDebugData.Add(BytesLine(0, v, layout.RunsOffs()));
+      const int32_t count = XLSMMUVectorCount(v);
+      int32_t pos = layout.RunsOffs();
+      for (int32_t item = 0; item < count && pos < size;) {
+        const uint8_t b = v[pos];
+        if ((b & 0x80) != 0) {
+          if ((b & 0x7F) == 0) break;
+          DebugAddEmpty(pos, b, item);
+          item += b & 0x7F;
+          pos += 1;
+          continue;
+        }
+        if (b == 0 || pos + 2 > size) break;
+        const uint8_t x = v[pos + 1];
+        const int32_t runSize =
+            (x & 0x80) != 0 ? (pos + 4 <= size ? 4 + MMUGetU16(v + pos + 2) : size) : 2 + b * layout.XLate[x];
+        if (runSize <= 2 || pos + runSize > size || ((x & 0x80) != 0 && b != 1)) break;
+        const std::span<const uint8_t> run(v + pos, static_cast<size_t>(runSize));
+        if ((x & 0x80) != 0)
+          DebugAddFormulaFloat(pos, run, item);
+        else
+          DebugAddFloat(pos, run, item);
+        item += b;
+        pos += runSize;
+      }
+    }
+  }
+  return used;
+}
+
+void TXLSCellMMU::DebugAddEmpty(int32_t AOffs, uint8_t ARunByte, int32_t AItem) {
+  const int32_t n = ARunByte & 0x7F;
+  if (n <= 1)
+    FDebugData.Add(
+        ListingLine("%.4X %.2X                       Item# %d Empty", Hex(AOffs), Hex(ARunByte), AItem));
+  else
+    FDebugData.Add(ListingLine("%.4X %.2X                       Item# %d..%d Empty", Hex(AOffs),
+                               Hex(ARunByte), AItem, AItem + n - 1));
+}
+
+void TXLSCellMMU::DebugAddFloat(int32_t AOffs, std::span<const uint8_t> ARun, int32_t AItem) {
+  if (ARun.size() < 2) return;
+  const int32_t n = ARun[0];
+  const int32_t x = ARun[1];
+  if (n <= 1)
+    FDebugData.Add(
+        ListingLine("%.4X %.2X,%.2X                    Item# %d", Hex(AOffs), Hex(n), Hex(x), AItem));
+  else
+    FDebugData.Add(ListingLine("%.4X %.2X,%.2X                    Item# %d..%d", Hex(AOffs), Hex(n), Hex(x),
+                               AItem, AItem + n - 1));
+  // Each item's bytes at its own offset.
+  const size_t size = n > 0 ? (ARun.size() - 2) / static_cast<size_t>(n) : 0;
+  for (size_t i = 0; size > 0 && i < static_cast<size_t>(n); ++i)
+    FDebugData.Add(BytesLine(AOffs + 2 + static_cast<int64_t>(i * size), ARun.data() + 2 + i * size,
+                             static_cast<int32_t>(size)));
+}
+
+void TXLSCellMMU::DebugAddFormulaFloat(int32_t AOffs, std::span<const uint8_t> ARun, int32_t AItem) {
+  if (ARun.size() < 4) return;
+  const int32_t size = MMUGetU16(ARun.data() + 2);
+  FDebugData.Add(ListingLine("%.4X %.2X,%.2X %.4X               Item# %d [Formula]", Hex(AOffs), Hex(ARun[0]),
+                             Hex(ARun[1]), Hex(size), AItem));
+  if (static_cast<size_t>(size) + 4 > ARun.size()) return;
+  // The tokens of a compiled formula, at the offset of their own prefix.
+  try {
+    const TXLSCellItem cell{ARun[1], const_cast<TMMUPtr>(ARun.data()) + 2}; // read only
+    if (IsFormulaCompiled(cell)) {
+      const uint8_t* ptgs = nullptr;
+      const int32_t ptgsSize = GetFormulaPtgs(cell, ptgs);
+      FDebugData.Add(ListingLine("%.4X [Ptgs: %d]", Hex(AOffs + (ptgs - ARun.data())), ptgsSize));
+    }
+  } catch (const Exception&) {
+    // A body that does not decode is listed by its bytes alone.
+  }
+  FDebugData.Add(BytesLine(AOffs + 4, ARun.data() + 4, size));
 }
 
 } // namespace tallyra

@@ -146,6 +146,7 @@ std::vector<TXLSCellPos> TXLSCellMMU::CellsInArea(int32_t ACol1, int32_t ARow1, 
 // --- Rows -------------------------------------------------------------------------------------
 
 void TXLSCellMMU::InsertRows(int32_t ARow, int32_t ACount) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"InsertRows", {ARow, ACount});
   if (ARow < 0 || ARow > XLS_MAXROW || ACount < 1) return;
   const int32_t last = LastRow();
   if (ARow > last) return;
@@ -185,6 +186,7 @@ void TXLSCellMMU::InsertRows(int32_t ARow, int32_t ACount) {
 }
 
 void TXLSCellMMU::DeleteRows(int32_t ARow1, int32_t ARow2) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"DeleteRows", {ARow1, ARow2});
   if (ARow1 < 0 || ARow1 > ARow2 || ARow2 > XLS_MAXROW || FBlocks.empty()) return;
   const int64_t last = std::min<int64_t>(ARow2, int64_t{BlockCount()} * RowsPerBlock - 1);
   for (int64_t k = ARow1 / RowsPerBlock; k <= last / RowsPerBlock; ++k) {
@@ -209,6 +211,7 @@ void TXLSCellMMU::DeleteRows(int32_t ARow1, int32_t ARow2) {
 }
 
 void TXLSCellMMU::DeleteAndShiftRows(int32_t ARow1, int32_t ARow2) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"DeleteAndShiftRows", {ARow1, ARow2});
   if (ARow1 < 0 || ARow1 > ARow2 || ARow2 > XLS_MAXROW || FBlocks.empty()) return;
   DeleteRows(ARow1, ARow2);
   const int32_t count = ARow2 - ARow1 + 1;
@@ -258,6 +261,14 @@ void TXLSCellMMU::SetRowHeaders(int32_t ADestRow, std::span<const std::optional<
     if (row > XLS_MAXROW) break;
     const auto d = static_cast<int32_t>(row);
     const std::optional<TXLSMMURowHeader>& h = AHeaders[i];
+    // Each row on its own line, with the header it is given: a replay needs
+    // neither the list nor the store it came from. A row given none is what
+    // ClearRowHeaders does to it.
+    const TXLSCellMMUDebugScope debug =
+        h ? TXLSCellMMUDebugScope(
+                FDebugData, u"RowHeader",
+                {d, h->Style, static_cast<int32_t>(h->Options.bits()), h->OutlineLevel, h->Height})
+          : TXLSCellMMUDebugScope(FDebugData, u"ClearRowHeaders", {d, d});
     if (!h) {
       if (!SelectExisting(d)) continue;
       TMMUPtr vector = FBlockManager.GetVector(d & 0xFF);
@@ -293,6 +304,7 @@ void TXLSCellMMU::CopyRowHeaders(TXLSCellMMU& ASrcMMU, int32_t ARow1, int32_t AR
 }
 
 void TXLSCellMMU::ClearRowHeaders(int32_t ARow1, int32_t ARow2) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"ClearRowHeaders", {ARow1, ARow2});
   if (ARow1 < 0 || ARow1 > ARow2 || FBlocks.empty()) return;
   const int64_t end = std::min<int64_t>(ARow2, int64_t{BlockCount()} * RowsPerBlock - 1);
   const std::optional<TXLSMMURowHeader> none;
@@ -308,6 +320,7 @@ void TXLSCellMMU::ClearRowHeaders(int32_t ARow1, int32_t ARow2) {
 }
 
 bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"PermuteRows", {AFirstRow}, AFrom);
   const auto count = static_cast<int64_t>(AFrom.size());
   if (AFirstRow < 0 || count == 0 || AFirstRow + count - 1 > XLS_MAXROW) return false;
   std::vector<bool> seen(AFrom.size(), false);
@@ -389,6 +402,7 @@ void TXLSCellMMU::CutRowItems(int32_t ARowInBlock, int32_t ACol1, int32_t ACol2,
 }
 
 void TXLSCellMMU::InsertColumns(int32_t ACol, int32_t ACount) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"InsertColumns", {ACol, ACount});
   if (ACol < 0 || ACol > XLS_MAXCOL || ACount < 1) return;
   // Cells that would be pushed past the last column leave the sheet.
   const int32_t keep = static_cast<int32_t>(std::max<int64_t>(int64_t{XLS_MAXCOL} + 1 - ACount, ACol));
@@ -404,6 +418,7 @@ void TXLSCellMMU::InsertColumns(int32_t ACol, int32_t ACount) {
 }
 
 void TXLSCellMMU::DeleteColumns(int32_t ACol1, int32_t ACol2) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"DeleteColumns", {ACol1, ACol2});
   if (ACol1 < 0 || ACol1 > ACol2 || ACol2 > XLS_MAXCOL) return;
   for (size_t k = 0; k < FBlocks.size(); ++k) {
     if (FBlocks[k].Memory.empty()) continue;
@@ -414,6 +429,7 @@ void TXLSCellMMU::DeleteColumns(int32_t ACol1, int32_t ACol2) {
 }
 
 void TXLSCellMMU::DeleteAndShiftColumns(int32_t ACol1, int32_t ACol2) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"DeleteAndShiftColumns", {ACol1, ACol2});
   if (ACol1 < 0 || ACol1 > ACol2 || ACol2 > XLS_MAXCOL) return;
   for (size_t k = 0; k < FBlocks.size(); ++k) {
     if (FBlocks[k].Memory.empty()) continue;
@@ -441,6 +457,7 @@ TXLSCellCopy TXLSCellMMU::CopyCell(int32_t ACol, int32_t ARow) {
 }
 
 void TXLSCellMMU::InsertCell(int32_t ACol, int32_t ARow, const TXLSCellCopy& ACell) {
+  const TXLSCellMMUDebugScope debug(FDebugData, TXLSCellMMUDebugScope::TKind::dskCell, ACol, ARow);
   if (ACell.Empty()) return;
   if (ACell.FStyles != &FStyles || ACell.FSST != &FSST)
     throw Exception("A cell copy can only be stored in its own workbook");
@@ -460,6 +477,7 @@ void TXLSCellMMU::InsertCell(int32_t ACol, int32_t ARow, const TXLSCellCopy& ACe
 }
 
 void TXLSCellMMU::MoveCell(int32_t ASrcCol, int32_t ASrcRow, int32_t ADestCol, int32_t ADestRow) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"MoveCell", {ASrcCol, ASrcRow, ADestCol, ADestRow});
   if (ASrcCol == ADestCol && ASrcRow == ADestRow) return;
   TXLSCellCopy copy = CopyCell(ASrcCol, ASrcRow);
   // An empty source leaves everything as it is: deleting nothing there
@@ -471,6 +489,7 @@ void TXLSCellMMU::MoveCell(int32_t ASrcCol, int32_t ASrcRow, int32_t ADestCol, i
 }
 
 void TXLSCellMMU::ExchangeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  const TXLSCellMMUDebugScope debug(FDebugData, u"ExchangeCells", {ACol1, ARow1, ACol2, ARow2});
   if (ACol1 == ACol2 && ARow1 == ARow2) return;
   TXLSCellCopy first = CopyCell(ACol1, ARow1);
   TXLSCellCopy second = CopyCell(ACol2, ARow2);
