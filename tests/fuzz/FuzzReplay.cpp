@@ -37,7 +37,10 @@ static std::vector<fs::path> Inputs(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  // Read through a volatile pointer: where the target defines the function in
+  // the same unity file, gcc would call the test for a weak symbol pointless.
+  int (*volatile initialize)(int*, char***) = LLVMFuzzerInitialize;
+  if (initialize) initialize(&argc, &argv);
   const std::vector<fs::path> files = Inputs(argc, argv);
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);

@@ -36,6 +36,10 @@ std::vector<std::string> OracleManifest(const std::vector<std::filesystem::path>
   return lines;
 }
 
+} // namespace
+
+// Outside the anonymous namespace: in a unity build the test classes derived
+// from it would otherwise have a base of internal linkage, which gcc refuses.
 class CompoundOracle : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -45,8 +49,6 @@ protected:
   void TearDown() override { std::filesystem::remove_all(FDir); }
   std::filesystem::path FDir;
 };
-
-} // namespace
 
 TEST_F(CompoundOracle, FixturesOfIndependentWritersGiveTheSameStreams) {
   std::vector<std::filesystem::path> files;
