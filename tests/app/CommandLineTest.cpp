@@ -19,6 +19,36 @@ TEST(CommandLine, StartModes) {
   EXPECT_TRUE(UsageText().startsWith("Usage: tallyra [instrument instance]\n"));
 }
 
+// A mistyped option ends the program with a word, whatever else is given; Qt's
+// own options and their values, and Tallyra's numbers, are no mistake.
+TEST(CommandLine, UnknownOptions) {
+  const struct {
+    QStringList Args;
+    const char* Unknown;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"1", "1", "-x"}, "-x"},
+      {{"--help", "--bogus"}, "--bogus"},
+      {{"--close", "--clsoe"}, "--clsoe"},
+      {{"--help="}, "--help="},
+      {{"-platform", "offscreen", "--platform=minimal", "-reverse", "1", "2"}, ""},
+      {{"-style", "--bogus"}, ""}, // the style's name, odd as it is
+      {{"--style=fusion", "-stylesheet", "a.qss", "--nope"}, "--nope"},
+      {{"-1", "-"}, ""},
+      {{"-platformx"}, "-platformx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    EXPECT_EQ(UnknownOption(c.Args), QString::fromLatin1(c.Unknown));
+    if (*c.Unknown) {
+      EXPECT_EQ(StartMode(c.Args), TStartMode::smUnknownOption);
+    }
+  }
+  const QString text = UnknownOptionText("--bogus");
+  EXPECT_TRUE(text.contains("unknown option \"--bogus\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains("--help")) << text.toStdString();
+}
+
 TEST(CommandLine, ADisplayForThePlatformQtWouldChoose) {
   const struct {
     const char* Name;
