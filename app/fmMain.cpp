@@ -44,6 +44,8 @@ namespace {
 
 constexpr int FoldersWidth = 166;
 constexpr int ControlBarHeight = 24;
+// How long the status bar repeats why a command was not sent, in milliseconds.
+constexpr int RefusalMessageTime = 15000;
 
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
 
@@ -457,8 +459,12 @@ void TfmMain::FormCreate() {
   ChemStation = std::make_unique<TChemStation>(FPlatform, FPlatform.Arguments,
                                                [this](const QString& s) { StatusBar->SetChemStation(s); });
   ChemStation->SetOnLog([this](const QString& t) { Log(t); });
-  ChemStation->SetOnRefused([this](const QString& problem) {
+  ChemStation->SetOnRefused([this](const QString& problem, TRefusalReport report) {
     StatusBar->ShowChemStationRefusal(problem, ChemStation->StatusText());
+    // A command whose refusal had its message box before did nothing else:
+    // each click is answered here, with the same words.
+    if (report == TRefusalReport::rrMessage && !problem.isEmpty())
+      StatusBar->showMessage(RefusedCommandText(problem), RefusalMessageTime);
   });
 }
 
