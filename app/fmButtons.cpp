@@ -1,6 +1,7 @@
 #include "app/fmButtons.h"
 
 #include "app/ChemStation.h"
+#include "app/DirectoryListBox.h"
 #include "app/WindowPlacement.h"
 #include "app/fmMain.h"
 #include "app/platform/Platform.h"
@@ -66,7 +67,30 @@ QIcon GlyphIcon(TGlyph glyph) {
   return QIcon(pm);
 }
 
+// Between the main window's frame and the bar placed beside it.
+constexpr int BesideGap = 8;
+
 } // namespace
+
+QPoint FirstBarPosition(const QSize& bar, const QRect& mainFrame, const QRect& spare,
+                        const QRect& screenArea) {
+  const auto clamp = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+  const int x = clamp(mainFrame.center().x() - bar.width() / 2, screenArea.left(),
+                      screenArea.right() - bar.width() + 1);
+  const int y = clamp(mainFrame.center().y() - bar.height() / 2, screenArea.top(),
+                      screenArea.bottom() - bar.height() + 1);
+  const QPoint beside[] = {
+      {x, mainFrame.bottom() + 1 + BesideGap},
+      {x, mainFrame.top() - BesideGap - bar.height()},
+      {mainFrame.right() + 1 + BesideGap, y},
+      {mainFrame.left() - BesideGap - bar.width(), y},
+  };
+  for (const QPoint& p : beside) {
+    const QRect r(p, bar);
+    if (screenArea.contains(r) && !r.intersects(mainFrame)) return p;
+  }
+  return {spare.left(), spare.bottom() + 1 - bar.height()};
+}
 
 TfmButtons::TfmButtons(TPlatform& platform, TfmMain& main)
     // A tool window without a title bar: window managers here give a title
@@ -225,10 +249,15 @@ void TfmButtons::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (FShownOnce) return;
   FShownOnce = true;
-  // First shown where it was last time, else centred on the main window.
+  // First shown where it was last time, else where it hides nothing of the grid.
   if (!LoadPosition()) {
-    const QRect main = FMain.frameGeometry();
-    move(main.center() - QRect(QPoint(0, 0), frameGeometry().size()).center());
+    const QScreen* s = FMain.screen();
+    const QRect area = s ? s->availableGeometry() : QRect(FMain.frameGeometry());
+    // The folder list's height, the whole folder panel's width.
+    const QRect spare(
+        QPoint(FMain.pnFolders->mapToGlobal(QPoint(0, 0)).x(), FMain.Tree->mapToGlobal(QPoint(0, 0)).y()),
+        QSize(FMain.pnFolders->width(), FMain.Tree->height()));
+    move(FirstBarPosition(frameGeometry().size(), FMain.frameGeometry(), spare, area));
   }
 }
 

@@ -86,4 +86,12 @@ private:
   QPoint FDragOrigin; // the bar's position at the press
 };
 
+// Where the bar is first shown (its top left, in screen coordinates): it must
+// hide nothing of the results grid. Beside the main window's frame where the
+// screen area has room for it (below, above, right, left, in this order);
+// where it has none (a window that fills the screen), over the lower end of
+// spare, the part of the main window that holds no grid (the folder list).
+QPoint FirstBarPosition(const QSize& bar, const QRect& mainFrame, const QRect& spare,
+                        const QRect& screenArea);
+
 } // namespace tallyra::app

@@ -11,6 +11,7 @@
 #include "app/ResultsReader.h"
 #include "app/ResultsXls.h"
 #include "app/WindowPlacement.h"
+#include "app/WrapLayout.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/fmReprocessingModal.h"
@@ -304,7 +305,8 @@ void TfmMain::CreateLayout() {
 
   pnControl = new QWidget(right);
   pnControl->setObjectName(QStringLiteral("pnControl"));
-  pnControl->setFixedHeight(ControlBarHeight);
+  // One row of ControlBarHeight; more where the window is too narrow for one
+  // (its layout gives the height for the width; the grid takes what is left).
   sbRead = ActionButton(pnControl, ActionRead, QStringLiteral("F5 Read or refresh data in the list"));
   sbRead->setObjectName(QStringLiteral("sbRead"));
   sbAutoRead = SpeedButton(pnControl, QStringLiteral("Auto Read"),
@@ -358,15 +360,17 @@ void TfmMain::CreateLayout() {
   lbAbout->setPalette(blue);
   lbAbout->installEventFilter(this);
 
-  auto* bar = new QHBoxLayout(pnControl);
+  // Buttons pressed together at a narrow width would cover each other: what
+  // does not fit goes on in a second row.
+  auto* bar = new TWrapLayout(pnControl);
   bar->setContentsMargins(0, 0, 4, 0);
   bar->setSpacing(2);
+  bar->SetRowHeight(ControlBarHeight);
+  bar->SetLastToTheRight(true);
   for (QWidget* w : std::initializer_list<QWidget*>{sbRead, sbAutoRead, sbXls, lbValueSelection, edFindText,
                                                     sbFindText, sbExportExcel, sbReprocessSelection, sbCustom,
-                                                    sbCorrelate, sbAutoCorrelate})
+                                                    sbCorrelate, sbAutoCorrelate, lbAbout})
     bar->addWidget(w);
-  bar->addStretch(1);
-  bar->addWidget(lbAbout);
 
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
