@@ -57,6 +57,9 @@ void TfmMain::ActionFindFilesExecute() {
   if (sbAutoRead->isChecked()) ActionRead->trigger();
   FDatafiles->SortAcquisitionDateTime();
   DatafilesGrid->viewport()->update();
+  // The statistics were taken from the list that has just been replaced.
+  tmAfterGridOnSelect->SetEnabled(false);
+  StatusBar->ClearStats();
 }
 
 void TfmMain::ActionReadExecute() {

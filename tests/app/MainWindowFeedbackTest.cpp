@@ -7,6 +7,7 @@
 #include "tests/app/MainWindowFixtures.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -71,6 +72,32 @@ TEST_F(MainWindowCommandTest, ARefusedCommandIsAnsweredUntilItIsSentAgain) {
   Main().ActionSave->trigger();
   EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_Save"}}));
   EXPECT_EQ(bar.PanelText(LinkPanel), state);
+}
+
+// The selection statistics describe the list they were taken from: a new
+// Find Files, which replaces the list, clears them.
+TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
+  const TMyStatusBar& bar = *Main().StatusBar;
+  auto stats = [&] {
+    QStringList out;
+    for (int i = 6; i <= 10; ++i)
+      out << bar.PanelText(i);
+    return out;
+  };
+  const QStringList none{"", "", "", "", ""};
+  for (const bool add : {false, true}) {
+    SCOPED_TRACE(add ? "added to the list" : "a new list");
+    const int32_t mult = Grid().Columns().IndexOfID(dcMult);
+    test::Click(Grid(), test::CellCenter(Grid(), mult, 1));
+    test::Click(Grid(), test::CellCenter(Grid(), mult, 3), Qt::LeftButton, Qt::ShiftModifier);
+    P.Clock.Advance(10);
+    ASSERT_NE(stats(), none);
+    Main().sbFindFilesAdd->setChecked(add);
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    P.Clock.Advance(100);
+    EXPECT_EQ(stats(), none);
+  }
 }
 
 } // namespace
