@@ -30,6 +30,23 @@
 
 namespace tallyra::app {
 
+namespace {
+
+// The folder the folder list has chosen (the one Find Files searches), else the one it shows.
+QString ReviewedFolder(const TDirectoryListBox& tree) {
+  const QString selected = tree.GetItemPath(tree.ItemIndex());
+  return selected.isEmpty() ? tree.Directory() : selected;
+}
+
+// A save dialog the settings hold no folder for yet opens in the folder being
+// reviewed, not in whatever folder Tallyra was started from.
+void StartInReviewedFolder(TSaveDialog& dialog, const QString& folder) {
+  if (folder.isEmpty() || !dialog.InitialDir.isEmpty() || dialog.FileName.contains(PathDelim)) return;
+  dialog.FileName = IncludeTrailingPathDelimiter(folder) + dialog.FileName;
+}
+
+} // namespace
+
 void TfmMain::RefreshDataFile() {
   TimerRefreshRelaxer->SetEnabled(false);
   Log(QStringLiteral("RefreshDataFile"));
@@ -104,6 +121,7 @@ void TfmMain::ActionCorrelateExecute() {
 
 // The Excel export asks again itself after a failed write.
 void TfmMain::ActionExportExcelExecute() {
+  StartInReviewedFolder(SaveDialog, ReviewedFolder(*Tree));
   RunExcelExport(SaveDialog, *FPlatform.Dialogs, *FPlatform.Shell, *FDatafiles, *FResults);
 }
 
@@ -117,6 +135,7 @@ void TfmMain::ActionAreaToCSVExecute() { RunExportCommand(TExportKind::ekAreaToC
 
 void TfmMain::RunExportCommand(TExportKind kind) {
   // A file that cannot be written is reported with its reason; nothing is retried.
+  StartInReviewedFolder(SaveDialogExport, ReviewedFolder(*Tree));
   Guarded([&] {
     RunExport(kind, SaveDialogExport, *FPlatform.Dialogs, Tree->Directory(), *FDatafiles, FResults->Compounds,
               QLocale::system(), fieldseperator);

@@ -3,6 +3,7 @@
 // following the list it describes.
 
 #include "app/ChemStation.h"
+#include "app/DirectoryListBox.h"
 #include "app/MyStatusBar.h"
 #include "tests/app/MainWindowFixtures.h"
 
@@ -97,6 +98,34 @@ TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
     ASSERT_EQ(Main().Datafiles().Count(), 3);
     P.Clock.Advance(100);
     EXPECT_EQ(stats(), none);
+  }
+}
+
+// The first export opens its dialog in the folder under review; once the
+// settings hold a folder, that one.
+TEST_F(MainWindowCommandTest, TheFirstSaveDialogOpensInTheReviewedFolder) {
+  const QString data = FDir.filePath("data");
+  ASSERT_EQ(Main().Tree->GetItemPath(Main().Tree->ItemIndex()), data);
+  const struct {
+    QAction* Action;
+    TSaveDialog* Dialog;
+    const char* Ext;
+  } cases[] = {{Main().ActionExportExcel, &Main().SaveDialog, ".xls"},
+               {Main().ActionBrisanoExport, &Main().SaveDialogExport, ".TXT"},
+               {Main().ActionAreaToCSV, &Main().SaveDialogExport, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Action->objectName().toStdString());
+    *c.Dialog = TSaveDialog{};
+    c.Action->trigger(); // and cancelled
+    ASSERT_FALSE(P.Dialogs.SaveRequests.empty());
+    const QString shown = P.Dialogs.SaveRequests.back().FileName;
+    EXPECT_TRUE(shown.startsWith(data + "/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(c.Ext)) << shown.toStdString();
+    EXPECT_EQ(shown.mid(data.size() + 1).contains('/'), false) << shown.toStdString();
+
+    c.Dialog->FileName = FDir.filePath("elsewhere/last.xls");
+    c.Action->trigger();
+    EXPECT_TRUE(P.Dialogs.SaveRequests.back().FileName.startsWith(FDir.filePath("elsewhere/")));
   }
 }
 
