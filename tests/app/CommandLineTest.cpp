@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 
+#include <QFile>
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,25 @@ TEST(CommandLine, UnknownOptions) {
   const QString text = UnknownOptionText("--bogus");
   EXPECT_TRUE(text.contains("unknown option \"--bogus\"")) << text.toStdString();
   EXPECT_TRUE(text.contains("--help")) << text.toStdString();
+}
+
+// The README's commands for the program's own options are ones that run here:
+// no command named tallyra is installed; scripts/run.sh hands its arguments
+// on to the program it builds.
+TEST(CommandLine, TheReadmeGivesCommandsThatRun) {
+  QFile readme(QStringLiteral(TALLYRA_SOURCE_DIR "/README.md"));
+  QFile run(QStringLiteral(TALLYRA_SOURCE_DIR "/scripts/run.sh"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const QString script = QString::fromUtf8(run.readAll());
+  for (const char* option : {"--help", "--close"}) {
+    SCOPED_TRACE(option);
+    EXPECT_FALSE(text.contains(QStringLiteral("`tallyra %1").arg(option)));
+    EXPECT_TRUE(text.contains(QStringLiteral("bash scripts/run.sh %1").arg(option)));
+    EXPECT_TRUE(text.contains(QStringLiteral("build/app/tallyra %1").arg(option)));
+  }
+  EXPECT_TRUE(script.contains("exec ./build/app/tallyra \"$@\"")) << script.toStdString();
 }
 
 TEST(CommandLine, ADisplayForThePlatformQtWouldChoose) {
