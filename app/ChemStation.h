@@ -112,9 +112,9 @@ public:
   // half-written macro; one not yet taken is replaced. Refuses (nothing
   // written, a log line, an error message the first time that problem comes
   // up and the OnRefused event after it, or only the OnRefused event as
-  // report says) when CommandProblem() or any
-  // command's Problem() is not empty. False when refused or when the file
-  // could not be written or moved (logged only). noWait is not used.
+  // report says) when CommandProblem() or any command's Problem() is not
+  // empty. False when refused or when the file could not be written or moved
+  // (logged only). noWait is not used.
   bool RunMacro(const std::vector<TMacroCommand>& commands, bool noWait = false,
                 TRefusalReport report = TRefusalReport::rrMessage);
   bool RunMacro(std::initializer_list<TMacroCommand> commands);

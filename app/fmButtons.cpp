@@ -1,6 +1,7 @@
 #include "app/fmButtons.h"
 
 #include "app/ChemStation.h"
+#include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
 #include "app/WindowPlacement.h"
 #include "app/fmMain.h"
@@ -123,6 +124,9 @@ TfmButtons::TfmButtons(TPlatform& platform, TfmMain& main)
   connect(TimerOntop, &TTimer::OnTimer, this, &TfmButtons::Timer);
   FormCreate();
   TimerOntop->SetEnabled(true);
+  // Whatever size or place the main window takes, the bar does not stay over its grid.
+  main.installEventFilter(this);
+  main.DatafilesGrid->installEventFilter(this);
 }
 
 void TfmButtons::FormCreate() {
@@ -194,7 +198,31 @@ void TfmButtons::Timer() {
     PlaceWindow(HWND_TOP, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
+QRect TfmButtons::GridOnScreen() const {
+  const QWidget& grid = *FMain.DatafilesGrid;
+  return {grid.mapToGlobal(QPoint(0, 0)), grid.size()};
+}
+
+QPoint TfmButtons::ClearPosition() const {
+  const QScreen* s = FMain.screen();
+  const QRect area = s ? s->availableGeometry() : FMain.frameGeometry();
+  // The folder list's height, the whole folder panel's width.
+  const QRect spare(
+      QPoint(FMain.pnFolders->mapToGlobal(QPoint(0, 0)).x(), FMain.Tree->mapToGlobal(QPoint(0, 0)).y()),
+      QSize(FMain.pnFolders->width(), FMain.Tree->height()));
+  return FirstBarPosition(frameGeometry().size(), FMain.frameGeometry(), spare, area);
+}
+
+void TfmButtons::KeepOffGrid() {
+  if (!isVisible() || !FMain.isVisible() || FDragging) return;
+  if (frameGeometry().intersects(GridOnScreen())) move(ClearPosition());
+}
+
 bool TfmButtons::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &FMain || watched == FMain.DatafilesGrid) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) KeepOffGrid();
+    return QWidget::eventFilter(watched, event);
+  }
   auto* button = qobject_cast<QToolButton*>(watched);
   if (!button) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::MouseMove) sbButtonMouseMove();
@@ -250,15 +278,10 @@ void TfmButtons::showEvent(QShowEvent* event) {
   if (FShownOnce) return;
   FShownOnce = true;
   // First shown where it was last time, else where it hides nothing of the grid.
-  if (!LoadPosition()) {
-    const QScreen* s = FMain.screen();
-    const QRect area = s ? s->availableGeometry() : QRect(FMain.frameGeometry());
-    // The folder list's height, the whole folder panel's width.
-    const QRect spare(
-        QPoint(FMain.pnFolders->mapToGlobal(QPoint(0, 0)).x(), FMain.Tree->mapToGlobal(QPoint(0, 0)).y()),
-        QSize(FMain.pnFolders->width(), FMain.Tree->height()));
-    move(FirstBarPosition(frameGeometry().size(), FMain.frameGeometry(), spare, area));
-  }
+  if (!LoadPosition())
+    move(ClearPosition());
+  else
+    KeepOffGrid(); // saved over the grid, which may have grown since
 }
 
 void TfmButtons::changeEvent(QEvent* event) {

@@ -72,6 +72,11 @@ private:
   bool LoadPosition();
   void SavePosition();
   void SnapToScreenEdges();
+  // The results grid on the screen; where the bar stands clear of it.
+  QRect GridOnScreen() const;
+  QPoint ClearPosition() const;
+  // Moves the bar off the grid when it stands over it.
+  void KeepOffGrid();
 
   TfmMain& FMain;
   TForeignWindows* FWindows;

@@ -123,6 +123,37 @@ TEST_F(WindowLayoutTest, AtTheMinimumSizeNothingCoversAnything) {
   EXPECT_GT(m.DatafilesGrid->height(), 60);
 }
 
+// The bar does not stay where the grid grows, nor where a window moved over it
+// brings the grid; away from the grid it stays where it was put.
+TEST_F(WindowLayoutTest, TheBarGivesWayToTheGridAtEverySizeAndPlace) {
+  Start(QSize(1275, 610));
+  TfmMain& m = Program->fmMain();
+  TfmButtons& bar = Program->fmButtons();
+  const QRect area = m.screen()->availableGeometry();
+  const QRect grown(area.topLeft(), QSize(area.width(), area.height() - 60));
+  const struct {
+    const char* Name;
+    QRect Geometry;
+  } sizes[] = {{"filling the screen", area},
+               {"minimum", QRect(m.pos(), QSize(812, 250))},
+               {"grown over the bar", grown},
+               {"first start", QRect(m.pos(), QSize(1275, 610))}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.Name);
+    m.setGeometry(c.Geometry);
+    QApplication::processEvents();
+    ExpectButtonBarClear();
+    ExpectControlBarClear();
+  }
+  // Put by the user away from the grid: it stays there.
+  const QPoint put = m.frameGeometry().bottomLeft() + QPoint(40, 12);
+  ASSERT_TRUE(area.contains(QRect(put, bar.size())));
+  bar.move(put);
+  m.resize(m.width() + 50, m.height());
+  QApplication::processEvents();
+  EXPECT_EQ(bar.pos(), put);
+}
+
 // With no room beside the window, the bar stands over the folder list.
 TEST_F(WindowLayoutTest, AWindowThatFillsTheScreenHasTheBarOverTheFolderList) {
   Program = std::make_unique<TProgram>(P.Platform());
