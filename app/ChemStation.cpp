@@ -219,19 +219,17 @@ QString TChemStation::CommandProblem(bool needTrigger) const {
 
 void TChemStation::Refuse(const QString& problem, TRefusalReport report) {
   Log(QStringLiteral("Refused ") + problem);
-  if (report == TRefusalReport::rrStatus) {
-    FRefusalReported = true;
-    if (FOnRefused) FOnRefused(problem);
+  // Each distinct problem has its message box once: a missing link would
+  // otherwise interrupt every command. An argument problem names its file,
+  // so each unsafe file is shown once. After that the command is still
+  // answered, by the OnRefused event.
+  if (report == TRefusalReport::rrMessage && !FShownProblems.contains(problem)) {
+    FShownProblems << problem;
+    if (FDialogs) FDialogs->MessageDlg(RefusedCommandText(problem), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     return;
   }
-  // Each distinct problem is shown once: a missing link would otherwise
-  // interrupt every step through the grid. An argument problem names its
-  // file, so each unsafe file is shown once.
-  if (FShownProblems.contains(problem)) return;
-  FShownProblems << problem;
-  if (FDialogs)
-    FDialogs->MessageDlg(QStringLiteral("Command not sent to ChemStation: ") + problem, TMsgDlgType::mtError,
-                         {TMsgDlgBtn::mbOK});
+  FRefusalReported = true;
+  if (FOnRefused) FOnRefused(problem, report);
 }
 
 bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*noWait*/,
@@ -270,7 +268,7 @@ bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*n
   }
   if (FRefusalReported) {
     FRefusalReported = false;
-    if (FOnRefused) FOnRefused(QString());
+    if (FOnRefused) FOnRefused(QString(), TRefusalReport::rrStatus);
   }
   return true;
 }

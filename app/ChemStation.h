@@ -45,15 +45,23 @@ enum class TRefusalReport {
              // as a step through the grid moves the current cell whether ChemStation sees it or not
 };
 
+// The words a refused command is answered with, in a message box or the status bar.
+inline QString RefusedCommandText(const QString& problem) {
+  return QStringLiteral("Command not sent to ChemStation: ") + problem;
+}
+
 class TChemStation {
 public:
   // Receives the text of the status bar's ChemStation panel whenever the link changes it.
   using TStatusEvent = std::function<void(const QString&)>;
   // Receives the link's log events (the main window's Log writes them to TY.LOG).
   using TLogEvent = std::function<void(const QString&)>;
-  // Receives the problem of a command refused with rrStatus, and an empty text
-  // when a macro was written after such a refusal.
-  using TRefusedEvent = std::function<void(const QString&)>;
+  // Receives the problem of a refused command that no message box shows: one
+  // refused with rrStatus, or with rrMessage when its problem has had its
+  // message box already (that command did nothing at all, so the receiver
+  // must say so again). An empty problem when a macro was written after such
+  // a refusal.
+  using TRefusedEvent = std::function<void(const QString& problem, TRefusalReport report)>;
 
   // params: the command-line arguments after the program name (instrument,
   // instance). Uses the platform's environment (folders), dialogs (refused
@@ -103,9 +111,10 @@ public:
   // name first, then moved to TY~i.MAC, so ChemStation never reads a
   // half-written macro; one not yet taken is replaced. Refuses (nothing
   // written, a log line, an error message the first time that problem comes
-  // up, or the OnRefused event as report says) when CommandProblem() or any
-  // command's Problem() is not empty. False when refused or when the file
-  // could not be written or moved (logged only). noWait is not used.
+  // up and the OnRefused event after it, or only the OnRefused event as
+  // report says) when CommandProblem() or any command's Problem() is not
+  // empty. False when refused or when the file could not be written or moved
+  // (logged only). noWait is not used.
   bool RunMacro(const std::vector<TMacroCommand>& commands, bool noWait = false,
                 TRefusalReport report = TRefusalReport::rrMessage);
   bool RunMacro(std::initializer_list<TMacroCommand> commands);

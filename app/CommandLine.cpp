@@ -11,9 +11,61 @@ const char* const WithoutADesktop =
     "  QT_QPA_PLATFORM=offscreen tallyra    runs it without showing anything\n"
     "  xvfb-run tallyra                     runs it on a virtual display\n";
 
+// The options QApplication takes for itself (with one dash or two), and
+// which of them take a value, as the next argument or after '='.
+const char* const QtOptionsWithValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "geometry",
+                                          "qwindowtitle",
+                                          "title",
+                                          "qwindowicon",
+                                          "icon",
+                                          "session",
+                                          "display",
+                                          "name",
+                                          "style",
+                                          "stylesheet",
+                                          "qmljsdebugger"};
+const char* const QtFlags[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+
 } // namespace
 
+QString UnknownOption(const QStringList& args) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    // Tallyra's own arguments are numbers (a negative one is no option either).
+    if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) continue;
+    bool number = false;
+    a.toLongLong(&number);
+    if (number) continue;
+    if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--close")) continue;
+    const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+    const QString key = name.section(QLatin1Char('='), 0, 0);
+    const bool withValue = std::any_of(std::begin(QtOptionsWithValue), std::end(QtOptionsWithValue),
+                                       [&](const char* o) { return key == QLatin1String(o); });
+    if (withValue) {
+      if (!name.contains(QLatin1Char('='))) ++i; // the value follows
+      continue;
+    }
+    if (std::any_of(std::begin(QtFlags), std::end(QtFlags),
+                    [&](const char* o) { return name == QLatin1String(o); }))
+      continue;
+    return a;
+  }
+  return {};
+}
+
+QString UnknownOptionText(const QString& option) {
+  return QStringLiteral("tallyra: unknown option \"%1\"\n"
+                        "Run it with --help to see its command line.\n")
+      .arg(option);
+}
+
 TStartMode StartMode(const QStringList& args) {
+  if (!UnknownOption(args).isEmpty()) return TStartMode::smUnknownOption;
   if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h")))
     return TStartMode::smHelp;
   if (args.contains(QStringLiteral("--close"))) return TStartMode::smClose;

@@ -10,13 +10,21 @@
 namespace tallyra::app {
 
 enum class TStartMode {
-  smRun,  // start the program (with the instrument and instance numbers, if given)
-  smHelp, // print the usage text
-  smClose // ask the running instance to close
+  smRun,          // start the program (with the instrument and instance numbers, if given)
+  smHelp,         // print the usage text
+  smClose,        // ask the running instance to close
+  smUnknownOption // an option neither Tallyra nor Qt knows: say so and end
 };
 
 // args: the command-line arguments after the program name.
 TStartMode StartMode(const QStringList& args);
+
+// The first argument that looks like an option (a dash and more, not a
+// number) and is none of Tallyra's or Qt's own; empty when there is none. A
+// Qt option's value is no option of its own, whatever it looks like.
+QString UnknownOption(const QStringList& args);
+// What is printed for it: the option, and where the command line is told.
+QString UnknownOptionText(const QString& option);
 
 QString UsageText();
 

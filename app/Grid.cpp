@@ -712,6 +712,12 @@ void TGrid::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X
   if (cell.X < 0 || cell.Y < 0) return;
   if (!Selection().Contains(cell.X, cell.Y) && cell.X >= FFixedCols && cell.Y >= FFixedRows)
     FocusCell(cell.X, cell.Y, true);
+  // Shift on a row number extends the selection to whole rows, from the
+  // current row to that one, as Shift does on cells and with the arrows.
+  if (cell.X == 0 && cell.Y >= FFixedRows && (Shift & Qt::ShiftModifier)) {
+    SetCorners({ColCount() - 1, cell.Y}, {FFixedCols, FCurrent.Y});
+    return;
+  }
   if (cell.X == 0 || cell.Y == 0) {
     const TGridCoord anchor{cell.X == 0 ? ColCount() - 1 : cell.X, cell.Y == 0 ? FRowCount - 1 : cell.Y};
     const TGridCoord current{cell.X == 0 ? FFixedCols : cell.X, cell.Y == 0 ? FFixedRows : cell.Y};

@@ -1,6 +1,8 @@
 #include "app/fmButtons.h"
 
 #include "app/ChemStation.h"
+#include "app/DatafilesGrid.h"
+#include "app/DirectoryListBox.h"
 #include "app/WindowPlacement.h"
 #include "app/fmMain.h"
 #include "app/platform/Platform.h"
@@ -66,7 +68,30 @@ QIcon GlyphIcon(TGlyph glyph) {
   return QIcon(pm);
 }
 
+// Between the main window's frame and the bar placed beside it.
+constexpr int BesideGap = 8;
+
 } // namespace
+
+QPoint FirstBarPosition(const QSize& bar, const QRect& mainFrame, const QRect& spare,
+                        const QRect& screenArea) {
+  const auto clamp = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+  const int x = clamp(mainFrame.center().x() - bar.width() / 2, screenArea.left(),
+                      screenArea.right() - bar.width() + 1);
+  const int y = clamp(mainFrame.center().y() - bar.height() / 2, screenArea.top(),
+                      screenArea.bottom() - bar.height() + 1);
+  const QPoint beside[] = {
+      {x, mainFrame.bottom() + 1 + BesideGap},
+      {x, mainFrame.top() - BesideGap - bar.height()},
+      {mainFrame.right() + 1 + BesideGap, y},
+      {mainFrame.left() - BesideGap - bar.width(), y},
+  };
+  for (const QPoint& p : beside) {
+    const QRect r(p, bar);
+    if (screenArea.contains(r) && !r.intersects(mainFrame)) return p;
+  }
+  return {spare.left(), spare.bottom() + 1 - bar.height()};
+}
 
 TfmButtons::TfmButtons(TPlatform& platform, TfmMain& main)
     // A tool window without a title bar: window managers here give a title
@@ -99,6 +124,9 @@ TfmButtons::TfmButtons(TPlatform& platform, TfmMain& main)
   connect(TimerOntop, &TTimer::OnTimer, this, &TfmButtons::Timer);
   FormCreate();
   TimerOntop->SetEnabled(true);
+  // Whatever size or place the main window takes, the bar does not stay over its grid.
+  main.installEventFilter(this);
+  main.DatafilesGrid->installEventFilter(this);
 }
 
 void TfmButtons::FormCreate() {
@@ -170,7 +198,31 @@ void TfmButtons::Timer() {
     PlaceWindow(HWND_TOP, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
+QRect TfmButtons::GridOnScreen() const {
+  const QWidget& grid = *FMain.DatafilesGrid;
+  return {grid.mapToGlobal(QPoint(0, 0)), grid.size()};
+}
+
+QPoint TfmButtons::ClearPosition() const {
+  const QScreen* s = FMain.screen();
+  const QRect area = s ? s->availableGeometry() : FMain.frameGeometry();
+  // The folder list's height, the whole folder panel's width.
+  const QRect spare(
+      QPoint(FMain.pnFolders->mapToGlobal(QPoint(0, 0)).x(), FMain.Tree->mapToGlobal(QPoint(0, 0)).y()),
+      QSize(FMain.pnFolders->width(), FMain.Tree->height()));
+  return FirstBarPosition(frameGeometry().size(), FMain.frameGeometry(), spare, area);
+}
+
+void TfmButtons::KeepOffGrid() {
+  if (!isVisible() || !FMain.isVisible() || FDragging) return;
+  if (frameGeometry().intersects(GridOnScreen())) move(ClearPosition());
+}
+
 bool TfmButtons::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &FMain || watched == FMain.DatafilesGrid) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) KeepOffGrid();
+    return QWidget::eventFilter(watched, event);
+  }
   auto* button = qobject_cast<QToolButton*>(watched);
   if (!button) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::MouseMove) sbButtonMouseMove();
@@ -225,11 +277,11 @@ void TfmButtons::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (FShownOnce) return;
   FShownOnce = true;
-  // First shown where it was last time, else centred on the main window.
-  if (!LoadPosition()) {
-    const QRect main = FMain.frameGeometry();
-    move(main.center() - QRect(QPoint(0, 0), frameGeometry().size()).center());
-  }
+  // First shown where it was last time, else where it hides nothing of the grid.
+  if (!LoadPosition())
+    move(ClearPosition());
+  else
+    KeepOffGrid(); // saved over the grid, which may have grown since
 }
 
 void TfmButtons::changeEvent(QEvent* event) {

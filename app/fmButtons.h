@@ -72,6 +72,11 @@ private:
   bool LoadPosition();
   void SavePosition();
   void SnapToScreenEdges();
+  // The results grid on the screen; where the bar stands clear of it.
+  QRect GridOnScreen() const;
+  QPoint ClearPosition() const;
+  // Moves the bar off the grid when it stands over it.
+  void KeepOffGrid();
 
   TfmMain& FMain;
   TForeignWindows* FWindows;
@@ -85,5 +90,13 @@ private:
   QPoint FDragStart;  // the press, in screen coordinates
   QPoint FDragOrigin; // the bar's position at the press
 };
+
+// Where the bar is first shown (its top left, in screen coordinates): it must
+// hide nothing of the results grid. Beside the main window's frame where the
+// screen area has room for it (below, above, right, left, in this order);
+// where it has none (a window that fills the screen), over the lower end of
+// spare, the part of the main window that holds no grid (the folder list).
+QPoint FirstBarPosition(const QSize& bar, const QRect& mainFrame, const QRect& spare,
+                        const QRect& screenArea);
 
 } // namespace tallyra::app

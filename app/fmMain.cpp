@@ -11,6 +11,7 @@
 #include "app/ResultsReader.h"
 #include "app/ResultsXls.h"
 #include "app/WindowPlacement.h"
+#include "app/WrapLayout.h"
 #include "app/fmAbout.h"
 #include "app/fmButtons.h"
 #include "app/fmReprocessingModal.h"
@@ -44,6 +45,8 @@ namespace {
 
 constexpr int FoldersWidth = 166;
 constexpr int ControlBarHeight = 24;
+// How long the status bar repeats why a command was not sent, in milliseconds.
+constexpr int RefusalMessageTime = 15000;
 
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
 
@@ -302,7 +305,8 @@ void TfmMain::CreateLayout() {
 
   pnControl = new QWidget(right);
   pnControl->setObjectName(QStringLiteral("pnControl"));
-  pnControl->setFixedHeight(ControlBarHeight);
+  // One row of ControlBarHeight; more where the window is too narrow for one
+  // (its layout gives the height for the width; the grid takes what is left).
   sbRead = ActionButton(pnControl, ActionRead, QStringLiteral("F5 Read or refresh data in the list"));
   sbRead->setObjectName(QStringLiteral("sbRead"));
   sbAutoRead = SpeedButton(pnControl, QStringLiteral("Auto Read"),
@@ -356,15 +360,17 @@ void TfmMain::CreateLayout() {
   lbAbout->setPalette(blue);
   lbAbout->installEventFilter(this);
 
-  auto* bar = new QHBoxLayout(pnControl);
+  // Buttons pressed together at a narrow width would cover each other: what
+  // does not fit goes on in a second row.
+  auto* bar = new TWrapLayout(pnControl);
   bar->setContentsMargins(0, 0, 4, 0);
   bar->setSpacing(2);
+  bar->SetRowHeight(ControlBarHeight);
+  bar->SetLastToTheRight(true);
   for (QWidget* w : std::initializer_list<QWidget*>{sbRead, sbAutoRead, sbXls, lbValueSelection, edFindText,
                                                     sbFindText, sbExportExcel, sbReprocessSelection, sbCustom,
-                                                    sbCorrelate, sbAutoCorrelate})
+                                                    sbCorrelate, sbAutoCorrelate, lbAbout})
     bar->addWidget(w);
-  bar->addStretch(1);
-  bar->addWidget(lbAbout);
 
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -457,8 +463,12 @@ void TfmMain::FormCreate() {
   ChemStation = std::make_unique<TChemStation>(FPlatform, FPlatform.Arguments,
                                                [this](const QString& s) { StatusBar->SetChemStation(s); });
   ChemStation->SetOnLog([this](const QString& t) { Log(t); });
-  ChemStation->SetOnRefused([this](const QString& problem) {
+  ChemStation->SetOnRefused([this](const QString& problem, TRefusalReport report) {
     StatusBar->ShowChemStationRefusal(problem, ChemStation->StatusText());
+    // A command whose refusal had its message box before did nothing else:
+    // each click is answered here, with the same words.
+    if (report == TRefusalReport::rrMessage && !problem.isEmpty())
+      StatusBar->showMessage(RefusedCommandText(problem), RefusalMessageTime);
   });
 }
 

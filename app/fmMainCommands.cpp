@@ -53,6 +53,19 @@ QString NotDeletedText(const QStringList& problems) {
                          problems);
 }
 
+// The folder the folder list has chosen (the one Find Files searches), else the one it shows.
+QString ReviewedFolder(const TDirectoryListBox& tree) {
+  const QString selected = tree.GetItemPath(tree.ItemIndex());
+  return selected.isEmpty() ? tree.Directory() : selected;
+}
+
+// A save dialog the settings hold no folder for yet opens in the folder being
+// reviewed, not in whatever folder Tallyra was started from.
+void StartInReviewedFolder(TSaveDialog& dialog, const QString& folder) {
+  if (folder.isEmpty() || !dialog.InitialDir.isEmpty() || dialog.FileName.contains(PathDelim)) return;
+  dialog.FileName = IncludeTrailingPathDelimiter(folder) + dialog.FileName;
+}
+
 } // namespace
 
 void TfmMain::RefreshDataFile() {
@@ -85,6 +98,9 @@ void TfmMain::ActionFindFilesExecute() {
   // them, and the empty ones after them.
   FDatafiles->SortAcquisitionDateTime(read && FForms.Read && FForms.Read->Cancelled);
   DatafilesGrid->viewport()->update();
+  // The statistics were taken from the list that has just been replaced.
+  tmAfterGridOnSelect->SetEnabled(false);
+  StatusBar->ClearStats();
 }
 
 void TfmMain::ActionReadExecute() {
@@ -130,6 +146,7 @@ void TfmMain::ActionCorrelateExecute() {
 
 // The Excel export asks again itself after a failed write.
 void TfmMain::ActionExportExcelExecute() {
+  StartInReviewedFolder(SaveDialog, ReviewedFolder(*Tree));
   RunExcelExport(SaveDialog, *FPlatform.Dialogs, *FPlatform.Shell, *FDatafiles, *FResults);
 }
 
@@ -143,6 +160,7 @@ void TfmMain::ActionAreaToCSVExecute() { RunExportCommand(TExportKind::ekAreaToC
 
 void TfmMain::RunExportCommand(TExportKind kind) {
   // A file that cannot be written is reported with its reason; nothing is retried.
+  StartInReviewedFolder(SaveDialogExport, ReviewedFolder(*Tree));
   Guarded([&] {
     RunExport(kind, SaveDialogExport, *FPlatform.Dialogs, Tree->Directory(), *FDatafiles, FResults->Compounds,
               QLocale::system(), fieldseperator);

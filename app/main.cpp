@@ -47,6 +47,11 @@ int main(int argc, char* argv[]) {
     std::fputs("Tallyra is not running: there is nothing to close.\n", stderr);
     return 1;
   }
+  case TStartMode::smUnknownOption:
+    // Before the display and the running instance: a mistyped option must
+    // neither start Tallyra nor hand over to the one running.
+    std::fputs(UnknownOptionText(UnknownOption(args)).toLocal8Bit().constData(), stderr);
+    return 2;
   case TStartMode::smRun:
     break;
   }

@@ -68,7 +68,10 @@ TModalResult TWidgetDialogs::MessageDlg(const QString& text, TMsgDlgType type, T
 bool TWidgetDialogs::ExecuteSave(TSaveDialog& dialog) {
   QString start = dialog.InitialDir;
   const QString name = QFileInfo(dialog.FileName).fileName();
-  if (!name.isEmpty()) start = start.isEmpty() ? dialog.FileName : start + QLatin1Char('/') + name;
+  if (!name.isEmpty())
+    start = start.isEmpty() ? dialog.FileName : start + QLatin1Char('/') + name;
+  else if (start.isEmpty())
+    start = dialog.FileName; // a folder alone, without a name to propose
   QString chosen = QFileDialog::getSaveFileName(FParent, dialog.Title, start, QtFileFilter(dialog.Filter));
   if (chosen.isEmpty()) return false;
   if (!dialog.DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())

@@ -189,9 +189,9 @@ TEST_F(ButtonBarTest, OnlyTheMainWindowClosesTheBar) {
 
 TEST_F(ButtonBarTest, PositionIsKeptAcrossRestartsAndBroughtBackOnScreen) {
   Start(false);
-  // First shown centred on the main window.
+  // First shown beside the main window, where it hides nothing of it.
   Bar().show();
-  EXPECT_EQ(Bar().frameGeometry().center(), Main().frameGeometry().center());
+  EXPECT_FALSE(Bar().frameGeometry().intersects(Main().frameGeometry()));
   // Moved by the user (saved at once, whether the window manager activates the bar or not).
   Bar().move(200, 150);
   const QString sec = QString::fromLatin1(ButtonsSettingsSection);

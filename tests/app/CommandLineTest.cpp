@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 
+#include <QFile>
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,55 @@ TEST(CommandLine, StartModes) {
   EXPECT_EQ(StartMode({"--close"}), TStartMode::smClose);
   EXPECT_EQ(StartMode({"--close", "--help"}), TStartMode::smHelp);
   EXPECT_TRUE(UsageText().startsWith("Usage: tallyra [instrument instance]\n"));
+}
+
+// A mistyped option ends the program with a word, whatever else is given; Qt's
+// own options and their values, and Tallyra's numbers, are no mistake.
+TEST(CommandLine, UnknownOptions) {
+  const struct {
+    QStringList Args;
+    const char* Unknown;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"1", "1", "-x"}, "-x"},
+      {{"--help", "--bogus"}, "--bogus"},
+      {{"--close", "--clsoe"}, "--clsoe"},
+      {{"--help="}, "--help="},
+      {{"-platform", "offscreen", "--platform=minimal", "-reverse", "1", "2"}, ""},
+      {{"-style", "--bogus"}, ""}, // the style's name, odd as it is
+      {{"--style=fusion", "-stylesheet", "a.qss", "--nope"}, "--nope"},
+      {{"-1", "-"}, ""},
+      {{"-platformx"}, "-platformx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    EXPECT_EQ(UnknownOption(c.Args), QString::fromLatin1(c.Unknown));
+    if (*c.Unknown) {
+      EXPECT_EQ(StartMode(c.Args), TStartMode::smUnknownOption);
+    }
+  }
+  const QString text = UnknownOptionText("--bogus");
+  EXPECT_TRUE(text.contains("unknown option \"--bogus\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains("--help")) << text.toStdString();
+}
+
+// The README's commands for the program's own options are ones that run here:
+// no command named tallyra is installed; scripts/run.sh hands its arguments
+// on to the program it builds.
+TEST(CommandLine, TheReadmeGivesCommandsThatRun) {
+  QFile readme(QStringLiteral(TALLYRA_SOURCE_DIR "/README.md"));
+  QFile run(QStringLiteral(TALLYRA_SOURCE_DIR "/scripts/run.sh"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const QString script = QString::fromUtf8(run.readAll());
+  for (const char* option : {"--help", "--close"}) {
+    SCOPED_TRACE(option);
+    EXPECT_FALSE(text.contains(QStringLiteral("`tallyra %1").arg(option)));
+    EXPECT_TRUE(text.contains(QStringLiteral("bash scripts/run.sh %1").arg(option)));
+    EXPECT_TRUE(text.contains(QStringLiteral("build/app/tallyra %1").arg(option)));
+  }
+  EXPECT_TRUE(script.contains("exec ./build/app/tallyra \"$@\"")) << script.toStdString();
 }
 
 TEST(CommandLine, ADisplayForThePlatformQtWouldChoose) {

@@ -189,6 +189,34 @@ TEST(Grid, HeaderAndCornerClicksSelectWholeLines) {
   }
 }
 
+// Shift on a row number extends the selection to whole rows from the current
+// row, as Shift on a cell extends it from the current cell.
+TEST(Grid, ShiftOnARowNumberExtendsToWholeRows) {
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<TGridCoord, Qt::KeyboardModifiers>> clicks;
+    TGridRect selection;
+  };
+  // 6 columns (0..5), 10 rows (0..9); the current cell starts at 2,6.
+  const TCase cases[] = {
+      {"up from a cell", {{{0, 4}, Qt::ShiftModifier}}, {1, 4, 5, 6}},
+      {"down from a cell", {{{0, 8}, Qt::ShiftModifier}}, {1, 6, 5, 8}},
+      {"from a row number", {{{0, 3}, Qt::NoModifier}, {{0, 7}, Qt::ShiftModifier}}, {1, 3, 5, 7}},
+      {"and back again",
+       {{{0, 3}, Qt::NoModifier}, {{0, 7}, Qt::ShiftModifier}, {{0, 2}, Qt::ShiftModifier}},
+       {1, 2, 5, 3}},
+      {"on the current row", {{{0, 6}, Qt::ShiftModifier}}, {1, 6, 5, 6}},
+      {"then a cell with Shift", {{{0, 3}, Qt::NoModifier}, {{4, 5}, Qt::ShiftModifier}}, {1, 3, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    TGridHost host(6, 10);
+    host.grid->FocusCell(2, 6, true);
+    for (const auto& [at, modifiers] : c.clicks)
+      Click(*host.grid, CellCenter(*host.grid, at.X, at.Y), Qt::LeftButton, modifiers);
+    EXPECT_EQ(host.grid->Selection(), c.selection) << c.name;
+  }
+}
+
 TEST(Grid, MouseSelection) {
   TGridHost host(6, 10);
   TTestGrid& grid = *host.grid;

@@ -53,6 +53,17 @@ TEST_F(ProgramProcessTest, OneInstanceAndTheCloseMessage) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(FFirst.state(), QProcess::Running) << "the first instance carries on";
 
+  // A mistyped option is not handed to the running instance as a start.
+  QProcess mistyped;
+  mistyped.setProcessEnvironment(FEnv);
+  mistyped.start(QString::fromUtf8(TALLYRA_APP_EXE), {"--bogus"});
+  ASSERT_TRUE(mistyped.waitForFinished(30000));
+  EXPECT_EQ(mistyped.exitCode(), 2);
+  const QString said = QString::fromLocal8Bit(mistyped.readAllStandardError());
+  EXPECT_TRUE(said.contains("unknown option \"--bogus\"")) << said.toStdString();
+  EXPECT_TRUE(said.contains("--help")) << said.toStdString();
+  EXPECT_EQ(FFirst.state(), QProcess::Running);
+
   QProcess closer;
   Start(closer, {"--close"});
   ASSERT_TRUE(closer.waitForFinished(30000));
@@ -112,6 +123,13 @@ TEST_F(ProgramProcessTest, HelpCloseAndAMissingDisplayAreAnsweredInWords) {
     EXPECT_EQ(close.Status, QProcess::NormalExit);
     EXPECT_EQ(close.Code, 1);
     EXPECT_TRUE(close.Err.contains("not running")) << close.Err.toStdString();
+
+    // Said before a display is looked for.
+    const TRun bogus = run({"--bogus"}, env);
+    EXPECT_EQ(bogus.Status, QProcess::NormalExit);
+    EXPECT_EQ(bogus.Code, 2);
+    EXPECT_TRUE(bogus.Err.startsWith("tallyra: unknown option \"--bogus\"")) << bogus.Err.toStdString();
+    EXPECT_FALSE(bogus.Err.contains("desktop session")) << bogus.Err.toStdString();
   }
 
   const TRun noDisplay = run({}, headless);

@@ -1,0 +1,133 @@
+// What the main window tells the user about the commands it is given: a
+// refused ChemStation command answered at every click, and the status bar
+// following the list it describes.
+
+#include "app/ChemStation.h"
+#include "app/DirectoryListBox.h"
+#include "app/MyStatusBar.h"
+#include "tests/app/MainWindowFixtures.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace tallyra::app {
+namespace {
+
+using test::MainWindowCommandTest;
+using test::MainWindowReadTest;
+
+constexpr int LinkPanel = 5;
+
+class MainWindowStartedByHandTest : public MainWindowReadTest {
+protected:
+  void SetUp() override {
+    WithLink = false;
+    MainWindowReadTest::SetUp();
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    Grid().setFocus();
+  }
+};
+
+// The first refusal of a problem is a message box; every later command refused
+// for it says so in the status bar, in the same words, instead of nothing.
+TEST_F(MainWindowStartedByHandTest, EveryRefusedCommandIsAnsweredNotOnlyTheFirst) {
+  TMyStatusBar& bar = *Main().StatusBar;
+  const int32_t peaks = Main().Results().Peaks.Count();
+  ASSERT_GT(peaks, 0);
+  Grid().SetSelection({Grid().Columns().IndexOfID(dcFile), 1, Grid().Columns().IndexOfID(dcFile), 2});
+  Main().ActionQuanitateSeletedFiles->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  const QString said = P.Dialogs.Messages[0].Text;
+  EXPECT_TRUE(said.startsWith("Command not sent to ChemStation: ")) << said.toStdString();
+  EXPECT_TRUE(bar.currentMessage().isEmpty()) << "the box was the answer";
+
+  for (QAction* again : {Main().ActionQuanitateSeletedFiles, Main().ActionQuantitateAll, Main().ActionSave,
+                         Main().ActionOverlayDataFile, Main().ActionQuanitateSeletedFiles}) {
+    SCOPED_TRACE(again->objectName().toStdString());
+    bar.clearMessage();
+    again->trigger();
+    EXPECT_EQ(P.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(bar.currentMessage(), said);
+    EXPECT_EQ(bar.PanelText(LinkPanel), "Not sent to ChemStation");
+    EXPECT_TRUE(bar.Panel(LinkPanel)->toolTip().contains("not started by ChemStation"));
+  }
+  // Nothing was deleted on the way.
+  EXPECT_EQ(Main().Results().Peaks.Count(), peaks);
+}
+
+// With a link whose Temp folder has gone, the same holds; once it is back the
+// command is sent and the status bar shows the link's state again.
+TEST_F(MainWindowCommandTest, ARefusedCommandIsAnsweredUntilItIsSentAgain) {
+  TMyStatusBar& bar = *Main().StatusBar;
+  const QString state = bar.PanelText(LinkPanel);
+  ASSERT_TRUE(QDir(Temp).removeRecursively());
+  Main().ActionSave->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  Main().ActionSave->trigger();
+  EXPECT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(bar.currentMessage(), P.Dialogs.Messages[0].Text);
+  EXPECT_EQ(bar.PanelText(LinkPanel), "Not sent to ChemStation");
+  ASSERT_TRUE(QDir().mkpath(Temp));
+  Main().ActionSave->trigger();
+  EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_Save"}}));
+  EXPECT_EQ(bar.PanelText(LinkPanel), state);
+}
+
+// The selection statistics describe the list they were taken from: a new
+// Find Files, which replaces the list, clears them.
+TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
+  const TMyStatusBar& bar = *Main().StatusBar;
+  auto stats = [&] {
+    QStringList out;
+    for (int i = 6; i <= 10; ++i)
+      out << bar.PanelText(i);
+    return out;
+  };
+  const QStringList none{"", "", "", "", ""};
+  for (const bool add : {false, true}) {
+    SCOPED_TRACE(add ? "added to the list" : "a new list");
+    const int32_t mult = Grid().Columns().IndexOfID(dcMult);
+    test::Click(Grid(), test::CellCenter(Grid(), mult, 1));
+    test::Click(Grid(), test::CellCenter(Grid(), mult, 3), Qt::LeftButton, Qt::ShiftModifier);
+    P.Clock.Advance(10);
+    ASSERT_NE(stats(), none);
+    Main().sbFindFilesAdd->setChecked(add);
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    P.Clock.Advance(100);
+    EXPECT_EQ(stats(), none);
+  }
+}
+
+// The first export opens its dialog in the folder under review; once the
+// settings hold a folder, that one.
+TEST_F(MainWindowCommandTest, TheFirstSaveDialogOpensInTheReviewedFolder) {
+  const QString data = FDir.filePath("data");
+  ASSERT_EQ(Main().Tree->GetItemPath(Main().Tree->ItemIndex()), data);
+  const struct {
+    QAction* Action;
+    TSaveDialog* Dialog;
+    const char* Ext;
+  } cases[] = {{Main().ActionExportExcel, &Main().SaveDialog, ".xls"},
+               {Main().ActionBrisanoExport, &Main().SaveDialogExport, ".TXT"},
+               {Main().ActionAreaToCSV, &Main().SaveDialogExport, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Action->objectName().toStdString());
+    *c.Dialog = TSaveDialog{};
+    c.Action->trigger(); // and cancelled
+    ASSERT_FALSE(P.Dialogs.SaveRequests.empty());
+    const QString shown = P.Dialogs.SaveRequests.back().FileName;
+    EXPECT_TRUE(shown.startsWith(data + "/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(c.Ext)) << shown.toStdString();
+    EXPECT_EQ(shown.mid(data.size() + 1).contains('/'), false) << shown.toStdString();
+
+    c.Dialog->FileName = FDir.filePath("elsewhere/last.xls");
+    c.Action->trigger();
+    EXPECT_TRUE(P.Dialogs.SaveRequests.back().FileName.startsWith(FDir.filePath("elsewhere/")));
+  }
+}
+
+} // namespace
+} // namespace tallyra::app

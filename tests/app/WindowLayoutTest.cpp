@@ -1,0 +1,170 @@
+// What stands where in the main window at the sizes it allows: the control
+// bar's buttons never over each other, and the floating button bar, when it
+// is first shown, over nothing of the results grid.
+
+#include "app/DatafilesGrid.h"
+#include "app/DirectoryListBox.h"
+#include "app/Program.h"
+#include "app/fmButtons.h"
+#include "app/fmMain.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/TestApp.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace tallyra::app {
+namespace {
+
+QRect OnScreen(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
+
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+TEST(FirstBarPosition, BesideTheMainWindowWhereTheScreenHasRoomElseOverTheFolderList) {
+  const QSize bar(170, 34);
+  const QRect screen(0, 0, 1600, 1000);
+  const struct {
+    const char* Name;
+    QRect Main;
+    QPoint Expected;
+  } cases[] = {
+      {"first start, centred: below", QRect(162, 180, 1277, 640), QPoint(715, 828)},
+      {"at the bottom: above", QRect(162, 360, 1277, 640), QPoint(715, 318)},
+      {"full height, room on the right", QRect(0, 0, 1200, 1000), QPoint(1208, 482)},
+      {"full height, room on the left", QRect(400, 0, 1200, 1000), QPoint(222, 482)},
+      {"near the left edge: kept on the screen", QRect(-600, 100, 812, 250), QPoint(0, 358)},
+      {"filling the screen: the folder list's lower end", screen, QPoint(2, 860)},
+  };
+  const QRect folders(2, 40, 162, 854);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QPoint p = FirstBarPosition(bar, c.Main, folders, screen);
+    EXPECT_EQ(p, c.Expected) << p.x() << "," << p.y();
+    const QRect r(p, bar);
+    EXPECT_TRUE(screen.contains(r)) << Text(r);
+    if (c.Main != screen) {
+      EXPECT_FALSE(r.intersects(c.Main)) << Text(r);
+    }
+  }
+}
+
+class WindowLayoutTest : public ::testing::Test {
+protected:
+  void Start(const QSize& size) {
+    Program = std::make_unique<TProgram>(P.Platform());
+    TfmMain& m = Program->fmMain();
+    m.resize(size);
+    Show();
+  }
+  void Show() {
+    TfmMain& m = Program->fmMain();
+    m.show();
+    QApplication::processEvents();
+    Program->fmButtons().show(); // as the start-up tick does, with no position saved
+    QApplication::processEvents();
+  }
+  // The visible widgets of the control bar do not overlap and lie inside it.
+  void ExpectControlBarClear() {
+    const QWidget& bar = *Program->fmMain().pnControl;
+    QList<const QWidget*> shown;
+    for (const QObject* o : bar.children())
+      if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isVisible()) shown << w;
+    ASSERT_GE(shown.size(), 10);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      EXPECT_TRUE(bar.rect().contains(shown[i]->geometry()))
+          << shown[i]->objectName().toStdString() << " " << Text(shown[i]->geometry()) << " in "
+          << Text(bar.rect());
+      for (qsizetype j = i + 1; j < shown.size(); ++j)
+        EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+            << shown[i]->objectName().toStdString() << " " << Text(shown[i]->geometry()) << " / "
+            << shown[j]->objectName().toStdString() << " " << Text(shown[j]->geometry());
+    }
+  }
+  // The floating bar covers neither the grid nor the control bar's widgets.
+  void ExpectButtonBarClear() {
+    TfmMain& m = Program->fmMain();
+    const QRect bar = Program->fmButtons().frameGeometry();
+    EXPECT_FALSE(bar.intersects(OnScreen(*m.DatafilesGrid)))
+        << Text(bar) << " over the grid " << Text(OnScreen(*m.DatafilesGrid));
+    for (const QObject* o : m.pnControl->children())
+      if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isVisible()) {
+        EXPECT_FALSE(bar.intersects(OnScreen(*w))) << Text(bar) << " over " << w->objectName().toStdString();
+      }
+    EXPECT_TRUE(m.screen()->geometry().contains(bar)) << Text(bar);
+  }
+
+  TTestPlatform P;
+  std::unique_ptr<TProgram> Program;
+};
+
+TEST_F(WindowLayoutTest, AtTheFirstStartSizeTheControlBarIsOneRow) {
+  Start(QSize(1275, 610));
+  EXPECT_EQ(Program->fmMain().pnControl->height(), 24);
+  ExpectControlBarClear();
+  ExpectButtonBarClear();
+}
+
+TEST_F(WindowLayoutTest, AtTheMinimumSizeNothingCoversAnything) {
+  Start(QSize(812, 250));
+  TfmMain& m = Program->fmMain();
+  ASSERT_EQ(m.size(), QSize(812, 250));
+  ExpectControlBarClear();
+  ExpectButtonBarClear();
+  // The About label keeps to the right edge.
+  const QLabel& about = *m.lbAbout;
+  EXPECT_EQ(about.geometry().right(), m.pnControl->width() - 1 - 4);
+  // The grid keeps rows to show.
+  EXPECT_GT(m.DatafilesGrid->height(), 60);
+}
+
+// The bar does not stay where the grid grows, nor where a window moved over it
+// brings the grid; away from the grid it stays where it was put.
+TEST_F(WindowLayoutTest, TheBarGivesWayToTheGridAtEverySizeAndPlace) {
+  Start(QSize(1275, 610));
+  TfmMain& m = Program->fmMain();
+  TfmButtons& bar = Program->fmButtons();
+  const QRect area = m.screen()->availableGeometry();
+  const QRect grown(area.topLeft(), QSize(area.width(), area.height() - 60));
+  const struct {
+    const char* Name;
+    QRect Geometry;
+  } sizes[] = {{"filling the screen", area},
+               {"minimum", QRect(m.pos(), QSize(812, 250))},
+               {"grown over the bar", grown},
+               {"first start", QRect(m.pos(), QSize(1275, 610))}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.Name);
+    m.setGeometry(c.Geometry);
+    QApplication::processEvents();
+    ExpectButtonBarClear();
+    ExpectControlBarClear();
+  }
+  // Put by the user away from the grid: it stays there.
+  const QPoint put = m.frameGeometry().bottomLeft() + QPoint(40, 12);
+  ASSERT_TRUE(area.contains(QRect(put, bar.size())));
+  bar.move(put);
+  m.resize(m.width() + 50, m.height());
+  QApplication::processEvents();
+  EXPECT_EQ(bar.pos(), put);
+}
+
+// With no room beside the window, the bar stands over the folder list.
+TEST_F(WindowLayoutTest, AWindowThatFillsTheScreenHasTheBarOverTheFolderList) {
+  Program = std::make_unique<TProgram>(P.Platform());
+  TfmMain& m = Program->fmMain();
+  m.setGeometry(m.screen()->availableGeometry());
+  Show();
+  ExpectButtonBarClear();
+  const QRect bar = Program->fmButtons().frameGeometry();
+  EXPECT_TRUE(bar.intersects(OnScreen(*m.Tree))) << Text(bar);
+  EXPECT_EQ(bar.bottom(), OnScreen(*m.Tree).bottom());
+}
+
+} // namespace
+} // namespace tallyra::app
