@@ -4,6 +4,7 @@
 
 #include "app/ExceptionReport.h"
 #include "app/Grid.h"
+#include "app/MyStatusBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -107,5 +108,13 @@ struct TReportCatcher {
   QStringList reports;
   TExceptionReporter previous;
 };
+
+// The five selection-statistics panels of a status bar.
+inline QStringList StatsPanels(const TMyStatusBar& bar) {
+  QStringList out;
+  for (int i = 6; i <= 10; ++i)
+    out << bar.PanelText(i);
+  return out;
+}
 
 } // namespace tallyra::app::test

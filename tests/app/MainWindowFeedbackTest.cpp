@@ -79,12 +79,7 @@ TEST_F(MainWindowCommandTest, ARefusedCommandIsAnsweredUntilItIsSentAgain) {
 // Find Files, which replaces the list, clears them.
 TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
   const TMyStatusBar& bar = *Main().StatusBar;
-  auto stats = [&] {
-    QStringList out;
-    for (int i = 6; i <= 10; ++i)
-      out << bar.PanelText(i);
-    return out;
-  };
+  auto stats = [&] { return test::StatsPanels(bar); };
   const QStringList none{"", "", "", "", ""};
   for (const bool add : {false, true}) {
     SCOPED_TRACE(add ? "added to the list" : "a new list");

@@ -638,12 +638,7 @@ TEST_F(MainWindowTest, SelectingGridCellsUpdatesTheStatistics) {
   TDatafilesGrid& grid = *Main().DatafilesGrid;
   const int32_t mult = grid.Columns().IndexOfID(dcMult);
   const TMyStatusBar& bar = *Main().StatusBar;
-  auto stats = [&] {
-    QStringList out;
-    for (int i = 6; i <= 10; ++i)
-      out << bar.PanelText(i);
-    return out;
-  };
+  auto stats = [&] { return test::StatsPanels(bar); };
   EXPECT_FALSE(Main().tmAfterGridOnSelect->Enabled());
 
   // A burst of selections (a click, then a shift-click 5 ms later) gives one

@@ -14,13 +14,6 @@ using namespace tallyra::app::test;
 
 namespace {
 
-QStringList StatsPanels(const TMyStatusBar& bar) {
-  QStringList out;
-  for (int i = 6; i <= 10; ++i)
-    out << bar.PanelText(i);
-  return out;
-}
-
 TEST(MyStatusBar, PanelsAndCounts) {
   TMyStatusBar bar(nullptr);
   const int widths[] = {120, 70, 70, 100, 70, 150, 70, 70, 70, 70, 70};
