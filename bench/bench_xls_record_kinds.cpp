@@ -9,10 +9,13 @@
 //   build/bench/bench_xls_record_kinds                      every kind and N
 //   build/bench/bench_xls_record_kinds --benchmark_filter=MERGEDCELLS
 //   build/bench/bench_xls_record_kinds --table              the kind x N table only
+#include "workbook/CellStore.h"
 #include "workbook/ClassFactory.h"
 #include "workbook/ErrorManager.h"
 #include "workbook/Manager.h"
+#include "workbook/StyleSheet.h"
 #include "workbook/Types.h"
+#include "workbook/Worksheet.h"
 #include "xls/BIFF5.h"
 #include "xls/CompoundFile.h"
 
@@ -22,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,66 +187,138 @@ TBody Formula(int64_t i, uint16_t AFlags, const TBytes& ATokens) {
 
 const std::vector<TKind>& Kinds() {
   static const std::vector<TKind> kinds = {
-      {"FONT", [](TStream& s, int64_t n) {
+      {"FONT",
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
-           s.Add(0x0031, TBody().W(200 + uint32_t(i % 400)).W(0).W(8 + uint32_t(i % 50)).W(400).W(0).U8(0).U8(0)
-                             .U8(0).U8(0).Str8(Numbered("Font", i)));
-       }, {}, {}},
-      {"FORMAT", [](TStream& s, int64_t n) {
+           s.Add(0x0031, TBody()
+                             .W(200 + uint32_t(i % 400))
+                             .W(0)
+                             .W(8 + uint32_t(i % 50))
+                             .W(400)
+                             .W(0)
+                             .U8(0)
+                             .U8(0)
+                             .U8(0)
+                             .U8(0)
+                             .Str8(Numbered("Font", i)));
+       },
+       {},
+       {}},
+      {"FORMAT",
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x041E, TBody().W(uint32_t(164 + i)).Str16(Numbered("0.00\" u", i) + "\""));
-       }, {}, {}},
-      {"XF", [](TStream& s, int64_t n) {
+       },
+       {},
+       {}},
+      {"XF",
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
-           s.Add(0x00E0, TBody().W(0).W(uint32_t(i % 50)).W(0x0001).W(0x20).U8(0).U8(0).W(uint32_t(i % 7))
-                             .W(0).L(uint32_t(i % 64)).W(0x20C0 + uint32_t(i % 56)));
-       }, {}, {}},
-      {"STYLE", [](TStream& s, int64_t n) {
+           s.Add(0x00E0, TBody()
+                             .W(0)
+                             .W(uint32_t(i % 50))
+                             .W(0x0001)
+                             .W(0x20)
+                             .U8(0)
+                             .U8(0)
+                             .W(uint32_t(i % 7))
+                             .W(0)
+                             .L(uint32_t(i % 64))
+                             .W(0x20C0 + uint32_t(i % 56)));
+       },
+       {},
+       {}},
+      {"STYLE",
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x0293, TBody().W(0).Str16(Numbered("Style", i)));
-       }, {}, {}},
+       },
+       {},
+       {}},
       {"BOUNDSHEET", {}, {}, {}, 1},
-      {"NAME", {}, [](TStream& s, int64_t n) {
+      {"NAME",
+       {},
+       [](TStream& s, int64_t n) {
          AddSelfReferences(s);
          for (int64_t i = 0; i < n; ++i) {
            const std::string name = Numbered("Name", i);
-           s.Add(0x0018, TBody().W(0).U8(0).U8(uint32_t(name.size())).W(7).W(0).W(0).Zeros(4).U8(0).Chars(name)
-                             .U8(0x3A).W(0).W(uint32_t(i % 65536)).W(0xC000));
+           s.Add(0x0018, TBody()
+                             .W(0)
+                             .U8(0)
+                             .U8(uint32_t(name.size()))
+                             .W(7)
+                             .W(0)
+                             .W(0)
+                             .Zeros(4)
+                             .U8(0)
+                             .Chars(name)
+                             .U8(0x3A)
+                             .W(0)
+                             .W(uint32_t(i % 65536))
+                             .W(0xC000));
          }
-       }, {}},
-      {"SUPBOOK+EXTERNNAME", {}, [](TStream& s, int64_t n) {
+       },
+       {}},
+      {"SUPBOOK+EXTERNNAME",
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n / 2; ++i) {
-           s.Add(0x01AE, TBody().W(1).Str16(Numbered("\x01" "book", i) + ".xls").Str16("Data"));
+           s.Add(0x01AE, TBody()
+                             .W(1)
+                             .Str16(Numbered("\x01"
+                                             "book",
+                                             i) +
+                                    ".xls")
+                             .Str16("Data"));
            s.Add(0x0023, TBody().W(0).L(0).Str8(Numbered("Ext", i)).W(2).U8(0x1C).U8(0x17));
          }
          s.Add(0x01AE, TBody().W(1).W(0x0401));
          s.Add(0x0017, TBody().W(1).W(uint32_t(n / 2)).W(0).W(0));
-       }, {}},
-      {"EXTERNSHEET", {}, [](TStream& s, int64_t n) {
+       },
+       {}},
+      {"EXTERNSHEET",
+       {},
+       [](TStream& s, int64_t n) {
          // One entry each (one record of them all would need CONTINUE
          // records, which the reader does not read after EXTERNSHEET).
          s.Add(0x01AE, TBody().W(1).W(0x0401));
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x0017, TBody().W(1).W(0).W(0).W(0));
-       }, {}},
+       },
+       {}},
       {"SST", {}, [](TStream& s, int64_t n) { AddSST(s, n); }, {}},
-      {"LABELSST", {}, [](TStream& s, int64_t n) { AddSST(s, n); }, [](TStream& s, int64_t n) {
+      {"LABELSST",
+       {},
+       [](TStream& s, int64_t n) { AddSST(s, n); },
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x00FD, Cell(RowOf(i), ColOf(i)).L(uint32_t(i)));
        }},
-      {"LABEL", {}, {}, [](TStream& s, int64_t n) {
+      {"LABEL",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x0204, Cell(RowOf(i), ColOf(i)).Str16(Numbered("Label ", i)));
        }},
-      {"RK", {}, {}, [](TStream& s, int64_t n) {
+      {"RK",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x027E, Cell(RowOf(i), ColOf(i)).L((uint32_t(i) << 2) | 2));
        }},
-      {"NUMBER", {}, {}, [](TStream& s, int64_t n) {
+      {"NUMBER",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x0203, Cell(RowOf(i), ColOf(i)).L(0x9999999A).L(0x3FB99999));
        }},
-      {"MULRK", {}, {}, [](TStream& s, int64_t n) {
+      {"MULRK",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          // One record of 10 cells per row.
          for (int64_t i = 0; i < n; ++i) {
            TBody b = TBody().W(uint32_t(i)).W(0);
@@ -250,45 +327,68 @@ const std::vector<TKind>& Kinds() {
            s.Add(0x00BD, b.W(9));
          }
        }},
-      {"ROW", {}, {}, [](TStream& s, int64_t n) {
+      {"ROW",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x0208, TBody().W(uint32_t(i)).W(0).W(1).W(0x0120).W(0).W(0).W(0x0140).W(15));
        }},
-      {"COLINFO", {}, {}, [](TStream& s, int64_t n) {
+      {"COLINFO",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i) {
            const auto col = uint32_t(i % 256);
            s.Add(0x007D, TBody().W(col).W(col).W(2000 + uint32_t(i % 3000)).W(15).W(0).W(0));
          }
        }},
-      {"MERGEDCELLS", {}, {}, [](TStream& s, int64_t n) {
+      {"MERGEDCELLS",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x00E5, TBody().W(1).W(RowOf(2 * i)).W(RowOf(2 * i)).W(ColOf(2 * i)).W(ColOf(2 * i) + 1));
        }},
-      {"HLINK", {}, {}, [](TStream& s, int64_t n) {
+      {"HLINK",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          const std::string url = "http://example.invalid/";
          for (int64_t i = 0; i < n; ++i) {
            TBody b = TBody().W(RowOf(i)).W(RowOf(i)).W(ColOf(i)).W(ColOf(i));
-           b.Raw({0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B});
+           b.Raw({0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9,
+                  0x0B});
            b.L(2).L(0x03);
-           b.Raw({0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B});
+           b.Raw({0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9,
+                  0x0B});
            b.L(uint32_t(2 * (url.size() + 1)));
            for (char c : url)
              b.W(uint8_t(c));
            s.Add(0x01B8, b.W(0));
          }
        }},
-      {"NOTE", {}, {}, [](TStream& s, int64_t n) {
+      {"NOTE",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x001C, TBody().W(RowOf(i)).W(ColOf(i)).W(0).W(uint32_t(i + 1)).Str16("Author").U8(0));
        }},
-      {"CONDFMT+CF", {}, {}, [](TStream& s, int64_t n) {
+      {"CONDFMT+CF",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i) {
            const uint32_t r = RowOf(i), c = ColOf(i);
            s.Add(0x01B0, TBody().W(1).W(uint32_t(i + 1) << 1).W(r).W(r).W(c).W(c).W(1).W(r).W(r).W(c).W(c));
            s.Add(0x01B1, TBody().U8(1).U8(3).W(3).W(0).L(0x003FFFFF).W(0).U8(0x1E).W(uint32_t(i % 1000)));
          }
        }},
-      {"DVAL+DV", {}, {}, [](TStream& s, int64_t n) {
+      {"DVAL+DV",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          s.Add(0x01B2, TBody().W(0).L(0).L(0).L(0xFFFFFFFF).L(uint32_t(n)));
          for (int64_t i = 0; i < n; ++i) {
            const uint32_t r = RowOf(i), c = ColOf(i);
@@ -299,7 +399,10 @@ const std::vector<TKind>& Kinds() {
            s.Add(0x01BE, dv);
          }
        }},
-      {"SHRFMLA", {}, {}, [](TStream& s, int64_t n) {
+      {"SHRFMLA",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          // A shared formula of each cell's own (the FORMULA, then its SHRFMLA).
          for (int64_t i = 0; i < n; ++i) {
            const uint32_t r = RowOf(i), c = ColOf(i);
@@ -307,28 +410,41 @@ const std::vector<TKind>& Kinds() {
            s.Add(0x04BC, TBody().W(r).W(r).U8(c).U8(c).U8(0).U8(1).W(3).U8(0x1E).W(7));
          }
        }},
-      {"ARRAY", {}, {}, [](TStream& s, int64_t n) {
+      {"ARRAY",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i) {
            const uint32_t r = RowOf(i), c = ColOf(i);
            s.Add(0x0006, Formula(i, 0, TBody().U8(0x01).W(r).W(c).B));
            s.Add(0x0221, TBody().W(r).W(r).U8(c).U8(c).W(0).L(0).W(3).U8(0x1E).W(7));
          }
        }},
-      {"TABLE", {}, {}, [](TStream& s, int64_t n) {
+      {"TABLE",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i) {
            const uint32_t r = RowOf(i) + 1, c = ColOf(i) + 1;
            s.Add(0x0006, Formula(i + 101, 0, TBody().U8(0x02).W(r).W(c).B));
            s.Add(0x0236, TBody().W(r).W(r).U8(c).U8(c).W(0).W(0).W(0).W(0).W(0));
          }
        }},
-      {"HORIZONTALPAGEBREAKS", {}, {}, [](TStream& s, int64_t n) {
+      {"HORIZONTALPAGEBREAKS",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x001B, TBody().W(1).W(uint32_t(i % 65535) + 1).W(0).W(255));
        }},
-      {"SELECTION", {}, {}, [](TStream& s, int64_t n) {
+      {"SELECTION",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
          for (int64_t i = 0; i < n; ++i)
-           s.Add(0x001D, TBody().U8(3).W(RowOf(i)).W(ColOf(i)).W(0).W(1).W(RowOf(i)).W(RowOf(i)).U8(ColOf(i))
-                             .U8(ColOf(i)));
+           s.Add(0x001D,
+                 TBody().U8(3).W(RowOf(i)).W(ColOf(i)).W(0).W(1).W(RowOf(i)).W(RowOf(i)).U8(ColOf(i)).U8(
+                     ColOf(i)));
        }},
   };
   return kinds;
@@ -352,7 +468,8 @@ const TFile& FileOf(const TKind& AKind, int64_t AN) {
 }
 
 // Reads the file whole into a workbook model; a failed read stops the run.
-void Read(const TBytes& AFile) {
+// AShow prints what the model holds (--check).
+void Read(const TBytes& AFile, bool AShow = false) {
   TXwPlainClassFactory factory;
   TXLSErrorManager errors;
   TXwManager manager{factory, errors};
@@ -360,14 +477,30 @@ void Read(const TBytes& AFile) {
   TPointerMemoryStream s(AFile.data(), static_cast<int64_t>(AFile.size()));
   xls.LoadFromStream(&s);
   benchmark::DoNotOptimize(manager.Worksheets().Count());
+  if (!AShow) return;
+  TXwDataWorksheet& sheet = *manager.Worksheets().Items(0);
+  TXLSCellMMU& cells = sheet.Cells();
+  int64_t count = 0;
+  cells.BeginIterate(0);
+  while (cells.IterateNext())
+    ++count;
+  std::printf(
+      "  sheets %d fonts %d xfs %d numfmts %d styles %d names %d cells %lld merged %d links %d columns %d "
+      "selections %d rowbreaks %d warnings %d\n",
+      manager.Worksheets().Count(), manager.StyleSheet().Fonts().Count(), manager.StyleSheet().XFs().Count(),
+      manager.StyleSheet().NumFmts().Count(), xls.Styles().Count(), manager.Workbook().DefinedNames().Count(),
+      static_cast<long long>(count), sheet.MergedCells().Count(), sheet.Hyperlinks().Count(),
+      sheet.Columns().Count(), sheet.SheetViews().Count() ? sheet.SheetViews()[0]->Selection.Count() : 0,
+      sheet.RowBreaks().Count(), errors.HintCount());
 }
 
 void BM_ReadKind(benchmark::State& AState, const TKind* AKind) {
   const TFile& file = FileOf(*AKind, AState.range(0));
   for (auto _ : AState)
     Read(file.Bytes);
-  AState.counters["per_record"] = benchmark::Counter(
-      static_cast<double>(file.Records), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  AState.counters["per_record"] =
+      benchmark::Counter(static_cast<double>(file.Records),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {
@@ -384,7 +517,8 @@ const bool registered = [] {
 // --table: the best of a few reads per kind and N, as one table of the time
 // per record (microseconds) and the ratio of 64,000 to 1,000.
 int Table() {
-  std::printf("%-22s %12s %12s %12s %12s %8s\n", "kind (us/record)", "1000", "4000", "16000", "64000", "64k/1k");
+  std::printf("%-22s %12s %12s %12s %12s %8s\n", "kind (us/record)", "1000", "4000", "16000", "64000",
+              "64k/1k");
   bool allWithin = true;
   for (const TKind& kind : Kinds()) {
     std::printf("%-22s", kind.Name);
@@ -416,8 +550,23 @@ int Table() {
 } // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  // Freed memory stays with the process: otherwise glibc hands a large
+  // model's memory back after every read and the next read pays a page fault
+  // per page again, a cost that depends on the size of the heap and not on
+  // the reader (it made the 4,000-XF workbook look 7 times slower per record
+  // than the 2,000-XF one).
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--table") == 0) return Table();
+    if (std::strcmp(argv[i], "--check") == 0) {
+      for (const TKind& kind : Kinds()) {
+        std::printf("%s, N = 1000:\n", kind.Name);
+        Read(FileOf(kind, 1000).Bytes, true);
+      }
+      return 0;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
