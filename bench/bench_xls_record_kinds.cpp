@@ -2,9 +2,9 @@
 // BIFF8 workbook whose globals or one sheet hold N records of that kind
 // (N = 1,000, 4,000, 16,000, 64,000), made here record by record, read whole
 // into the workbook model from memory. The counter "per_record" is the read
-// time divided by N; at 64,000 it should stay within twice its value at
-// 1,000 for every kind (a read that searches, rebuilds or sorts everything
-// read so far at each record grows with N instead).
+// time (the load, without making and freeing the model) divided by N; at 64,000 it should stay within twice
+// its value at 1,000 for every kind (a read that searches, rebuilds or sorts everything read so far at each
+// record grows with N instead).
 //
 //   build/bench/bench_xls_record_kinds                      every kind and N
 //   build/bench/bench_xls_record_kinds --benchmark_filter=MERGEDCELLS
@@ -467,17 +467,22 @@ const TFile& FileOf(const TKind& AKind, int64_t AN) {
   return f;
 }
 
-// Reads the file whole into a workbook model; a failed read stops the run.
-// AShow prints what the model holds (--check).
-void Read(const TBytes& AFile, bool AShow = false) {
+// Reads the file whole into a workbook model and returns the seconds the
+// read took (the model's making and freeing are not counted: freeing 64,000
+// names or sheets costs the allocator more per object than freeing 1,000,
+// which says nothing of the reader); a failed read stops the run. AShow
+// prints what the model holds (--check).
+double Read(const TBytes& AFile, bool AShow = false) {
   TXwPlainClassFactory factory;
   TXLSErrorManager errors;
   TXwManager manager{factory, errors};
   TBIFF5 xls{manager};
   TPointerMemoryStream s(AFile.data(), static_cast<int64_t>(AFile.size()));
+  const auto t0 = std::chrono::steady_clock::now();
   xls.LoadFromStream(&s);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   benchmark::DoNotOptimize(manager.Worksheets().Count());
-  if (!AShow) return;
+  if (!AShow) return seconds;
   TXwDataWorksheet& sheet = *manager.Worksheets().Items(0);
   TXLSCellMMU& cells = sheet.Cells();
   int64_t count = 0;
@@ -492,12 +497,13 @@ void Read(const TBytes& AFile, bool AShow = false) {
       static_cast<long long>(count), sheet.MergedCells().Count(), sheet.Hyperlinks().Count(),
       sheet.Columns().Count(), sheet.SheetViews().Count() ? sheet.SheetViews()[0]->Selection.Count() : 0,
       sheet.RowBreaks().Count(), errors.HintCount());
+  return seconds;
 }
 
 void BM_ReadKind(benchmark::State& AState, const TKind* AKind) {
   const TFile& file = FileOf(*AKind, AState.range(0));
   for (auto _ : AState)
-    Read(file.Bytes);
+    AState.SetIterationTime(Read(file.Bytes));
   AState.counters["per_record"] =
       benchmark::Counter(static_cast<double>(file.Records),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -510,6 +516,7 @@ const bool registered = [] {
         ->Arg(4000)
         ->Arg(16000)
         ->Arg(64000)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   return true;
 }();
@@ -528,9 +535,7 @@ int Table() {
       double best = 1e30;
       double spent = 0;
       for (int run = 0; run < 7 && (run < 3 || spent < 0.5); ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Read(file.Bytes);
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double t = Read(file.Bytes);
         best = std::min(best, t);
         spent += t;
       }
