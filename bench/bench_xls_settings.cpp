@@ -83,6 +83,7 @@ void BM_MergedCells(benchmark::State& AState) {
     AState.ResumeTiming();
     for (const TBytes& r : records)
       book.Read(BIFFID_MERGEDCELLS, r);
+    EndSheetSettings(book.Ctx);
     benchmark::DoNotOptimize(book.Ctx.Sheet->MergedCells().Count());
   }
   AState.SetItemsProcessed(AState.iterations() * areas);

@@ -201,6 +201,7 @@ void TXLSNames::AdjustSheetIndex(int32_t ASheetIndex, int32_t ACount) {
     if (name->LocalSheetId >= ASheetIndex) {
       if (ACount < 0 && name->LocalSheetId < deletedEnd) {
         name->Deleted = true; // local to a deleted sheet
+        SlotFreed(i);
         continue;
       }
       name->LocalSheetId += ACount;

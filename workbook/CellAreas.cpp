@@ -8,7 +8,10 @@
 #include <functional>
 #include <map>
 #include <queue>
+#include <span>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tallyra {
 
@@ -119,6 +122,75 @@ bool AnyMeet(std::vector<TXLSCellArea> ARects) {
   }
   return false;
 }
+
+struct TAreaHash {
+  size_t operator()(const TXLSCellArea& A) const {
+    uint64_t h = static_cast<uint32_t>(A.Row1);
+    for (const int32_t v : {A.Col1, A.Row2, A.Col2})
+      h = (h ^ static_cast<uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+};
+
+bool Ordered(const TXLSCellArea& A) { return A.Col1 <= A.Col2 && A.Row1 <= A.Row2; }
+
+// The areas of a list that meet a rectangle, for the merges of AddAreaRuns:
+// each area is kept under the bands of 32 rows it spans, an area that spans
+// many bands (or has its corners backwards) in a list of its own.
+class TAreaIndex {
+public:
+  void Insert(int32_t ASlot, const TXLSCellArea& ARect) {
+    if (Tall(ARect)) {
+      FTall.push_back(ASlot);
+      return;
+    }
+    for (int32_t b = ARect.Row1 >> KShift; b <= ARect.Row2 >> KShift; ++b)
+      FBands[b].push_back(ASlot);
+  }
+  // Calls AFound once for each slot whose area meets ARect and that AAlive
+  // says is still there.
+  template <class TAlive, class TFound>
+  void Meeting(const TXLSCellArea& ARect, const std::vector<TXLSCellArea>& ARects, TAlive AAlive,
+               TFound AFound) {
+    ++FStamp;
+    const auto visit = [&](int32_t ASlot) {
+      const auto slot = static_cast<size_t>(ASlot);
+      if (FSeen.size() <= slot) FSeen.resize(slot + 1, 0);
+      if (FSeen[slot] == FStamp || !AAlive(ASlot) || !Meets(ARects[slot], ARect)) return;
+      FSeen[slot] = FStamp;
+      AFound(ASlot);
+    };
+    // Slots of areas that left the list are dropped from the lists walked.
+    std::erase_if(FTall, [&](int32_t ASlot) { return !AAlive(ASlot); });
+    for (size_t i = 0; i < FTall.size(); ++i)
+      visit(FTall[i]);
+    if (!Ordered(ARect)) return;
+    if (Tall(ARect)) {
+      for (auto& [band, slots] : FBands)
+        for (size_t i = 0; i < slots.size(); ++i)
+          visit(slots[i]);
+      return;
+    }
+    for (int32_t b = ARect.Row1 >> KShift; b <= ARect.Row2 >> KShift; ++b) {
+      const auto it = FBands.find(b);
+      if (it == FBands.end()) continue;
+      std::erase_if(it->second, [&](int32_t ASlot) { return !AAlive(ASlot); });
+      for (size_t i = 0; i < it->second.size(); ++i)
+        visit(it->second[i]);
+    }
+  }
+
+private:
+  static constexpr int32_t KShift = 5;
+  static constexpr int64_t KMaxBands = 64;
+  static bool Tall(const TXLSCellArea& A) {
+    return !Ordered(A) || (int64_t{A.Row2 >> KShift} - (A.Row1 >> KShift)) >= KMaxBands;
+  }
+  std::unordered_map<int32_t, std::vector<int32_t>> FBands;
+  std::vector<int32_t> FTall;
+  std::vector<uint32_t> FSeen;
+  uint32_t FStamp = 0;
+};
 
 [[noreturn]] void InvalidReference(std::u16string_view AText) {
   throw Exception(u"Invalid cell reference \"" + std::u16string(AText) + u"\"");
@@ -511,6 +583,155 @@ void TSolidCellAreas::AddAreas(const std::vector<TXLSCellArea>& AAreas) {
     Append(std::move(m));
   for (size_t i = 0; i < added.size(); ++i)
     if (deferred[i]) AddArea(NewArea(added[i]));
+}
+
+void TSolidCellAreas::AddAreaRuns(const std::vector<TXLSCellArea>& AAreas,
+                                  const std::vector<size_t>& ARunEnds) {
+  // When no two of the areas that stay meet, nothing merges: the runs add
+  // each area the first time it comes, in file order.
+  {
+    std::unordered_set<TXLSCellArea, TAreaHash> keys;
+    keys.reserve(FItems.size() + AAreas.size());
+    std::vector<TXLSCellArea> rects;
+    rects.reserve(FItems.size() + AAreas.size());
+    for (const auto& item : FItems) {
+      rects.push_back(item->AsRecArea());
+      keys.insert(rects.back());
+    }
+    std::vector<TXLSCellArea> kept;
+    bool ordered = std::all_of(rects.begin(), rects.end(), Ordered);
+    size_t count = 0; // the areas in some run
+    for (const size_t end : ARunEnds)
+      count = std::max(count, std::min(end, AAreas.size()));
+    for (const TXLSCellArea& a : std::span(AAreas).first(count)) {
+      if (!keys.insert(a).second) continue;
+      kept.push_back(a);
+      rects.push_back(a);
+      ordered = ordered && Ordered(a);
+    }
+    if (ordered && !AnyMeet(std::move(rects))) {
+      for (const TXLSCellArea& a : kept)
+        Append(NewArea(a));
+      return;
+    }
+  }
+  // A list area with its corners backwards (set on the area itself) takes
+  // part in AddAreas's sweep as no area of the index below would: such a
+  // list takes the runs one by one.
+  if (!std::all_of(FItems.begin(), FItems.end(), [](const auto& a) { return Ordered(a->AsRecArea()); })) {
+    size_t begin = 0;
+    for (const size_t end : ARunEnds) {
+      std::unordered_set<TXLSCellArea, TAreaHash> present;
+      for (const auto& item : FItems)
+        present.insert(item->AsRecArea());
+      std::vector<TXLSCellArea> added;
+      for (size_t i = begin; i < std::min(end, AAreas.size()); ++i)
+        if (present.insert(AAreas[i]).second) added.push_back(AAreas[i]);
+      begin = std::max(begin, end);
+      AddAreas(added);
+    }
+    return;
+  }
+
+  // Otherwise the runs are replayed one by one as AddAreas takes them, but
+  // each run meets only the list's areas that meet one of its own (found in
+  // an index, not by a sweep of the whole list), and the areas a merge takes
+  // leave a slot empty rather than close up the list.
+  std::vector<std::unique_ptr<TCellArea>> slots;
+  std::vector<TXLSCellArea> rects;
+  std::unordered_map<TXLSCellArea, int32_t, TAreaHash> keys; // the areas in the list, counted
+  TAreaIndex index;
+  const auto alive = [&](int32_t ASlot) { return slots[static_cast<size_t>(ASlot)] != nullptr; };
+  const auto addSlot = [&](std::unique_ptr<TCellArea> AArea) {
+    const auto slot = static_cast<int32_t>(slots.size());
+    rects.push_back(AArea->AsRecArea());
+    slots.push_back(std::move(AArea));
+    ++keys[rects.back()];
+    index.Insert(slot, rects.back());
+  };
+  const auto removeSlot = [&](int32_t ASlot) {
+    const auto slot = static_cast<size_t>(ASlot);
+    if (const auto it = keys.find(rects[slot]); it != keys.end() && --it->second == 0) keys.erase(it);
+    slots[slot].reset();
+  };
+  for (auto& item : FItems)
+    addSlot(std::move(item));
+  FItems.clear();
+
+  size_t begin = 0;
+  for (const size_t end : ARunEnds) {
+    // The run's areas less those in the list or earlier in the run.
+    std::vector<TXLSCellArea> added;
+    std::unordered_set<TXLSCellArea, TAreaHash> seen;
+    for (size_t i = begin; i < std::min(end, AAreas.size()); ++i) {
+      const TXLSCellArea& a = AAreas[i];
+      if (!keys.contains(a) && seen.insert(a).second) added.push_back(a);
+    }
+    begin = std::max(begin, end);
+    for (TXLSCellArea& r : added)
+      NormalizeCellArea(r.Col1, r.Row1, r.Col2, r.Row2);
+
+    // The sweep of AddAreas on the list's areas that meet one of the run's:
+    // the others meet none of them and change nothing there.
+    struct TEntry {
+      TXLSCellArea Rect;
+      int32_t Id; // index into added, or -1 - the slot of a list area
+    };
+    std::vector<TEntry> entries;
+    for (const TXLSCellArea& r : added)
+      index.Meeting(r, rects, alive, [&](int32_t ASlot) {
+        entries.push_back({rects[static_cast<size_t>(ASlot)], -1 - ASlot});
+      });
+    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Id < b.Id; });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const TEntry& a, const TEntry& b) { return a.Id == b.Id; }),
+                  entries.end());
+    for (size_t i = 0; i < added.size(); ++i)
+      entries.push_back({added[i], static_cast<int32_t>(i)});
+    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+      return a.Rect.Row1 != b.Rect.Row1 ? a.Rect.Row1 < b.Rect.Row1 : a.Id < b.Id;
+    });
+    TRowSweep sweep;
+    std::vector<bool> deferred(added.size(), false);
+    for (const TEntry& e : entries) {
+      sweep.Advance(e.Rect.Row1);
+      bool insert = true;
+      for (int32_t other; (other = sweep.Meeting(e.Rect.Col1, e.Rect.Col2)) != TRowSweep::KNone;) {
+        if (e.Id < 0 && other >= 0) {
+          deferred[static_cast<size_t>(other)] = true;
+          sweep.Remove(added[static_cast<size_t>(other)].Col1);
+          continue;
+        }
+        if (e.Id >= 0) deferred[static_cast<size_t>(e.Id)] = true;
+        insert = false;
+        break;
+      }
+      if (insert) sweep.Insert(e.Rect, e.Id);
+    }
+
+    for (size_t i = 0; i < added.size(); ++i)
+      if (!deferred[i]) addSlot(NewArea(added[i]));
+    // AddArea of each deferred area: it takes every area it meets, as often
+    // as its growing rectangle meets more.
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (!deferred[i]) continue;
+      std::unique_ptr<TCellArea> area = NewArea(added[i]);
+      TXLSCellArea r = area->AsRecArea();
+      NormalizeCellArea(r.Col1, r.Row1, r.Col2, r.Row2);
+      for (std::vector<int32_t> met;; met.clear()) {
+        index.Meeting(r, rects, alive, [&](int32_t ASlot) { met.push_back(ASlot); });
+        if (met.empty()) break;
+        for (const int32_t slot : met) {
+          r = Union(rects[static_cast<size_t>(slot)], r);
+          removeSlot(slot);
+        }
+      }
+      area->SetAsRecArea(r);
+      addSlot(std::move(area));
+    }
+  }
+  for (auto& slot : slots)
+    if (slot) Append(std::move(slot));
 }
 
 TCellArea* TSolidCellAreas::Include(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {

@@ -253,6 +253,15 @@ public:
   // merged areas cost n^2 / 2 checks. The reader adds a sheet's merged areas
   // this way.
   void AddAreas(const std::vector<TXLSCellArea>& AAreas);
+  // Adds runs of areas (ARunEnds[k] is the end of run k in AAreas; runs
+  // follow each other) as this did for each run in turn: the run's areas
+  // less those equal to an area then in the list or to an earlier area of
+  // the run, added with AddAreas. The list and its order come out the same,
+  // but in O(n log n) when no two areas meet, and otherwise with work only
+  // for the areas that do: adding n runs one after the other costs n
+  // sweeps of the whole list. The reader adds a sheet's MERGEDCELLS records
+  // this way, one run per record.
+  void AddAreaRuns(const std::vector<TXLSCellArea>& AAreas, const std::vector<size_t>& ARunEnds);
 
 protected:
   TCellArea* AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) override;

@@ -2,6 +2,7 @@
 
 #include "workbook/TextCase.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -68,8 +69,11 @@ void TXwDefinedName::SetName(std::u16string_view AValue) {
 // --- TXwDefinedNames -----------------------------------------------------------------
 
 int32_t TXwDefinedNames::TakeSlot() {
-  for (int32_t i = 0; i < Count(); ++i)
+  // No slot below FFreeFrom is free: a list filled name after name (a read)
+  // is not searched again at every name.
+  for (int32_t i = std::min(FFreeFrom, Count()); i < Count(); ++i)
     if (TXwDefinedName& n = *FItems[static_cast<size_t>(i)]; n.Deleted) {
+      FFreeFrom = i + 1;
       // A reused slot starts clean: nothing of the deleted name carries over.
       n.Clear();
       n.SimpleName = TXwSimpleNameType::xsntNone;
@@ -81,8 +85,11 @@ int32_t TXwDefinedNames::TakeSlot() {
     }
   Append(
       CreateFactoryObjectOr<TXwDefinedName>(FClassFactory, TXLSClassFactoryType::xcftNamesMember, nullptr));
+  FFreeFrom = Count();
   return Count() - 1;
 }
+
+void TXwDefinedNames::SlotFreed(int32_t AIndex) { FFreeFrom = std::max(0, std::min(FFreeFrom, AIndex)); }
 
 void TXwDefinedNames::HashName(const std::u16string& AName, int32_t AIndex) {
   if (AName.empty()) return;
@@ -146,6 +153,7 @@ void TXwDefinedNames::FreeSlot(int32_t AIndex) {
   TXwDefinedName& n = *Items(AIndex);
   n.FName.clear();
   n.Deleted = true;
+  SlotFreed(AIndex);
 }
 
 void TXwDefinedNames::Delete(std::u16string_view AName) {
@@ -171,11 +179,13 @@ void TXwDefinedNames::Delete(TXwBuiltInName AId, int32_t ALocalSheetId) {
     n->FName.clear();
     n->BuiltIn = TXwBuiltInName::bnNone;
     n->Deleted = true;
+    SlotFreed(0);
   }
 }
 
 void TXwDefinedNames::Clear() {
   TXLSObjectList::Clear();
+  FFreeFrom = 0;
   FHash.clear();
   FHashValid = true;
 }

@@ -189,7 +189,7 @@ public:
   TXwSimpleNameType SimpleName = TXwSimpleNameType::xsntNone;
   TXLS3dCellArea Area;
   std::vector<uint8_t> Ptgs; // the definition's formula tokens
-  bool Deleted = false;      // a free slot
+  bool Deleted = false;      // a free slot (set it through the list, or tell it: SlotFreed)
   uint8_t Unused97 = 0;
 
 protected:
@@ -224,6 +224,10 @@ public:
   // Frees every entry and empties the hash.
   void Clear();
 
+  // Tells the list that the name at AIndex was marked Deleted directly, so
+  // that the next Add may reuse its slot.
+  void SlotFreed(int32_t AIndex);
+
   bool HashValid() const { return FHashValid; }
   // The component's name objects set it false when a name's text changed.
   void SetHashValid(bool AValue) { FHashValid = AValue; }
@@ -238,6 +242,7 @@ private:
   TXLSClassFactory& FClassFactory;
   std::unordered_map<std::u16string, int32_t> FHash;
   bool FHashValid = true;
+  int32_t FFreeFrom = 0; // no slot below it is free
 };
 
 // The members of the workbook data that only the zip-packaged format fills.

@@ -377,7 +377,6 @@ void TExternalNames::SetCRN(int32_t ASheet, std::span<const uint8_t> P) {
 void TExternalNames::SetEXTERNSHEET(std::span<const uint8_t> P) {
   const uint16_t count = GetWord(P, 0);
   CheckRange(P, 2, 6 * size_t{count});
-  FExtSheets.reserve(FExtSheets.size() + count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 2 + 6 * i;
     FExtSheets.push_back({GetWord(P, at), GetWord(P, at + 2), GetWord(P, at + 4)});

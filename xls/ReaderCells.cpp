@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace tallyra {
 
@@ -245,6 +246,42 @@ TSharedFormula DecodeSHRFMLA(std::span<const uint8_t> ABody) {
   s.Tokens.assign(tokens.begin(), tokens.end());
   s.Extra.assign(extra.begin(), extra.end());
   return s;
+}
+
+void TSharedFormulas::Add(TSharedFormula AFormula) {
+  const size_t index = FItems.size();
+  const TBIFFRefU ref = AFormula.Ref;
+  FItems.push_back(std::move(AFormula));
+  if (ref.RowFirst > ref.RowLast || ref.ColFirst > ref.ColLast) return; // holds no cell
+  if (FColumns.size() <= ref.ColLast) FColumns.resize(size_t{ref.ColLast} + 1);
+  for (size_t c = ref.ColFirst; c <= ref.ColLast; ++c) {
+    TColumn& col = FColumns[c];
+    col.All.push_back(index);
+    if (col.Overlap) continue;
+    const auto next = col.ByRow.upper_bound(ref.RowFirst);
+    const bool meetsNext = next != col.ByRow.end() && next->first <= ref.RowLast;
+    const bool meetsPrev = next != col.ByRow.begin() && std::prev(next)->second.first >= ref.RowFirst;
+    if (meetsNext || meetsPrev) {
+      col.Overlap = true;
+      col.ByRow.clear();
+    } else {
+      col.ByRow.emplace_hint(next, ref.RowFirst, std::make_pair(int32_t{ref.RowLast}, index));
+    }
+  }
+}
+
+const TSharedFormula* TSharedFormulas::Find(int32_t ACol, int32_t ARow) const {
+  if (ACol < 0 || static_cast<size_t>(ACol) >= FColumns.size()) return nullptr;
+  const TColumn& col = FColumns[static_cast<size_t>(ACol)];
+  if (col.Overlap) {
+    for (const size_t i : col.All)
+      if (FItems[i].Ref.Contains(ACol, ARow)) return &FItems[i];
+    return nullptr;
+  }
+  auto it = col.ByRow.upper_bound(ARow);
+  if (it == col.ByRow.begin()) return nullptr;
+  --it;
+  return it->second.first >= ARow ? &FItems[it->second.second] : nullptr;
 }
 
 TBIFFArray DecodeARRAY(std::span<const uint8_t> ABody) {

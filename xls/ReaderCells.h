@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -177,6 +178,31 @@ struct TSharedFormula {
   std::vector<uint8_t> Extra;
 };
 TSharedFormula DecodeSHRFMLA(std::span<const uint8_t> ABody);
+
+// The shared formulas of the sheet being read, in file order, found by a
+// cell of their range: Find gives the first whose range holds the cell, as a
+// walk of them all in file order would, but in O(log n). Each column keeps
+// its ranges by first row while none of them overlap (as in every file
+// Excel writes); a column where two overlap is walked in file order.
+class TSharedFormulas {
+public:
+  void Add(TSharedFormula AFormula);
+  // The first formula whose range holds the cell; nullptr when none does.
+  const TSharedFormula* Find(int32_t ACol, int32_t ARow) const;
+  void Clear() {
+    FItems.clear();
+    FColumns.clear();
+  }
+
+private:
+  struct TColumn {
+    std::map<int32_t, std::pair<int32_t, size_t>> ByRow; // first row -> last row, index
+    std::vector<size_t> All;                             // indexes in file order
+    bool Overlap = false;
+  };
+  std::vector<TSharedFormula> FItems;
+  std::vector<TColumn> FColumns;
+};
 
 // [MS-XLS] 2.4.4 ARRAY: range, flags, and the formula's tokens (cce at 12,
 // tokens from 14) with their array constants.

@@ -51,7 +51,7 @@ bool ReadSheetRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, TXwDataWorks
     ReadSELECTION(ASheet, ABody);
     return true;
   case BIFFID_MERGEDCELLS:
-    ReadMERGEDCELLS(ASheet, ABody);
+    ReadMERGEDCELLS(ACtx, ASheet, ABody);
     return true;
   case BIFFID_HORIZONTALPAGEBREAKS:
     ReadPageBreaks(ACtx, ASheet.RowBreaks(), ABody);

@@ -26,6 +26,7 @@
 //    model format i + 1 (for cells, rows and columns alike).
 //  - Number formats. A FORMAT record's id is the model's number-format index.
 
+#include "workbook/CellArea.h"
 #include "workbook/XLSTypes.h"
 #include "xls/CodePage.h"
 #include "xls/CompoundFile.h"
@@ -133,6 +134,13 @@ struct TReaderSettingsContext {
   // The FILESHARING body; empty when the file has none.
   TBytes FileSharing;
   std::vector<TNoteEntry> Notes;
+  // The merged areas of the MERGEDCELLS records read for MergedSheet, in
+  // file order, and where each record's areas end: they join the sheet at
+  // once (EndSheetSettings), in time linear in their number, where adding
+  // each record's areas to the sheet's made the read quadratic.
+  TXwDataWorksheet* MergedSheet = nullptr;
+  std::vector<TXLSCellArea> MergedAreas;
+  std::vector<size_t> MergedRecordEnds;
 
   // ---- The flat BIFF3/4 path (a file whose first record is the BIFF4 BOF) ----
   bool FlatBIFF4 = false;
@@ -170,5 +178,14 @@ enum class TSettingsRead : uint8_t {
 // here (FILTERMODE, AUTOFILTERINFO, CONDFMT, DVAL, DV) give srNotSettings, so
 // the loop keeps them raw.
 TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, TBytes& ABody);
+
+// Completes what the handlers gathered for a sheet across its records: the
+// merged areas of its MERGEDCELLS records join it (as adding each record's
+// areas in turn would: those already there or given twice skipped, areas
+// that meet merged). The loop calls it when a sheet's substream is over (and
+// when the read ends, also on failure); ReadSettingsRecord calls it itself
+// when MERGEDCELLS of another sheet comes. Until then the sheet's merged
+// areas are not in the model.
+void EndSheetSettings(TReaderSettingsContext& ACtx);
 
 } // namespace tallyra

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <vector>
 
 namespace tallyra::settings {
@@ -81,27 +80,28 @@ std::u16string FileMonikerPath(TByteCursor& AC, uint16_t ACodePage) {
 
 } // namespace
 
-// [MS-XLS] 2.4.168 MERGEDCELLS. The record's areas join the sheet at once
-// (in one sweep, not one search per area), those already there excepted.
-void ReadMERGEDCELLS(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+// [MS-XLS] 2.4.168 MERGEDCELLS. The record's areas are checked whole, then
+// kept until the sheet ends (EndSheetSettings), when all its records' areas
+// join it at once.
+void ReadMERGEDCELLS(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   const size_t count = CountedEntries(ABody, 2, GetWord(ABody, 0), 8);
-  TXwMergedCells& merged = ASheet.MergedCells();
-  auto key = [](const TXLSCellArea& A) { return std::array<int32_t, 4>{A.Row1, A.Col1, A.Row2, A.Col2}; };
-  std::set<std::array<int32_t, 4>> present;
-  for (int32_t j = 0; j < merged.Count(); ++j)
-    present.insert(key(merged.Items(j)->Ref));
-  std::vector<TXLSCellArea> areas;
-  areas.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 2 + 8 * i;
     const int32_t row1 = GetWord(ABody, at), row2 = GetWord(ABody, at + 2);
     const int32_t col1 = GetWord(ABody, at + 4), col2 = GetWord(ABody, at + 6);
     if (row1 > row2 || col1 > col2 || col2 > XLS_MAXCOL)
       Fail("Merged area R%dC%d:R%dC%d is not a cell range", row1, col1, row2, col2);
-    const TXLSCellArea area = MakeCellArea(col1, row1, col2, row2);
-    if (present.insert(key(area)).second) areas.push_back(area);
   }
-  merged.AddAreas(areas);
+  if (ACtx.MergedSheet != &ASheet) {
+    EndSheetSettings(ACtx);
+    ACtx.MergedSheet = &ASheet;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = 2 + 8 * i;
+    ACtx.MergedAreas.push_back(MakeCellArea(GetWord(ABody, at + 4), GetWord(ABody, at),
+                                            GetWord(ABody, at + 6), GetWord(ABody, at + 2)));
+  }
+  ACtx.MergedRecordEnds.push_back(ACtx.MergedAreas.size());
 }
 
 void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
@@ -191,3 +191,15 @@ void ReadNOTE(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
 }
 
 } // namespace tallyra::settings
+
+namespace tallyra {
+
+void EndSheetSettings(TReaderSettingsContext& ACtx) {
+  if (ACtx.MergedSheet && !ACtx.MergedRecordEnds.empty())
+    ACtx.MergedSheet->MergedCells().AddAreaRuns(ACtx.MergedAreas, ACtx.MergedRecordEnds);
+  ACtx.MergedSheet = nullptr;
+  ACtx.MergedAreas.clear();
+  ACtx.MergedRecordEnds.clear();
+}
+
+} // namespace tallyra

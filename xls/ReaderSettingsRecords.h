@@ -128,7 +128,7 @@ bool ReadProtectionValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<co
 
 // ---- Merged cells, hyperlinks and notes (ReaderSettingsCellAreas.cpp) ------
 
-void ReadMERGEDCELLS(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
+void ReadMERGEDCELLS(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 void ReadNOTE(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody);
 

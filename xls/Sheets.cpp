@@ -150,9 +150,11 @@ int32_t TSelectedAreas::CellInAreas(int32_t ACol, int32_t ARow, TSelectedEdgeHit
 
 void TBasicSheet::SetName(std::u16string_view AValue) {
   if (SameText(AValue, FName)) return;
-  for (const auto& sheet : *FCollection)
-    if (sheet.get() != this && SameText(sheet->Name(), AValue))
-      throw Exception(u"Sheet name \"" + std::u16string(AValue) + u"\" allready exists");
+  // This sheet's own name is another: any sheet of the list with the name is
+  // another sheet.
+  if (FCollection->NameTaken(AValue))
+    throw Exception(u"Sheet name \"" + std::u16string(AValue) + u"\" allready exists");
+  if (FListed) FCollection->NameChanged(FName, AValue);
   FName = AValue;
 }
 
@@ -306,22 +308,42 @@ std::unique_ptr<TSheet> TSheets::NewSheet(TWorksheetType AType) {
   return std::make_unique<TSheet>(*this, FNextID++, AType);
 }
 
-TSheet& TSheets::Add(TWorksheetType AType) { return *FItems.Add(NewSheet(AType)); }
+TSheet& TSheets::Listed(TSheet& ASheet) {
+  ASheet.FListed = true;
+  ++FNames[UpperCaseText(ASheet.Name())];
+  return ASheet;
+}
+
+void TSheets::Unlist(const TBasicSheet& ASheet) {
+  const auto it = FNames.find(UpperCaseText(ASheet.Name()));
+  if (it != FNames.end() && --it->second == 0) FNames.erase(it);
+}
+
+bool TSheets::NameTaken(std::u16string_view AName) const { return FNames.contains(UpperCaseText(AName)); }
+
+void TSheets::NameChanged(std::u16string_view AOld, std::u16string_view ANew) {
+  const auto it = FNames.find(UpperCaseText(AOld));
+  if (it != FNames.end() && --it->second == 0) FNames.erase(it);
+  ++FNames[UpperCaseText(ANew)];
+}
+
+TSheet& TSheets::Add(TWorksheetType AType) { return Listed(*FItems.Add(NewSheet(AType))); }
 
 TSheet& TSheets::Add(TWorksheetType AType, std::u16string_view AName) {
   auto sheet = NewSheet(AType);
   sheet->SetName(AName);
-  return *FItems.Add(std::move(sheet));
+  return Listed(*FItems.Add(std::move(sheet)));
 }
 
 TSheet& TSheets::Insert(int32_t AIndex) {
   if (AIndex < 0 || AIndex > Count()) ListIndexError(AIndex);
-  TSheet& sheet = *FItems.Insert(AIndex, NewSheet(TWorksheetType::wtSheet));
+  TSheet& sheet = Listed(*FItems.Insert(AIndex, NewSheet(TWorksheetType::wtSheet)));
   if (FFormulaHandler) FFormulaHandler->InsertSheet(AIndex);
   return sheet;
 }
 
 void TSheets::Delete(int32_t AIndex, bool AAddSheet) {
+  if (AIndex >= 0 && AIndex < Count()) Unlist(GetSheet(AIndex));
   FItems.Delete(AIndex);
   if (Count() == 0 && AAddSheet)
     Add(TWorksheetType::wtSheet);
@@ -333,6 +355,7 @@ void TSheets::ClearAll() {
   for (const auto& sheet : FItems)
     sheet->ClearData();
   FItems.Clear();
+  FNames.clear();
 }
 
 void TSheets::Clear() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tallyra {
@@ -166,6 +167,7 @@ protected:
   std::u16string FName;
   int32_t FSheetIndex = 0;
   int32_t FID = 0;
+  bool FListed = false; // in its collection's list (and its name in the list's names)
 };
 
 class TSheet : public TBasicSheet {
@@ -316,12 +318,21 @@ public:
   auto end() const { return FItems.end(); }
 
 private:
+  friend class TBasicSheet;
   std::unique_ptr<TSheet> NewSheet(TWorksheetType AType);
+  // The names of the sheets in the list, upper-cased, counted: whether a
+  // name is taken is one look-up, not a walk of the list (a workbook of n
+  // sheets read took n^2 / 2 comparisons).
+  TSheet& Listed(TSheet& ASheet);
+  void Unlist(const TBasicSheet& ASheet);
+  bool NameTaken(std::u16string_view AName) const;
+  void NameChanged(std::u16string_view AOld, std::u16string_view ANew);
 
   TBIFF5* FOwner;
   TFormulaHandler* FFormulaHandler;
   TXwManager* FManager;
   TIndexObjectList<TSheet> FItems;
+  std::unordered_map<std::u16string, int32_t> FNames;
   int32_t FNextID = 0;
 };
 

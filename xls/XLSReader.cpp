@@ -94,6 +94,7 @@ void TXLSReader::Reset() {
   FWarned.clear();
   FBoundsheets.clear();
   FEntrySheet.clear();
+  FEntryWorksheets = 0;
   FBoundsheetIndex = -1;
   FCurrSheet = -1;
   FRecordCount = 0;
@@ -103,7 +104,7 @@ void TXLSReader::Reset() {
   FSeenGlobals = false;
   FInSubstream = false;
   FDone = false;
-  FSharedFormulas.clear();
+  FSharedFormulas.Clear();
   FLastARRAY.clear();
   FBIFFVer = 0;
   FRunsOn = false;
@@ -139,7 +140,7 @@ void TXLSReader::LoadFromStream(TStream* AStream, const std::u16string& AFilenam
       TBytes().swap(R.FPieceBuf);
       TBytes().swap(R.FStringBuf);
       R.FText = TContinuedText();
-      R.FSharedFormulas.clear();
+      R.FSharedFormulas.Clear();
       TBytes().swap(R.FLastARRAY);
     }
   } closer{*this};
@@ -369,7 +370,7 @@ void TXLSReader::Dispatch() {
 void TXLSReader::ReadBOF() {
   const uint16_t type = GetWord(Body(), 2);
   // The shared formulas and the array formula belong to the sheet before.
-  FSharedFormulas.clear();
+  FSharedFormulas.Clear();
   FLastARRAY.clear();
   if (FInSubstream) {
     // Inside a substream only an embedded one may begin (a chart on a
@@ -472,7 +473,7 @@ void TXLSReader::ReadEOF() {
   // An EOF with no substream open closes nothing; it is passed over.
   if (!FInSubstream) return;
   StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
-  FSharedFormulas.clear();
+  FSharedFormulas.Clear();
   FLastARRAY.clear();
   FInSubstream = false;
   if (FCurrSheet < 0 && FBoundsheetIndex < 0) FTarget.EndGlobals();
@@ -507,10 +508,7 @@ void TXLSReader::ReadBOUNDSHEET() {
     }
   }
   e.BOFPos = GetLongWord(body, 0);
-  FEntrySheet.push_back(e.IsWorksheet()
-                            ? static_cast<int32_t>(std::count_if(FEntrySheet.begin(), FEntrySheet.end(),
-                                                                 [](int32_t x) { return x >= 0; }))
-                            : -1);
+  FEntrySheet.push_back(e.IsWorksheet() ? FEntryWorksheets++ : -1);
   FBoundsheets.push_back(std::move(e));
   FTarget.AddBoundsheet(FBoundsheets.back());
 }
@@ -894,12 +892,10 @@ void TXLSReader::ReadFORMULA() {
     if (next == BIFFID_SHRFMLA || next == BIFFID_SHRFMLA_2) {
       TBIFFHeader h;
       ReadNextRecord(h, FStringBuf);
-      FSharedFormulas.push_back(DecodeSHRFMLA(FStringBuf));
+      FSharedFormulas.Add(DecodeSHRFMLA(FStringBuf));
     }
-    const uint16_t expRow = f.ExpRow(), expCol = f.ExpCol();
-    const auto shared = std::find_if(FSharedFormulas.begin(), FSharedFormulas.end(),
-                                     [&](const TSharedFormula& s) { return s.Ref.Contains(expCol, expRow); });
-    if (shared == FSharedFormulas.end()) {
+    const TSharedFormula* shared = FSharedFormulas.Find(f.ExpCol(), f.ExpRow());
+    if (!shared) {
       char buf[160];
       std::snprintf(buf, sizeof buf, "Fixup error in shared formula at C=%d,R=%d (%s)", out.Col, out.Row,
                     Utf16ToUtf8(CellRefText(out.Col, out.Row)).c_str());

@@ -257,6 +257,7 @@ private:
   TRecordStorage* FCurrRecs = nullptr;
   std::vector<TBoundsheetEntry> FBoundsheets;
   std::vector<int32_t> FEntrySheet; // per entry: its worksheet, -1 for charts and modules
+  int32_t FEntryWorksheets = 0;     // the entries with a worksheet so far
   int32_t FBoundsheetIndex = -1;
   int32_t FCurrSheet = -1;
   int32_t FRecordCount = 0;
@@ -268,7 +269,7 @@ private:
   bool FSeenGlobals = false;
   bool FInSubstream = false; // between a BOF and its EOF
   bool FDone = false;
-  std::vector<TSharedFormula> FSharedFormulas;
+  TSharedFormulas FSharedFormulas;
   std::set<std::string> FWarned; // the defects reported in this read
   TBytes FLastARRAY;
   uint32_t FBIFFVer = 0;

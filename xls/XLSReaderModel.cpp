@@ -36,6 +36,8 @@ void TXLSReaderModel::AfterRead() {
   } catch (const std::exception&) {
     // Only after a failed read, whose error is on its way; nothing to add.
   }
+  // The merged areas of the last sheet read (also of one a failure cut short).
+  EndSheetSettings(FSettings);
   for (const TBytes& style : FSettings.Styles)
     FXLS.Styles().Add(style);
   if (!FSettings.FileSharing.empty()) FXLS.SetFILESHARING(FSettings.FileSharing);
@@ -128,6 +130,7 @@ TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet,
     sheet.SetHidden(AHidden <= 2 ? static_cast<THiddenState>(AHidden) : THiddenState::hsHidden);
   }
   ApplyPendingRows();
+  EndSheetSettings(FSettings);
   FCurrXwSheet = FManager.Worksheets().Items(ASheet);
   FCurrXwSheet->SetName(AName);
   FSettings.Sheet = FCurrXwSheet;

@@ -427,6 +427,124 @@ TEST(SolidCellAreas, AddAreasMatchesAddingOneByOne) {
   EXPECT_EQ(empty.Count(), 0);
 }
 
+// The reader's path for a sheet's merged areas before AddAreaRuns: each
+// record's areas, less those equal to an area of the list or to an earlier
+// one of the record, added with AddAreas, record after record.
+void AddRunsOneByOne(TSolidCellAreas& AList, const std::vector<std::vector<TXLSCellArea>>& ARuns) {
+  auto key = [](const TXLSCellArea& a) { return std::make_tuple(a.Row1, a.Col1, a.Row2, a.Col2); };
+  for (const auto& run : ARuns) {
+    std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> present;
+    for (const auto& a : AList)
+      present.insert(key(a->AsRecArea()));
+    std::vector<TXLSCellArea> add;
+    for (const TXLSCellArea& a : run)
+      if (present.insert(key(a)).second) add.push_back(a);
+    AList.AddAreas(add);
+  }
+}
+
+void AddRunsAtOnce(TSolidCellAreas& AList, const std::vector<std::vector<TXLSCellArea>>& ARuns) {
+  std::vector<TXLSCellArea> areas;
+  std::vector<size_t> ends;
+  for (const auto& run : ARuns) {
+    areas.insert(areas.end(), run.begin(), run.end());
+    ends.push_back(areas.size());
+  }
+  AList.AddAreaRuns(areas, ends);
+}
+
+struct TRunsCase {
+  const char* Name;
+  std::vector<TXLSCellArea> Before; // the list's areas first
+  std::vector<std::vector<TXLSCellArea>> Runs;
+};
+
+// Adding a sheet's runs of areas at once gives the very list, in the very
+// order, that adding them run by run gave: duplicates, areas that meet and
+// merges that grow onto other areas included.
+TEST(SolidCellAreas, AddAreaRunsMatchesRunByRun) {
+  const std::vector<TRunsCase> cases = {
+      {"none", {}, {}},
+      {"empty runs", {}, {{}, {}}},
+      {"disjoint, one per run", {}, {{A(0, 0, 1, 0)}, {A(0, 1, 1, 1)}, {A(3, 0, 3, 5)}}},
+      {"disjoint, several per run", {}, {{A(0, 0, 1, 0), A(5, 5, 6, 6)}, {A(0, 1, 1, 1), A(2, 0, 2, 0)}}},
+      {"duplicate in a run", {}, {{A(0, 0, 2, 0), A(1, 3, 1, 4), A(0, 0, 2, 0)}}},
+      {"duplicate across runs", {}, {{A(0, 0, 2, 0)}, {A(1, 3, 1, 4)}, {A(0, 0, 2, 0)}}},
+      {"duplicate of the list", {A(4, 4, 5, 5)}, {{A(4, 4, 5, 5)}, {A(0, 0, 0, 0)}}},
+      {"later run meets an area", {}, {{A(0, 0, 1, 1), A(5, 0, 5, 0)}, {A(1, 1, 2, 2)}}},
+      {"later run meets the list", {A(2, 2, 3, 3), A(9, 9, 9, 9)}, {{A(0, 0, 0, 0)}, {A(3, 3, 4, 4)}}},
+      {"one area joins two", {}, {{A(0, 0, 1, 0), A(3, 0, 4, 0)}, {A(1, 0, 3, 0)}}},
+      {"a merge grows onto an area it did not meet", {}, {{A(0, 0, 0, 2), A(3, 0, 3, 0)}, {A(0, 2, 3, 2)}}},
+      {"areas of one run meet", {}, {{A(0, 0, 2, 2), A(1, 1, 3, 3), A(7, 7, 7, 7), A(2, 2, 5, 5)}}},
+      {"run meets in both ways", {A(0, 5, 3, 5)}, {{A(2, 0, 2, 9), A(5, 0, 6, 1), A(6, 1, 8, 1)}}},
+      {"an area swallowed, then given again", {}, {{A(0, 0, 0, 0)}, {A(0, 0, 1, 1)}, {A(0, 0, 0, 0)}}},
+      {"corners given backwards", {A(1, 1, 2, 2)}, {{A(2, 2, 1, 1)}, {A(5, 5, 4, 4), A(4, 4, 5, 5)}}},
+      {"the same area many times", {}, {{A(0, 0, 1, 1)}, {A(0, 0, 1, 1)}, {A(0, 0, 1, 1), A(0, 0, 1, 1)}}},
+  };
+  for (const TRunsCase& c : cases) {
+    TSolidCellAreas byRun, atOnce;
+    for (const TXLSCellArea& a : c.Before) {
+      byRun.Add(a);
+      atOnce.Add(a);
+    }
+    AddRunsOneByOne(byRun, c.Runs);
+    AddRunsAtOnce(atOnce, c.Runs);
+    EXPECT_EQ(Areas(atOnce), Areas(byRun)) << c.Name;
+  }
+
+  // Random runs on a small grid, where areas meet often; the numbers come
+  // from a generator of our own, the same on every machine.
+  uint64_t state = 29;
+  auto rnd = [&](int lo, int hi) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + static_cast<int>((state >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int size = rnd(0, 2) ? 12 : 40;
+    TSolidCellAreas byRun, atOnce;
+    for (int n = rnd(0, 3); n > 0; --n) {
+      const int c = rnd(0, size), r = rnd(0, size);
+      byRun.Add(c, r, c + rnd(0, 2), r + rnd(0, 2));
+    }
+    atOnce.Assign(byRun);
+    std::vector<std::vector<TXLSCellArea>> runs(static_cast<size_t>(rnd(0, 12)));
+    for (auto& run : runs)
+      for (int n = rnd(0, 3); n > 0; --n) {
+        const int c = rnd(0, size), r = rnd(0, size);
+        run.push_back(rnd(0, 9) ? A(c, r, c + rnd(0, 2), r + rnd(0, 1)) : A(c + 1, r + 1, c, r));
+      }
+    AddRunsOneByOne(byRun, runs);
+    AddRunsAtOnce(atOnce, runs);
+    ASSERT_TRUE(Disjoint(atOnce));
+    ASSERT_EQ(Areas(atOnce), Areas(byRun)) << "iteration " << iter;
+  }
+}
+
+// Many runs of one area each, as some files hold their merged areas, also
+// when a few of them meet, are added in about linear time (the run-by-run
+// path took seconds here).
+TEST(SolidCellAreas, AddAreaRunsOfManyRecords) {
+  for (const bool someMeet : {false, true}) {
+    std::vector<TXLSCellArea> areas;
+    std::vector<size_t> ends;
+    for (int32_t i = 0; i < 64000; ++i) {
+      areas.push_back(A(2 * (i / 60000), i % 60000, 2 * (i / 60000) + 1, i % 60000));
+      if (someMeet && i % 5000 == 0) areas.push_back(A(0, i % 60000, 0, i % 60000 + 1));
+      ends.push_back(areas.size());
+    }
+    TSolidCellAreas list;
+    list.AddAreaRuns(areas, ends);
+    if (someMeet) {
+      // Each extra area merges the two areas it spans (12 of them, once
+      // with the first), and the rest stay as they are.
+      EXPECT_LT(list.Count(), 64000);
+      EXPECT_GT(list.Count(), 63950);
+    } else {
+      EXPECT_EQ(list.Count(), 64000);
+    }
+  }
+}
+
 // A move-copy item that records the calls it gets.
 class TRecItem : public TXLSMoveCopyItem {
 public:

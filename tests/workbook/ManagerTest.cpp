@@ -73,6 +73,37 @@ TEST(DefinedNames, BuiltInNamesAreKnownByKind) {
   EXPECT_EQ(keep.SheetIndex(), 2);
 }
 
+// Add takes the first free slot, however the slot was freed; with none it
+// appends without looking at the names before the last slot it took.
+TEST(DefinedNames, AddReusesTheFirstFreeSlot) {
+  TXwPlainClassFactory factory;
+  TXwDataWorkbook wb(factory);
+  TXwDefinedNames& names = wb.DefinedNames();
+  // The slot a new name takes.
+  auto slotOf = [&](const char16_t* AName) {
+    const TXwDefinedName* n = names.Add(AName, -1);
+    for (int32_t i = 0; i < names.Count(); ++i)
+      if (names.Items(i) == n) return i;
+    return -1;
+  };
+  for (const char16_t* n : {u"A", u"B", u"C", u"D", u"E"})
+    names.Add(n, -1);
+  names.Delete(u"D");
+  names.Delete(u"B");
+  EXPECT_EQ(slotOf(u"F"), 1);
+  EXPECT_EQ(slotOf(u"G"), 3);
+  EXPECT_EQ(slotOf(u"H"), 5);
+  names.Items(2)->Deleted = true; // as the component marks a name of a deleted sheet
+  names.SlotFreed(2);
+  EXPECT_EQ(slotOf(u"I"), 2);
+  names.Add(TXwBuiltInName::bnPrintArea, 0);
+  names.Delete(TXwBuiltInName::bnPrintArea, 0);
+  EXPECT_EQ(slotOf(u"J"), 6);
+  names.Clear();
+  EXPECT_EQ(slotOf(u"K"), 0);
+  EXPECT_EQ(names.Count(), 1);
+}
+
 TEST(DefinedNames, FindDeleteAndReuse) {
   TXwPlainClassFactory factory;
   TXwDataWorkbook wb(factory);

@@ -229,7 +229,13 @@ struct TBookReader {
       Ctx.BoundsheetIndex = 0;
     }
   }
-  TSettingsRead Read(uint16_t AId, TBytes ABody) { return ReadSettingsRecord(Ctx, AId, ABody); }
+  // Each record's merged areas join the sheet at once, as the record loop
+  // adds them when the sheet ends.
+  TSettingsRead Read(uint16_t AId, TBytes ABody) {
+    const TSettingsRead read = ReadSettingsRecord(Ctx, AId, ABody);
+    EndSheetSettings(Ctx);
+    return read;
+  }
 
   // Reads a workbook's records through the settings handlers as the record
   // loop reads them: each record whose content the dispatch table says is
@@ -248,6 +254,7 @@ struct TBookReader {
         ++boundsheet;
         skip = type != BOF_WORKSHEET;
         if (!skip) {
+          EndSheetSettings(Ctx);
           Ctx.Sheet = Manager.Worksheets()[++sheet];
           Ctx.BoundsheetIndex = boundsheet;
         }
@@ -264,6 +271,7 @@ struct TBookReader {
       ReadSettingsRecord(Ctx, rec.Id, body);
       i += FollowingAt; // a HLINKTOOLTIP read with its HLINK
     }
+    EndSheetSettings(Ctx);
   }
   TXwDataWorksheet& Sheet() { return *Ctx.Sheet; }
   TXwSheetView& View() { return *Sheet().SheetViews()[0]; }

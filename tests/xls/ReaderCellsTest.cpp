@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <functional>
+#include <vector>
 
 using namespace tallyra;
 using testing::HasSubstr;
@@ -263,6 +265,47 @@ TEST(ReaderCells, PieceStringWidensWhenAPieceIsWide) {
   EXPECT_EQ(s.Append(TBytes{'d', 'e', 'f'}, false), 1u);
   EXPECT_TRUE(s.Done());
   EXPECT_EQ(s.Text(), u"ab\u03A9d");
+}
+
+// The shared formula of a cell is the first of the sheet (in file order)
+// whose range holds it, as a walk of them all finds it, also where ranges
+// overlap (no file Excel writes has them) or hold no cell.
+TEST(ReaderCells, SharedFormulasFoundAsAWalkFindsThem) {
+  uint64_t state = 7;
+  auto rnd = [&](int lo, int hi) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + static_cast<int>((state >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  for (int iter = 0; iter < 300; ++iter) {
+    TSharedFormulas index;
+    std::vector<TSharedFormula> all;
+    const bool overlapping = iter % 2;
+    for (int n = rnd(0, 40); n > 0; --n) {
+      TSharedFormula f;
+      const int r = rnd(0, 60), c = rnd(0, 20);
+      f.Ref.RowFirst = static_cast<uint16_t>(r);
+      f.Ref.RowLast = static_cast<uint16_t>(overlapping || rnd(0, 1) ? r + rnd(-1, 6) : r);
+      f.Ref.ColFirst = static_cast<uint8_t>(c);
+      f.Ref.ColLast = static_cast<uint8_t>(overlapping ? c + rnd(0, 3) : c);
+      f.Tokens = {static_cast<uint8_t>(all.size())};
+      if (!overlapping && std::any_of(all.begin(), all.end(), [&](const TSharedFormula& g) {
+            return g.Ref.ColFirst == c && g.Ref.RowFirst <= f.Ref.RowLast && f.Ref.RowFirst <= g.Ref.RowLast;
+          }))
+        continue;
+      all.push_back(f);
+      index.Add(f);
+    }
+    for (int r = -1; r < 70; ++r)
+      for (int c = -1; c < 26; ++c) {
+        const auto walk = std::find_if(all.begin(), all.end(),
+                                       [&](const TSharedFormula& g) { return g.Ref.Contains(c, r); });
+        const TSharedFormula* found = index.Find(c, r);
+        ASSERT_EQ(found == nullptr, walk == all.end()) << iter << " R" << r << "C" << c;
+        if (found) {
+          ASSERT_EQ(found->Tokens, walk->Tokens) << iter << " R" << r << "C" << c;
+        }
+      }
+  }
 }
 
 } // namespace

@@ -90,6 +90,29 @@ TEST(Sheets, SheetsNamedFromTheFileMayBeCalledLikeNewSheets) {
   EXPECT_EQ(f.Sheets.Count(), 3);
 }
 
+// The list's names are counted as sheets come, go and are renamed: a name
+// is free again once its sheet is gone or renamed, and taken by the sheet
+// that got it.
+TEST(Sheets, NamesFollowAddRenameDeleteAndClear) {
+  TSheetsFixture f;
+  f.Sheets.Add(TWorksheetType::wtSheet, u"Alpha");
+  f.Sheets.Add(TWorksheetType::wtSheet, u"Beta");
+  f.Sheets.Insert(0); // "Sheet3"
+  EXPECT_EQ(MessageOf([&] { f.Sheets[0].SetName(u"beta"); }), "Sheet name \"beta\" allready exists");
+  f.Sheets[2].SetName(u"Gamma"); // Beta's name is free again
+  f.Sheets[0].SetName(u"BETA");
+  EXPECT_EQ(MessageOf([&] { f.Sheets[1].SetName(u"gamma"); }), "Sheet name \"gamma\" allready exists");
+  f.Sheets.Delete(2, true); // Gamma
+  f.Sheets[1].SetName(u"gamma");
+  EXPECT_EQ(Names(f.Sheets), "BETA gamma");
+  f.Sheets.ClearAll();
+  f.Sheets.Add(TWorksheetType::wtSheet, u"Beta");
+  f.Sheets.Add(TWorksheetType::wtSheet, u"Gamma");
+  EXPECT_EQ(MessageOf([&] { f.Sheets.Add(TWorksheetType::wtSheet, u"GAMMA"); }),
+            "Sheet name \"GAMMA\" allready exists");
+  EXPECT_EQ(f.Sheets.Count(), 2);
+}
+
 TEST(Sheets, InsertAndDeleteTellTheFormulaHandler) {
   TSheetsFixture f;
   for (int i = 0; i < 3; ++i)
