@@ -123,6 +123,42 @@ bool AnyMeet(std::vector<TXLSCellArea> ARects) {
   return false;
 }
 
+// A rectangle of a sweep that picks the new areas meeting anything: Id is the
+// index of a new area, or negative for an area already in the list.
+struct TSweepEntry {
+  TXLSCellArea Rect;
+  int32_t Id;
+};
+
+// Which of the new areas AAdded (also in AEntries, with their index as Id)
+// meet another area of AEntries, in one sweep down the rows. On one row the
+// list's areas come first: they always stay.
+std::vector<bool> NewAreasThatMeet(std::vector<TSweepEntry>& AEntries,
+                                   const std::vector<TXLSCellArea>& AAdded) {
+  std::sort(AEntries.begin(), AEntries.end(), [](const TSweepEntry& a, const TSweepEntry& b) {
+    return a.Rect.Row1 != b.Rect.Row1 ? a.Rect.Row1 < b.Rect.Row1 : a.Id < b.Id;
+  });
+  TRowSweep sweep;
+  std::vector<bool> meet(AAdded.size(), false);
+  for (const TSweepEntry& e : AEntries) {
+    sweep.Advance(e.Rect.Row1);
+    bool insert = true;
+    for (int32_t other; (other = sweep.Meeting(e.Rect.Col1, e.Rect.Col2)) != TRowSweep::KNone;) {
+      if (e.Id < 0 && other >= 0) {
+        // A new area that started above meets one of the list's.
+        meet[static_cast<size_t>(other)] = true;
+        sweep.Remove(AAdded[static_cast<size_t>(other)].Col1);
+        continue;
+      }
+      if (e.Id >= 0) meet[static_cast<size_t>(e.Id)] = true;
+      insert = false;
+      break;
+    }
+    if (insert) sweep.Insert(e.Rect, e.Id);
+  }
+  return meet;
+}
+
 struct TAreaHash {
   size_t operator()(const TXLSCellArea& A) const {
     uint64_t h = static_cast<uint32_t>(A.Row1);
@@ -541,39 +577,13 @@ void TSolidCellAreas::AddAreas(const std::vector<TXLSCellArea>& AAreas) {
   std::vector<TXLSCellArea> added(AAreas);
   for (TXLSCellArea& r : added)
     NormalizeCellArea(r.Col1, r.Row1, r.Col2, r.Row2);
-  struct TEntry {
-    TXLSCellArea Rect;
-    int32_t Id; // index into added, or -1 - i for area i of the list
-  };
-  std::vector<TEntry> entries;
+  std::vector<TSweepEntry> entries; // area i of the list has the id -1 - i
   entries.reserve(FItems.size() + added.size());
   for (size_t i = 0; i < FItems.size(); ++i)
     entries.push_back({FItems[i]->AsRecArea(), -1 - static_cast<int32_t>(i)});
   for (size_t i = 0; i < added.size(); ++i)
     entries.push_back({added[i], static_cast<int32_t>(i)});
-  // On one row the list's areas come first: they always stay.
-  std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-    return a.Rect.Row1 != b.Rect.Row1 ? a.Rect.Row1 < b.Rect.Row1 : a.Id < b.Id;
-  });
-
-  TRowSweep sweep;
-  std::vector<bool> deferred(added.size(), false);
-  for (const TEntry& e : entries) {
-    sweep.Advance(e.Rect.Row1);
-    bool insert = true;
-    for (int32_t other; (other = sweep.Meeting(e.Rect.Col1, e.Rect.Col2)) != TRowSweep::KNone;) {
-      if (e.Id < 0 && other >= 0) {
-        // A new area that started above meets one of the list's.
-        deferred[static_cast<size_t>(other)] = true;
-        sweep.Remove(added[static_cast<size_t>(other)].Col1);
-        continue;
-      }
-      if (e.Id >= 0) deferred[static_cast<size_t>(e.Id)] = true;
-      insert = false;
-      break;
-    }
-    if (insert) sweep.Insert(e.Rect, e.Id);
-  }
+  const std::vector<bool> deferred = NewAreasThatMeet(entries, added);
 
   std::vector<std::unique_ptr<TCellArea>> made;
   made.reserve(added.size());
@@ -673,41 +683,19 @@ void TSolidCellAreas::AddAreaRuns(const std::vector<TXLSCellArea>& AAreas,
 
     // The sweep of AddAreas on the list's areas that meet one of the run's:
     // the others meet none of them and change nothing there.
-    struct TEntry {
-      TXLSCellArea Rect;
-      int32_t Id; // index into added, or -1 - the slot of a list area
-    };
-    std::vector<TEntry> entries;
+    std::vector<TSweepEntry> entries; // the list area in slot k has the id -1 - k
     for (const TXLSCellArea& r : added)
       index.Meeting(r, rects, alive, [&](int32_t ASlot) {
         entries.push_back({rects[static_cast<size_t>(ASlot)], -1 - ASlot});
       });
-    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Id < b.Id; });
+    std::sort(entries.begin(), entries.end(),
+              [](const TSweepEntry& a, const TSweepEntry& b) { return a.Id < b.Id; });
     entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const TEntry& a, const TEntry& b) { return a.Id == b.Id; }),
+                              [](const TSweepEntry& a, const TSweepEntry& b) { return a.Id == b.Id; }),
                   entries.end());
     for (size_t i = 0; i < added.size(); ++i)
       entries.push_back({added[i], static_cast<int32_t>(i)});
-    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-      return a.Rect.Row1 != b.Rect.Row1 ? a.Rect.Row1 < b.Rect.Row1 : a.Id < b.Id;
-    });
-    TRowSweep sweep;
-    std::vector<bool> deferred(added.size(), false);
-    for (const TEntry& e : entries) {
-      sweep.Advance(e.Rect.Row1);
-      bool insert = true;
-      for (int32_t other; (other = sweep.Meeting(e.Rect.Col1, e.Rect.Col2)) != TRowSweep::KNone;) {
-        if (e.Id < 0 && other >= 0) {
-          deferred[static_cast<size_t>(other)] = true;
-          sweep.Remove(added[static_cast<size_t>(other)].Col1);
-          continue;
-        }
-        if (e.Id >= 0) deferred[static_cast<size_t>(e.Id)] = true;
-        insert = false;
-        break;
-      }
-      if (insert) sweep.Insert(e.Rect, e.Id);
-    }
+    const std::vector<bool> deferred = NewAreasThatMeet(entries, added);
 
     for (size_t i = 0; i < added.size(); ++i)
       if (!deferred[i]) addSlot(NewArea(added[i]));

@@ -28,16 +28,6 @@ const char* const TextNoRow = "No row selected";
 const char* const TextVectorExists = "Row already has a vector";
 const char* const TextBlockTooLarge = "Block memory too large";
 
-__attribute__((format(printf, 1, 2))) std::u16string Fmt(const char* AFormat, ...) {
-  char buf[128];
-  va_list args;
-  va_start(args, AFormat);
-  const int n = std::vsnprintf(buf, sizeof buf, AFormat, args);
-  va_end(args);
-  return Latin1ToUtf16(
-      std::string_view(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1)));
-}
-
 void CheckItem(int32_t AItem) {
   if (AItem < 0 || AItem > XLSMMUMaxItem) throw Exception(TextColumnRange);
 }
@@ -112,7 +102,7 @@ void WalkOneVector(const TXLSMMULayout& L, const uint8_t* v, int64_t ALimit, TXL
   if (ALimit < XLSMMUVectorHeaderSize) return Report(AList, TextMemorySizeError);
   const int32_t count = MMUGetU16(v);
   const uint32_t eq = MMUGetU32(v + 2);
-  if (AList) AList->push_back(Fmt("Vect hdr: Cont=%d, EqOffs=%.4X", count, eq));
+  if (AList) AList->push_back(DebugText("Vect hdr: Cont=%d, EqOffs=%.4X", count, eq));
   if (count > XLSMMUMaxCount) return Report(AList, TextItemCountInvalid);
   const char* error = nullptr;
   const int64_t size = SafeVectorSize(L, v, ALimit, &error);
@@ -130,9 +120,9 @@ void WalkOneVector(const TXLSMMULayout& L, const uint8_t* v, int64_t ALimit, TXL
       if (n == 0) return Report(AList, TextInvalidXLate);
       runBytes = 1;
       if (AList)
-        AList->push_back(
-            n == 1 ? Fmt("[%.4X] Item #%d: Empty", static_cast<unsigned>(pos), slots)
-                   : Fmt("[%.4X] Item #%d..%d: Empty", static_cast<unsigned>(pos), slots, slots + n - 1));
+        AList->push_back(n == 1 ? DebugText("[%.4X] Item #%d: Empty", static_cast<unsigned>(pos), slots)
+                                : DebugText("[%.4X] Item #%d..%d: Empty", static_cast<unsigned>(pos), slots,
+                                            slots + n - 1));
     } else if (b == 0) {
       return Report(AList, TextInvalidXLate);
     } else {
@@ -144,17 +134,18 @@ void WalkOneVector(const TXLSMMULayout& L, const uint8_t* v, int64_t ALimit, TXL
         const int32_t s = MMUGetU16(v + pos + 2);
         runBytes = 4 + s;
         if (AList)
-          AList->push_back(Fmt("[%.4X] Item #%d: [Extended] Size=%d", static_cast<unsigned>(pos), slots, s));
+          AList->push_back(
+              DebugText("[%.4X] Item #%d: [Extended] Size=%d", static_cast<unsigned>(pos), slots, s));
       } else {
         const int32_t sz = L.XLate[x];
         if (sz <= 0) return Report(AList, TextInvalidXLate);
         n = b;
         runBytes = 2 + int64_t{n} * sz;
         if (AList)
-          AList->push_back(
-              n == 1 ? Fmt("[%.4X] Item #%d: XLate=%d, Size=%d", static_cast<unsigned>(pos), slots, x, sz)
-                     : Fmt("[%.4X] Item #%d..%d: XLate=%d, Size=%d", static_cast<unsigned>(pos), slots,
-                           slots + n - 1, x, sz));
+          AList->push_back(n == 1 ? DebugText("[%.4X] Item #%d: XLate=%d, Size=%d",
+                                              static_cast<unsigned>(pos), slots, x, sz)
+                                  : DebugText("[%.4X] Item #%d..%d: XLate=%d, Size=%d",
+                                              static_cast<unsigned>(pos), slots, slots + n - 1, x, sz));
       }
       lastRun = pos;
       if (AList && pos + runBytes <= size) {
@@ -178,6 +169,16 @@ void WalkOneVector(const TXLSMMULayout& L, const uint8_t* v, int64_t ALimit, TXL
 }
 
 } // namespace
+
+std::u16string DebugText(const char* AFormat, ...) {
+  char buf[160];
+  va_list args;
+  va_start(args, AFormat);
+  const int n = std::vsnprintf(buf, sizeof buf, AFormat, args);
+  va_end(args);
+  return Latin1ToUtf16(
+      std::string_view(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1)));
+}
 
 // --- Reading vector fields -------------------------------------------------------
 
@@ -1097,7 +1098,7 @@ bool TXLSMMUBlockManager::WalkVectors(TXLSMMUWalkList* AList, int32_t ABlockOffs
   for (int32_t r = 0; r < XLSMMUVectorsPerBlock; ++r) {
     const int32_t offs = vectorsOffs[r];
     if (offs < 0) continue;
-    if (AList) AList->push_back(Fmt("Vector #%d =========================", ABlockOffs + r));
+    if (AList) AList->push_back(DebugText("Vector #%d =========================", ABlockOffs + r));
     if (offs > block.MemSize()) {
       Report(AList, TextMemorySizeError);
       sized = false;

@@ -35,6 +35,9 @@ namespace tallyra {
 
 inline const char* const TextRowRange = "Row index out of range";
 
+// A line of the store's debug listings: printf's format, cut at 159 characters.
+__attribute__((format(printf, 1, 2))) std::u16string DebugText(const char* AFormat, ...);
+
 using TMMUPtr = uint8_t*;
 
 // --- Little-endian fields at any address ------------------------------------

@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -337,16 +336,6 @@ unsigned Hex(int64_t AValue) { return static_cast<unsigned>(AValue); }
 // without a buffer: a formula's bytes may be many.
 std::u16string BytesLine(int64_t AOffs, const uint8_t* ABytes, int32_t ACount);
 
-// A line of the memory listing.
-__attribute__((format(printf, 1, 2))) std::u16string ListingLine(const char* AFormat, ...) {
-  char buf[160];
-  va_list args;
-  va_start(args, AFormat);
-  const int n = std::vsnprintf(buf, sizeof buf, AFormat, args);
-  va_end(args);
-  return Ascii(std::string_view(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1)));
-}
-
 // Appended piece by piece rather than literal + string: gcc 12 at -O3 warns
 // falsely (-Wrestrict) on operator+ of a literal and a temporary string.
 std::string FileText(const std::filesystem::path& AFilename) {
@@ -357,7 +346,7 @@ std::string FileText(const std::filesystem::path& AFilename) {
 }
 
 std::u16string BytesLine(int64_t AOffs, const uint8_t* ABytes, int32_t ACount) {
-  std::u16string line = ListingLine("%.4X ", Hex(AOffs));
+  std::u16string line = DebugText("%.4X ", Hex(AOffs));
   return line + BytesToHexText(ABytes, ACount);
 }
 
@@ -553,7 +542,7 @@ int64_t TXLSCellMMU::DebugListMemory() {
     for (int32_t r = 0; r < XLSMMUVectorsPerBlock; ++r) {
       const int32_t offs = block.VectorsOffs[static_cast<size_t>(r)];
       if (offs < 0) continue;
-      FDebugData.Add(ListingLine("Vector #%d =========================", static_cast<int32_t>(k) * 256 + r));
+      FDebugData.Add(DebugText("Vector #%d =========================", static_cast<int32_t>(k) * 256 + r));
       const uint8_t* v = block.Memory.data() + offs;
       int32_t size = 0;
       try {
@@ -561,7 +550,7 @@ int64_t TXLSCellMMU::DebugListMemory() {
       } catch (const Exception& e) {
         // A broken vector is the integrity walk's to report; the listing
         // stops at it.
-        FDebugData.Add(ListingLine("%.4X %s", 0u, e.what()));
+        FDebugData.Add(DebugText("%.4X %s", 0u, e.what()));
         continue;
       }
       used += size;
@@ -599,10 +588,10 @@ void TXLSCellMMU::DebugAddEmpty(int32_t AOffs, uint8_t ARunByte, int32_t AItem) 
   const int32_t n = ARunByte & 0x7F;
   if (n <= 1)
     FDebugData.Add(
-        ListingLine("%.4X %.2X                       Item# %d Empty", Hex(AOffs), Hex(ARunByte), AItem));
+        DebugText("%.4X %.2X                       Item# %d Empty", Hex(AOffs), Hex(ARunByte), AItem));
   else
-    FDebugData.Add(ListingLine("%.4X %.2X                       Item# %d..%d Empty", Hex(AOffs),
-                               Hex(ARunByte), AItem, AItem + n - 1));
+    FDebugData.Add(DebugText("%.4X %.2X                       Item# %d..%d Empty", Hex(AOffs), Hex(ARunByte),
+                             AItem, AItem + n - 1));
 }
 
 void TXLSCellMMU::DebugAddFloat(int32_t AOffs, std::span<const uint8_t> ARun, int32_t AItem) {
@@ -611,10 +600,10 @@ void TXLSCellMMU::DebugAddFloat(int32_t AOffs, std::span<const uint8_t> ARun, in
   const int32_t x = ARun[1];
   if (n <= 1)
     FDebugData.Add(
-        ListingLine("%.4X %.2X,%.2X                    Item# %d", Hex(AOffs), Hex(n), Hex(x), AItem));
+        DebugText("%.4X %.2X,%.2X                    Item# %d", Hex(AOffs), Hex(n), Hex(x), AItem));
   else
-    FDebugData.Add(ListingLine("%.4X %.2X,%.2X                    Item# %d..%d", Hex(AOffs), Hex(n), Hex(x),
-                               AItem, AItem + n - 1));
+    FDebugData.Add(DebugText("%.4X %.2X,%.2X                    Item# %d..%d", Hex(AOffs), Hex(n), Hex(x),
+                             AItem, AItem + n - 1));
   // Each item's bytes at its own offset.
   const size_t size = n > 0 ? (ARun.size() - 2) / static_cast<size_t>(n) : 0;
   for (size_t i = 0; size > 0 && i < static_cast<size_t>(n); ++i)
@@ -625,8 +614,8 @@ void TXLSCellMMU::DebugAddFloat(int32_t AOffs, std::span<const uint8_t> ARun, in
 void TXLSCellMMU::DebugAddFormulaFloat(int32_t AOffs, std::span<const uint8_t> ARun, int32_t AItem) {
   if (ARun.size() < 4) return;
   const int32_t size = MMUGetU16(ARun.data() + 2);
-  FDebugData.Add(ListingLine("%.4X %.2X,%.2X %.4X               Item# %d [Formula]", Hex(AOffs), Hex(ARun[0]),
-                             Hex(ARun[1]), Hex(size), AItem));
+  FDebugData.Add(DebugText("%.4X %.2X,%.2X %.4X               Item# %d [Formula]", Hex(AOffs), Hex(ARun[0]),
+                           Hex(ARun[1]), Hex(size), AItem));
   if (static_cast<size_t>(size) + 4 > ARun.size()) return;
   // The tokens of a compiled formula, at the offset of their own prefix.
   try {
@@ -634,7 +623,7 @@ void TXLSCellMMU::DebugAddFormulaFloat(int32_t AOffs, std::span<const uint8_t> A
     if (IsFormulaCompiled(cell)) {
       const uint8_t* ptgs = nullptr;
       const int32_t ptgsSize = GetFormulaPtgs(cell, ptgs);
-      FDebugData.Add(ListingLine("%.4X [Ptgs: %d]", Hex(AOffs + (ptgs - ARun.data())), ptgsSize));
+      FDebugData.Add(DebugText("%.4X [Ptgs: %d]", Hex(AOffs + (ptgs - ARun.data())), ptgsSize));
     }
   } catch (const Exception&) {
     // A body that does not decode is listed by its bytes alone.

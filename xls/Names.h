@@ -58,11 +58,11 @@ TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, u
 // the component's own form of that reference (its sheet through ASheetOfTab,
 // from the token's sheet index among the BOUNDSHEET records); any other
 // leaves the definition empty and returns false, so the name is still there.
+bool ReadExcel5Definition(TXwDefinedName& AName, std::span<const uint8_t> AFormula,
+                          const std::function<int32_t(int32_t)>& ASheetOfTab);
 // A defined name as messages name it: its name, or a built-in name's text
 // ("Print_Area").
 std::u16string DefinedNameText(const TXwDefinedName& AName);
-bool ReadExcel5Definition(TXwDefinedName& AName, std::span<const uint8_t> AFormula,
-                          const std::function<int32_t(int32_t)>& ASheetOfTab);
 
 // ---- BIFF-side defined names -----------------------------------------------
 

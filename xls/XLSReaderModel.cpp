@@ -97,13 +97,16 @@ void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
 }
 
 void TXLSReaderModel::EndGlobals() {
-  const auto sheetOfTab = [this](int32_t ATab) {
-    if (ATab < 0 || ATab >= static_cast<int32_t>(FSettings.Boundsheets.size()) ||
-        !FSettings.Boundsheets[static_cast<size_t>(ATab)].IsWorksheet())
-      return -1;
-    return static_cast<int32_t>(std::count_if(FSettings.Boundsheets.begin(),
-                                              FSettings.Boundsheets.begin() + ATab,
-                                              [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }));
+  // Each BOUNDSHEET entry's worksheet, -1 for charts and modules.
+  std::vector<int32_t> sheetOfEntry;
+  sheetOfEntry.reserve(FSettings.Boundsheets.size());
+  int32_t worksheets = 0;
+  for (const TBoundsheetEntry& e : FSettings.Boundsheets)
+    sheetOfEntry.push_back(e.IsWorksheet() ? worksheets++ : -1);
+  const auto sheetOfTab = [&](int32_t ATab) {
+    return ATab < 0 || ATab >= static_cast<int32_t>(sheetOfEntry.size())
+               ? -1
+               : sheetOfEntry[static_cast<size_t>(ATab)];
   };
   std::vector<TPendingName5> pending = std::move(FPendingNames5);
   FPendingNames5.clear();
