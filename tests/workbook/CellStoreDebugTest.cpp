@@ -49,6 +49,40 @@ std::string ReadFile(const std::filesystem::path& AFile) {
   return s.str();
 }
 
+// A cell's value as the store descriptions below give it: a string cell as
+// AString gives it, a formula with its tokens or text and its cached
+// results (the string result only with AStringResult).
+template <class TString>
+void DescribeValue(std::ostream& out, const TXLSCellItem& cell, TString AString, bool AStringResult) {
+  switch (TXLSCellMMU::CellType(cell)) {
+  case TXLSCellType::xctBoolean:
+    out << " " << TXLSCellMMU::GetBoolean(cell);
+    break;
+  case TXLSCellType::xctError:
+    out << " #" << static_cast<int>(TXLSCellMMU::GetError(cell));
+    break;
+  case TXLSCellType::xctFloat:
+    out << " " << std::bit_cast<uint64_t>(TXLSCellMMU::GetFloat(cell));
+    break;
+  case TXLSCellType::xctString:
+    out << AString();
+    break;
+  case TXLSCellType::xctBlank:
+    break;
+  default:
+    if (TXLSCellMMU::IsFormulaCompiled(cell)) {
+      const uint8_t* ptgs = nullptr;
+      out << " tokens " << TXLSCellMMU::GetFormulaPtgs(cell, ptgs);
+    } else {
+      out << " text " << Utf16ToUtf8(TXLSCellMMU::GetFormula(cell));
+    }
+    out << " = " << std::bit_cast<uint64_t>(TXLSCellMMU::GetFormulaValFloat(cell)) << " ";
+    if (AStringResult) out << "'" << Utf16ToUtf8(TXLSCellMMU::GetFormulaValString(cell)) << "' ";
+    out << TXLSCellMMU::GetFormulaValBoolean(cell) << " "
+        << static_cast<int>(TXLSCellMMU::GetFormulaValError(cell));
+  }
+}
+
 // Everything a store holds, one line a cell or row header, in walk order:
 // what the record must bring about again.
 std::string Describe(TXLSCellMMU& ACells) {
@@ -61,32 +95,8 @@ std::string Describe(TXLSCellMMU& ACells) {
       const TXLSCellItem& cell = *ACells.IterCell();
       out << "  " << ACells.IterCellCol() << " type " << static_cast<int>(TXLSCellMMU::CellType(cell))
           << " style " << TXLSCellMMU::GetStyle(cell);
-      switch (TXLSCellMMU::CellType(cell)) {
-      case TXLSCellType::xctBoolean:
-        out << " " << TXLSCellMMU::GetBoolean(cell);
-        break;
-      case TXLSCellType::xctError:
-        out << " #" << static_cast<int>(TXLSCellMMU::GetError(cell));
-        break;
-      case TXLSCellType::xctFloat:
-        out << " " << std::bit_cast<uint64_t>(TXLSCellMMU::GetFloat(cell));
-        break;
-      case TXLSCellType::xctString:
-        out << " $" << TXLSCellMMU::GetStringSST(cell);
-        break;
-      case TXLSCellType::xctBlank:
-        break;
-      default:
-        if (TXLSCellMMU::IsFormulaCompiled(cell)) {
-          const uint8_t* ptgs = nullptr;
-          out << " tokens " << TXLSCellMMU::GetFormulaPtgs(cell, ptgs);
-        } else {
-          out << " text " << Utf16ToUtf8(TXLSCellMMU::GetFormula(cell));
-        }
-        out << " = " << std::bit_cast<uint64_t>(TXLSCellMMU::GetFormulaValFloat(cell)) << " "
-            << TXLSCellMMU::GetFormulaValBoolean(cell) << " "
-            << static_cast<int>(TXLSCellMMU::GetFormulaValError(cell));
-      }
+      DescribeValue(
+          out, cell, [&] { return " $" + std::to_string(TXLSCellMMU::GetStringSST(cell)); }, false);
       out << "\n";
     }
   }
@@ -435,36 +445,10 @@ protected:
       ACells.BeginIterateCol();
       while (ACells.IterateNextCol()) {
         const TXLSCellItem& cell = *ACells.IterCell();
-        const TXLSCellType type = TXLSCellMMU::CellType(cell);
         out << "  " << ACells.IterCellCol() << " code " << cell.XLate << " style "
             << TXLSCellMMU::GetStyle(cell);
-        switch (type) {
-        case TXLSCellType::xctBoolean:
-          out << " " << TXLSCellMMU::GetBoolean(cell);
-          break;
-        case TXLSCellType::xctError:
-          out << " #" << static_cast<int>(TXLSCellMMU::GetError(cell));
-          break;
-        case TXLSCellType::xctFloat:
-          out << " " << std::bit_cast<uint64_t>(TXLSCellMMU::GetFloat(cell));
-          break;
-        case TXLSCellType::xctString:
-          out << " '" << Utf16ToUtf8(ACells.GetString(cell)) << "'";
-          break;
-        case TXLSCellType::xctBlank:
-          break;
-        default:
-          if (TXLSCellMMU::IsFormulaCompiled(cell)) {
-            const uint8_t* ptgs = nullptr;
-            out << " tokens " << TXLSCellMMU::GetFormulaPtgs(cell, ptgs);
-          } else {
-            out << " text " << Utf16ToUtf8(TXLSCellMMU::GetFormula(cell));
-          }
-          out << " = " << std::bit_cast<uint64_t>(TXLSCellMMU::GetFormulaValFloat(cell)) << " '"
-              << Utf16ToUtf8(TXLSCellMMU::GetFormulaValString(cell)) << "' "
-              << TXLSCellMMU::GetFormulaValBoolean(cell) << " "
-              << static_cast<int>(TXLSCellMMU::GetFormulaValError(cell));
-        }
+        DescribeValue(
+            out, cell, [&] { return " '" + Utf16ToUtf8(ACells.GetString(cell)) + "'"; }, true);
         out << "\n";
       }
     }
