@@ -214,6 +214,9 @@ private:
   void edFindTextEnter();
   void ActionFindFilesExecute();
   void ActionReadExecute();
+  // Sorts the list by acquisition time (the rows not read after the others
+  // when unreadLast) and shows the statistics of what is then selected.
+  void SortDatafiles(bool unreadLast);
   void ActionFindTextExecute();
   void ActionCopyExecute();
   void ActionSelectAllExecute();

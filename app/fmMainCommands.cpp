@@ -90,17 +90,24 @@ void TfmMain::ActionFindFilesExecute() {
   if (!FForms.FindFiles || Tree->GetItemPath(Tree->ItemIndex()).isEmpty()) return;
   StatusBar->StartPerformance(QStringLiteral("Finding Files"));
   FForms.FindFiles->exec();
+  // The selection and its statistics were of the list that has just been
+  // replaced: the grid starts again at its first data cell.
+  DatafilesGrid->FocusCell(DatafilesGrid->FixedCols(), DatafilesGrid->FixedRows(), true);
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
-  const bool read = sbAutoRead->isChecked();
-  if (read) ActionRead->trigger();
-  // After a cancelled read the rows read stand first, as a full read sorts
-  // them, and the empty ones after them.
-  FDatafiles->SortAcquisitionDateTime(read && FForms.Read && FForms.Read->Cancelled);
+  // Read sorts what it has read.
+  if (sbAutoRead->isChecked())
+    ActionRead->trigger();
+  else
+    SortDatafiles(false);
+}
+
+void TfmMain::SortDatafiles(bool unreadLast) {
+  FDatafiles->SortAcquisitionDateTime(unreadLast);
   DatafilesGrid->viewport()->update();
-  // The statistics were taken from the list that has just been replaced.
+  // Other rows now stand under the selection.
   tmAfterGridOnSelect->SetEnabled(false);
-  StatusBar->ClearStats();
+  DatafilesGrid->InfoOnSelection();
 }
 
 void TfmMain::ActionReadExecute() {
@@ -113,6 +120,9 @@ void TfmMain::ActionReadExecute() {
     QCoreApplication::processEvents();
     FForms.Read->exec();
   }
+  // As a full read leaves them; after a cancelled one the rows read stand
+  // first and the empty ones after them.
+  SortDatafiles(FForms.Read->Cancelled);
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
   if (FForms.Read->Cancelled) StatusBar->ShowReadCancelled(FDatafiles->NotRead);
@@ -318,6 +328,9 @@ void TfmMain::ActionRemoveFromListExecute() {
   CurrentPeak = nullptr;
   FDatafiles->RemoveFiles(files);
   RedimensionGrids();
+  // The rows that moved up into the selection are what it now shows.
+  tmAfterGridOnSelect->SetEnabled(false);
+  DatafilesGrid->InfoOnSelection();
 }
 
 void TfmMain::ActionQuanitateSeletedFilesExecute() {

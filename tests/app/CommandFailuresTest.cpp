@@ -244,7 +244,7 @@ TEST_F(MainWindowReadTest, ACancelledReadSaysSoAndSortsTheRowsRead) {
     order << Main().Datafiles().GetFile(i)->FileName;
   EXPECT_EQ(order, (QStringList{"C.D", "B.D", "A.D"}));
 
-  // Read alone keeps the order; its count is of this read.
+  // Read alone says the count of this read.
   Reader->OnRead = [this](const QString&) { Program->fmRead().btCancel->click(); };
   Main().ActionRead->trigger();
   EXPECT_EQ(bar.PanelText(0), "Read cancelled: 2 files not read");
@@ -252,6 +252,51 @@ TEST_F(MainWindowReadTest, ACancelledReadSaysSoAndSortsTheRowsRead) {
   Main().ActionRead->trigger();
   EXPECT_TRUE(bar.PanelText(0).startsWith("Time ")) << bar.PanelText(0).toStdString();
 }
+
+// The rows that a Read fills in after a cancelled one take their places
+// among the others, as a full read sorts them; rows a cancel leaves unread
+// again stay after the rows read.
+struct TReadAfterCancelCase {
+  const char* Name;
+  const char* CancelAt; // the folder whose read presses Cancel, or none
+  QStringList Order;
+};
+
+void PrintTo(const TReadAfterCancelCase& c, std::ostream* os) { *os << c.Name; }
+
+class ReadAfterACancelledRead : public MainWindowReadTest,
+                                public ::testing::WithParamInterface<TReadAfterCancelCase> {
+protected:
+  QStringList Order() {
+    QStringList out;
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      out << Main().Datafiles().GetFile(i)->FileName;
+    return out;
+  }
+};
+
+TEST_P(ReadAfterACancelledRead, SortsTheRowsAsAFullReadDoes) {
+  // A.D was injected a day after B.D, so the sorted order is not the search's.
+  test::SheetOf(Reader->Books["A.D"].Report, "Sheet1").Set(3, 1, "08-Mar-15, 14:05:09");
+  Reader->OnRead = [this](const QString& name) {
+    if (name == "C.D") Program->fmRead().btCancel->click();
+  };
+  Main().btFindFiles->click();
+  ASSERT_EQ(Order(), (QStringList{"C.D", "A.D", "B.D"})); // the row read, then the others as found
+
+  Reader->OnRead = [this, at = QString(GetParam().CancelAt)](const QString& name) {
+    if (name == at) Program->fmRead().btCancel->click();
+  };
+  Main().ActionRead->trigger();
+  EXPECT_EQ(Order(), GetParam().Order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadAfterACancelledRead,
+    ::testing::Values(TReadAfterCancelCase{"Whole", nullptr, {"C.D", "B.D", "A.D"}},
+                      // A.D, unread, would sort first (no time, name before C.D).
+                      TReadAfterCancelCase{"CancelledAgain", "B.D", {"C.D", "B.D", "A.D"}}),
+    [](const ::testing::TestParamInfo<TReadAfterCancelCase>& info) { return std::string(info.param.Name); });
 
 // Started without a ChemStation link: stepping through the grid moves the
 // current cell and says in the status bar that ChemStation was not told;

@@ -7,8 +7,10 @@
 #include "app/MyStatusBar.h"
 #include "tests/app/MainWindowFixtures.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -76,7 +78,8 @@ TEST_F(MainWindowCommandTest, ARefusedCommandIsAnsweredUntilItIsSentAgain) {
 }
 
 // The selection statistics describe the list they were taken from: a new
-// Find Files, which replaces the list, clears them.
+// Find Files, which replaces the list, drops the selection (back to the first
+// data cell, a text) and clears them.
 TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
   const TMyStatusBar& bar = *Main().StatusBar;
   auto stats = [&] { return test::StatsPanels(bar); };
@@ -92,9 +95,53 @@ TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
     Main().btFindFiles->click();
     ASSERT_EQ(Main().Datafiles().Count(), 3);
     P.Clock.Advance(100);
+    const int32_t first = Grid().FixedCols();
+    EXPECT_EQ(Grid().Selection(), (TGridRect{first, 1, first, 1}));
     EXPECT_EQ(stats(), none);
   }
 }
+
+// A command that takes rows out of the list leaves the statistics of the
+// rows now highlighted, not of those that have gone.
+struct TRowsGoneCase {
+  const char* Name;
+  int32_t From, To; // the selected rows, in the "Mult" column (1.000 each)
+  std::function<void(TfmMain&)> Run;
+  int32_t Bottom; // the last row still selected
+  QStringList Stats;
+};
+
+void PrintTo(const TRowsGoneCase& c, std::ostream* os) { *os << c.Name; }
+
+class StatisticsAfterRowsGo : public MainWindowCommandTest,
+                              public ::testing::WithParamInterface<TRowsGoneCase> {};
+
+TEST_P(StatisticsAfterRowsGo, DescribeTheRowsStillSelected) {
+  const TRowsGoneCase& c = GetParam();
+  const TMyStatusBar& bar = *Main().StatusBar;
+  const int32_t mult = Grid().Columns().IndexOfID(dcMult);
+  test::Click(Grid(), test::CellCenter(Grid(), mult, c.From));
+  test::Click(Grid(), test::CellCenter(Grid(), mult, c.To), Qt::LeftButton, Qt::ShiftModifier);
+  P.Clock.Advance(10);
+  ASSERT_EQ(test::StatsPanels(bar)[1], QString("Count: %1").arg(c.To - c.From + 1));
+  c.Run(Main());
+  P.Clock.Advance(100);
+  EXPECT_EQ(Grid().Selection(), (TGridRect{mult, c.From, mult, c.Bottom}));
+  EXPECT_EQ(test::StatsPanels(bar), c.Stats);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StatisticsAfterRowsGo,
+    ::testing::Values(
+        // Rows 1 and 2 go; the one left moves up into the selection.
+        TRowsGoneCase{"RemoveFromList", 1, 2, [](TfmMain& m) { m.ActionRemoveFromList->trigger(); }, 1,
+                      QStringList{"Lines: 1", "Count: 1", "Sum: 1.00", "Avg: 1.00",
+                                  QString("RSD%: ") + QChar(RsdNone)}},
+        // C.D, without a method, goes; the list is read again.
+        TRowsGoneCase{"MethodFilter", 1, 3,
+                      [](TfmMain& m) { emit m.cbMethodFilter->textActivated("TERP.M"); }, 2,
+                      QStringList{"Lines: 2", "Count: 2", "Sum: 2.00", "Avg: 1.00", "RSD%: 0.000"}}),
+    [](const ::testing::TestParamInfo<TRowsGoneCase>& info) { return std::string(info.param.Name); });
 
 // The first export opens its dialog in the folder under review; once the
 // settings hold a folder, that one.
