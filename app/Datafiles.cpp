@@ -19,8 +19,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -256,21 +258,36 @@ void TDatafile::ForgetResults(TReadEffects& effects) {
 
 namespace {
 
-// Copies a plain file whole or not at all.
-bool CopyFileWhole(const QString& from, const QString& to) {
-  if (!QFileInfo(from).isFile()) return false;
+// Copies a plain file whole or not at all. The system's reason when it
+// could not, empty when it was copied.
+QString CopyFileWhole(const QString& from, const QString& to) {
+  if (!QFileInfo(from).isFile())
+    return QFileInfo::exists(from) ? QStringLiteral("Not a plain file") : qt_error_string(ENOENT);
   QFile in(from);
-  if (!in.open(QIODevice::ReadOnly)) return false;
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
   QSaveFile out(to);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  if (!out.open(QIODevice::WriteOnly)) return out.errorString();
   while (!in.atEnd()) {
     const QByteArray chunk = in.read(1 << 20);
-    if (in.error() != QFileDevice::NoError || out.write(chunk) != chunk.size()) {
+    if (in.error() != QFileDevice::NoError) {
       out.cancelWriting();
-      return false;
+      return in.errorString();
+    }
+    if (out.write(chunk) != chunk.size()) {
+      const QString reason = out.errorString();
+      out.cancelWriting();
+      return reason;
     }
   }
-  return out.commit();
+  return out.commit() ? QString() : out.errorString();
+}
+
+// Creates a folder and any missing parents. The system's reason when it
+// could not, empty when the folder is there.
+QString MakeFolder(const QString& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+  return error ? qt_error_string(error.value()) : QString();
 }
 
 QString CannotWrite(const QString& path) { return QStringLiteral("Cannot write \"%1\".").arg(path); }
@@ -298,14 +315,16 @@ QString TDatafile::SetBlankFile(const QString& FN) {
   RemoveEntry(fresh);
   RemoveEntry(stale);
   if (!FN.isEmpty()) {
-    if (!QDir().mkpath(fresh)) return QStringLiteral("Cannot create \"%1\".").arg(fresh);
+    if (const QString reason = MakeFolder(fresh); !reason.isEmpty())
+      return QStringLiteral("Cannot create \"%1\": %2").arg(fresh, reason);
     // The blank's path may come from ChemStation in Windows form.
     const QString source = FromWindowsPath(FN);
     for (const QString& name : ListFolderNoCase(source, QStringLiteral("*.ch"), TEntryKind::Files)) {
       const QString from = IncludeTrailingPathDelimiter(source) + name;
-      if (!CopyFileWhole(from, IncludeTrailingPathDelimiter(fresh) + name)) {
+      if (const QString reason = CopyFileWhole(from, IncludeTrailingPathDelimiter(fresh) + name);
+          !reason.isEmpty()) {
         RemoveEntry(fresh);
-        return QStringLiteral("Cannot copy \"%1\" into \"%2\".").arg(from, target);
+        return QStringLiteral("Cannot copy \"%1\" into \"%2\": %3").arg(from, target, reason);
       }
     }
   }

@@ -68,6 +68,43 @@ TEST_F(MainWindowCommandTest, AStateThatCannotBeSavedIsReportedAndNotShown) {
   EXPECT_EQ(Main().Results().Peaks.Count(), 14);
 }
 
+// A blank that cannot be set is reported with the system's reason.
+TEST_F(MainWindowCommandTest, ABlankThatCannotBeSetIsReportedWithTheReason) {
+  const QString a = File("A.D").FullPath;
+  const QString blank = Sim->MakeDataFolder("BL.D");
+  test::WriteFile(blank + "/DAD1A.CH", "signal");
+  Sim->WriteCurrentDataFile(blank);
+  const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const struct {
+    const char* Name;
+    QString Locked; // made unusable to the user while the command runs
+    QFileDevice::Permissions Permissions;
+    QString Expected;
+  } cases[] = {
+      {"data folder read-only", a, QFileDevice::ReadOwner | QFileDevice::ExeOwner,
+       Quoted(a + "/blank.d~new") + ": Permission denied"},
+      {"signal file unreadable", blank + "/DAD1A.CH", QFileDevice::WriteOwner,
+       Quoted(blank + "/DAD1A.CH") + " into " + Quoted(a + "/blank.d") + ": Permission denied"},
+  };
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    P.Dialogs.Messages.clear();
+    P.Dialogs.Answers = {mrOk};
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, c.Permissions));
+    {
+      test::TFilePermissionsBind asAUser;
+      Main().ActionSetBlank->trigger();
+    }
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, writable));
+    ASSERT_EQ(P.Dialogs.Messages.size(), 2u); // the question, then the failure
+    EXPECT_EQ(P.Dialogs.Messages[1].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(P.Dialogs.Messages[1].Text.contains(c.Expected)) << P.Dialogs.Messages[1].Text.toStdString();
+    EXPECT_FALSE(Exists("A.D", "blank.d"));
+    EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+  }
+}
+
 // Cancel in the reading window ends the whole Read command: no second pass
 // reads what the first one left.
 TEST_F(MainWindowReadTest, CancelInTheReadingWindowEndsTheWholeRead) {
