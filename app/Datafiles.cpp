@@ -345,17 +345,30 @@ QString TDatafile::SetBlankFile(const QString& FN) {
 }
 
 bool TDatafile::DeleteResultsWorkbooks(QStringList& problems) {
+  // A workbook the last read found but could not read is this data file's
+  // all the same, and so is the one beside it: the read kept no name for
+  // them, so they are looked for in the folder.
+  const bool unreadable = !XlsReportProblem.isEmpty() || !XlsDaProblem.isEmpty();
+  const auto workbook = [&](const QString& loaded, const QString& baseName) {
+    return loaded.isEmpty() && unreadable ? FindNoCase(FullPath, baseName) : loaded;
+  };
+  const QString report = workbook(XlsReportFile, QStringLiteral("REPORT01.XLS"));
+  const QString da = workbook(XlsDaFile, QStringLiteral("DA01.XLS"));
   // Only files of this data folder: the names come from our own read, but a
   // delete is no place to trust a path.
   const QString folder = QFileInfo(FullPath).absoluteFilePath();
-  for (const QString& name : {XlsReportFile, XlsDaFile}) {
+  for (const QString& name : {report, da}) {
     if (name.isEmpty() || QFileInfo(name).absolutePath() != folder) continue;
     QFile file(name);
-    if (file.remove()) continue;
+    if (file.remove()) {
+      // Its mark would tell of a workbook that is no longer there.
+      (name == report ? XlsReportProblem : XlsDaProblem).clear();
+      continue;
+    }
     const QFileInfo left(name);
     if (!left.exists() && !left.isSymLink()) continue; // gone already
     problems << QStringLiteral("Cannot delete \"%1\": %2").arg(name, file.errorString());
-    if (name == XlsReportFile) return false;
+    if (name == report) return false;
   }
   return true;
 }

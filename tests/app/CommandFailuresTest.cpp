@@ -264,6 +264,63 @@ TEST_F(MainWindowCommandTest, ResultsThatCannotBeDeletedStayAndAreReported) {
   EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
 }
 
+// A row marked "!" still has its results workbooks: the one that could not
+// be read and the one beside it. Delete Selected Results deletes them, and
+// their mark goes with them; one that cannot be deleted stays, marked, and
+// is listed with the system's reason.
+TEST_F(MainWindowTest, DeleteSelectedResultsDeletesWorkbooksThatCouldNotBeRead) {
+  const QString data = FDir.filePath("data");
+  const QString good = QStringLiteral(TALLYRA_FIXTURE_DIR "/datatree/tree/GC_RUN02.D/");
+  const QByteArray damaged(600, 'x');
+  test::WriteFile(data + "/BADRPT.D/Report01.xls", damaged);
+  test::WriteFile(data + "/BADRPT.D/DA01.XLS", test::ReadAll(good + "DA01.XLS"));
+  test::WriteFile(data + "/BADDA.D/REPORT01.XLS", test::ReadAll(good + "REPORT01.XLS"));
+  test::WriteFile(data + "/BADDA.D/DA01.XLS", damaged);
+  test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", damaged);
+  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
+  Start();
+  Main().show();
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 3);
+  TDatafilesGrid& grid = *Main().DatafilesGrid;
+  const int32_t rpt = grid.Columns().IndexOfID(dcXlsRpt), mth = grid.Columns().IndexOfID(dcXlsMth);
+  auto row = [&](const QString& name) {
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      if (Main().Datafiles().GetFile(i)->FileName == name) return i + grid.FixedRows();
+    return -1;
+  };
+  ASSERT_EQ(grid.GetCellText(rpt, row("BADRPT.D")), "!");
+  ASSERT_EQ(grid.GetCellText(mth, row("BADDA.D")), "!");
+  ASSERT_EQ(grid.GetCellText(rpt, row("LOCKED.D")), "!");
+  ASSERT_GT(Main().Results().Peaks.Count(), 0);
+
+  grid.setFocus();
+  grid.SetSelection({grid.FixedCols(), grid.FixedRows(), grid.FixedCols(), grid.RowCount() - 1});
+  const QString locked = data + "/LOCKED.D";
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  {
+    test::TFilePermissionsBind asAUser;
+    Main().ActionDeleteResults->trigger();
+  }
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner));
+  for (const char* gone :
+       {"BADRPT.D/Report01.xls", "BADRPT.D/DA01.XLS", "BADDA.D/REPORT01.XLS", "BADDA.D/DA01.XLS"})
+    EXPECT_FALSE(QFileInfo::exists(data + "/" + gone)) << gone;
+  EXPECT_TRUE(QFileInfo::exists(locked + "/REPORT01.XLS"));
+  EXPECT_EQ(grid.GetCellText(rpt, row("BADRPT.D")), "");
+  EXPECT_EQ(grid.GetCellText(mth, row("BADDA.D")), "");
+  EXPECT_EQ(grid.GetCellText(rpt, row("LOCKED.D")), "!");
+  EXPECT_EQ(Main().Results().Peaks.Count(), 0);
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(P.Dialogs.Messages[0].Type, TMsgDlgType::mtError);
+  const QString text = P.Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.startsWith("Not deleted; ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\"" + locked + "/REPORT01.XLS\": Permission denied")) << text.toStdString();
+  EXPECT_FALSE(text.contains("BADRPT.D")) << text.toStdString();
+  EXPECT_FALSE(text.contains("BADDA.D")) << text.toStdString();
+}
+
 // A cancelled read says so in the status bar with the files it did not
 // read; after Find Files the rows read stand first, sorted as a full read
 // sorts them, and the unread ones follow.
