@@ -138,7 +138,9 @@ TReadResult TDatafile::ReadOwn(bool forceRead, TReadEffects& effects) {
   // A folder the user may not open would otherwise look like one that was
   // never quantitated: it is marked as an unreadable workbook is.
   if (const QString problem = FolderOpenProblem(); !problem.isEmpty()) {
-    effects.Log << LogLineOf(problem);
+    // The read passes after a search each come here again: what the data
+    // file already shows has been logged.
+    if (problem != XlsReportProblem) effects.Log << LogLineOf(problem);
     XlsReportProblem = problem;
     XlsDaProblem.clear();
     ForgetResults(effects);

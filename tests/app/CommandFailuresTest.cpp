@@ -205,7 +205,10 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     EXPECT_TRUE(lines[1].contains(c.Technical)) << lines[1].toStdString();
     for (const QString& line : lines)
       EXPECT_LE(tip.horizontalAdvance(line), Main().width()) << line.toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), 2) << "once for each pass";
+    // A workbook is read again by the second pass and logged again; a folder
+    // that cannot be opened is logged once.
+    const qsizetype logged = QLatin1String(c.Name) == QLatin1String("LOCKED.D") ? 1 : 2;
+    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), logged);
   }
   EXPECT_EQ(grid.GetCellText(rpt, row("NEVER.D")), "");
   EXPECT_EQ(grid.GetCellText(mth, row("NEVER.D")), "");
@@ -214,6 +217,30 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   // No REPORT01.XLS: DA01.XLS is not looked at.
   EXPECT_EQ(grid.GetCellText(mth, row("GOODDA.D")), "");
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
+}
+
+// A data folder that cannot be opened is logged once for each Find Files,
+// however many read passes the search is followed by.
+TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsLoggedOncePerFindFiles) {
+  const QString data = FDir.filePath("data");
+  test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", "x");
+  ASSERT_TRUE(QFile::setPermissions(data + "/LOCKED.D", QFileDevice::WriteOwner));
+  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
+  Start();
+  Main().show();
+  const auto logged = [&] {
+    return LogLines().filter("\tLOCKED.D cannot be opened: permission denied; ").size();
+  };
+  {
+    test::TFilePermissionsBind asAUser;
+    Main().btFindFiles->click();
+    EXPECT_EQ(logged(), 1);
+    Main().btFindFiles->click();
+    EXPECT_EQ(logged(), 2);
+  }
+  QFile::setPermissions(data + "/LOCKED.D",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_EQ(Main().Datafiles().Count(), 1);
 }
 
 // Results workbooks that cannot be deleted keep their rows, so the grid never
