@@ -19,8 +19,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -136,7 +138,9 @@ TReadResult TDatafile::ReadOwn(bool forceRead, TReadEffects& effects) {
   // A folder the user may not open would otherwise look like one that was
   // never quantitated: it is marked as an unreadable workbook is.
   if (const QString problem = FolderOpenProblem(); !problem.isEmpty()) {
-    effects.Log << LogLineOf(problem);
+    // The read passes after a search each come here again: what the data
+    // file already shows has been logged.
+    if (problem != XlsReportProblem) effects.Log << LogLineOf(problem);
     XlsReportProblem = problem;
     XlsDaProblem.clear();
     ForgetResults(effects);
@@ -256,21 +260,36 @@ void TDatafile::ForgetResults(TReadEffects& effects) {
 
 namespace {
 
-// Copies a plain file whole or not at all.
-bool CopyFileWhole(const QString& from, const QString& to) {
-  if (!QFileInfo(from).isFile()) return false;
+// Copies a plain file whole or not at all. The system's reason when it
+// could not, empty when it was copied.
+QString CopyFileWhole(const QString& from, const QString& to) {
+  if (!QFileInfo(from).isFile())
+    return QFileInfo::exists(from) ? QStringLiteral("Not a plain file") : qt_error_string(ENOENT);
   QFile in(from);
-  if (!in.open(QIODevice::ReadOnly)) return false;
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
   QSaveFile out(to);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  if (!out.open(QIODevice::WriteOnly)) return out.errorString();
   while (!in.atEnd()) {
     const QByteArray chunk = in.read(1 << 20);
-    if (in.error() != QFileDevice::NoError || out.write(chunk) != chunk.size()) {
+    if (in.error() != QFileDevice::NoError) {
       out.cancelWriting();
-      return false;
+      return in.errorString();
+    }
+    if (out.write(chunk) != chunk.size()) {
+      const QString reason = out.errorString();
+      out.cancelWriting();
+      return reason;
     }
   }
-  return out.commit();
+  return out.commit() ? QString() : out.errorString();
+}
+
+// Creates a folder and any missing parents. The system's reason when it
+// could not, empty when the folder is there.
+QString MakeFolder(const QString& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+  return error ? qt_error_string(error.value()) : QString();
 }
 
 QString CannotWrite(const QString& path) { return QStringLiteral("Cannot write \"%1\".").arg(path); }
@@ -298,14 +317,16 @@ QString TDatafile::SetBlankFile(const QString& FN) {
   RemoveEntry(fresh);
   RemoveEntry(stale);
   if (!FN.isEmpty()) {
-    if (!QDir().mkpath(fresh)) return QStringLiteral("Cannot create \"%1\".").arg(fresh);
+    if (const QString reason = MakeFolder(fresh); !reason.isEmpty())
+      return QStringLiteral("Cannot create \"%1\": %2").arg(fresh, reason);
     // The blank's path may come from ChemStation in Windows form.
     const QString source = FromWindowsPath(FN);
     for (const QString& name : ListFolderNoCase(source, QStringLiteral("*.ch"), TEntryKind::Files)) {
       const QString from = IncludeTrailingPathDelimiter(source) + name;
-      if (!CopyFileWhole(from, IncludeTrailingPathDelimiter(fresh) + name)) {
+      if (const QString reason = CopyFileWhole(from, IncludeTrailingPathDelimiter(fresh) + name);
+          !reason.isEmpty()) {
         RemoveEntry(fresh);
-        return QStringLiteral("Cannot copy \"%1\" into \"%2\".").arg(from, target);
+        return QStringLiteral("Cannot copy \"%1\" into \"%2\": %3").arg(from, target, reason);
       }
     }
   }
@@ -326,17 +347,30 @@ QString TDatafile::SetBlankFile(const QString& FN) {
 }
 
 bool TDatafile::DeleteResultsWorkbooks(QStringList& problems) {
+  // A workbook the last read found but could not read is this data file's
+  // all the same, and so is the one beside it: the read kept no name for
+  // them, so they are looked for in the folder.
+  const bool unreadable = !XlsReportProblem.isEmpty() || !XlsDaProblem.isEmpty();
+  const auto workbook = [&](const QString& loaded, const QString& baseName) {
+    return loaded.isEmpty() && unreadable ? FindNoCase(FullPath, baseName) : loaded;
+  };
+  const QString report = workbook(XlsReportFile, QStringLiteral("REPORT01.XLS"));
+  const QString da = workbook(XlsDaFile, QStringLiteral("DA01.XLS"));
   // Only files of this data folder: the names come from our own read, but a
   // delete is no place to trust a path.
   const QString folder = QFileInfo(FullPath).absoluteFilePath();
-  for (const QString& name : {XlsReportFile, XlsDaFile}) {
+  for (const QString& name : {report, da}) {
     if (name.isEmpty() || QFileInfo(name).absolutePath() != folder) continue;
     QFile file(name);
-    if (file.remove()) continue;
+    if (file.remove()) {
+      // Its mark would tell of a workbook that is no longer there.
+      (name == report ? XlsReportProblem : XlsDaProblem).clear();
+      continue;
+    }
     const QFileInfo left(name);
     if (!left.exists() && !left.isSymLink()) continue; // gone already
     problems << QStringLiteral("Cannot delete \"%1\": %2").arg(name, file.errorString());
-    if (name == XlsReportFile) return false;
+    if (name == report) return false;
   }
   return true;
 }

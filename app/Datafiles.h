@@ -88,9 +88,11 @@ public:
   // The blank ty.ini names now (BlankFile is what the last read found).
   QString StoredBlankFile() const;
   // Deletes the results workbooks the last read loaded (XlsReportFile,
-  // XlsDaFile); their rows stay until the caller removes them. DA01.XLS goes
-  // only after REPORT01.XLS has gone, so that a REPORT01.XLS that stays still
-  // has everything its results are read from. True when REPORT01.XLS is gone
+  // XlsDaFile), and when it marked a workbook unreadable, the REPORT01.XLS
+  // and DA01.XLS in the folder; the mark of a workbook deleted goes with it.
+  // Their rows stay until the caller removes them. DA01.XLS goes only after
+  // REPORT01.XLS has gone, so that a REPORT01.XLS that stays still has
+  // everything its results are read from. True when REPORT01.XLS is gone
   // or was never there: only then may the caller drop the rows. Each workbook
   // that stays adds a line with its name and the system's reason to problems.
   bool DeleteResultsWorkbooks(QStringList& problems);

@@ -68,6 +68,43 @@ TEST_F(MainWindowCommandTest, AStateThatCannotBeSavedIsReportedAndNotShown) {
   EXPECT_EQ(Main().Results().Peaks.Count(), 14);
 }
 
+// A blank that cannot be set is reported with the system's reason.
+TEST_F(MainWindowCommandTest, ABlankThatCannotBeSetIsReportedWithTheReason) {
+  const QString a = File("A.D").FullPath;
+  const QString blank = Sim->MakeDataFolder("BL.D");
+  test::WriteFile(blank + "/DAD1A.CH", "signal");
+  Sim->WriteCurrentDataFile(blank);
+  const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const struct {
+    const char* Name;
+    QString Locked; // made unusable to the user while the command runs
+    QFileDevice::Permissions Permissions;
+    QString Expected;
+  } cases[] = {
+      {"data folder read-only", a, QFileDevice::ReadOwner | QFileDevice::ExeOwner,
+       Quoted(a + "/blank.d~new") + ": Permission denied"},
+      {"signal file unreadable", blank + "/DAD1A.CH", QFileDevice::WriteOwner,
+       Quoted(blank + "/DAD1A.CH") + " into " + Quoted(a + "/blank.d") + ": Permission denied"},
+  };
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    P.Dialogs.Messages.clear();
+    P.Dialogs.Answers = {mrOk};
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, c.Permissions));
+    {
+      test::TFilePermissionsBind asAUser;
+      Main().ActionSetBlank->trigger();
+    }
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, writable));
+    ASSERT_EQ(P.Dialogs.Messages.size(), 2u); // the question, then the failure
+    EXPECT_EQ(P.Dialogs.Messages[1].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(P.Dialogs.Messages[1].Text.contains(c.Expected)) << P.Dialogs.Messages[1].Text.toStdString();
+    EXPECT_FALSE(Exists("A.D", "blank.d"));
+    EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+  }
+}
+
 // Cancel in the reading window ends the whole Read command: no second pass
 // reads what the first one left.
 TEST_F(MainWindowReadTest, CancelInTheReadingWindowEndsTheWholeRead) {
@@ -168,7 +205,10 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     EXPECT_TRUE(lines[1].contains(c.Technical)) << lines[1].toStdString();
     for (const QString& line : lines)
       EXPECT_LE(tip.horizontalAdvance(line), Main().width()) << line.toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), 2) << "once for each pass";
+    // A workbook is read again by the second pass and logged again; a folder
+    // that cannot be opened is logged once.
+    const qsizetype logged = QLatin1String(c.Name) == QLatin1String("LOCKED.D") ? 1 : 2;
+    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), logged);
   }
   EXPECT_EQ(grid.GetCellText(rpt, row("NEVER.D")), "");
   EXPECT_EQ(grid.GetCellText(mth, row("NEVER.D")), "");
@@ -177,6 +217,30 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   // No REPORT01.XLS: DA01.XLS is not looked at.
   EXPECT_EQ(grid.GetCellText(mth, row("GOODDA.D")), "");
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
+}
+
+// A data folder that cannot be opened is logged once for each Find Files,
+// however many read passes the search is followed by.
+TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsLoggedOncePerFindFiles) {
+  const QString data = FDir.filePath("data");
+  test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", "x");
+  ASSERT_TRUE(QFile::setPermissions(data + "/LOCKED.D", QFileDevice::WriteOwner));
+  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
+  Start();
+  Main().show();
+  const auto logged = [&] {
+    return LogLines().filter("\tLOCKED.D cannot be opened: permission denied; ").size();
+  };
+  {
+    test::TFilePermissionsBind asAUser;
+    Main().btFindFiles->click();
+    EXPECT_EQ(logged(), 1);
+    Main().btFindFiles->click();
+    EXPECT_EQ(logged(), 2);
+  }
+  QFile::setPermissions(data + "/LOCKED.D",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_EQ(Main().Datafiles().Count(), 1);
 }
 
 // Results workbooks that cannot be deleted keep their rows, so the grid never
@@ -225,6 +289,63 @@ TEST_F(MainWindowCommandTest, ResultsThatCannotBeDeletedStayAndAreReported) {
   EXPECT_TRUE(P.Dialogs.Messages[1].Text.contains(Quoted(a + "/REPORT01.XLS") + ": Is a directory"))
       << P.Dialogs.Messages[1].Text.toStdString();
   EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
+}
+
+// A row marked "!" still has its results workbooks: the one that could not
+// be read and the one beside it. Delete Selected Results deletes them, and
+// their mark goes with them; one that cannot be deleted stays, marked, and
+// is listed with the system's reason.
+TEST_F(MainWindowTest, DeleteSelectedResultsDeletesWorkbooksThatCouldNotBeRead) {
+  const QString data = FDir.filePath("data");
+  const QString good = QStringLiteral(TALLYRA_FIXTURE_DIR "/datatree/tree/GC_RUN02.D/");
+  const QByteArray damaged(600, 'x');
+  test::WriteFile(data + "/BADRPT.D/Report01.xls", damaged);
+  test::WriteFile(data + "/BADRPT.D/DA01.XLS", test::ReadAll(good + "DA01.XLS"));
+  test::WriteFile(data + "/BADDA.D/REPORT01.XLS", test::ReadAll(good + "REPORT01.XLS"));
+  test::WriteFile(data + "/BADDA.D/DA01.XLS", damaged);
+  test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", damaged);
+  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
+  Start();
+  Main().show();
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 3);
+  TDatafilesGrid& grid = *Main().DatafilesGrid;
+  const int32_t rpt = grid.Columns().IndexOfID(dcXlsRpt), mth = grid.Columns().IndexOfID(dcXlsMth);
+  auto row = [&](const QString& name) {
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      if (Main().Datafiles().GetFile(i)->FileName == name) return i + grid.FixedRows();
+    return -1;
+  };
+  ASSERT_EQ(grid.GetCellText(rpt, row("BADRPT.D")), "!");
+  ASSERT_EQ(grid.GetCellText(mth, row("BADDA.D")), "!");
+  ASSERT_EQ(grid.GetCellText(rpt, row("LOCKED.D")), "!");
+  ASSERT_GT(Main().Results().Peaks.Count(), 0);
+
+  grid.setFocus();
+  grid.SetSelection({grid.FixedCols(), grid.FixedRows(), grid.FixedCols(), grid.RowCount() - 1});
+  const QString locked = data + "/LOCKED.D";
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  {
+    test::TFilePermissionsBind asAUser;
+    Main().ActionDeleteResults->trigger();
+  }
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner));
+  for (const char* gone :
+       {"BADRPT.D/Report01.xls", "BADRPT.D/DA01.XLS", "BADDA.D/REPORT01.XLS", "BADDA.D/DA01.XLS"})
+    EXPECT_FALSE(QFileInfo::exists(data + "/" + gone)) << gone;
+  EXPECT_TRUE(QFileInfo::exists(locked + "/REPORT01.XLS"));
+  EXPECT_EQ(grid.GetCellText(rpt, row("BADRPT.D")), "");
+  EXPECT_EQ(grid.GetCellText(mth, row("BADDA.D")), "");
+  EXPECT_EQ(grid.GetCellText(rpt, row("LOCKED.D")), "!");
+  EXPECT_EQ(Main().Results().Peaks.Count(), 0);
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(P.Dialogs.Messages[0].Type, TMsgDlgType::mtError);
+  const QString text = P.Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.startsWith("Not deleted; ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\"" + locked + "/REPORT01.XLS\": Permission denied")) << text.toStdString();
+  EXPECT_FALSE(text.contains("BADRPT.D")) << text.toStdString();
+  EXPECT_FALSE(text.contains("BADDA.D")) << text.toStdString();
 }
 
 // A cancelled read says so in the status bar with the files it did not

@@ -1279,6 +1279,30 @@ TEST_F(MainWindowQuantitateTest, ResultsThatCannotBeDeletedAreReported) {
   EXPECT_FALSE(QFileInfo::exists(other + "/REPORT01.XLS"));
 }
 
+// A file whose REPORT01.XLS could not be read ("!") has its workbooks
+// deleted before the queue runs, as a file read without fault has.
+TEST_F(MainWindowQuantitateTest, WorkbooksThatCouldNotBeReadAreDeletedBeforeTheQueue) {
+  Sim->SetAnswer(test::TSimAnswer::Never);
+  test::TFakeBook damaged = test::ExampleReportBook();
+  test::SheetOf(damaged, "QuantParm").Set(3, 1, "not a number"); // CalcBase
+  Reader->Books["BAD.D"] = {damaged, test::ExampleDaBook()};
+  const QString bad = Sim->MakeDataFolder("BAD.D");
+  Main().btFindFiles->click();
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  int32_t row = -1;
+  for (int32_t r = g.FixedRows(); r < g.RowCount(); ++r)
+    if (g.GetDatafile(r) && g.GetDatafile(r)->FullPath == bad) row = r;
+  ASSERT_GE(row, g.FixedRows());
+  const int32_t rpt = g.Columns().IndexOfID(dcXlsRpt);
+  ASSERT_EQ(g.GetCellText(rpt, row), "!");
+  g.setFocus();
+  g.SetSelection({rpt, row, rpt, row});
+  Run(Main().ActionQuanitateSeletedFiles);
+  EXPECT_EQ(Sim->Taken().size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(bad + "/REPORT01.XLS"));
+  EXPECT_FALSE(QFileInfo::exists(bad + "/DA01.XLS"));
+}
+
 // A quote in a folder name would end the macro's quoted path early: the whole
 // command is refused before any results are deleted.
 TEST_F(MainWindowQuantitateTest, AFolderNameThatWouldBreakTheMacroIsRefusedBeforeAnythingIsDeleted) {
