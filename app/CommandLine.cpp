@@ -6,10 +6,11 @@ namespace tallyra::app {
 
 namespace {
 
-// How to run Tallyra where there is no desktop.
+// How to run Tallyra where there is no desktop. No command named tallyra is
+// installed: these are run in the clone's folder, as the README gives them.
 const char* const WithoutADesktop =
-    "  QT_QPA_PLATFORM=offscreen tallyra    runs it without showing anything\n"
-    "  xvfb-run tallyra                     runs it on a virtual display\n";
+    "  QT_QPA_PLATFORM=offscreen bash scripts/run.sh   runs it without showing anything\n"
+    "  xvfb-run bash scripts/run.sh                    runs it on a virtual display (package xvfb)\n";
 
 // The options QApplication takes for itself (with one dash or two), and
 // which of them take a value, as the next argument or after '='.
@@ -74,9 +75,13 @@ TStartMode StartMode(const QStringList& args) {
 
 QString UsageText() {
   return QStringLiteral(
-             "Usage: tallyra [instrument instance]\n"
-             "       tallyra --close\n"
-             "       tallyra --help\n"
+             "Usage: bash scripts/run.sh [instrument instance]\n"
+             "       bash scripts/run.sh --close\n"
+             "       bash scripts/run.sh --help\n"
+             "\n"
+             "Run these in the folder of Tallyra's clone: Tallyra is not installed as a command.\n"
+             "scripts/run.sh builds the program as build/app/tallyra and hands it its arguments;\n"
+             "once built, build/app/tallyra takes the same arguments itself.\n"
              "\n"
              "Tallyra shows the quantitation results of Agilent ChemStation data folders side by side.\n"
              "\n"
@@ -86,7 +91,8 @@ QString UsageText() {
              "  --close              asks the running Tallyra to close, as its close button would.\n"
              "  --help, -h           shows this text.\n"
              "\n"
-             "Tallyra needs a desktop session (an X or Wayland display). To check it without one:\n") +
+             "Tallyra needs a desktop session (an X or Wayland display). To check it without one, in\n"
+             "the clone's folder:\n") +
          QString::fromLatin1(WithoutADesktop);
 }
 
@@ -112,7 +118,7 @@ QString DisplayProblem(const TEnvironmentLookup& env, const QStringList& args) {
   return QStringLiteral(
              "Tallyra needs a desktop session, and there is none here: no display is set (DISPLAY for X, "
              "WAYLAND_DISPLAY for Wayland).\n"
-             "Start it from a desktop, or check it without one:\n") +
+             "Start it from a desktop, or check it without one, in the folder of Tallyra's clone:\n") +
          QString::fromLatin1(WithoutADesktop);
 }
 

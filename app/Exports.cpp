@@ -97,16 +97,10 @@ void AddField(QString& Line, const QString& Value, bool Last, const QString& Sep
   v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   v.replace(QLatin1Char('\n'), QLatin1Char(' '));
   v.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  if (Separator == CommaSeparator) {
-    v = TrimControls(v);
-    if (v.contains(Separator) || v.contains(QLatin1Char('"'))) {
-      v.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-      v = QLatin1Char('"') + v + QLatin1Char('"');
-    }
-  } else {
-    if (!Separator.isEmpty()) v.replace(Separator, QStringLiteral(" "));
-    v = TrimControls(v);
-  }
+  // The receivers read fixed formats and split a line at every separator,
+  // quotes or not: a separator inside a value would shift their columns.
+  if (!Separator.isEmpty()) v.replace(Separator, QStringLiteral(" "));
+  v = TrimControls(v);
   Line += v;
   if (!Last) Line += Separator;
 }

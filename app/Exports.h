@@ -40,12 +40,11 @@ struct TExportSetup {
 TExportSetup ExportSetup(TExportKind kind);
 
 // Appends one field to Line and, unless Last, the separator after it. The
-// value's line breaks (CR LF, LF, CR) become blanks and blanks and control
-// characters at both ends are trimmed, so every record stays on one line.
-// With the TAB separator a TAB in the value becomes a blank. With the comma a
-// field holding a comma or a double quote is put in double quotes (inner
-// quotes doubled), so a sample name or a number with a decimal comma reaches
-// a CSV reader whole instead of splitting its line.
+// value's line breaks (CR LF, LF, CR) and each separator in it become blanks,
+// and blanks and control characters at both ends are trimmed, so every record
+// stays on one line and no field text holds the separator ("1,4-Cineole" is
+// written 1 4-Cineole in the CSV exports). Nothing is quoted: the receivers
+// split a line at every separator.
 void AddField(QString& Line, const QString& Value, bool Last, const QString& Separator);
 
 // The internal standard IstdNumber of Datafile: its first compound row, in

@@ -336,6 +336,7 @@ void TfmMain::CreateLayout() {
   sbReprocessSelection->setObjectName(QStringLiteral("sbReprocessSelection"));
   sbCustom = SpeedButton(pnControl, QStringLiteral("Custom"), QString(), false, false);
   sbCustom->setObjectName(QStringLiteral("sbCustom"));
+  SetCustomAction(nullptr); // its hint
   sbCustom->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sbCustom, &QToolButton::clicked, this, &TfmMain::sbCustomClick);
   connect(sbCustom, &QWidget::customContextMenuRequested, this, [this] {
@@ -714,7 +715,12 @@ void TfmMain::pmGridPopup(int columnId) {
 void TfmMain::SetCustomAction(QAction* action) {
   FCustomAction = action;
   sbCustom->setText(action ? action->text() : QStringLiteral("Custom"));
-  sbCustom->setToolTip(action ? action->toolTip() : QString());
+  // The caption already names the command: the hint says how to change it,
+  // which nothing else on the button shows.
+  sbCustom->setToolTip(
+      action ? QStringLiteral("Runs %1; right-click to choose another export").arg(action->text())
+             : QStringLiteral("Click to choose the export this button runs; right-click it "
+                              "later to choose another"));
 }
 
 void TfmMain::sbCustomClick() {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -17,7 +18,7 @@ TEST(CommandLine, StartModes) {
   EXPECT_EQ(StartMode({"-h"}), TStartMode::smHelp);
   EXPECT_EQ(StartMode({"--close"}), TStartMode::smClose);
   EXPECT_EQ(StartMode({"--close", "--help"}), TStartMode::smHelp);
-  EXPECT_TRUE(UsageText().startsWith("Usage: tallyra [instrument instance]\n"));
+  EXPECT_TRUE(UsageText().startsWith("Usage: bash scripts/run.sh [instrument instance]\n"));
 }
 
 // A mistyped option ends the program with a word, whatever else is given; Qt's
@@ -67,6 +68,50 @@ TEST(CommandLine, TheReadmeGivesCommandsThatRun) {
     EXPECT_TRUE(text.contains(QStringLiteral("build/app/tallyra %1").arg(option)));
   }
   EXPECT_TRUE(script.contains("exec ./build/app/tallyra \"$@\"")) << script.toStdString();
+}
+
+// No command named tallyra is installed: the commands that the help and the
+// missing-display message give are run from the clone, with its run script or
+// the program that script builds, as the README gives them.
+TEST(CommandLine, ItsCommandsRunFromTheClone) {
+  QFile readme(QStringLiteral(TALLYRA_SOURCE_DIR "/README.md"));
+  QFile run(QStringLiteral(TALLYRA_SOURCE_DIR "/scripts/run.sh"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+  const QString readmeText = QString::fromUtf8(readme.readAll());
+  const QString script = QString::fromUtf8(run.readAll());
+  const struct {
+    const char* Name;
+    QString Text;
+  } texts[] = {
+      {"--help", UsageText()},
+      {"no display", DisplayProblem([](const char*) { return QString(); }, {})},
+  };
+  // tallyra alone, as a command or after a variable or xvfb-run.
+  const QRegularExpression bare(QStringLiteral("(^|[\\s=])tallyra\\b"), QRegularExpression::MultilineOption);
+  const QRegularExpression scripts(QStringLiteral("\\bbash\\s+(\\S+)"));
+  const QRegularExpression programs(QStringLiteral("(\\S+)/tallyra\\b"));
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.Name);
+    EXPECT_FALSE(t.Text.contains(bare)) << t.Text.toStdString();
+    int found = 0;
+    for (auto it = scripts.globalMatch(t.Text); it.hasNext(); ++found) {
+      const QString path = it.next().captured(1);
+      EXPECT_TRUE(QFile::exists(QStringLiteral(TALLYRA_SOURCE_DIR "/") + path)) << path.toStdString();
+    }
+    EXPECT_GT(found, 0);
+    for (auto it = programs.globalMatch(t.Text); it.hasNext();) {
+      const QString program = it.next().captured(0);
+      EXPECT_TRUE(script.contains("./" + program + " \"$@\"")) << program.toStdString();
+    }
+    // Without a display: the README's two ways, run or shown on a virtual display.
+    for (const char* command :
+         {"QT_QPA_PLATFORM=offscreen bash scripts/run.sh", "xvfb-run bash scripts/run.sh"}) {
+      EXPECT_TRUE(t.Text.contains(command)) << command;
+      EXPECT_TRUE(readmeText.contains(command)) << command;
+    }
+  }
+  EXPECT_TRUE(UsageText().contains("build/app/tallyra"));
 }
 
 TEST(CommandLine, ADisplayForThePlatformQtWouldChoose) {

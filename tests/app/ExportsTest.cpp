@@ -52,13 +52,15 @@ TEST(ExportsTest, AddFieldKeepsEveryRecordOnOneLine) {
       {"say \"hi\"", "\t", true, "say \"hi\""},
       {"a,b", "\t", true, "a,b"},
       {"", "\t", false, "\t"},
-      // CSV exports: line breaks become blanks; a comma or a quote puts the field in quotes.
+      // CSV exports: line breaks and commas become blanks, both ends trimmed;
+      // nothing is quoted, so a receiver may split the line at every comma.
       {"line\r\nbreak", ",", false, "line break,"},
       {" plain ", ",", false, "plain,"},
-      {"a,b", ",", false, "\"a,b\","},
-      {"say \"hi\"", ",", true, "\"say \"\"hi\"\"\""},
-      {"\"lead", ",", true, "\"\"\"lead\""},
-      {"1,5", ",", true, "\"1,5\""},
+      {"1,4-Cineole", ",", false, "1 4-Cineole,"},
+      {"a,,b", ",", true, "a  b"},
+      {",lead\r\n,", ",", true, "lead"},
+      {"say \"hi\"", ",", true, "say \"hi\""},
+      {"\"lead", ",", true, "\"lead"},
       {"tab\tinside", ",", true, "tab\tinside"},
       {"", ",", false, ","},
   };
@@ -141,7 +143,7 @@ TEST_F(ExportLinesTest, Brisano) {
 TEST_F(ExportLinesTest, Fendrake) {
   EXPECT_EQ(FendrakeExportLines(Data.List, Data.Results.Compounds),
             (QStringList{"Mix A,/data/SEQ1/A.D,Benzene,1.25,Istd,5,Unused,0.75,Missing,0,",
-                         "Mix B,/data/SEQ2/B.D,X,2,Y,0,W,0,Z,3,", "\"Mix, \"\"C\"\"\",/data/SEQ1/C.D,",
+                         "Mix B,/data/SEQ2/B.D,X,2,Y,0,W,0,Z,3,", "Mix  \"C\",/data/SEQ1/C.D,",
                          "Mix D,/data/SEQ1/D.D,Q,1,"}));
 }
 
@@ -153,7 +155,7 @@ TEST_F(ExportLinesTest, UlvrikeLIMSAndAreaToCSV) {
                    "Mix D\t1.000\tQ\t2016-01-02 03:04:05"}));
   EXPECT_EQ(AreaToCSVExportLines(Data.List),
             (QStringList{"Filename,Acquired,Sample,RT,Area", "A.D,2015/03/07 14:05:09,Mix A,2.001,1234.6",
-                         "C.D,2016/01/02 03:04:05,\"Mix, \"\"C\"\"\",0.500,0.0"}));
+                         "C.D,2016/01/02 03:04:05,Mix  \"C\",0.500,0.0"}));
   // The TAB export keeps the locale's decimal comma.
   EXPECT_EQ(UlvrikeLIMSExportLines(Data.List, Data.Results.Compounds, German).at(1),
             "Mix A\t1,250\tBenzene\t2015-03-07 14:05:09");

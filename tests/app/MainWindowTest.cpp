@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,7 +99,9 @@ TEST_F(MainWindowTest, LayoutCaptionsHintsAndToggles) {
       {m.sbFindText, "Find Text", "F3", false, false, true},
       {m.sbExportExcel, "Excel", "Write data in to several sheets in an Excel workbook", false, false, true},
       {m.sbReprocessSelection, "Quantitate Selected Files", "", false, false, true},
-      {m.sbCustom, "Custom", "", false, false, true},
+      {m.sbCustom, "Custom",
+       "Click to choose the export this button runs; right-click it later to choose another", false, false,
+       true},
       {m.sbCorrelate, "Correlate", "Correlate Peaks in all data files", false, false, false},
       {m.sbAutoCorrelate, "Auto Correlate", "", true, true, false},
   };
@@ -840,6 +843,41 @@ TEST_F(MainWindowReadTest, CommandsOnTheRowOfAnEmptyListDoNothing) {
   EXPECT_FALSE(Main().GetCurrentPeak());
   EXPECT_TRUE(TakeMacros().isEmpty());
   EXPECT_TRUE(P.Dialogs.Messages.empty());
+}
+
+// The "Custom" button's hint names what it runs and how to choose another
+// export (a right-click), and a right-click does choose another.
+TEST_F(MainWindowTest, TheCustomButtonSaysHowToChooseAnotherExport) {
+  Start();
+  TfmMain& m = Main();
+  m.show();
+  for (QAction* a : {m.ActionBrisanoExport, m.ActionFendrakeExport, m.ActionUlvrikeLIMSExport,
+                     m.ActionAreaToCSV, m.ActionMultiChromReport}) {
+    SCOPED_TRACE(a->objectName().toStdString());
+    m.SetCustomAction(a);
+    EXPECT_EQ(m.sbCustom->text(), a->text());
+    EXPECT_EQ(m.sbCustom->toolTip(), "Runs " + a->text() + "; right-click to choose another export");
+  }
+
+  m.SetCustomAction(m.ActionBrisanoExport);
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+      offered << a->text();
+      if (a->text() == "Fendrake Export") menu->setActiveAction(a);
+    }
+    test::Key(*menu, Qt::Key_Return);
+  });
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2), m.sbCustom->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(m.sbCustom, &rightClick);
+  EXPECT_EQ(offered, (QStringList{"Brisano Export", "Fendrake Export", "Ulvrike LIMS Export",
+                                  "Area Export to CSV", "Multi Chrom Report"}));
+  EXPECT_EQ(m.CustomAction(), m.ActionFendrakeExport);
+  EXPECT_EQ(m.sbCustom->toolTip(), "Runs Fendrake Export; right-click to choose another export");
+  // The chosen export ran: its save dialog was shown (and cancelled).
+  EXPECT_EQ(P.Dialogs.SaveRequests.size(), 1u);
 }
 
 TEST_F(MainWindowTest, TheAboutBox) {

@@ -116,7 +116,7 @@ TEST_F(ProgramProcessTest, HelpCloseAndAMissingDisplayAreAnsweredInWords) {
     const TRun help = run({"--help"}, env);
     EXPECT_EQ(help.Status, QProcess::NormalExit);
     EXPECT_EQ(help.Code, 0);
-    EXPECT_TRUE(help.Out.startsWith("Usage: tallyra")) << help.Out.toStdString();
+    EXPECT_TRUE(help.Out.startsWith("Usage: bash scripts/run.sh")) << help.Out.toStdString();
     EXPECT_TRUE(help.Out.contains("xvfb-run")) << help.Out.toStdString();
 
     const TRun close = run({"--close"}, env);
@@ -137,7 +137,7 @@ TEST_F(ProgramProcessTest, HelpCloseAndAMissingDisplayAreAnsweredInWords) {
   EXPECT_EQ(noDisplay.Code, 1);
   EXPECT_TRUE(noDisplay.Err.contains("needs a desktop session")) << noDisplay.Err.toStdString();
   EXPECT_TRUE(noDisplay.Err.contains("QT_QPA_PLATFORM=offscreen")) << noDisplay.Err.toStdString();
-  EXPECT_TRUE(noDisplay.Err.contains("xvfb-run")) << noDisplay.Err.toStdString();
+  EXPECT_TRUE(noDisplay.Err.contains("xvfb-run bash scripts/run.sh")) << noDisplay.Err.toStdString();
   EXPECT_FALSE(QFile::exists(FHome.filePath("runtime/Tallyra.lock"))) << "no instance was started";
 }
 

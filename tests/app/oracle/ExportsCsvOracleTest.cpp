@@ -1,6 +1,7 @@
-// The CSV exports read back by Python's csv module: sample and compound names
-// with commas, quotes, line breaks and padding, and numbers with a decimal
-// comma, each come back as one whole field in its own record.
+// The CSV exports read back as their receivers read them: each line split at
+// every comma, in Windows-1252. Sample and compound names with commas, quotes,
+// line breaks and padding keep every record on its line and every column in
+// its place (their commas and line breaks become blanks).
 
 #include "app/Exports.h"
 #include "app/Formatting.h"
@@ -15,16 +16,19 @@
 namespace tallyra::app {
 namespace {
 
-// The records of a Windows-1252 CSV file as Python's csv module reads them.
+// The records of a Windows-1252 CSV file, each CR LF-ended line split at every
+// comma, as a receiver of these fixed formats reads them (no quoting).
 QList<QStringList> ReadWithPython(const QString& fileName) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("PYTHONIOENCODING", "utf-8");
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(TALLYRA_PYTHON), {"-c",
-                                           "import csv, json, sys\n"
+                                           "import json, sys\n"
                                            "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                                           "    print(json.dumps(list(csv.reader(f))))\n",
+                                           "    lines = f.read().split('\\r\\n')\n"
+                                           "assert lines.pop() == ''\n"
+                                           "print(json.dumps([l.split(',') for l in lines]))\n",
                                            fileName});
   EXPECT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -38,7 +42,7 @@ QList<QStringList> ReadWithPython(const QString& fileName) {
   return out;
 }
 
-TEST(ExportsCsvOracleTest, AwkwardFieldsComeBackWhole) {
+TEST(ExportsCsvOracleTest, EveryCommaSeparatesTwoFields) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   test::TExportData data;
@@ -49,8 +53,8 @@ TEST(ExportsCsvOracleTest, AwkwardFieldsComeBackWhole) {
                            "  padded\t",
                            "semi;colon",
                            "\u00dcn\u00efcode \u2013 \u20ac"};
-  const QString cleaned[] = {"Smith, John",
-                             "say \"hi\", twice",
+  const QString cleaned[] = {"Smith  John",
+                             "say \"hi\"  twice",
                              "\"quoted\"",
                              "multi line name",
                              "padded",
@@ -71,7 +75,7 @@ TEST(ExportsCsvOracleTest, AwkwardFieldsComeBackWhole) {
   QList<QStringList> wantFendrake, wantArea{{"Filename", "Acquired", "Sample", "RT", "Area"}};
   for (i = 0; i < int(std::size(names)); ++i) {
     const TDatafile& d = *data.List.GetFile(i);
-    wantFendrake << QStringList{cleaned[i], d.FullPath, "1,2-Dichloro\"ethane\"", QString::number(1.5 + i),
+    wantFendrake << QStringList{cleaned[i], d.FullPath, "1 2-Dichloro\"ethane\"", QString::number(1.5 + i),
                                 ""};
     wantArea << QStringList{d.FileName,
                             FormatDateTime("yyyy'/'mm'/'dd HH':'nn':'ss", d.AcqTime, QLocale::c()),
