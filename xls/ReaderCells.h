@@ -181,9 +181,12 @@ TSharedFormula DecodeSHRFMLA(std::span<const uint8_t> ABody);
 
 // The shared formulas of the sheet being read, in file order, found by a
 // cell of their range: Find gives the first whose range holds the cell, as a
-// walk of them all in file order would, but in O(log n). Each column keeps
-// its ranges by first row while none of them overlap (as in every file
-// Excel writes); a column where two overlap is walked in file order.
+// walk of them all in file order would, but in O(log n) also where ranges
+// overlap (no file Excel writes has them; other writers and crafted files
+// may). Each column keeps its rows in runs that never overlap, each naming
+// the first range (in file order) that holds them: a range added later takes
+// only the rows no earlier range holds, which the column's covered rows,
+// kept as joined runs, give in time of the runs the range joins.
 class TSharedFormulas {
 public:
   void Add(TSharedFormula AFormula);
@@ -197,8 +200,7 @@ public:
 private:
   struct TColumn {
     std::map<int32_t, std::pair<int32_t, size_t>> ByRow; // first row -> last row, index
-    std::vector<size_t> All;                             // indexes in file order
-    bool Overlap = false;
+    std::map<int32_t, int32_t> Covered;                  // first row -> last row of the rows held
   };
   std::vector<TSharedFormula> FItems;
   std::vector<TColumn> FColumns;
