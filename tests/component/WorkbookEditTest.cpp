@@ -342,5 +342,51 @@ TEST_F(WorkbookEditTest, ASheetFromAnotherWorkbook) {
   EXPECT_EQ(Audit(), std::vector<std::string>{});
 }
 
+// A sheet of another workbook without cells has no used area, as one of this
+// workbook has none: the destination keeps its cells and merged areas, while
+// the column settings and row headers still go over.
+TEST_F(WorkbookEditTest, ASheetWithoutCellsFromAnotherWorkbookKeepsTheDestinationsCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXLSWorksheet&)> Make;
+    bool Settings; // the source has a column width and a row header
+  };
+  const TCase cases[] = {
+      {"a new sheet", [](TXLSWorksheet&) {}, false},
+      {"a sheet whose only cell is gone",
+       [](TXLSWorksheet& S) {
+         S.SetAsFloat(0, 0, 1);
+         S.DeleteCells(0, 0, 0, 0, XLS_DELETE_ALL);
+       },
+       false},
+      {"a sheet of settings only",
+       [](TXLSWorksheet& S) {
+         S.SetAsFloat(0, 0, 1);
+         S.DeleteCells(0, 0, 0, 0, XLS_DELETE_ALL);
+         S.Columns().SetColWidth(0, 0, 5000);
+         S.MMUCells().AddRow(0, 0).SetHeight(600);
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TCapturingDocument other;
+    c.Make(*other->Items(0));
+    TXLSWorksheet& to = Sheet(1);
+    to.Clear();
+    to.SetAsFloat(0, 0, 9);
+    to.SetAsFloat(1, 1, 8);
+    ASSERT_TRUE(to.MergeCells(0, 0, 1, 0));
+    Doc->CopySheet(*other, 0, 1);
+    EXPECT_EQ(DumpCells(to), "A1=9 B1=_ B2=8"); // B1 the blank the merge left
+    EXPECT_EQ(Merged(to), "A1:B1");
+    EXPECT_EQ(to.Columns().GetColWidth(0), c.Settings ? 5000 : XLS_DEFAULT_COL_WIDTH);
+    const TXLSMMURowHeaderRef header = to.MMUCells().FindRow(0);
+    EXPECT_EQ(header && header.Height() == 600, c.Settings);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+    EXPECT_EQ(AuditOf(*other, {}), std::vector<std::string>{});
+  }
+}
+
 } // namespace
 } // namespace tallyra
