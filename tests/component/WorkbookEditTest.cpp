@@ -272,6 +272,43 @@ TEST_F(WorkbookEditTest, ColumnsAndRowsBetweenSheetsKeepTheDestinationOutsideThe
   }
 }
 
+// Rows taken to another sheet take their headers, those of rows without
+// cells too; moved, they leave the source rows without headers.
+TEST_F(WorkbookEditTest, RowsBetweenSheetsTakeTheHeadersOfRowsWithoutCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXLSWorkbook&)> Edit;
+    bool Cells; // the source has A1 and B3 (row 2 has no cells either way)
+    const char* Source;
+    const char* Dest;
+    bool Moves;
+  };
+  const TCase cases[] = {
+      {"copy rows", [](TXLSWorkbook& W) { W.CopyRows(0, 1, 2, 1, 5); }, true, "A1=1 B3=2", "B7=2", false},
+      {"move rows", [](TXLSWorkbook& W) { W.MoveRows(0, 1, 2, 1, 5); }, true, "A1=1", "B7=2", true},
+      {"move rows of a sheet without cells", [](TXLSWorkbook& W) { W.MoveRows(0, 1, 2, 1, 5); }, false, "",
+       "", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sheet(0).Clear();
+    Sheet(1).Clear();
+    if (c.Cells) {
+      Sheet(0).SetAsFloat(0, 0, 1);
+      Sheet(0).SetAsFloat(1, 2, 2);
+    }
+    Sheet(0).MMUCells().AddRow(1, 0).SetHeight(700);
+    c.Edit(*Doc);
+    EXPECT_EQ(DumpCells(Sheet(0)), c.Source);
+    EXPECT_EQ(DumpCells(Sheet(1)), c.Dest);
+    const TXLSMMURowHeaderRef source = Sheet(0).MMUCells().FindRow(1);
+    EXPECT_EQ(source && source.Height() == 700, !c.Moves);
+    const TXLSMMURowHeaderRef dest = Sheet(1).MMUCells().FindRow(5);
+    EXPECT_TRUE(dest && dest.Height() == 700);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(WorkbookEditTest, CellsFromAnotherWorkbookBringTheirFormats) {
   test::TCapturingDocument other;
   TXLSWorksheet& from = *other->Items(0);
