@@ -257,6 +257,18 @@ void TSharedFormulas::Add(TSharedFormula AFormula) {
   const int32_t first = ref.RowFirst, last = ref.RowLast;
   for (size_t c = ref.ColFirst; c <= ref.ColLast; ++c) {
     TColumn& col = FColumns[c];
+    if (!col.Overlap) {
+      const auto next = col.ByRow.upper_bound(first);
+      const bool meetsNext = next != col.ByRow.end() && next->first <= last;
+      const bool meetsPrev = next != col.ByRow.begin() && std::prev(next)->second.first >= first;
+      if (!meetsNext && !meetsPrev) {
+        col.ByRow.emplace_hint(next, first, std::make_pair(last, index));
+        continue;
+      }
+      col.Overlap = true;
+      for (const auto& [row, run] : col.ByRow)
+        col.Covered.emplace_hint(col.Covered.end(), row, run.first);
+    }
     // The covered runs that meet or touch the range join it; the rows
     // between them are the ones this range is the first to hold.
     auto it = col.Covered.upper_bound(first);
