@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -178,11 +179,27 @@ void AddSelfReferences(TStream& AS) {
   AS.Add(0x0017, TBody().W(1).W(0).W(0).W(0));
 }
 
-// A FORMULA record of the i-th cell with its tokens.
-TBody Formula(int64_t i, uint16_t AFlags, const TBytes& ATokens) {
-  TBody f = Cell(RowOf(i), ColOf(i)).L(0).L(0).W(AFlags).L(0).W(uint32_t(ATokens.size()));
+// A FORMULA record of a cell with its tokens.
+TBody FormulaAt(uint32_t ARow, uint32_t ACol, uint16_t AFlags, const TBytes& ATokens) {
+  TBody f = Cell(ARow, ACol).L(0).L(0).W(AFlags).L(0).W(uint32_t(ATokens.size()));
   f.B.insert(f.B.end(), ATokens.begin(), ATokens.end());
   return f;
+}
+
+// The same of the i-th cell.
+TBody Formula(int64_t i, uint16_t AFlags, const TBytes& ATokens) {
+  return FormulaAt(RowOf(i), ColOf(i), AFlags, ATokens);
+}
+
+// A FORMULA of the cell (ARow, ACol) that uses the shared formula anchored
+// at (AAnchor, ACol).
+void AddSharedCell(TStream& AS, uint32_t ARow, uint32_t AAnchor, uint32_t ACol) {
+  AS.Add(0x0006, FormulaAt(ARow, ACol, 0x0008, TBody().U8(0x01).W(AAnchor).W(ACol).B));
+}
+// The SHRFMLA of the rows AFirst..ALast of column ACol (it follows the
+// FORMULA of its first cell).
+void AddSHRFMLA(TStream& AS, uint32_t AFirst, uint32_t ALast, uint32_t ACol) {
+  AS.Add(0x04BC, TBody().W(AFirst).W(ALast).U8(ACol).U8(ACol).U8(0).U8(1).W(3).U8(0x1E).W(7));
 }
 
 const std::vector<TKind>& Kinds() {
@@ -408,6 +425,35 @@ const std::vector<TKind>& Kinds() {
            const uint32_t r = RowOf(i), c = ColOf(i);
            s.Add(0x0006, Formula(i, 0x0008, TBody().U8(0x01).W(r).W(c).B));
            s.Add(0x04BC, TBody().W(r).W(r).U8(c).U8(c).U8(0).U8(1).W(3).U8(0x1E).W(7));
+         }
+       }},
+      {"SHRFMLA overlapping",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
+         // One column of shared formulas of two rows each, each range
+         // overlapping the next (no file Excel writes has them; other
+         // writers and crafted files may): the first in file order wins.
+         for (int64_t i = 0; i < n; ++i) {
+           const auto r = uint32_t(i);
+           AddSharedCell(s, r, r, 0);
+           AddSHRFMLA(s, r, r + 1, 0);
+         }
+       }},
+      {"SHRFMLA after overlap",
+       {},
+       {},
+       [](TStream& s, int64_t n) {
+         // One overlapping pair at the top of the column, then N cells of
+         // ordinary shared formulas of ten rows each below it.
+         AddSharedCell(s, 0, 0, 0);
+         AddSHRFMLA(s, 0, 1, 0);
+         AddSharedCell(s, 1, 1, 0);
+         AddSHRFMLA(s, 1, 2, 0);
+         for (int64_t i = 0; i < n; ++i) {
+           const auto r = uint32_t(3 + i), anchor = uint32_t(3 + i / 10 * 10);
+           AddSharedCell(s, r, anchor, 0);
+           if (r == anchor) AddSHRFMLA(s, r, std::min<uint32_t>(r + 9, uint32_t(n + 2)), 0);
          }
        }},
       {"ARRAY",

@@ -290,10 +290,9 @@ void TXLSWorkbook::CopySheet(TXLSWorkbook& ASrcXLS, int32_t ASrcSheet, int32_t A
   }
   TXLSWorksheet& src = *ASrcXLS.Items(ASrcSheet);
   TXLSWorksheet& dest = *Items(ADestSheet);
-  src.CalcDimensions();
-  if (!src.MMUCells().IsEmpty())
-    CopyCells(ASrcXLS, ASrcSheet, src.FirstCol(), src.FirstRow(), src.LastCol(), src.LastRow(), ADestSheet,
-              src.FirstCol(), src.FirstRow());
+  if (const auto used = UsedCellArea(src))
+    CopyCells(ASrcXLS, ASrcSheet, used->Col1, used->Row1, used->Col2, used->Row2, ADestSheet, used->Col1,
+              used->Row1);
   TStyleMap map(ASrcXLS.Manager().StyleSheet(), FManager->StyleSheet(), false);
   // Each column run with its settings and its format as one of ours; every
   // run holds a use of its format.

@@ -254,30 +254,42 @@ void TSharedFormulas::Add(TSharedFormula AFormula) {
   FItems.push_back(std::move(AFormula));
   if (ref.RowFirst > ref.RowLast || ref.ColFirst > ref.ColLast) return; // holds no cell
   if (FColumns.size() <= ref.ColLast) FColumns.resize(size_t{ref.ColLast} + 1);
+  const int32_t first = ref.RowFirst, last = ref.RowLast;
   for (size_t c = ref.ColFirst; c <= ref.ColLast; ++c) {
     TColumn& col = FColumns[c];
-    col.All.push_back(index);
-    if (col.Overlap) continue;
-    const auto next = col.ByRow.upper_bound(ref.RowFirst);
-    const bool meetsNext = next != col.ByRow.end() && next->first <= ref.RowLast;
-    const bool meetsPrev = next != col.ByRow.begin() && std::prev(next)->second.first >= ref.RowFirst;
-    if (meetsNext || meetsPrev) {
+    if (!col.Overlap) {
+      const auto next = col.ByRow.upper_bound(first);
+      const bool meetsNext = next != col.ByRow.end() && next->first <= last;
+      const bool meetsPrev = next != col.ByRow.begin() && std::prev(next)->second.first >= first;
+      if (!meetsNext && !meetsPrev) {
+        col.ByRow.emplace_hint(next, first, std::make_pair(last, index));
+        continue;
+      }
       col.Overlap = true;
-      col.ByRow.clear();
-    } else {
-      col.ByRow.emplace_hint(next, ref.RowFirst, std::make_pair(int32_t{ref.RowLast}, index));
+      for (const auto& [row, run] : col.ByRow)
+        col.Covered.emplace_hint(col.Covered.end(), row, run.first);
     }
+    // The covered runs that meet or touch the range join it; the rows
+    // between them are the ones this range is the first to hold.
+    auto it = col.Covered.upper_bound(first);
+    if (it != col.Covered.begin() && std::prev(it)->second >= first - 1) --it;
+    int32_t joinedFirst = first, joinedLast = last;
+    int32_t free = first; // the first row of the range not covered before it
+    while (it != col.Covered.end() && it->first <= last + 1) {
+      if (it->first > free) col.ByRow.emplace(free, std::make_pair(it->first - 1, index));
+      free = std::max(free, it->second + 1);
+      joinedFirst = std::min(joinedFirst, it->first);
+      joinedLast = std::max(joinedLast, it->second);
+      it = col.Covered.erase(it);
+    }
+    if (free <= last) col.ByRow.emplace(free, std::make_pair(last, index));
+    col.Covered.emplace_hint(it, joinedFirst, joinedLast);
   }
 }
 
 const TSharedFormula* TSharedFormulas::Find(int32_t ACol, int32_t ARow) const {
   if (ACol < 0 || static_cast<size_t>(ACol) >= FColumns.size()) return nullptr;
   const TColumn& col = FColumns[static_cast<size_t>(ACol)];
-  if (col.Overlap) {
-    for (const size_t i : col.All)
-      if (FItems[i].Ref.Contains(ACol, ARow)) return &FItems[i];
-    return nullptr;
-  }
   auto it = col.ByRow.upper_bound(ARow);
   if (it == col.ByRow.begin()) return nullptr;
   --it;

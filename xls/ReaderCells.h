@@ -182,8 +182,12 @@ TSharedFormula DecodeSHRFMLA(std::span<const uint8_t> ABody);
 // The shared formulas of the sheet being read, in file order, found by a
 // cell of their range: Find gives the first whose range holds the cell, as a
 // walk of them all in file order would, but in O(log n). Each column keeps
-// its ranges by first row while none of them overlap (as in every file
-// Excel writes); a column where two overlap is walked in file order.
+// its rows in runs that never overlap, each naming the first range (in file
+// order) that holds them. While no two ranges of a column overlap (as in
+// every file Excel writes) the runs are its ranges; once two do (other
+// writers and crafted files), a range added later takes only the rows no
+// earlier range holds, found in the column's covered rows, kept as joined
+// runs, in time of the runs the range joins.
 class TSharedFormulas {
 public:
   void Add(TSharedFormula AFormula);
@@ -197,7 +201,7 @@ public:
 private:
   struct TColumn {
     std::map<int32_t, std::pair<int32_t, size_t>> ByRow; // first row -> last row, index
-    std::vector<size_t> All;                             // indexes in file order
+    std::map<int32_t, int32_t> Covered;                  // first row -> last row, once Overlap
     bool Overlap = false;
   };
   std::vector<TSharedFormula> FItems;

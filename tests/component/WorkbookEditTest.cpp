@@ -272,6 +272,43 @@ TEST_F(WorkbookEditTest, ColumnsAndRowsBetweenSheetsKeepTheDestinationOutsideThe
   }
 }
 
+// Rows taken to another sheet take their headers, those of rows without
+// cells too; moved, they leave the source rows without headers.
+TEST_F(WorkbookEditTest, RowsBetweenSheetsTakeTheHeadersOfRowsWithoutCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXLSWorkbook&)> Edit;
+    bool Cells; // the source has A1 and B3 (row 2 has no cells either way)
+    const char* Source;
+    const char* Dest;
+    bool Moves;
+  };
+  const TCase cases[] = {
+      {"copy rows", [](TXLSWorkbook& W) { W.CopyRows(0, 1, 2, 1, 5); }, true, "A1=1 B3=2", "B7=2", false},
+      {"move rows", [](TXLSWorkbook& W) { W.MoveRows(0, 1, 2, 1, 5); }, true, "A1=1", "B7=2", true},
+      {"move rows of a sheet without cells", [](TXLSWorkbook& W) { W.MoveRows(0, 1, 2, 1, 5); }, false, "",
+       "", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sheet(0).Clear();
+    Sheet(1).Clear();
+    if (c.Cells) {
+      Sheet(0).SetAsFloat(0, 0, 1);
+      Sheet(0).SetAsFloat(1, 2, 2);
+    }
+    Sheet(0).MMUCells().AddRow(1, 0).SetHeight(700);
+    c.Edit(*Doc);
+    EXPECT_EQ(DumpCells(Sheet(0)), c.Source);
+    EXPECT_EQ(DumpCells(Sheet(1)), c.Dest);
+    const TXLSMMURowHeaderRef source = Sheet(0).MMUCells().FindRow(1);
+    EXPECT_EQ(source && source.Height() == 700, !c.Moves);
+    const TXLSMMURowHeaderRef dest = Sheet(1).MMUCells().FindRow(5);
+    EXPECT_TRUE(dest && dest.Height() == 700);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(WorkbookEditTest, CellsFromAnotherWorkbookBringTheirFormats) {
   test::TCapturingDocument other;
   TXLSWorksheet& from = *other->Items(0);
@@ -340,6 +377,52 @@ TEST_F(WorkbookEditTest, ASheetFromAnotherWorkbook) {
   Doc->CopySheet(*Doc, 1, 0);
   EXPECT_EQ(Sheet(0).GetAsFmtString(1, 1), u"50.0%");
   EXPECT_EQ(Audit(), std::vector<std::string>{});
+}
+
+// A sheet of another workbook without cells has no used area, as one of this
+// workbook has none: the destination keeps its cells and merged areas, while
+// the column settings and row headers still go over.
+TEST_F(WorkbookEditTest, ASheetWithoutCellsFromAnotherWorkbookKeepsTheDestinationsCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXLSWorksheet&)> Make;
+    bool Settings; // the source has a column width and a row header
+  };
+  const TCase cases[] = {
+      {"a new sheet", [](TXLSWorksheet&) {}, false},
+      {"a sheet whose only cell is gone",
+       [](TXLSWorksheet& S) {
+         S.SetAsFloat(0, 0, 1);
+         S.DeleteCells(0, 0, 0, 0, XLS_DELETE_ALL);
+       },
+       false},
+      {"a sheet of settings only",
+       [](TXLSWorksheet& S) {
+         S.SetAsFloat(0, 0, 1);
+         S.DeleteCells(0, 0, 0, 0, XLS_DELETE_ALL);
+         S.Columns().SetColWidth(0, 0, 5000);
+         S.MMUCells().AddRow(0, 0).SetHeight(600);
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TCapturingDocument other;
+    c.Make(*other->Items(0));
+    TXLSWorksheet& to = Sheet(1);
+    to.Clear();
+    to.SetAsFloat(0, 0, 9);
+    to.SetAsFloat(1, 1, 8);
+    ASSERT_TRUE(to.MergeCells(0, 0, 1, 0));
+    Doc->CopySheet(*other, 0, 1);
+    EXPECT_EQ(DumpCells(to), "A1=9 B1=_ B2=8"); // B1 the blank the merge left
+    EXPECT_EQ(Merged(to), "A1:B1");
+    EXPECT_EQ(to.Columns().GetColWidth(0), c.Settings ? 5000 : XLS_DEFAULT_COL_WIDTH);
+    const TXLSMMURowHeaderRef header = to.MMUCells().FindRow(0);
+    EXPECT_EQ(header && header.Height() == 600, c.Settings);
+    EXPECT_EQ(Audit(), std::vector<std::string>{});
+    EXPECT_EQ(AuditOf(*other, {}), std::vector<std::string>{});
+  }
 }
 
 } // namespace

@@ -480,6 +480,18 @@ TEST(SolidCellAreas, AddAreaRunsMatchesRunByRun) {
       {"an area swallowed, then given again", {}, {{A(0, 0, 0, 0)}, {A(0, 0, 1, 1)}, {A(0, 0, 0, 0)}}},
       {"corners given backwards", {A(1, 1, 2, 2)}, {{A(2, 2, 1, 1)}, {A(5, 5, 4, 4), A(4, 4, 5, 5)}}},
       {"the same area many times", {}, {{A(0, 0, 1, 1)}, {A(0, 0, 1, 1)}, {A(0, 0, 1, 1), A(0, 0, 1, 1)}}},
+      // Areas taller than 2,048 rows, which the index of the list's areas
+      // keeps apart from the others, among smaller ones far from them.
+      {"a tall area over a small one", {}, {{A(0, 10, 0, 10)}, {A(0, 0, 0, 5000)}}},
+      {"a tall area among small ones",
+       {A(4, 9000, 4, 9000)},
+       {{A(0, 10, 0, 10), A(5, 3000, 5, 3000), A(2, 6000, 3, 6000)},
+        {A(0, 0, 0, 5000), A(5, 2999, 6, 2999)}}},
+      {"a small area in a tall one", {}, {{A(0, 0, 0, 5000), A(3, 7000, 3, 7000)}, {A(0, 4000, 1, 4000)}}},
+      {"a small area in a tall one of the list",
+       {A(1, 0, 1, 5000)},
+       {{A(3, 0, 3, 0)}, {A(0, 2500, 2, 2500)}}},
+      {"a tall area over a tall one", {A(0, 100, 0, 3000)}, {{A(9, 9, 9, 9)}, {A(0, 2000, 0, 9000)}}},
   };
   for (const TRunsCase& c : cases) {
     TSolidCellAreas byRun, atOnce;

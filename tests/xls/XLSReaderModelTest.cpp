@@ -169,6 +169,29 @@ TEST(XLSReaderModel, SheetsStoragesAndKeptRecordsOfTheWorkbookObject) {
   EXPECT_TRUE(book.XLS.RecomendReadOnly());
 }
 
+// A sheet's merged areas join its list when the next sheet begins, and the
+// last sheet's when the read ends.
+TEST(XLSReaderModel, MergedAreasOfEverySheetTheLastIncluded) {
+  // MERGEDCELLS of one area: rwFirst, rwLast, colFirst, colLast.
+  const auto merged = [](uint16_t ARow1, uint16_t ARow2, uint16_t ACol1, uint16_t ACol2) {
+    return Cat({Le16(1), Le16(ARow1), Le16(ARow2), Le16(ACol1), Le16(ACol2)});
+  };
+  TBytes s = ModelGlobals({Boundsheet("First"), Boundsheet("Last")});
+  AddSheet(s, {{0x0203, Number(0, 0, 1)}, {0x00E5, merged(0, 0, 0, 1)}});
+  AddSheet(s, {{0x0203, Number(2, 1, 2)}, {0x00E5, merged(2, 4, 1, 1)}, {0x00E5, merged(6, 6, 0, 2)}});
+  TModelBook book;
+  book.ReadBytes(CompoundOf(s));
+  ASSERT_EQ(book.Manager.Worksheets().Count(), 2);
+  const auto areas = [&](int32_t ASheet) {
+    std::vector<std::u16string> texts;
+    for (const auto& area : book.Manager.Worksheets().Items(ASheet)->MergedCells())
+      texts.push_back(area->AsString());
+    return texts;
+  };
+  EXPECT_EQ(areas(0), std::vector<std::u16string>{u"A1:B1"});
+  EXPECT_EQ(areas(1), (std::vector<std::u16string>{u"B3:B5", u"A7:C7"}));
+}
+
 TEST(XLSReaderModel, DirectReadHandsValueCellsToTheEvent) {
   TBytes s = ModelGlobals({Boundsheet("A")});
   AddSheet(s, {{0x0203, Number(0, 1, 2.5)},
