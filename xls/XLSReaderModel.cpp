@@ -371,9 +371,18 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
   case BIFFID_EXTERNNAME_2:
     external.SetEXTERNNAME(body);
     return;
-  case BIFFID_EXTERNSHEET:
-    external.SetEXTERNSHEET(body);
+  case BIFFID_EXTERNSHEET: {
+    // More than 1,370 entries do not fit one record: the table goes on in
+    // the CONTINUE records that follow ([MS-XLS] 2.4.106; our writer splits
+    // it so too), read until they hold every entry the count announces.
+    if (body.size() < 2) return external.SetEXTERNSHEET(body);
+    const size_t size = 2 + 6 * size_t{GetWord(body, 0)};
+    TBytes table(body.begin(), body.end());
+    while (table.size() < size && FSettings.ReadNextIf(BIFFID_CONTINUE, FBody))
+      table.insert(table.end(), FBody.begin(), FBody.end());
+    external.SetEXTERNSHEET(table);
     return;
+  }
   case BIFFID_XCT:
     external.SetXCT(AReader.Stream(), body);
     return;
