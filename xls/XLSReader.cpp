@@ -413,7 +413,7 @@ void TXLSReader::ReadBOF() {
                                    [&](const TBoundsheetEntry& e) { return HasSubstream(e); });
     if (next == FBoundsheets.end()) throw Exception("A chart substream has no BOUNDSHEET entry");
     FBoundsheetIndex = static_cast<int32_t>(next - FBoundsheets.begin());
-    SkipSubstream(false);
+    SkipSubstream(false, true);
     if (!SubstreamsLeft()) FDone = true;
     break;
   }
@@ -471,13 +471,18 @@ void TXLSReader::BeginSheetSubstream(uint16_t AType) {
 
 // The substream whose BOF was just read, through its EOF (nested ones
 // included), kept unchanged in the current storage or passed over.
-void TXLSReader::SkipSubstream(bool AKeep) {
+void TXLSReader::SkipSubstream(bool AKeep, bool AChartSheet) {
   if (AKeep) FCurrRecs->AddRec(FHeader, Body());
-  for (int32_t depth = 1; depth > 0;) {
+  for (int32_t depth = 1, records = 0; depth > 0; ++records) {
     if (FStream->ReadHeader(FHeader) < 4) NoEOF();
     if (FHeader.RecID >= BIFFID_FIRST_INVALID) throw Exception("Bad record in file");
     ReadBody();
-    if (IsBOFId(FHeader.RecID)) ++depth;
+    // gnumeric begins a chart sheet's substream with two chart BOF records
+    // and ends it with one EOF: a chart BOF straight after the chart sheet's
+    // own opens nothing.
+    const bool repeatedBOF =
+        AChartSheet && records == 0 && FHeader.Length >= 4 && GetWord(Body(), 2) == BOF_CHART;
+    if (IsBOFId(FHeader.RecID) && !repeatedBOF) ++depth;
     if (FHeader.RecID == BIFFID_EOF) --depth;
     if (AKeep) FCurrRecs->AddRec(FHeader, Body());
     ++FRecordCount;
