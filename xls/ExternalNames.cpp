@@ -383,6 +383,29 @@ void TExternalNames::SetEXTERNSHEET(std::span<const uint8_t> P) {
   }
 }
 
+void TExternalNames::MapFileSheets(std::span<const int32_t> ASheetOfEntry) {
+  const size_t n = ASheetOfEntry.size();
+  // The worksheet of the first entry at or after each entry (next), and of
+  // the last one at or before it (prev); -1 when there is none.
+  std::vector<int32_t> next(n + 1, -1), prev(n + 1, -1);
+  for (size_t i = n; i-- > 0;)
+    next[i] = ASheetOfEntry[i] >= 0 ? ASheetOfEntry[i] : next[i + 1];
+  for (size_t i = 0; i < n; ++i)
+    prev[i + 1] = ASheetOfEntry[i] >= 0 ? ASheetOfEntry[i] : prev[i];
+  for (TExtSheet& e : FExtSheets) {
+    const TSupBook* book = SupBookOf(e);
+    if (!book || !book->IsInternal() || e.FirstSheet >= XTI_SPECIAL || e.LastSheet >= XTI_SPECIAL) continue;
+    const int32_t first = next[std::min<size_t>(e.FirstSheet, n)];
+    const int32_t last = prev[std::min<size_t>(size_t{e.LastSheet} + 1, n)];
+    if (e.FirstSheet > e.LastSheet || first < 0 || last < first) {
+      e.FirstSheet = e.LastSheet = XTI_DELETED;
+    } else {
+      e.FirstSheet = static_cast<uint16_t>(first);
+      e.LastSheet = static_cast<uint16_t>(last);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // TExternalNames: writing
 

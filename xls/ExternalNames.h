@@ -171,6 +171,15 @@ public:
   void SetXCT(TXLSStream& AStream, std::span<const uint8_t> P);
   void SetCRN(int32_t ASheet, std::span<const uint8_t> P);
   void SetEXTERNSHEET(std::span<const uint8_t> P);
+  // A file numbers the sheets of this workbook by their BOUNDSHEET entries,
+  // chart sheets and modules included; the workbook holds worksheets only.
+  // ASheetOfEntry gives each entry's worksheet, -1 when it has none. An
+  // entry on this workbook keeps the worksheets of its range, as if the
+  // other sheets were deleted (DeleteSheet); one left without any (a chart
+  // sheet, a module, a number past the sheet list) names a missing sheet,
+  // 0xFFFF, as a deleted sheet does. The special numbers from 0xF000 on stay
+  // as they are.
+  void MapFileSheets(std::span<const int32_t> ASheetOfEntry);
 
   // ---- Writing
   // Every SUPBOOK with what follows it, then EXTERNSHEET when the table is

@@ -177,8 +177,10 @@ TBytes Excel5Reference(std::span<const uint8_t> AFormula,
   const auto ixals = static_cast<int16_t>(GetWord(AFormula, 1));
   const uint16_t first = GetWord(AFormula, 11), last = GetWord(AFormula, 13);
   if (ixals >= 0 || first != last) return {};
+  // 0xFFFF, a sheet that is not in the workbook, is the component's deleted
+  // sheet.
   const int32_t sheet = ASheetOfTab ? ASheetOfTab(first) : first;
-  if (sheet < 0 || sheet > 0xFFFE) return {};
+  if (sheet < 0 || sheet > 0xFFFF) return {};
   TBytes out{PTGS_OWN_FORM, area ? PTG_AREA3D : PTG_REF3D, static_cast<uint8_t>(sheet),
              static_cast<uint8_t>(sheet >> 8)};
   if (area) {

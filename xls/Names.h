@@ -56,7 +56,9 @@ TXwDefinedName* ReadNAME5(TXwDefinedNames& ANames, std::span<const uint8_t> P, u
 // The definition of an Excel 5 name from the Excel 5 tokens of its formula. A
 // formula that is one 3-D cell or area on one sheet of this workbook becomes
 // the component's own form of that reference (its sheet through ASheetOfTab,
-// from the token's sheet index among the BOUNDSHEET records); any other
+// from the token's sheet index among the BOUNDSHEET records; 0xFFFF for a
+// sheet that is not in the workbook, which the component reads as a deleted
+// sheet); any other, or one whose sheet ASheetOfTab does not know (-1),
 // leaves the definition empty and returns false, so the name is still there.
 bool ReadExcel5Definition(TXwDefinedName& AName, std::span<const uint8_t> AFormula,
                           const std::function<int32_t(int32_t)>& ASheetOfTab);

@@ -29,6 +29,8 @@ constexpr uint16_t BOF_WORKSPACE = 0x0100;
 constexpr uint16_t BOF_CHART_ONLY = 0x8000;
 // BOUNDSHEET dt of a VBA module: in BIFF8 it has no substream of its own.
 constexpr uint8_t SHEETTYPE_VBMODULE = 6;
+// BOUNDSHEET dt of a chart sheet.
+constexpr uint8_t SHEETTYPE_CHART = 2;
 // What the globals BOF's build field becomes (the writer writes it back).
 constexpr uint16_t KBuildNumber = 6319;
 
@@ -368,7 +370,7 @@ void TXLSReader::Dispatch() {
 // ---- BOF and EOF ---------------------------------------------------------------
 
 void TXLSReader::ReadBOF() {
-  const uint16_t type = GetWord(Body(), 2);
+  uint16_t type = GetWord(Body(), 2);
   // The shared formulas and the array formula belong to the sheet before.
   FSharedFormulas.Clear();
   FLastARRAY.clear();
@@ -382,6 +384,19 @@ void TXLSReader::ReadBOF() {
   }
   if (type == BOF_CHART_ONLY && !FSeenGlobals && FBoundsheetIndex < 0 && FCurrSheet < 0)
     throw Exception("Embedded charts are not supported: the workbook holds only a chart");
+  if (type == BOF_CHART_ONLY && FSeenGlobals) {
+    // The workbook stream of an embedded chart object holds globals whose
+    // only BOUNDSHEET is a chart sheet with an empty name, then the chart's
+    // substream with this type (not 0x0020). After the globals such a
+    // substream is the chart of the next chart-sheet entry: a workbook
+    // without a worksheet is that chart alone, any other is read on.
+    if (std::none_of(FBoundsheets.begin(), FBoundsheets.end(),
+                     [](const TBoundsheetEntry& e) { return e.IsWorksheet(); }))
+      throw Exception("Embedded charts are not supported: the workbook holds only a chart");
+    const auto next = std::find_if(FBoundsheets.begin() + (FBoundsheetIndex + 1), FBoundsheets.end(),
+                                   [&](const TBoundsheetEntry& e) { return HasSubstream(e); });
+    if (next != FBoundsheets.end() && next->SheetType == SHEETTYPE_CHART) type = BOF_CHART;
+  }
   switch (type) {
   case BOF_GLOBALS:
     BeginGlobals();
@@ -398,7 +413,7 @@ void TXLSReader::ReadBOF() {
                                    [&](const TBoundsheetEntry& e) { return HasSubstream(e); });
     if (next == FBoundsheets.end()) throw Exception("A chart substream has no BOUNDSHEET entry");
     FBoundsheetIndex = static_cast<int32_t>(next - FBoundsheets.begin());
-    SkipSubstream(false);
+    SkipSubstream(false, true);
     if (!SubstreamsLeft()) FDone = true;
     break;
   }
@@ -456,13 +471,18 @@ void TXLSReader::BeginSheetSubstream(uint16_t AType) {
 
 // The substream whose BOF was just read, through its EOF (nested ones
 // included), kept unchanged in the current storage or passed over.
-void TXLSReader::SkipSubstream(bool AKeep) {
+void TXLSReader::SkipSubstream(bool AKeep, bool AChartSheet) {
   if (AKeep) FCurrRecs->AddRec(FHeader, Body());
-  for (int32_t depth = 1; depth > 0;) {
+  for (int32_t depth = 1, records = 0; depth > 0; ++records) {
     if (FStream->ReadHeader(FHeader) < 4) NoEOF();
     if (FHeader.RecID >= BIFFID_FIRST_INVALID) throw Exception("Bad record in file");
     ReadBody();
-    if (IsBOFId(FHeader.RecID)) ++depth;
+    // gnumeric begins a chart sheet's substream with two chart BOF records
+    // and ends it with one EOF: a chart BOF straight after the chart sheet's
+    // own opens nothing.
+    const bool repeatedBOF =
+        AChartSheet && records == 0 && FHeader.Length >= 4 && GetWord(Body(), 2) == BOF_CHART;
+    if (IsBOFId(FHeader.RecID) && !repeatedBOF) ++depth;
     if (FHeader.RecID == BIFFID_EOF) --depth;
     if (AKeep) FCurrRecs->AddRec(FHeader, Body());
     ++FRecordCount;

@@ -215,7 +215,7 @@ private:
   void ReadBOF();
   void BeginGlobals();
   void BeginSheetSubstream(uint16_t AType);
-  void SkipSubstream(bool AKeep);
+  void SkipSubstream(bool AKeep, bool AChartSheet = false);
   void ReadEOF();
   void ReadBOUNDSHEET();
 

@@ -13,6 +13,15 @@
 
 namespace tallyra {
 
+namespace {
+
+// The sheet number of a sheet that is not in the workbook: the one an
+// EXTERNSHEET entry gets when its sheet is deleted, which the component
+// reads as a reference to a deleted sheet (#REF!).
+constexpr int32_t KMissingSheet = 0xFFFF;
+
+} // namespace
+
 std::unique_ptr<TBIFFFileReader> CreateXLSReader(TBIFF5& AXLS) {
   return std::make_unique<TXLSReaderModel>(AXLS);
 }
@@ -70,6 +79,7 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
   };
   FCurrXwSheet = nullptr;
   FPendingNames5.clear();
+  FLocalNames.clear();
 }
 
 void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
@@ -97,17 +107,29 @@ void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
 }
 
 void TXLSReaderModel::EndGlobals() {
-  // Each BOUNDSHEET entry's worksheet, -1 for charts and modules.
+  // A file numbers sheets by their BOUNDSHEET entries, chart sheets and
+  // modules included; the model holds the worksheets only. Each entry's
+  // worksheet, -1 for charts and modules.
   std::vector<int32_t> sheetOfEntry;
   sheetOfEntry.reserve(FSettings.Boundsheets.size());
   int32_t worksheets = 0;
   for (const TBoundsheetEntry& e : FSettings.Boundsheets)
     sheetOfEntry.push_back(e.IsWorksheet() ? worksheets++ : -1);
+  const auto entries = static_cast<int32_t>(sheetOfEntry.size());
+  // The worksheet of a sheet number; a chart sheet or module has none, and
+  // becomes a missing sheet as a deleted one is ([MS-XLS] XTI itab -1);
+  // -1 for a number past the sheet list.
   const auto sheetOfTab = [&](int32_t ATab) {
-    return ATab < 0 || ATab >= static_cast<int32_t>(sheetOfEntry.size())
-               ? -1
-               : sheetOfEntry[static_cast<size_t>(ATab)];
+    if (ATab < 0 || ATab >= entries) return -1;
+    const int32_t sheet = sheetOfEntry[static_cast<size_t>(ATab)];
+    return sheet >= 0 ? sheet : KMissingSheet;
   };
+  for (TXwDefinedName* n : FLocalNames) {
+    const int32_t sheet = sheetOfTab(n->LocalSheetId);
+    n->LocalSheetId = sheet >= 0 ? sheet : KMissingSheet;
+  }
+  FLocalNames.clear();
+  FXLS.FormulaHandler().ExternalNames().MapFileSheets(sheetOfEntry);
   std::vector<TPendingName5> pending = std::move(FPendingNames5);
   FPendingNames5.clear();
   for (const TPendingName5& p : pending)
@@ -349,24 +371,36 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
   case BIFFID_EXTERNNAME_2:
     external.SetEXTERNNAME(body);
     return;
-  case BIFFID_EXTERNSHEET:
-    external.SetEXTERNSHEET(body);
+  case BIFFID_EXTERNSHEET: {
+    // More than 1,370 entries do not fit one record: the table goes on in
+    // the CONTINUE records that follow ([MS-XLS] 2.4.106; our writer splits
+    // it so too), read until they hold every entry the count announces.
+    if (body.size() < 2) return external.SetEXTERNSHEET(body);
+    const size_t size = 2 + 6 * size_t{GetWord(body, 0)};
+    TBytes table(body.begin(), body.end());
+    while (table.size() < size && FSettings.ReadNextIf(BIFFID_CONTINUE, FBody))
+      table.insert(table.end(), FBody.begin(), FBody.end());
+    external.SetEXTERNSHEET(table);
     return;
+  }
   case BIFFID_XCT:
     external.SetXCT(AReader.Stream(), body);
     return;
   case BIFFID_NAME:
-  case BIFFID_NAME_2:
+  case BIFFID_NAME_2: {
+    TXwDefinedName* n = nullptr;
     if (AReader.IsBIFF8()) {
-      ReadNAME(FManager.Workbook().DefinedNames(), body);
+      n = ReadNAME(FManager.Workbook().DefinedNames(), body);
     } else {
       // Excel 5 names, whose tokens name sheets by their BOUNDSHEET index:
       // read when the sheet list is complete.
       TBytes formula;
-      TXwDefinedName* n = ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), formula);
+      n = ReadNAME5(FManager.Workbook().DefinedNames(), body, AReader.CodePage(), formula);
       if (!formula.empty()) FPendingNames5.push_back({n, std::move(formula), AReader.Place()});
     }
+    if (n->LocalSheetId >= 0) FLocalNames.push_back(n);
     return;
+  }
   default:
     break;
   }

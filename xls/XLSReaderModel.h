@@ -94,6 +94,9 @@ private:
     std::string Place;
   };
   std::vector<TPendingName5> FPendingNames5;
+  // The names local to a sheet, whose sheet is a number of the file until
+  // the sheet list is complete (the end of the workbook globals).
+  std::vector<TXwDefinedName*> FLocalNames;
 };
 
 } // namespace tallyra

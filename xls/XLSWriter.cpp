@@ -632,7 +632,10 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   FOut.Byte(builtIn ? 1 : static_cast<uint8_t>(name.size()));
   FOut.Word(static_cast<uint16_t>(tokens.size()));
   FOut.Word(0);
-  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? N.LocalSheetId + 1 : 0));
+  // A name local to a sheet that is not in the workbook (the reader gives
+  // such a name the sheet 0xFFFF) keeps itab 0xFFFF: it must not wrap round
+  // to 0, a name of the whole workbook.
+  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? std::min(N.LocalSheetId + 1, 0xFFFF) : 0));
   for (const std::u16string* t : texts)
     FOut.Byte(static_cast<uint8_t>(std::min<size_t>(t->size(), 255)));
   if (builtIn) {

@@ -84,5 +84,64 @@ TEST(NamesRead, Excel5NamesBeforeTheSheetListAreRead) {
         << Utf16ToUtf8(report);
 }
 
+// gnumeric's workbook of the sheets Overview (a chart sheet), Input, Chart (a
+// chart sheet), Data and Tail, as Excel 97 and as Excel 95 file: the file
+// numbers sheets with the chart sheets, the model without. Every name is on
+// the worksheet it was local to, every reference on its worksheet; the name
+// local to the chart sheet Chart is on no sheet of the workbook (sheet
+// 0xFFFF, which the list shows as the workbook's), and the reference to that
+// chart sheet is one to a deleted sheet.
+TEST(NamesRead, NamesAfterChartSheetsStayOnTheirSheets) {
+  const std::vector<std::u16string> want = {
+      u"\"Total\",\"Data!$A$1:$A$3\",\"Workbook\"",
+      u"\"TailCell\",\"Tail!$A$1\",\"Workbook\"",
+      u"\"OnChart\",\"#REF!\",\"Workbook\"",
+      u"\"\",\"\",\"Input\"", // Sheet_Title
+      u"\"\",\"\",\"Input\"", // Print_Area #REF!
+      u"\"ChartName\",\"Data!$A$1\",\"Workbook\"",
+      u"\"\",\"\",\"Data\"",
+      u"\"\",\"Data!$A$1:$B$2\",\"Data\"",
+      u"\"Here\",\"Data!$B$2\",\"Data\"",
+      u"\"\",\"\",\"Tail\"",
+      u"\"\",\"Tail!$A$1:$A$4\",\"Tail\"",
+  };
+  for (const char* file : {"names/chartsheets.xls", "names/chartsheets-excel95.xls"}) {
+    SCOPED_TRACE(file);
+    test::TCapturingDocument doc;
+    doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / file).string()));
+    std::vector<std::u16string> names;
+    doc->Names().DumpNames(names);
+    EXPECT_EQ(names, want);
+    int32_t chartNameSheet = -1;
+    for (int32_t i = 0; i < doc->Names().Count(); ++i)
+      if (doc->Names().Items(i)->Name() == u"ChartName") chartNameSheet = doc->Names().Items(i)->LocalSheetId;
+    EXPECT_EQ(chartNameSheet, 0xFFFF);
+  }
+}
+
+// Written again (without its chart sheets), the workbook reads back with the
+// same names on the same sheets: the writer writes the sheet numbers of the
+// workbook it writes, and the name of no sheet stays on none.
+TEST(NamesRead, NamesAfterChartSheetsWrittenAgainReadTheSame) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / "names/chartsheets.xls").string()));
+  TMemoryStream copy;
+  doc->SaveToStream(copy);
+  test::TCapturingDocument back;
+  TPointerMemoryStream in(copy.Data().data(), static_cast<int64_t>(copy.Data().size()));
+  back->LoadFromStream(in, true);
+  std::vector<std::u16string> names, again;
+  doc->Names().DumpNames(names);
+  back->Names().DumpNames(again);
+  EXPECT_EQ(again, names);
+  std::vector<int32_t> sheets, sheetsAgain;
+  for (int32_t i = 0; i < doc->Names().Count(); ++i)
+    sheets.push_back(doc->Names().Items(i)->LocalSheetId);
+  for (int32_t i = 0; i < back->Names().Count(); ++i)
+    sheetsAgain.push_back(back->Names().Items(i)->LocalSheetId);
+  EXPECT_EQ(sheetsAgain, sheets);
+  EXPECT_EQ(sheets, (std::vector<int32_t>{-1, -1, -1, 0, 0, 0xFFFF, 1, 1, 1, 2, 2}));
+}
+
 } // namespace
 } // namespace tallyra

@@ -4,7 +4,10 @@
 
 #include "ReaderTestUtil.h"
 
+#include "workbook/DataWorkbook.h"
 #include "workbook/Stream.h"
+#include "xls/ExternalNames.h"
+#include "xls/Names.h"
 #include "xls/XLSWriter.h"
 
 #include <cstring>
@@ -30,6 +33,37 @@ struct TWriterBook : TModelBook {
   }
   // The workbook stream alone.
   TBytes WorkbookStream() { return TXLSWriter(XLS).WriteWorkbookStream(); }
+};
+
+// A workbook of two sheets whose EXTERNSHEET table does not fit one record:
+// 1,400 entries on the sheets A, B and C of x.xls in turn, then the last
+// one, entry 1400, on its own second sheet, which the workbook name "Last"
+// (=Sheet2!$A$1:$B$3) refers through.
+struct TLongExternSheetBook : TWriterBook {
+  static constexpr int32_t KOtherEntries = 1400;
+  TLongExternSheetBook() : TWriterBook(2) {
+    TExternalNames& external = XLS.FormulaHandler().ExternalNames();
+    // SUPBOOK: ctab, the path's cch, option byte, characters, then each
+    // sheet name's cch, option byte and characters.
+    external.SetSUPBOOK(Cat({Le16(3),
+                             Le16(5),
+                             {0, 'x', '.', 'x', 'l', 's'},
+                             Le16(1),
+                             {0, 'A'},
+                             Le16(1),
+                             {0, 'B'},
+                             Le16(1),
+                             {0, 'C'}}));
+    TBytes table = Le16(KOtherEntries);
+    for (int32_t i = 0; i < KOtherEntries; ++i) {
+      const TBytes entry = Cat({Le16(0), Le16(uint16_t(i % 3)), Le16(uint16_t(i % 3))});
+      table.insert(table.end(), entry.begin(), entry.end());
+    }
+    external.SetEXTERNSHEET(table);
+    const int32_t last = external.AddSelf(1, 2);
+    TXwDefinedName* name = Manager.Workbook().DefinedNames().Add(u"Last", -1);
+    name->Ptgs = {0xFF, 0x3B, uint8_t(last), uint8_t(last >> 8), 0, 0, 2, 0, 0, 0, 1, 0};
+  }
 };
 
 struct TWrittenRecord {

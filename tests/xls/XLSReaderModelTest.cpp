@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -250,6 +251,91 @@ TEST(XLSReaderModel, FlatExcel4FileIsOneSheetOfTheModel) {
   EXPECT_EQ(book.XLS.GetSheet(0).Name(), u"Sheet1");
   EXPECT_EQ(book.XLS.GetSheet(0)._Int_Records().FindRecord(0x00E1), -1);
   EXPECT_EQ(book.XLS.Records().FindRecord(0x00E1), -1);
+}
+
+// A file numbers sheets by their BOUNDSHEET entries, chart sheets and
+// modules included; the model holds the worksheets only. The entries here:
+// Overview (a chart sheet), Input, Chart (a chart sheet), Macros (a VBA
+// module), Data, Tail; worksheets 0, 1 and 2 are Input, Data and Tail.
+TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
+  struct TRow {
+    const char* What;
+    TExtSheet Read, Want;
+  };
+  constexpr uint16_t kMissing = 0xFFFF; // a sheet that is not in the workbook
+  const TRow rows[] = {
+      {"a worksheet after a chart sheet", {0, 1, 1}, {0, 0, 0}},
+      {"a worksheet after two chart sheets and a module", {0, 4, 4}, {0, 1, 1}},
+      {"the last worksheet", {0, 5, 5}, {0, 2, 2}},
+      {"a range over a chart sheet and a module", {0, 1, 4}, {0, 0, 1}},
+      {"a range beginning at a chart sheet", {0, 2, 5}, {0, 1, 2}},
+      {"a range ending at a chart sheet", {0, 0, 2}, {0, 0, 0}},
+      {"a chart sheet", {0, 2, 2}, {0, kMissing, kMissing}},
+      {"the first sheet, a chart sheet", {0, 0, 0}, {0, kMissing, kMissing}},
+      {"a module", {0, 3, 3}, {0, kMissing, kMissing}},
+      {"a range of chart sheets and a module", {0, 2, 3}, {0, kMissing, kMissing}},
+      {"a sheet past the list", {0, 6, 6}, {0, kMissing, kMissing}},
+      {"a reversed range", {0, 4, 1}, {0, kMissing, kMissing}},
+      {"the workbook level", {0, 0xFFFE, 0xFFFE}, {0, 0xFFFE, 0xFFFE}},
+      {"a deleted sheet", {0, kMissing, kMissing}, {0, kMissing, kMissing}},
+      {"a sheet of another workbook", {1, 2, 2}, {1, 2, 2}},
+  };
+  TBytes externsheet = Le16(uint16_t(std::size(rows)));
+  for (const TRow& r : rows)
+    externsheet =
+        Cat({externsheet, Le16(uint16_t(r.Read.SupBook)), Le16(r.Read.FirstSheet), Le16(r.Read.LastSheet)});
+  // Names local to each kind of sheet (itab is 1-based, 0 for the workbook),
+  // and the model's sheet each is read onto.
+  const struct {
+    const char* Name;
+    uint16_t Itab;
+    int32_t Want;
+  } names[] = {{"Book", 0, -1},           {"OnInput", 2, 0},           {"OnData", 5, 1},
+               {"OnTail", 6, 2},          {"OnChart", 3, kMissing},    {"OnOverview", 1, kMissing},
+               {"OnMacros", 4, kMissing}, {"PastTheList", 9, kMissing}};
+  TBytes s = ModelGlobals({Boundsheet("Overview", 0, 2), Boundsheet("Input"), Boundsheet("Chart", 0, 2),
+                           Boundsheet("Macros", 0, 6), Boundsheet("Data"), Boundsheet("Tail")});
+  s.resize(s.size() - 4); // the globals go on before their EOF
+  AddRecord(s, 0x01AE, Cat({Le16(6), Le16(0x0401)}));
+  // SUPBOOK of x.xls: ctab, the path's cch, option byte and characters, then
+  // the sheets A, B and C, each its cch, option byte and character.
+  AddRecord(s, 0x01AE,
+            Cat({Le16(3),
+                 Le16(5),
+                 {0, 'x', '.', 'x', 'l', 's'},
+                 Le16(1),
+                 {0, 'A'},
+                 Le16(1),
+                 {0, 'B'},
+                 Le16(1),
+                 {0, 'C'}}));
+  AddRecord(s, 0x0017, externsheet);
+  for (const auto& n : names) {
+    // NAME: grbit, chKey, cch, cce, ixals, itab, four text lengths, the
+    // name's option byte and characters.
+    TBytes b =
+        Cat({Le16(0), {0, uint8_t(std::strlen(n.Name))}, Le16(0), Le16(0), Le16(n.Itab), {0, 0, 0, 0, 0}});
+    b.insert(b.end(), n.Name, n.Name + std::strlen(n.Name));
+    AddRecord(s, 0x0018, b);
+  }
+  AddRecord(s, 0x000A, {});
+  for (const uint16_t type : {0x0020, 0x0010, 0x0020, 0x0010, 0x0010}) {
+    AddRecord(s, 0x0809, BOF8(type));
+    AddRecord(s, 0x000A, {});
+  }
+  TModelBook book;
+  book.ReadBytes(CompoundOf(s));
+  ASSERT_EQ(book.Manager.Worksheets().Count(), 3);
+  const TExternalNames& ext = book.XLS.FormulaHandler().ExternalNames();
+  ASSERT_EQ(ext.ExtSheetCount(), static_cast<int32_t>(std::size(rows)));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(ext.ExtSheet(static_cast<int32_t>(i)), rows[i].Want) << rows[i].What;
+  const TXwDefinedNames& defined = book.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(defined.Count(), static_cast<int32_t>(std::size(names)));
+  for (int32_t i = 0; i < defined.Count(); ++i) {
+    EXPECT_EQ(Utf16ToUtf8(defined[i]->Name()), names[i].Name);
+    EXPECT_EQ(defined[i]->LocalSheetId, names[i].Want) << names[i].Name;
+  }
 }
 
 } // namespace

@@ -156,6 +156,21 @@ TEST(XLSReader, ChartSheetsAndModulesTakeTheirBoundsheetEntries) {
   EXPECT_EQ(r.Target.Sheets[1].Cells.at({0, 0}).Value, "2");
 }
 
+// A chart substream of type 0x8000 after the globals is the chart of the
+// next chart sheet: the worksheets around it are read.
+TEST(XLSReader, ChartOfAnEmbeddedKindAfterTheGlobalsTakesItsChartSheetEntry) {
+  TBytes s = Globals({Boundsheet("A"), Boundsheet("", 0, 2), Boundsheet("B")});
+  AddSheet(s, {{0x0203, Number(0, 0, 1)}});
+  AddRecord(s, 0x0809, BOF8(0x8000));
+  AddRecord(s, 0x1009, TBytes(12, 0)); // MARKERFORMAT
+  AddRecord(s, 0x000A, {});
+  AddSheet(s, {{0x0203, Number(0, 0, 2)}});
+  TRead r(s);
+  ASSERT_EQ(r.Target.Sheets.size(), 2u);
+  EXPECT_EQ(r.Target.Sheets[1].Name, u"B");
+  EXPECT_EQ(r.Target.Sheets[1].Cells.at({0, 0}).Value, "2");
+}
+
 TEST(XLSReader, RecordsOfUnbuiltLayersAreKeptRaw) {
   TBytes s = Globals({Boundsheet("A")});
   AddSheet(s, {{0x01B0, {1, 0}}, {0x01B1, {2, 0}}, {0x01B2, {3, 0}}, {0x01BE, {4, 0}}, {0x009D, {1, 0}}});
@@ -416,6 +431,13 @@ std::vector<TBrokenStream> BrokenStreams() {
   AddRecord(chartOnlyWithSheet, 0x0809, BOF8(0x0020));
   AddRecord(chartOnlyWithSheet, 0x000A, {});
   cases.push_back({"ChartOnlyWorkbookWithAChartSheet", chartOnlyWithSheet, kChartOnly});
+  // The real file of that kind: globals whose one BOUNDSHEET is a chart
+  // sheet with an empty name, then the chart's substream, of type 0x8000.
+  TBytes chartAfterGlobals = Globals({Boundsheet("", 0, 2)});
+  AddRecord(chartAfterGlobals, 0x0809, BOF8(0x8000));
+  AddRecord(chartAfterGlobals, 0x1009, TBytes(12, 0));
+  AddRecord(chartAfterGlobals, 0x000A, {});
+  cases.push_back({"ChartOnlyWorkbookAfterItsGlobals", chartAfterGlobals, kChartOnly});
   // The stream ends after the first of two sheets.
   TBytes two = Globals({Boundsheet("A"), Boundsheet("B")});
   AddSheet(two, {});

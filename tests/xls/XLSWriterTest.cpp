@@ -302,6 +302,29 @@ TEST(XLSWriter, DefinedNamesReadBack) {
   EXPECT_EQ(read.Items(1)->Ptgs, area->Ptgs);
 }
 
+// An EXTERNSHEET table longer than one record goes on in CONTINUE records,
+// and reads back whole: the name that refers through its last entry is on
+// the sheet it was.
+TEST(XLSWriter, ExternSheetTableLongerThanARecordReadsBack) {
+  TLongExternSheetBook book;
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto table = std::find_if(recs.begin(), recs.end(),
+                                  [](const TWrittenRecord& r) { return r.Id == BIFFID_EXTERNSHEET; });
+  ASSERT_NE(table, recs.end());
+  ASSERT_NE(table + 1, recs.end());
+  EXPECT_EQ((table + 1)->Id, BIFFID_CONTINUE);
+
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TExternalNames& ext = back.XLS.FormulaHandler().ExternalNames();
+  ASSERT_EQ(ext.ExtSheetCount(), TLongExternSheetBook::KOtherEntries + 1);
+  EXPECT_EQ(ext.ExtSheet(TLongExternSheetBook::KOtherEntries - 1), (TExtSheet{0, 1, 1}));
+  EXPECT_EQ(ext.IsSelf(TLongExternSheetBook::KOtherEntries), 1);
+  const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names[0]->Ptgs, book.Manager.Workbook().DefinedNames()[0]->Ptgs);
+}
+
 TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
   TWriterBook book;
   // Array constants in a name's definition are not written.

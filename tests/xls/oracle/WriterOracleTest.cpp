@@ -120,6 +120,25 @@ TEST_F(WriterOracle, XlrdReadsFontsWidthsHeightsAndNames) {
   EXPECT_TRUE(has("name\t-1\t\"Data\"\t0\t0\t3b00000000010000c000c0"));
 }
 
+// Our EXTERNSHEET table of 1,401 entries, continued in CONTINUE records:
+// xlrd and our reader read the name that refers through the last entry on
+// the same sheet.
+TEST_F(WriterOracle, XlrdAndWeReadAContinuedExternSheetTableAlike) {
+  TLongExternSheetBook book;
+  const auto file = Write(book.XLS, "externsheet.xls");
+  const auto script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "names" / "xlrd_sheet_refs.py";
+  EXPECT_EQ(RunCommand(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
+                       ShellQuote(file.string())),
+            std::vector<std::string>{"name\t-1\tLast\tSheet2!$A$1:$B$3"});
+  TModelBook back;
+  back.ReadFile(Utf8ToUtf16(file.string()));
+  const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Count(), 1);
+  const int32_t sheet = back.XLS.FormulaHandler().ExternalNames().IsSelf(Le16At(names[0]->Ptgs, 2));
+  ASSERT_EQ(sheet, 1);
+  EXPECT_EQ(back.Manager.Worksheets().Items(sheet)->Name(), u"Sheet2");
+}
+
 TEST_F(WriterOracle, GnumericConvertsOurFileToTheSameCells) {
   TWriterBook book(1);
   TXLSCellMMU& c = book.Cells();
