@@ -221,15 +221,17 @@ void TChemStation::Refuse(const QString& problem, TRefusalReport report) {
   Log(QStringLiteral("Refused ") + problem);
   // Each distinct problem has its message box once: a missing link would
   // otherwise interrupt every command. An argument problem names its file,
-  // so each unsafe file is shown once. After that the command is still
-  // answered, by the OnRefused event.
-  if (report == TRefusalReport::rrMessage && !FShownProblems.contains(problem)) {
+  // so each unsafe file is shown once. Every refusal, the first included,
+  // reaches the OnRefused event, so that the status bar says the command was
+  // not sent; the first has its box for an answer, so the event hears of it
+  // as one that needs no more than that (rrStatus).
+  const bool boxed = report == TRefusalReport::rrMessage && !FShownProblems.contains(problem);
+  FRefusalReported = true;
+  if (FOnRefused) FOnRefused(problem, boxed ? TRefusalReport::rrStatus : report);
+  if (boxed) {
     FShownProblems << problem;
     if (FDialogs) FDialogs->MessageDlg(RefusedCommandText(problem), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    return;
   }
-  FRefusalReported = true;
-  if (FOnRefused) FOnRefused(problem, report);
 }
 
 bool TChemStation::RunMacro(const std::vector<TMacroCommand>& commands, bool /*noWait*/,

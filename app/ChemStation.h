@@ -56,11 +56,12 @@ public:
   using TStatusEvent = std::function<void(const QString&)>;
   // Receives the link's log events (the main window's Log writes them to TY.LOG).
   using TLogEvent = std::function<void(const QString&)>;
-  // Receives the problem of a refused command that no message box shows: one
-  // refused with rrStatus, or with rrMessage when its problem has had its
-  // message box already (that command did nothing at all, so the receiver
-  // must say so again). An empty problem when a macro was written after such
-  // a refusal.
+  // Receives the problem of every refused command: with rrStatus when the
+  // receiver need only show it in its place (a command refused with rrStatus,
+  // or the first refusal of a problem, whose message box is the answer), with
+  // rrMessage when its problem has had its message box already (that command
+  // did nothing at all, so the receiver must say so again). An empty problem
+  // when a macro was written after a refusal.
   using TRefusedEvent = std::function<void(const QString& problem, TRefusalReport report)>;
 
   // params: the command-line arguments after the program name (instrument,

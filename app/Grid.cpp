@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -30,6 +32,8 @@ constexpr int kAutoWidthPad = 4;
 constexpr int kFarAway = 1 << 29; // a coordinate beyond any viewport
 constexpr int kTipMargin = 40;    // a tool tip's frame and margins, with room to spare
 constexpr int kTipChars = 100;    // a tool tip's lines hold at most about this many characters
+constexpr int kTipShift = 2;      // the tool tip starts this far right of the point it is shown for
+constexpr int kTipSpare = 4;      // room to spare beside a tool tip's measured width
 const QColor kDataLineColor(0xC0, 0xC0, 0xC0);
 const QColor kFixedLineColor(0x80, 0x80, 0x80);
 const QString kEllipsis = QStringLiteral("...");
@@ -775,8 +779,24 @@ void TGrid::UpdateHint(int X, int Y) {
     if (FHint.isEmpty())
       QToolTip::hideText();
     else
-      QToolTip::showText(viewport()->mapToGlobal(QPoint(X, Y)), FHint, viewport());
+      ShowHint(viewport()->mapToGlobal(QPoint(X, Y)));
   }
+}
+
+void TGrid::ShowHint(QPoint At) {
+  // The lines were wrapped to the window's width; shown at the mouse as they
+  // are, a wide tip would still run past the window's right edge. So it moves
+  // left as far as it needs to end within the window (and the screen).
+  const QFontMetrics fm(QToolTip::font());
+  const int frame = 1 + style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this);
+  const int tipWidth =
+      fm.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, FHint).width() + 2 * frame;
+  const QWidget* w = window();
+  QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+  if (const QScreen* s = w->screen()) area &= s->geometry();
+  const int right = area.x() + area.width() - kTipSpare - tipWidth - kTipShift;
+  At.setX(std::max(std::min(At.x(), right), area.x() - kTipShift));
+  QToolTip::showText(At, FHint, viewport());
 }
 
 void TGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int Y) {
@@ -873,7 +893,7 @@ bool TGrid::viewportEvent(QEvent* event) {
       QToolTip::hideText();
       event->ignore();
     } else {
-      QToolTip::showText(help->globalPos(), FHint, viewport());
+      ShowHint(help->globalPos());
     }
     return true;
   }

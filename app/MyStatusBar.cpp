@@ -1,11 +1,64 @@
 #include "app/MyStatusBar.h"
 
 #include "app/Formatting.h"
+#include "app/WrapLayout.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
 #include <cmath>
 
 namespace tallyra::app {
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+void TStatusPanel::SetText(const QString& text) {
+  setText(text);
+  UpdateToolTip();
+}
+
+void TStatusPanel::SetNote(const QString& note) {
+  FNote = note;
+  UpdateToolTip();
+}
+
+bool TStatusPanel::Cut() const { return !text().isEmpty() && width() < sizeHint().width(); }
+
+QString TStatusPanel::ShownText() const {
+  return Cut() ? fontMetrics().elidedText(text(), Qt::ElideRight, TextRect().width()) : text();
+}
+
+void TStatusPanel::paintEvent(QPaintEvent* event) {
+  if (!Cut()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  drawFrame(&painter);
+  style()->drawItemText(&painter, TextRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                        palette(), isEnabled(), ShownText(), foregroundRole());
+}
+
+void TStatusPanel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  UpdateToolTip();
+}
+
+// Where QLabel draws its text: inside the frame and the margin, after the
+// indent that a framed label takes when it is given none.
+QRect TStatusPanel::TextRect() const {
+  QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  int shift = indent();
+  if (shift < 0 && frameWidth() > 0) shift = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+  if (shift > 0) r.setLeft(r.left() + shift);
+  return r;
+}
+
+void TStatusPanel::UpdateToolTip() {
+  QString tip = Cut() ? text() : QString();
+  if (!FNote.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + FNote;
+  if (tip != toolTip()) setToolTip(tip);
+}
 
 namespace {
 enum TPanel {
@@ -22,33 +75,67 @@ enum TPanel {
   pnRsd
 };
 constexpr int64_t kMSecsPerHour = 3600000;
+constexpr int kPanelGap = 4;          // between two panels, and between two rows of them
+constexpr int kMessageMinWidth = 200; // less than this beside the panels: the message takes a row of its own
 } // namespace
 
 TMyStatusBar::TMyStatusBar(QWidget* AOwner)
     : QStatusBar(AOwner), FLocale(QLocale::system()), FNumberFormat(FLocale), FClock(&LocalNow) {
+  // The panels stand in rows that wrap, so that a narrow window puts them in
+  // a second row instead of past its right edge.
+  auto* host = new QWidget(this); // owned by the bar
+  auto* rows = new TWrapLayout(host);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(kPanelGap);
+  rows->SetLastFillsTheRow(true);
   for (int i = 0; i < PanelCount; ++i) {
-    auto* panel = new QLabel(this); // owned by the bar
+    auto* panel = new TStatusPanel(host);
     // The design widths were measured for a smaller font than most desktops
     // use here; a panel grows rather than cut off the number it shows.
     panel->setMinimumWidth(PanelWidths[size_t(i)]);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setTextFormat(Qt::PlainText);
-    addWidget(panel);
+    rows->addWidget(panel);
     FPanels[size_t(i)] = panel;
   }
+  // The message takes what the last row leaves beside the panels.
+  FMessage = new TStatusPanel(host);
+  FMessage->setObjectName(QStringLiteral("Message"));
+  FMessage->setMinimumWidth(kMessageMinWidth);
+  FMessage->hide();
+  rows->addWidget(FMessage);
+  addWidget(host, 1);
+  // A status tip (QStatusBar's own message) hides the panels for a moment; the
+  // bar keeps the height of their rows meanwhile, so that the window does not
+  // move under the menu that shows the tip.
+  connect(this, &QStatusBar::messageChanged, this,
+          [this](const QString& text) { setMinimumHeight(text.isEmpty() ? 0 : height()); });
+  FMessageTimer = new QTimer(this);
+  FMessageTimer->setSingleShot(true);
+  connect(FMessageTimer, &QTimer::timeout, this, [this] { ShowMessage(QString(), 0); });
 }
 
 void TMyStatusBar::SetClock(std::function<TDateTime()> Clock) {
   FClock = Clock ? std::move(Clock) : std::function<TDateTime()>(&LocalNow);
 }
 
-void TMyStatusBar::SetPanel(int Index, const QString& Text) { FPanels[size_t(Index)]->setText(Text); }
+void TMyStatusBar::SetPanel(int Index, const QString& Text) { FPanels[size_t(Index)]->SetText(Text); }
 
 QString TMyStatusBar::PanelText(int Index) const {
   return Index >= 0 && Index < PanelCount ? FPanels[size_t(Index)]->text() : QString();
 }
 
-QLabel* TMyStatusBar::Panel(int Index) const {
+void TMyStatusBar::ShowMessage(const QString& Text, int Milliseconds) {
+  FMessage->SetText(Text);
+  FMessage->setVisible(!Text.isEmpty());
+  if (Text.isEmpty() || Milliseconds <= 0)
+    FMessageTimer->stop();
+  else
+    FMessageTimer->start(Milliseconds);
+}
+
+QString TMyStatusBar::Message() const { return FMessage->text(); }
+
+TStatusPanel* TMyStatusBar::Panel(int Index) const {
   return Index >= 0 && Index < PanelCount ? FPanels[size_t(Index)] : nullptr;
 }
 
@@ -90,7 +177,7 @@ void TMyStatusBar::SetPeakCount(int32_t Value) {
 
 void TMyStatusBar::SetChemStation(const QString& Value) {
   SetPanel(pnChemStation, Value);
-  FPanels[pnChemStation]->setToolTip(QString());
+  FPanels[pnChemStation]->SetNote(QString());
 }
 
 void TMyStatusBar::ShowChemStationRefusal(const QString& Problem, const QString& StateText) {
@@ -99,7 +186,7 @@ void TMyStatusBar::ShowChemStationRefusal(const QString& Problem, const QString&
     return;
   }
   SetPanel(pnChemStation, QStringLiteral("Not sent to ChemStation"));
-  FPanels[pnChemStation]->setToolTip(Problem);
+  FPanels[pnChemStation]->SetNote(Problem);
 }
 
 void TMyStatusBar::SetLines(int32_t Value) {

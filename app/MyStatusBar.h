@@ -1,21 +1,50 @@
 #pragma once
 // The main window's status bar: fixed panels for the duration of the last find
 // or read, the counts of files, signals, compounds and peaks, the ChemStation
-// link's state, and the statistics of the grid's selection.
+// link's state, and the statistics of the grid's selection. Where the window is
+// too narrow for one row the panels go on in a second; a panel narrower than
+// its text shows it cut with an ellipsis and whole in its tool tip.
 
 #include "app/Formatting.h"
 #include "app/SelectionStatistics.h"
 #include "workbook/Types.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QStatusBar>
 #include <array>
 #include <cstdint>
 #include <functional>
 
-class QLabel;
+class QTimer;
 
 namespace tallyra::app {
+
+// A panel that never cuts its text unseen: narrower than its text, it ends
+// what it shows with an ellipsis and gives the whole text in its tool tip,
+// before the note of its own (the reason a command was refused).
+class TStatusPanel : public QLabel {
+public:
+  explicit TStatusPanel(QWidget* parent);
+
+  void SetText(const QString& text);
+  void SetNote(const QString& note);
+  // Narrower than its text.
+  bool Cut() const;
+  // What the panel shows of its text: all of it, or as much as its width
+  // holds, followed by an ellipsis.
+  QString ShownText() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  QRect TextRect() const;
+  void UpdateToolTip();
+
+  QString FNote;
+};
 
 // What the RSD% panel shows when there is no relative deviation (an en dash).
 inline constexpr char16_t RsdNone = u'\u2013';
@@ -58,8 +87,14 @@ public:
   // Shows computed statistics, or clears the panels when there are none.
   void ShowStatistics(const TSelectionStatistics& Stats);
 
+  // A message for Milliseconds, beside the panels: unlike showMessage, it
+  // hides none of them. An empty Text takes the message away.
+  void ShowMessage(const QString& Text, int Milliseconds);
+  QString Message() const;
+  TStatusPanel* MessageLabel() const { return FMessage; }
+
   QString PanelText(int Index) const;
-  QLabel* Panel(int Index) const;
+  TStatusPanel* Panel(int Index) const;
 
   const QLocale& Locale() const { return FLocale; }
   void SetLocale(const QLocale& ALocale) {
@@ -73,7 +108,9 @@ public:
 private:
   void SetPanel(int Index, const QString& Text);
 
-  std::array<QLabel*, PanelCount> FPanels{};
+  std::array<TStatusPanel*, PanelCount> FPanels{};
+  TStatusPanel* FMessage = nullptr;
+  QTimer* FMessageTimer = nullptr;
   QLocale FLocale;
   TNumberFormat FNumberFormat;
   std::function<TDateTime()> FClock;

@@ -73,12 +73,14 @@ int TWrapLayout::DoLayout(const QRect& rect, bool apply) const {
   for (qsizetype i = 0; i < visible.size(); ++i) {
     QLayoutItem* item = visible[i];
     const QSize hint = item->sizeHint();
-    const int w = std::min(hint.width(), area.width());
+    const bool fills = FLastFillsTheRow && item == FItems.last();
+    int w = std::min(fills ? item->minimumSize().width() : hint.width(), area.width());
     if (!rowEmpty && x + w > area.x() + area.width()) {
       x = area.x();
       y += rowHeight + gap;
       rowEmpty = true;
     }
+    if (fills) w = std::max(w, area.x() + area.width() - x);
     const int h = std::min(rowHeight, std::max(hint.height(), item->minimumSize().height()));
     int left = x;
     if (FLastToTheRight && i == visible.size() - 1) left = std::max(x, area.x() + area.width() - w);

@@ -17,6 +17,9 @@ public:
 
   // The last item stands at the right end of its row.
   void SetLastToTheRight(bool right) { FLastToTheRight = right; }
+  // The last item, while it is shown, takes the rest of its row; it goes on to
+  // a new row only when less than its minimum width is left.
+  void SetLastFillsTheRow(bool fill) { FLastFillsTheRow = fill; }
   // The height of each row (items are centred in it); 0: their tallest size hint.
   void SetRowHeight(int height) { FRowHeight = height; }
 
@@ -38,6 +41,7 @@ private:
 
   QList<QLayoutItem*> FItems;
   bool FLastToTheRight = false;
+  bool FLastFillsTheRow = false;
   int FRowHeight = 0;
 };
 

@@ -215,7 +215,12 @@ QPoint TfmButtons::ClearPosition() const {
 
 void TfmButtons::KeepOffGrid() {
   if (!isVisible() || !FMain.isVisible() || FDragging) return;
-  if (frameGeometry().intersects(GridOnScreen())) move(ClearPosition());
+  // The control bar below the grid too: in a narrow window the status bar
+  // takes a second row and lifts it under a bar that stood clear of the grid.
+  const QWidget& control = *FMain.pnControl;
+  const QRect controlOnScreen(control.mapToGlobal(QPoint(0, 0)), control.size());
+  if (frameGeometry().intersects(GridOnScreen()) || frameGeometry().intersects(controlOnScreen))
+    move(ClearPosition());
 }
 
 bool TfmButtons::eventFilter(QObject* watched, QEvent* event) {

@@ -75,7 +75,7 @@ private:
   // The results grid on the screen; where the bar stands clear of it.
   QRect GridOnScreen() const;
   QPoint ClearPosition() const;
-  // Moves the bar off the grid when it stands over it.
+  // Moves the bar off the grid when it stands over it (or over the control bar).
   void KeepOffGrid();
 
   TfmMain& FMain;

@@ -469,7 +469,7 @@ void TfmMain::FormCreate() {
     // A command whose refusal had its message box before did nothing else:
     // each click is answered here, with the same words.
     if (report == TRefusalReport::rrMessage && !problem.isEmpty())
-      StatusBar->showMessage(RefusedCommandText(problem), RefusalMessageTime);
+      StatusBar->ShowMessage(RefusedCommandText(problem), RefusalMessageTime);
   });
 }
 

@@ -3,9 +3,11 @@
 #include "workbook/Exception.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace tallyra;
@@ -339,6 +341,40 @@ TEST(Grid, ToolTipOnlyForTextThatDoesNotFit) {
   EXPECT_EQ(grid.Hint(), QString());
   Hover(grid, QPoint(600, 350)); // nor the empty area
   EXPECT_EQ(grid.Hint(), QString());
+}
+
+// A tip is wrapped to the window's width and placed to end within the window,
+// wherever over the grid the mouse is.
+TEST(Grid, ToolTipStaysWithinTheWindow) {
+  TGridHost host(6, 4, QSize(420, 300));
+  host.window.move(40, 40);
+  QApplication::processEvents();
+  TTestGrid& grid = *host.grid;
+  const QRect window(host.window.mapToGlobal(QPoint(0, 0)), host.window.size());
+  const auto shownTip = []() -> const QWidget* {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) return w;
+    return nullptr;
+  };
+  for (const int32_t col : {1, 3, 5}) {
+    SCOPED_TRACE(col);
+    grid.SetText(col, 2,
+                 QStringLiteral("Column %1: REPORT01.XLS cannot be opened: permission denied. The file was found "
+                                "but could not be read; quantitate the data file again to write it anew.")
+                     .arg(col));
+    const QPoint at = CellCenter(grid, col, 2);
+    Hover(grid, at);
+    ASSERT_TRUE(grid.Hint().contains('\n')) << "wrapped to the window";
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &help);
+    const QWidget* tip = shownTip();
+    ASSERT_NE(tip, nullptr);
+    const QRect r = tip->geometry();
+    EXPECT_TRUE(window.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in "
+                                    << window.x() << "," << window.y() << " " << window.width() << "x"
+                                    << window.height();
+  }
+  QToolTip::hideText();
 }
 
 // Text wider than its cell is never cut off unmarked: it ends in an ellipsis

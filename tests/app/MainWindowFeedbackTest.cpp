@@ -33,7 +33,8 @@ protected:
 };
 
 // The first refusal of a problem is a message box; every later command refused
-// for it says so in the status bar, in the same words, instead of nothing.
+// for it says so in the status bar, in the same words, instead of nothing. The
+// ChemStation panel says it from the first on.
 TEST_F(MainWindowStartedByHandTest, EveryRefusedCommandIsAnsweredNotOnlyTheFirst) {
   TMyStatusBar& bar = *Main().StatusBar;
   const int32_t peaks = Main().Results().Peaks.Count();
@@ -43,15 +44,17 @@ TEST_F(MainWindowStartedByHandTest, EveryRefusedCommandIsAnsweredNotOnlyTheFirst
   ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
   const QString said = P.Dialogs.Messages[0].Text;
   EXPECT_TRUE(said.startsWith("Command not sent to ChemStation: ")) << said.toStdString();
-  EXPECT_TRUE(bar.currentMessage().isEmpty()) << "the box was the answer";
+  EXPECT_TRUE(bar.Message().isEmpty()) << "the box was the answer";
+  EXPECT_EQ(bar.PanelText(LinkPanel), "Not sent to ChemStation");
+  EXPECT_TRUE(bar.Panel(LinkPanel)->toolTip().contains("not started by ChemStation"));
 
   for (QAction* again : {Main().ActionQuanitateSeletedFiles, Main().ActionQuantitateAll, Main().ActionSave,
                          Main().ActionOverlayDataFile, Main().ActionQuanitateSeletedFiles}) {
     SCOPED_TRACE(again->objectName().toStdString());
-    bar.clearMessage();
+    bar.ShowMessage(QString(), 0);
     again->trigger();
     EXPECT_EQ(P.Dialogs.Messages.size(), 1u);
-    EXPECT_EQ(bar.currentMessage(), said);
+    EXPECT_EQ(bar.Message(), said);
     EXPECT_EQ(bar.PanelText(LinkPanel), "Not sent to ChemStation");
     EXPECT_TRUE(bar.Panel(LinkPanel)->toolTip().contains("not started by ChemStation"));
   }
@@ -60,17 +63,41 @@ TEST_F(MainWindowStartedByHandTest, EveryRefusedCommandIsAnsweredNotOnlyTheFirst
 }
 
 // With a link whose Temp folder has gone, the same holds; once it is back the
-// command is sent and the status bar shows the link's state again.
+// command is sent and the status bar shows the link's state again. The message
+// of a refusal stands beside the panels: the counts and the statistics stay in
+// view.
 TEST_F(MainWindowCommandTest, ARefusedCommandIsAnsweredUntilItIsSentAgain) {
   TMyStatusBar& bar = *Main().StatusBar;
   const QString state = bar.PanelText(LinkPanel);
+  const int32_t mult = Grid().Columns().IndexOfID(dcMult);
+  test::Click(Grid(), test::CellCenter(Grid(), mult, 1));
+  test::Click(Grid(), test::CellCenter(Grid(), mult, 3), Qt::LeftButton, Qt::ShiftModifier);
+  P.Clock.Advance(10);
+  QStringList panels;
+  for (int i = 0; i < TMyStatusBar::PanelCount; ++i)
+    panels << bar.PanelText(i);
+  ASSERT_EQ(panels[1], "Files 3");
+  ASSERT_TRUE(panels[7].startsWith("Count: ")) << panels[7].toStdString();
+
   ASSERT_TRUE(QDir(Temp).removeRecursively());
   Main().ActionSave->trigger();
   ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(bar.PanelText(LinkPanel), "Not sent to ChemStation");
   Main().ActionSave->trigger();
   EXPECT_EQ(P.Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(bar.currentMessage(), P.Dialogs.Messages[0].Text);
+  EXPECT_EQ(bar.Message(), P.Dialogs.Messages[0].Text);
   EXPECT_EQ(bar.PanelText(LinkPanel), "Not sent to ChemStation");
+  const QLabel& message = *bar.MessageLabel();
+  EXPECT_TRUE(message.isVisible());
+  for (int i = 0; i < TMyStatusBar::PanelCount; ++i) {
+    SCOPED_TRACE(i);
+    const QLabel& panel = *bar.Panel(i);
+    EXPECT_TRUE(panel.isVisible());
+    if (i != LinkPanel) {
+      EXPECT_EQ(panel.text(), panels[i]);
+    }
+    EXPECT_FALSE(panel.geometry().intersects(message.geometry()));
+  }
   ASSERT_TRUE(QDir().mkpath(Temp));
   Main().ActionSave->trigger();
   EXPECT_EQ(TakeMacros(), (QList<QStringList>{{"SR_Save"}}));

@@ -2,8 +2,10 @@
 // bar's buttons never over each other, and the floating button bar, when it
 // is first shown, over nothing of the results grid.
 
+#include "app/ChemStation.h"
 #include "app/DatafilesGrid.h"
 #include "app/DirectoryListBox.h"
+#include "app/MyStatusBar.h"
 #include "app/Program.h"
 #include "app/fmButtons.h"
 #include "app/fmMain.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -152,6 +155,78 @@ TEST_F(WindowLayoutTest, TheBarGivesWayToTheGridAtEverySizeAndPlace) {
   m.resize(m.width() + 50, m.height());
   QApplication::processEvents();
   EXPECT_EQ(bar.pos(), put);
+}
+
+// At every width the window allows, each status panel, and a refusal's
+// message beside them, shows its whole text or ends what it shows with an
+// ellipsis and has the whole text in its tool tip; none stands outside the
+// window or over another.
+TEST_F(WindowLayoutTest, EveryStatusPanelShowsItsWholeTextOrThatItIsCut) {
+  Start(QSize(1275, 610));
+  TfmMain& m = Program->fmMain();
+  TMyStatusBar& bar = *m.StatusBar;
+  bar.ShowReadCancelled(270);
+  bar.SetFileCount(1270);
+  bar.SetSignalCount(12);
+  bar.SetCompoundCount(148);
+  bar.SetPeakCount(104356);
+  // An instrument's name comes from ChemStation's start-up file, of any length.
+  bar.SetChemStation(QStringLiteral("CS ") +
+                     QStringLiteral("GC-FID 7890B shared with the stability study ").repeated(3) +
+                     QStringLiteral("Online"));
+  bar.SetLines(270);
+  bar.SetCount(540);
+  bar.SetSum(1234567.875);
+  bar.SetMean(2286.24);
+  bar.SetRsdPerc(12.3456);
+  bar.ShowMessage(
+      RefusedCommandText(QStringLiteral(
+          "Tallyra was not started by ChemStation with an instrument and an instance number (1 to 4), "
+          "so no ChemStation Temp folder is known.")),
+      60000);
+  QList<const TStatusPanel*> panels;
+  for (int i = 0; i < TMyStatusBar::PanelCount; ++i)
+    panels << bar.Panel(i);
+  panels << bar.MessageLabel();
+  int cut = 0;
+  for (const int width : {812, 900, 1000, 1275, 1600}) {
+    SCOPED_TRACE(width);
+    m.resize(width, 610);
+    QApplication::processEvents();
+    ASSERT_EQ(m.width(), width);
+    for (qsizetype i = 0; i < panels.size(); ++i) {
+      SCOPED_TRACE(i);
+      const TStatusPanel& p = *panels[i];
+      EXPECT_TRUE(p.isVisible());
+      const QRect r(p.mapTo(&m, QPoint(0, 0)), p.size());
+      EXPECT_TRUE(m.rect().contains(r)) << Text(r) << " in " << Text(m.rect());
+      for (qsizetype j = i + 1; j < panels.size(); ++j)
+        EXPECT_FALSE(p.geometry().intersects(panels[j]->geometry())) << j;
+      if (p.width() >= p.sizeHint().width()) {
+        EXPECT_EQ(p.ShownText(), p.text());
+        continue;
+      }
+      ++cut;
+      const QString shown = p.ShownText();
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(p.text().startsWith(shown.chopped(1))) << shown.toStdString();
+      EXPECT_TRUE(p.toolTip().startsWith(p.text())) << p.toolTip().toStdString();
+    }
+    // The whole text of the read's panel is there to be read.
+    EXPECT_EQ(bar.Panel(0)->ShownText(), "Read cancelled: 270 files not read");
+    // A menu's status tip hides the panels for a moment, but leaves their rows.
+    const int height = bar.height();
+    QStatusTipEvent tip(QStringLiteral("Copies the selection"));
+    QApplication::sendEvent(&m, &tip);
+    test::RunEventsFor(20);
+    EXPECT_EQ(bar.currentMessage(), "Copies the selection");
+    EXPECT_EQ(bar.height(), height);
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&m, &none);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar.Panel(0)->isVisible());
+  }
+  EXPECT_GT(cut, 0) << "a cut text was seen";
 }
 
 // With no room beside the window, the bar stands over the folder list.
