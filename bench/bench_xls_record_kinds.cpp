@@ -296,8 +296,8 @@ const std::vector<TKind>& Kinds() {
       {"EXTERNSHEET",
        {},
        [](TStream& s, int64_t n) {
-         // One entry each (one record of them all would need CONTINUE
-         // records, which the reader does not read after EXTERNSHEET).
+         // One entry each: the records are timed, not one table continued
+         // in CONTINUE records.
          s.Add(0x01AE, TBody().W(1).W(0x0401));
          for (int64_t i = 0; i < n; ++i)
            s.Add(0x0017, TBody().W(1).W(0).W(0).W(0));
