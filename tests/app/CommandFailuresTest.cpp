@@ -187,18 +187,13 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   ASSERT_EQ(Main().Datafiles().Count(), int(std::size(cases)) + 2);
   TDatafilesGrid& grid = *Main().DatafilesGrid;
   const int32_t rpt = grid.Columns().IndexOfID(dcXlsRpt), mth = grid.Columns().IndexOfID(dcXlsMth);
-  auto row = [&](const QString& name) {
-    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
-      if (Main().Datafiles().GetFile(i)->FileName == name) return i + grid.FixedRows();
-    return -1;
-  };
   const QStringList log = LogLines();
   const QFontMetrics tip(QToolTip::font());
   grid.SetLeftCol(rpt);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(grid.GetCellText(rpt, row(c.Name)), "!");
-    test::Hover(grid, test::CellCenter(grid, rpt, row(c.Name)));
+    EXPECT_EQ(grid.GetCellText(rpt, RowOf(c.Name)), "!");
+    test::Hover(grid, test::CellCenter(grid, rpt, RowOf(c.Name)));
     const QStringList lines = grid.Hint().split('\n');
     ASSERT_GE(lines.size(), 2) << grid.Hint().toStdString();
     EXPECT_EQ(lines[0], c.FirstLine);
@@ -210,12 +205,12 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     const qsizetype logged = QLatin1String(c.Name) == QLatin1String("LOCKED.D") ? 1 : 2;
     EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), logged);
   }
-  EXPECT_EQ(grid.GetCellText(rpt, row("NEVER.D")), "");
-  EXPECT_EQ(grid.GetCellText(mth, row("NEVER.D")), "");
-  test::Hover(grid, test::CellCenter(grid, rpt, row("NEVER.D")));
+  EXPECT_EQ(grid.GetCellText(rpt, RowOf("NEVER.D")), "");
+  EXPECT_EQ(grid.GetCellText(mth, RowOf("NEVER.D")), "");
+  test::Hover(grid, test::CellCenter(grid, rpt, RowOf("NEVER.D")));
   EXPECT_EQ(grid.Hint(), "");
   // No REPORT01.XLS: DA01.XLS is not looked at.
-  EXPECT_EQ(grid.GetCellText(mth, row("GOODDA.D")), "");
+  EXPECT_EQ(grid.GetCellText(mth, RowOf("GOODDA.D")), "");
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
 }
 
@@ -311,14 +306,9 @@ TEST_F(MainWindowTest, DeleteSelectedResultsDeletesWorkbooksThatCouldNotBeRead) 
   ASSERT_EQ(Main().Datafiles().Count(), 3);
   TDatafilesGrid& grid = *Main().DatafilesGrid;
   const int32_t rpt = grid.Columns().IndexOfID(dcXlsRpt), mth = grid.Columns().IndexOfID(dcXlsMth);
-  auto row = [&](const QString& name) {
-    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
-      if (Main().Datafiles().GetFile(i)->FileName == name) return i + grid.FixedRows();
-    return -1;
-  };
-  ASSERT_EQ(grid.GetCellText(rpt, row("BADRPT.D")), "!");
-  ASSERT_EQ(grid.GetCellText(mth, row("BADDA.D")), "!");
-  ASSERT_EQ(grid.GetCellText(rpt, row("LOCKED.D")), "!");
+  ASSERT_EQ(grid.GetCellText(rpt, RowOf("BADRPT.D")), "!");
+  ASSERT_EQ(grid.GetCellText(mth, RowOf("BADDA.D")), "!");
+  ASSERT_EQ(grid.GetCellText(rpt, RowOf("LOCKED.D")), "!");
   ASSERT_GT(Main().Results().Peaks.Count(), 0);
 
   grid.setFocus();
@@ -335,9 +325,9 @@ TEST_F(MainWindowTest, DeleteSelectedResultsDeletesWorkbooksThatCouldNotBeRead) 
        {"BADRPT.D/Report01.xls", "BADRPT.D/DA01.XLS", "BADDA.D/REPORT01.XLS", "BADDA.D/DA01.XLS"})
     EXPECT_FALSE(QFileInfo::exists(data + "/" + gone)) << gone;
   EXPECT_TRUE(QFileInfo::exists(locked + "/REPORT01.XLS"));
-  EXPECT_EQ(grid.GetCellText(rpt, row("BADRPT.D")), "");
-  EXPECT_EQ(grid.GetCellText(mth, row("BADDA.D")), "");
-  EXPECT_EQ(grid.GetCellText(rpt, row("LOCKED.D")), "!");
+  EXPECT_EQ(grid.GetCellText(rpt, RowOf("BADRPT.D")), "");
+  EXPECT_EQ(grid.GetCellText(mth, RowOf("BADDA.D")), "");
+  EXPECT_EQ(grid.GetCellText(rpt, RowOf("LOCKED.D")), "!");
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
   ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
   EXPECT_EQ(P.Dialogs.Messages[0].Type, TMsgDlgType::mtError);

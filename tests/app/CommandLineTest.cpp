@@ -11,6 +11,13 @@
 namespace tallyra::app {
 namespace {
 
+// A file of the clone, as text; empty (and the test failed) when it cannot be read.
+QString SourceText(const char* path) {
+  QFile file(QStringLiteral(TALLYRA_SOURCE_DIR "/") + QLatin1String(path));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  return QString::fromUtf8(file.readAll());
+}
+
 TEST(CommandLine, StartModes) {
   EXPECT_EQ(StartMode({}), TStartMode::smRun);
   EXPECT_EQ(StartMode({"1", "1"}), TStartMode::smRun);
@@ -55,12 +62,8 @@ TEST(CommandLine, UnknownOptions) {
 // no command named tallyra is installed; scripts/run.sh hands its arguments
 // on to the program it builds.
 TEST(CommandLine, TheReadmeGivesCommandsThatRun) {
-  QFile readme(QStringLiteral(TALLYRA_SOURCE_DIR "/README.md"));
-  QFile run(QStringLiteral(TALLYRA_SOURCE_DIR "/scripts/run.sh"));
-  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(run.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(readme.readAll());
-  const QString script = QString::fromUtf8(run.readAll());
+  const QString text = SourceText("README.md");
+  const QString script = SourceText("scripts/run.sh");
   for (const char* option : {"--help", "--close"}) {
     SCOPED_TRACE(option);
     EXPECT_FALSE(text.contains(QStringLiteral("`tallyra %1").arg(option)));
@@ -74,12 +77,8 @@ TEST(CommandLine, TheReadmeGivesCommandsThatRun) {
 // missing-display message give are run from the clone, with its run script or
 // the program that script builds, as the README gives them.
 TEST(CommandLine, ItsCommandsRunFromTheClone) {
-  QFile readme(QStringLiteral(TALLYRA_SOURCE_DIR "/README.md"));
-  QFile run(QStringLiteral(TALLYRA_SOURCE_DIR "/scripts/run.sh"));
-  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(run.open(QIODevice::ReadOnly));
-  const QString readmeText = QString::fromUtf8(readme.readAll());
-  const QString script = QString::fromUtf8(run.readAll());
+  const QString readmeText = SourceText("README.md");
+  const QString script = SourceText("scripts/run.sh");
   const struct {
     const char* Name;
     QString Text;

@@ -40,6 +40,12 @@ protected:
     QObject::connect(&Main(), &TfmMain::OnClosed, [this] { ++Closed; });
   }
   TfmMain& Main() { return Program->fmMain(); }
+  // The grid row of the data file named name, -1 when it is not listed.
+  int32_t RowOf(const QString& name) {
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      if (Main().Datafiles().GetFile(i)->FileName == name) return i + Main().DatafilesGrid->FixedRows();
+    return -1;
+  }
   TManualFolderChangeNotifier& Notifier() { return *P.Notifiers.at(0); }
   // The command lines of the macros ChemStation takes now, one list per macro file.
   QList<QStringList> TakeMacros() {
@@ -91,11 +97,6 @@ protected:
     Main().show();
   }
   TDatafilesGrid& Grid() { return *Main().DatafilesGrid; }
-  int32_t RowOf(const QString& name) {
-    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
-      if (Main().Datafiles().GetFile(i)->FileName == name) return i + 1;
-    return -1;
-  }
   QPoint Center(int32_t col, int32_t row) {
     Grid().SetLeftCol(col);
     return CellCenter(Grid(), col, row);

@@ -447,6 +447,21 @@ inline void AddSheet(TBytes& AStream, std::initializer_list<std::pair<uint16_t, 
   if (AEOF) AddRecord(AStream, 0x000A, {});
 }
 
+// A SUPBOOK of the other workbook x.xls with its sheets A, B and C: ctab,
+// the path's cch, option byte and characters, then each sheet name's cch,
+// option byte and character.
+inline TBytes SupbookOfXlsABC() {
+  return Cat({Le16(3),
+              Le16(5),
+              {0, 'x', '.', 'x', 'l', 's'},
+              Le16(1),
+              {0, 'A'},
+              Le16(1),
+              {0, 'B'},
+              Le16(1),
+              {0, 'C'}});
+}
+
 // A compound document holding AStream as its stream AName.
 inline TBytes CompoundOf(const TBytes& AStream, std::u16string_view AName = u"Workbook") {
   TCompoundFile doc;

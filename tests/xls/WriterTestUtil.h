@@ -43,17 +43,7 @@ struct TLongExternSheetBook : TWriterBook {
   static constexpr int32_t KOtherEntries = 1400;
   TLongExternSheetBook() : TWriterBook(2) {
     TExternalNames& external = XLS.FormulaHandler().ExternalNames();
-    // SUPBOOK: ctab, the path's cch, option byte, characters, then each
-    // sheet name's cch, option byte and characters.
-    external.SetSUPBOOK(Cat({Le16(3),
-                             Le16(5),
-                             {0, 'x', '.', 'x', 'l', 's'},
-                             Le16(1),
-                             {0, 'A'},
-                             Le16(1),
-                             {0, 'B'},
-                             Le16(1),
-                             {0, 'C'}}));
+    external.SetSUPBOOK(SupbookOfXlsABC());
     TBytes table = Le16(KOtherEntries);
     for (int32_t i = 0; i < KOtherEntries; ++i) {
       const TBytes entry = Cat({Le16(0), Le16(uint16_t(i % 3)), Le16(uint16_t(i % 3))});

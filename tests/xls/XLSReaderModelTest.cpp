@@ -297,18 +297,7 @@ TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
                            Boundsheet("Macros", 0, 6), Boundsheet("Data"), Boundsheet("Tail")});
   s.resize(s.size() - 4); // the globals go on before their EOF
   AddRecord(s, 0x01AE, Cat({Le16(6), Le16(0x0401)}));
-  // SUPBOOK of x.xls: ctab, the path's cch, option byte and characters, then
-  // the sheets A, B and C, each its cch, option byte and character.
-  AddRecord(s, 0x01AE,
-            Cat({Le16(3),
-                 Le16(5),
-                 {0, 'x', '.', 'x', 'l', 's'},
-                 Le16(1),
-                 {0, 'A'},
-                 Le16(1),
-                 {0, 'B'},
-                 Le16(1),
-                 {0, 'C'}}));
+  AddRecord(s, 0x01AE, SupbookOfXlsABC());
   AddRecord(s, 0x0017, externsheet);
   for (const auto& n : names) {
     // NAME: grbit, chKey, cch, cce, ixals, itab, four text lengths, the
