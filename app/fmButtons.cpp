@@ -28,6 +28,9 @@ constexpr uint32_t SWP_NOSIZE_NOMOVE = SWP_NOSIZE | SWP_NOMOVE;
 
 QString ButtonsSec() { return QString::fromLatin1(ButtonsSettingsSection); }
 
+// Where a widget stands on the screen.
+QRect OnScreen(const QWidget& AWidget) { return {AWidget.mapToGlobal(QPoint(0, 0)), AWidget.size()}; }
+
 enum class TGlyph { gUp, gDown, gLeft, gRight, gSave };
 
 // The buttons' icons: arrows for the steps, a disk for saving.
@@ -198,10 +201,7 @@ void TfmButtons::Timer() {
     PlaceWindow(HWND_TOP, SWP_NOSIZE_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
-QRect TfmButtons::GridOnScreen() const {
-  const QWidget& grid = *FMain.DatafilesGrid;
-  return {grid.mapToGlobal(QPoint(0, 0)), grid.size()};
-}
+QRect TfmButtons::GridOnScreen() const { return OnScreen(*FMain.DatafilesGrid); }
 
 QPoint TfmButtons::ClearPosition() const {
   const QScreen* s = FMain.screen();
@@ -217,9 +217,7 @@ void TfmButtons::KeepOffGrid() {
   if (!isVisible() || !FMain.isVisible() || FDragging) return;
   // The control bar below the grid too: in a narrow window the status bar
   // takes a second row and lifts it under a bar that stood clear of the grid.
-  const QWidget& control = *FMain.pnControl;
-  const QRect controlOnScreen(control.mapToGlobal(QPoint(0, 0)), control.size());
-  if (frameGeometry().intersects(GridOnScreen()) || frameGeometry().intersects(controlOnScreen))
+  if (frameGeometry().intersects(GridOnScreen()) || frameGeometry().intersects(OnScreen(*FMain.pnControl)))
     move(ClearPosition());
 }
 

@@ -422,9 +422,8 @@ const std::vector<TKind>& Kinds() {
        [](TStream& s, int64_t n) {
          // A shared formula of each cell's own (the FORMULA, then its SHRFMLA).
          for (int64_t i = 0; i < n; ++i) {
-           const uint32_t r = RowOf(i), c = ColOf(i);
-           s.Add(0x0006, Formula(i, 0x0008, TBody().U8(0x01).W(r).W(c).B));
-           s.Add(0x04BC, TBody().W(r).W(r).U8(c).U8(c).U8(0).U8(1).W(3).U8(0x1E).W(7));
+           AddSharedCell(s, RowOf(i), RowOf(i), ColOf(i));
+           AddSHRFMLA(s, RowOf(i), RowOf(i), ColOf(i));
          }
        }},
       {"SHRFMLA overlapping",

@@ -218,6 +218,12 @@ private:
   // A getter or setter of the worksheet on the name's cell.
   template <class R, class G> R GetNameValue(std::u16string_view AName, R AEmpty, G AGetter);
   template <class V, class S> void SetNameValue(std::u16string_view AName, const V& AValue, S ASetter);
+  // Columns or rows of one sheet onto another: the cells in use with the
+  // column settings or row headers; a move leaves them empty on the source.
+  void ColumnsToSheet(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet, int32_t ADestCol,
+                      bool AMove);
+  void RowsToSheet(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet, int32_t ADestRow,
+                   bool AMove);
 
   TIndexObjectList<TXLSWorksheet> FItems;
   TXLSClassFactory* FClassFactory = nullptr;

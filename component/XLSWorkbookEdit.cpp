@@ -159,71 +159,74 @@ void TXLSWorkbook::MoveCells(int32_t ASrcSheet, int32_t ACol1, int32_t ARow1, in
 void TXLSWorkbook::CopyColumns(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet,
                                int32_t ADestCol) {
   TXLSWorksheet& src = *Items(ASrcSheet);
-  TXLSWorksheet& dest = *Items(ADestSheet);
-  if (&src == &dest) {
+  if (&src == Items(ADestSheet))
     src.CopyColumns(ACol1, ACol2, ADestCol);
-    return;
-  }
-  if (ACol1 > ACol2) return;
-  if (const auto used = UsedCellArea(src))
-    CopyCells(ASrcSheet, ACol1, used->Row1, ACol2, used->Row2, ADestSheet, ADestCol, used->Row1,
-              XLS_COPY_SELECTION);
-  CopyColumnSettings(src, ACol1, ACol2, dest, ADestCol, MaxColCount());
+  else
+    ColumnsToSheet(ASrcSheet, ACol1, ACol2, ADestSheet, ADestCol, false);
 }
 
 void TXLSWorkbook::MoveColumns(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet,
                                int32_t ADestCol) {
   TXLSWorksheet& src = *Items(ASrcSheet);
-  TXLSWorksheet& dest = *Items(ADestSheet);
-  if (&src == &dest) {
+  if (&src == Items(ADestSheet))
     src.MoveColumns(ACol1, ACol2, ADestCol);
-    return;
-  }
+  else
+    ColumnsToSheet(ASrcSheet, ACol1, ACol2, ADestSheet, ADestCol, true);
+}
+
+void TXLSWorkbook::ColumnsToSheet(int32_t ASrcSheet, int32_t ACol1, int32_t ACol2, int32_t ADestSheet,
+                                  int32_t ADestCol, bool AMove) {
   if (ACol1 > ACol2) return;
-  if (const auto used = UsedCellArea(src))
-    MoveCells(ASrcSheet, ACol1, used->Row1, ACol2, used->Row2, ADestSheet, ADestCol, used->Row1,
-              XLS_COPY_SELECTION);
-  CopyColumnSettings(src, ACol1, ACol2, dest, ADestCol, MaxColCount());
-  src.Columns().ClearColumns(ACol1, ACol2);
+  TXLSWorksheet& src = *Items(ASrcSheet);
+  if (const auto used = UsedCellArea(src)) {
+    if (AMove)
+      MoveCells(ASrcSheet, ACol1, used->Row1, ACol2, used->Row2, ADestSheet, ADestCol, used->Row1,
+                XLS_COPY_SELECTION);
+    else
+      CopyCells(ASrcSheet, ACol1, used->Row1, ACol2, used->Row2, ADestSheet, ADestCol, used->Row1,
+                XLS_COPY_SELECTION);
+  }
+  CopyColumnSettings(src, ACol1, ACol2, *Items(ADestSheet), ADestCol, MaxColCount());
+  if (AMove) src.Columns().ClearColumns(ACol1, ACol2);
 }
 
 void TXLSWorkbook::CopyRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet,
                             int32_t ADestRow) {
   TXLSWorksheet& src = *Items(ASrcSheet);
-  TXLSWorksheet& dest = *Items(ADestSheet);
-  if (&src == &dest) {
+  if (&src == Items(ADestSheet))
     src.CopyRows(ARow1, ARow2, ADestRow);
-    return;
-  }
-  if (ARow1 > ARow2) return;
-  auto headers = src.MMUCells().RowHeaders(ARow1, ARow2);
-  if (const auto used = UsedCellArea(src))
-    CopyCells(ASrcSheet, used->Col1, ARow1, used->Col2, ARow2, ADestSheet, used->Col1, ADestRow,
-              XLS_COPY_SELECTION);
-  headers.resize(
-      std::min<size_t>(headers.size(), static_cast<size_t>(std::max(MaxRowCount() - ADestRow, 0))));
-  dest.MMUCells().SetRowHeaders(ADestRow, headers);
+  else
+    RowsToSheet(ASrcSheet, ARow1, ARow2, ADestSheet, ADestRow, false);
+}
+
+void TXLSWorkbook::MoveRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet,
+                            int32_t ADestRow) {
+  TXLSWorksheet& src = *Items(ASrcSheet);
+  if (&src == Items(ADestSheet))
+    src.MoveRows(ARow1, ARow2, ADestRow);
+  else
+    RowsToSheet(ASrcSheet, ARow1, ARow2, ADestSheet, ADestRow, true);
 }
 
 // The row headers are read before the cells go, as a row losing its last
 // cell loses its header.
-void TXLSWorkbook::MoveRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet,
-                            int32_t ADestRow) {
-  TXLSWorksheet& src = *Items(ASrcSheet);
-  TXLSWorksheet& dest = *Items(ADestSheet);
-  if (&src == &dest) {
-    src.MoveRows(ARow1, ARow2, ADestRow);
-    return;
-  }
+void TXLSWorkbook::RowsToSheet(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet,
+                               int32_t ADestRow, bool AMove) {
   if (ARow1 > ARow2) return;
+  TXLSWorksheet& src = *Items(ASrcSheet);
   auto headers = src.MMUCells().RowHeaders(ARow1, ARow2);
-  if (const auto used = UsedCellArea(src))
-    MoveCells(ASrcSheet, used->Col1, ARow1, used->Col2, ARow2, ADestSheet, used->Col1, ADestRow,
-              XLS_COPY_SELECTION);
+  if (const auto used = UsedCellArea(src)) {
+    if (AMove)
+      MoveCells(ASrcSheet, used->Col1, ARow1, used->Col2, ARow2, ADestSheet, used->Col1, ADestRow,
+                XLS_COPY_SELECTION);
+    else
+      CopyCells(ASrcSheet, used->Col1, ARow1, used->Col2, ARow2, ADestSheet, used->Col1, ADestRow,
+                XLS_COPY_SELECTION);
+  }
   headers.resize(
       std::min<size_t>(headers.size(), static_cast<size_t>(std::max(MaxRowCount() - ADestRow, 0))));
-  dest.MMUCells().SetRowHeaders(ADestRow, headers);
-  src.MMUCells().ClearRowHeaders(ARow1, ARow2);
+  Items(ADestSheet)->MMUCells().SetRowHeaders(ADestRow, headers);
+  if (AMove) src.MMUCells().ClearRowHeaders(ARow1, ARow2);
 }
 
 void TXLSWorkbook::CopySheet(int32_t ASrcSheet, int32_t ADestSheet) {
