@@ -183,6 +183,8 @@ void TXLSNames::DumpNames(std::vector<std::u16string>& AList) const {
     std::u16string sheet = u"Workbook";
     if (name->LocalSheetId >= 0 && name->LocalSheetId < Manager().Worksheets().Count())
       sheet = Manager().Worksheets().Items(name->LocalSheetId)->Name();
+    else if (name->LocalSheetId >= 0)
+      sheet = u"Sheet not in the workbook"; // a chart sheet's or a macro sheet's of the file read
     AList.push_back(u"\"" + name->Name() + u"\",\"" + name->Definition() + u"\",\"" + sheet + u"\"");
   }
 }

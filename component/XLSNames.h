@@ -87,7 +87,8 @@ public:
   void ToStrings(int32_t ASheetId, std::vector<std::pair<std::u16string, TXLSName*>>& AList,
                  bool ASetObject) const;
   // One line per name: "name","definition","sheet name" ("Workbook" for a
-  // workbook-level name).
+  // workbook-level name, "Sheet not in the workbook" for one local to a
+  // sheet the workbook does not hold).
   void DumpNames(std::vector<std::u16string>& AList) const;
 
   // After a file was read: every name is compiled (classified).

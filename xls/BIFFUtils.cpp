@@ -2,6 +2,7 @@
 
 #include "xls/ByteCursor.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -352,6 +353,21 @@ constexpr auto KPtgLengths = [] {
   return t;
 }();
 
+// The length of the token APtg begins with, its id included: 0 for a token
+// the table does not know, more than APtg holds for one cut off by its end.
+size_t PtgLength(bool AIsBIFF8, std::span<const uint8_t> APtg) {
+  const uint8_t base = PtgToRefClass(APtg[0]);
+  const TPtgLength fixed = base < KPtgLengths.size() ? KPtgLengths[base] : TPtgLength{};
+  const size_t len = AIsBIFF8 ? fixed.BIFF8 : fixed.BIFF5;
+  // The bytes read below must be there.
+  if (len == 0 || len > APtg.size()) return len;
+  if (base == 0x17) // the characters, 16-bit when the option byte says so
+    return len + ((AIsBIFF8 && (APtg[2] & 0x01)) ? 2u * APtg[1] : APtg[1]);
+  if (base == 0x19 && (APtg[1] & 0x04)) // a choose carries its jump table
+    return len + 2 * (size_t{GetWord(APtg, 2)} + 1);
+  return len;
+}
+
 } // namespace
 
 void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow) {
@@ -362,19 +378,9 @@ void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, 
     const uint8_t id = APtgs[p];
     const std::span<uint8_t> ptg = APtgs.subspan(p);
     const uint8_t base = PtgToRefClass(id);
-    const TPtgLength fixed = base < KPtgLengths.size() ? KPtgLengths[base] : TPtgLength{};
-    size_t len = AIsBIFF8 ? fixed.BIFF8 : fixed.BIFF5;
+    const size_t len = PtgLength(AIsBIFF8, ptg);
     if (len == 0) PtgError("Unknown", id);
-    // Every byte read below, and the whole token, must be there.
-    const auto need = [&](size_t n) {
-      if (n > ptg.size()) PtgError("Truncated", id);
-    };
-    need(len);
-    if (base == 0x17) // the characters, 16-bit when the option byte says so
-      len += (AIsBIFF8 && (ptg[2] & 0x01)) ? 2u * ptg[1] : ptg[1];
-    else if (base == 0x19 && (ptg[1] & 0x04)) // a choose carries its jump table
-      len += 2 * (size_t{GetWord(ptg, 2)} + 1);
-    need(len);
+    if (len > ptg.size()) PtgError("Truncated", id);
     if (base == 0x2C || base == 0x2D) {
       // PtgRefN / PtgAreaN become PtgRef / PtgArea of the same class.
       ptg[0] = static_cast<uint8_t>(id - 0x08);
@@ -388,6 +394,34 @@ void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, 
     }
     p += len;
   }
+}
+
+bool MapNameIndexes(std::span<uint8_t> APtgs, const std::function<uint32_t(int32_t, uint32_t)>& AMap) {
+  size_t p = 0;
+  while (p < APtgs.size()) {
+    const std::span<uint8_t> ptg = APtgs.subspan(p);
+    const uint8_t base = PtgToRefClass(ptg[0]);
+    // PtgExp stands in a cell's formula, never in a shared one.
+    const size_t len = ptg[0] == 0x01 ? 5 : PtgLength(true, ptg);
+    if (len == 0 || len > ptg.size()) return false;
+    if (base == 0x23 || base == 0x39) {
+      // [MS-XLS] 2.5.198.76 PtgName: nameindex at 1; 2.5.198.77 PtgNameX:
+      // ixti at 1, nameindex at 3.
+      const bool external = base == 0x39;
+      const size_t at = external ? 3 : 1;
+      const uint32_t index = AMap(external ? GetWord(ptg, 1) : -1, GetLongWord(ptg, at));
+      if (index != 0) {
+        PutLongWord(ptg, at, index);
+      } else {
+        // A reference error of the same class and length: PtgRefErr, or
+        // PtgRefErr3d on the same EXTERNSHEET entry (2.5.198.85, .86).
+        ptg[0] = static_cast<uint8_t>((ptg[0] & 0x60) | (external ? 0x1C : 0x0A));
+        std::fill(ptg.begin() + static_cast<ptrdiff_t>(at), ptg.begin() + static_cast<ptrdiff_t>(len), 0);
+      }
+    }
+    p += len;
+  }
+  return true;
 }
 
 } // namespace tallyra

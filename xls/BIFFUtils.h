@@ -13,6 +13,7 @@
 #include "xls/CompoundFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -126,5 +127,16 @@ struct TFormulaValue {
 // "Unknown ptg[%.2X] in Shared Formula" for a token that cannot stand there
 // and "Truncated ptg[%.2X] in Shared Formula" for one cut off by the end.
 void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow);
+
+// ---- Defined names in formulas ---------------------------------------------
+
+// Hands the name index of every PtgName (AIxti -1) and PtgNameX (AIxti its
+// EXTERNSHEET entry) of the BIFF8 tokens APtgs to AMap, and stores the index
+// AMap returns in its place; 0 turns the token into a reference error of
+// the same class and length. False when a token cannot be walked (one the
+// walk does not know, or one cut off by the end): the tokens after it are
+// left as they are.
+bool MapNameIndexes(std::span<uint8_t> APtgs,
+                    const std::function<uint32_t(int32_t AIxti, uint32_t AIndex)>& AMap);
 
 } // namespace tallyra

@@ -28,6 +28,11 @@ class TXLSRecordBuilder;
 constexpr uint16_t SUPBOOK_INTERNAL = 0x0401;
 constexpr uint16_t SUPBOOK_ADDIN = 0x3A01;
 
+// The sheet number of a sheet that is not in the workbook: the one an
+// EXTERNSHEET entry gets when its sheet is deleted (and the component's
+// references to a deleted sheet), read as #REF!.
+constexpr int32_t KMissingSheet = 0xFFFF;
+
 // One EXTERNSHEET entry (XTI).
 struct TExtSheet {
   int32_t SupBook = 0;

@@ -13,15 +13,6 @@
 
 namespace tallyra {
 
-namespace {
-
-// The sheet number of a sheet that is not in the workbook: the one an
-// EXTERNSHEET entry gets when its sheet is deleted, which the component
-// reads as a reference to a deleted sheet (#REF!).
-constexpr int32_t KMissingSheet = 0xFFFF;
-
-} // namespace
-
 std::unique_ptr<TBIFFFileReader> CreateXLSReader(TBIFF5& AXLS) {
   return std::make_unique<TXLSReaderModel>(AXLS);
 }

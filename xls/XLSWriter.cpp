@@ -37,8 +37,8 @@ struct TComponentRef {
 // then 3-D cells (0x3A: sheet u16, row u32, column u16) and areas (0x3B:
 // sheet u16, first and last row u32, first and last column u16), each after
 // the first followed by a union (0x10); row bit 31 and column bit 15 flag an
-// absolute coordinate. False for tokens of any other form, and for a
-// reference to a deleted sheet.
+// absolute coordinate; sheet 0xFFFF is a deleted sheet. False for tokens of
+// any other form.
 bool ComponentRefs(std::span<const uint8_t> APtgs, std::vector<TComponentRef>& ARefs) {
   ARefs.clear();
   if (APtgs.size() < 2 || APtgs[0] != 0x01) return false;
@@ -55,7 +55,6 @@ bool ComponentRefs(std::span<const uint8_t> APtgs, std::vector<TComponentRef>& A
     const std::span<const uint8_t> t = APtgs.subspan(at, size);
     TComponentRef ref;
     ref.Sheet = GetWord(t, 1);
-    if (ref.Sheet == 0xFFFF) return false; // a deleted sheet
     ref.Row1 = static_cast<int32_t>(GetLongWord(t, 3) & 0x7FFFFFFF);
     ref.Row2 = area ? static_cast<int32_t>(GetLongWord(t, 7) & 0x7FFFFFFF) : ref.Row1;
     ref.Col1 = GetWord(t, area ? 11 : 7) & 0x7FFF;
@@ -263,6 +262,7 @@ TBytes TXLSWriter::WriteWorkbookStream() {
   }
   FOut.Reserve(std::min<size_t>(64 * 1024 + cells * 18, size_t{256} << 20));
   BuildBoundsheetList();
+  NumberNames();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
   WriteGlobals();
   for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i)
@@ -514,24 +514,73 @@ int32_t BuiltInCode(TXwBuiltInName AKind) {
   }
 }
 
+// The references the writer makes a name's tokens of; false when the name
+// holds tokens in the file's form. A name the component made has its own;
+// a name with an area, that area. Any other refers to no cell, as a
+// reference lost with its sheet: it must not land on another sheet's cells.
+bool ComposedRefs(const TXwDefinedName& N, std::vector<TComponentRef>& ARefs) {
+  ARefs.clear();
+  if (!N.Ptgs.empty() && (N.Ptgs[0] == 0xFF || N.Ptgs[0] == 0xFE)) return false;
+  if (ComponentRefs(N.Ptgs, ARefs)) return true;
+  const bool hasArea =
+      N.SimpleName == TXwSimpleNameType::xsntRef || N.SimpleName == TXwSimpleNameType::xsntArea;
+  ARefs.push_back(
+      hasArea ? TComponentRef{N.SheetIndex(), N.Row1(), N.Row2(), N.Col1() & 0x7FFF, N.Col2() & 0x7FFF}
+              : TComponentRef{KMissingSheet});
+  return true;
+}
+
 } // namespace
+
+bool TXLSWriter::WritesName(const TXwDefinedName* AName) const {
+  // A name local to a sheet the file does not hold (a chart sheet or a macro
+  // sheet of the file read) goes with its sheet, as a deleted sheet's do.
+  return AName && !AName->Deleted && AName->LocalSheetId < FXLS.Sheets().Count();
+}
+
+void TXLSWriter::NumberNames() {
+  const TXwDefinedNames& names = FManager.Workbook().DefinedNames();
+  FNameNumbers.assign(static_cast<size_t>(names.Count()), 0);
+  uint32_t written = 0;
+  for (int32_t i = 0; i < names.Count(); ++i)
+    if (WritesName(names.Items(i))) FNameNumbers[static_cast<size_t>(i)] = ++written;
+  FNamesRenumbered = written != FNameNumbers.size();
+}
+
+void TXLSWriter::RenumberNames(std::span<uint8_t> ATokens) const {
+  if (!FNamesRenumbered) return;
+  const TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
+  // A token the walk does not know leaves those after it as they are.
+  MapNameIndexes(ATokens, [&](int32_t AIxti, uint32_t AIndex) -> uint32_t {
+    // PtgNameX through an entry on another workbook names one of its names.
+    if (AIxti >= 0 && external.IsSelf(AIxti) < 0) return AIndex;
+    if (AIndex == 0 || AIndex > FNameNumbers.size()) return AIndex;
+    // A name that is not written: the reference becomes a reference error.
+    return FNameNumbers[AIndex - 1];
+  });
+}
 
 void TXLSWriter::WriteNames() {
   TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
   TXwDefinedNames& names = FManager.Workbook().DefinedNames();
-  bool anyName = false;
-  for (int32_t i = 0; i < names.Count(); ++i)
-    anyName = anyName || (names.Items(i) && !names.Items(i)->Deleted);
-  if (external.HasSUPBOOK()) {
-    // A file's own EXTERNSHEET table gets an entry for every sheet a name
-    // the component made refers to (WriteNAME looks them up there).
-    std::vector<TComponentRef> refs;
-    for (int32_t i = 0; i < names.Count(); ++i) {
-      const TXwDefinedName* n = names.Items(i);
-      if (n && !n->Deleted && ComponentRefs(n->Ptgs, refs))
-        for (const TComponentRef& r : refs)
-          external.AddSelf(r.Sheet, FXLS.Sheets().Count());
+  // A file's own EXTERNSHEET table gets an entry for every sheet a name the
+  // writer makes refers to (WriteNAME looks them up there); the table made
+  // here has one for each sheet, and one more for a missing sheet when a
+  // name needs it.
+  bool anyName = false, missingSheet = false;
+  std::vector<TComponentRef> refs;
+  FMissingSheetEntry = -1;
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    const TXwDefinedName* n = names.Items(i);
+    if (!WritesName(n)) continue;
+    anyName = true;
+    if (!ComposedRefs(*n, refs)) continue;
+    for (const TComponentRef& r : refs) {
+      if (external.HasSUPBOOK()) external.AddSelf(r.Sheet, FXLS.Sheets().Count());
+      missingSheet = missingSheet || r.Sheet == KMissingSheet;
     }
+  }
+  if (external.HasSUPBOOK()) {
     // The external name list writes through a record stream of its own;
     // its records join the workbook stream as they are.
     TXLSStream stream;
@@ -544,24 +593,32 @@ void TXLSWriter::WriteNames() {
     FOut.Bytes(bytes);
   } else if (anyName) {
     // The names' 3-D references need an EXTERNSHEET: one entry per sheet,
-    // entry i on sheet i, on the internal SUPBOOK.
+    // entry i on sheet i, on the internal SUPBOOK; a reference to a sheet
+    // that is not in the file goes through an entry on no sheet, as Excel
+    // keeps one to a deleted sheet ([MS-XLS] 2.5.344 XTI, itabFirst -1).
     const auto count = static_cast<uint16_t>(FXLS.Sheets().Count());
+    if (missingSheet) FMissingSheetEntry = count;
     FOut.Begin(BIFFID_SUPBOOK);
     FOut.Word(count);
     FOut.Byte(0x01);
     FOut.Byte(0x04);
     FOut.End();
     FOut.Begin(BIFFID_EXTERNSHEET);
-    FOut.Word(count);
+    FOut.Word(static_cast<uint16_t>(count + (missingSheet ? 1 : 0)));
     for (uint16_t i = 0; i < count; ++i) {
       FOut.Word(0);
       FOut.Word(i);
       FOut.Word(i);
     }
+    if (missingSheet) {
+      FOut.Word(0);
+      FOut.Word(KMissingSheet);
+      FOut.Word(KMissingSheet);
+    }
     FOut.End();
   }
   for (int32_t i = 0; i < names.Count(); ++i)
-    if (names.Items(i) && !names.Items(i)->Deleted) WriteNAME(*names.Items(i));
+    if (WritesName(names.Items(i))) WriteNAME(*names.Items(i));
 }
 
 void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
@@ -580,34 +637,27 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   if (!N.Ptgs.empty()) {
     if (N.Ptgs[0] == 0xFF) {
       tokens.assign(N.Ptgs.begin() + 1, N.Ptgs.end());
+      RenumberNames(tokens);
     } else if (N.Ptgs[0] == 0xFE) {
       throw Exception("TODO Array consts 97");
     }
   }
-  if (tokens.empty() && (N.Ptgs.empty() || N.Ptgs[0] != 0xFF)) {
+  std::vector<TComponentRef> refs;
+  if (ComposedRefs(N, refs)) {
     // Each reference a 3-D area ([MS-XLS] PtgArea3d) on the EXTERNSHEET
     // entry of its sheet: the file's own table's, or entry i for sheet i of
     // the table WriteNames writes. Several references are a union inside a
     // PtgMemFunc, as Excel writes print titles of rows and columns.
     TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
     auto ixti = [&](int32_t ASheet) {
-      const int32_t entry = external.HasSUPBOOK() ? external.FindIndex(ASheet) : ASheet;
+      if (!external.HasSUPBOOK()) return ASheet == KMissingSheet ? FMissingSheetEntry : ASheet;
+      const int32_t entry = external.FindIndex(ASheet);
       return entry >= 0 ? entry : ASheet;
     };
     auto word = [&](int32_t v) {
       tokens.push_back(static_cast<uint8_t>(v));
       tokens.push_back(static_cast<uint8_t>(v >> 8));
     };
-    std::vector<TComponentRef> refs;
-    if (!ComponentRefs(N.Ptgs, refs)) {
-      // The name's area; a name without one (a reference lost with its
-      // sheet) becomes A1 of the first sheet.
-      const bool hasArea =
-          N.SimpleName == TXwSimpleNameType::xsntRef || N.SimpleName == TXwSimpleNameType::xsntArea;
-      refs.push_back(
-          hasArea ? TComponentRef{N.SheetIndex(), N.Row1(), N.Row2(), N.Col1() & 0x7FFF, N.Col2() & 0x7FFF}
-                  : TComponentRef{});
-    }
     if (refs.size() > 1) {
       tokens.push_back(0x29);
       word(static_cast<int32_t>(refs.size() * 11 + refs.size() - 1));
@@ -632,10 +682,7 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   FOut.Byte(builtIn ? 1 : static_cast<uint8_t>(name.size()));
   FOut.Word(static_cast<uint16_t>(tokens.size()));
   FOut.Word(0);
-  // A name local to a sheet that is not in the workbook (the reader gives
-  // such a name the sheet 0xFFFF) keeps itab 0xFFFF: it must not wrap round
-  // to 0, a name of the whole workbook.
-  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? std::min(N.LocalSheetId + 1, 0xFFFF) : 0));
+  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? N.LocalSheetId + 1 : 0));
   for (const std::u16string* t : texts)
     FOut.Byte(static_cast<uint8_t>(std::min<size_t>(t->size(), 255)));
   if (builtIn) {

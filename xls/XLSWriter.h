@@ -189,6 +189,13 @@ private:
   void WriteBOUNDSHEETs();
   void WriteNames();
   void WriteNAME(const class TXwDefinedName& AName);
+  // Which defined names the file gets, and the position of each among its
+  // NAME records.
+  void NumberNames();
+  bool WritesName(const class TXwDefinedName* AName) const;
+  // The name indexes of formula tokens going to the file follow the names
+  // that the file does not get.
+  void RenumberNames(std::span<uint8_t> ATokens) const;
 
   // Formats and shared strings.
   void WriteFormats();
@@ -239,6 +246,13 @@ private:
   TRKData FRKData;
   TMulblankData FMulblankData;
   int32_t FCurrRow = -1; // the row of the pending runs
+  // By model name: its 1-based position among the NAME records, 0 when it
+  // is not written; FNamesRenumbered when any position differs.
+  std::vector<uint32_t> FNameNumbers;
+  bool FNamesRenumbered = false;
+  // The EXTERNSHEET entry of a sheet that is not in the file, in the table
+  // WriteNames makes; -1 when the table has none.
+  int32_t FMissingSheetEntry = -1;
   int32_t FLastColPlus1 = 0;
 };
 

@@ -583,16 +583,16 @@ void TXLSWriter::WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF) {
     if (p && size > 0 && p[0] == 0xFF) {
       AOut.assign(p + 1, p + size);
       ACce = static_cast<uint16_t>(size - 1);
-      return true;
-    }
-    if (p && size >= 3 && p[0] == 0xFE) {
+    } else if (p && size >= 3 && p[0] == 0xFE) {
       const int32_t consts = p[1] | p[2] << 8;
       if (consts > size - 3) throw Exception("Invalid stored formula");
       AOut.assign(p + 3, p + size);
       ACce = static_cast<uint16_t>(size - 3 - consts);
-      return true;
+    } else {
+      return false;
     }
-    return false;
+    RenumberNames(std::span(AOut).first(ACce));
+    return true;
   };
   uint16_t cce = 0, arrayCce = 0;
   switch (kind) {

@@ -98,7 +98,7 @@ TEST(NamesRead, NamesAfterChartSheetsStayOnTheirSheets) {
       u"\"OnChart\",\"#REF!\",\"Workbook\"",
       u"\"\",\"\",\"Input\"", // Sheet_Title
       u"\"\",\"\",\"Input\"", // Print_Area #REF!
-      u"\"ChartName\",\"Data!$A$1\",\"Workbook\"",
+      u"\"ChartName\",\"Data!$A$1\",\"Sheet not in the workbook\"",
       u"\"\",\"\",\"Data\"",
       u"\"\",\"Data!$A$1:$B$2\",\"Data\"",
       u"\"Here\",\"Data!$B$2\",\"Data\"",
@@ -121,7 +121,7 @@ TEST(NamesRead, NamesAfterChartSheetsStayOnTheirSheets) {
 
 // Written again (without its chart sheets), the workbook reads back with the
 // same names on the same sheets: the writer writes the sheet numbers of the
-// workbook it writes, and the name of no sheet stays on none.
+// workbook it writes, and a name local to a chart sheet goes with it.
 TEST(NamesRead, NamesAfterChartSheetsWrittenAgainReadTheSame) {
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / "names/chartsheets.xls").string()));
@@ -133,14 +133,45 @@ TEST(NamesRead, NamesAfterChartSheetsWrittenAgainReadTheSame) {
   std::vector<std::u16string> names, again;
   doc->Names().DumpNames(names);
   back->Names().DumpNames(again);
-  EXPECT_EQ(again, names);
   std::vector<int32_t> sheets, sheetsAgain;
   for (int32_t i = 0; i < doc->Names().Count(); ++i)
     sheets.push_back(doc->Names().Items(i)->LocalSheetId);
   for (int32_t i = 0; i < back->Names().Count(); ++i)
     sheetsAgain.push_back(back->Names().Items(i)->LocalSheetId);
-  EXPECT_EQ(sheetsAgain, sheets);
   EXPECT_EQ(sheets, (std::vector<int32_t>{-1, -1, -1, 0, 0, 0xFFFF, 1, 1, 1, 2, 2}));
+  // The name local to the chart sheet goes with it; the others stay.
+  names.erase(names.begin() + 5);
+  sheets.erase(sheets.begin() + 5);
+  EXPECT_EQ(again, names);
+  EXPECT_EQ(sheetsAgain, sheets);
+}
+
+// A name whose sheet was deleted is written as a reference to no sheet: read
+// back, it is there and refers to no cell, and a name on the sheet after it
+// is on that sheet still.
+TEST(NamesRead, ANameWhoseSheetWasDeletedIsWrittenReferringToNoCell) {
+  test::TCapturingDocument doc;
+  doc->SetVersion(TExcelVersion::xvExcel97);
+  doc->Add();
+  doc->Add();
+  ASSERT_NE(doc->Names().Add(u"Lost", u"Sheet2", 1, 1, 2, 2), nullptr);
+  ASSERT_NE(doc->Names().Add(u"Control", u"Sheet3", 0, 0), nullptr);
+  doc->Delete(1, 1);
+  TMemoryStream copy;
+  doc->SaveToStream(copy);
+  test::TCapturingDocument back;
+  TPointerMemoryStream in(copy.Data().data(), static_cast<int64_t>(copy.Data().size()));
+  back->LoadFromStream(in, true);
+  std::vector<std::u16string> names;
+  back->Names().DumpNames(names);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"\"Lost\",\"#REF!\",\"Workbook\"",
+                                                u"\"Control\",\"Sheet3!$A$1\",\"Workbook\""}));
+  const TXLSName* lost = back->Names().Find(u"Lost");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->SimpleName, TXwSimpleNameType::xsntError);
+  EXPECT_EQ(back->Names().Hit(0, 0, 0), nullptr);
+  EXPECT_EQ(back->Names().Find(u"Control")->Area.SheetIndex, 1);
+  EXPECT_TRUE(back.Reports.empty());
 }
 
 } // namespace

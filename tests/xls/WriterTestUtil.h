@@ -36,16 +36,16 @@ struct TWriterBook : TModelBook {
 };
 
 // A workbook of two sheets whose EXTERNSHEET table does not fit one record:
-// 1,400 entries on the sheets A, B and C of x.xls in turn, then the last
-// one, entry 1400, on its own second sheet, which the workbook name "Last"
+// AOtherEntries entries (1,400 fill a record and go on in one CONTINUE, over
+// 2,740 in two or more) on the sheets A, B and C of x.xls in turn, then the
+// last one, on its own second sheet, which the workbook name "Last"
 // (=Sheet2!$A$1:$B$3) refers through.
 struct TLongExternSheetBook : TWriterBook {
-  static constexpr int32_t KOtherEntries = 1400;
-  TLongExternSheetBook() : TWriterBook(2) {
+  explicit TLongExternSheetBook(int32_t AOtherEntries = 1400) : TWriterBook(2), OtherEntries(AOtherEntries) {
     TExternalNames& external = XLS.FormulaHandler().ExternalNames();
     external.SetSUPBOOK(SupbookOfXlsABC());
-    TBytes table = Le16(KOtherEntries);
-    for (int32_t i = 0; i < KOtherEntries; ++i) {
+    TBytes table = Le16(uint16_t(OtherEntries));
+    for (int32_t i = 0; i < OtherEntries; ++i) {
       const TBytes entry = Cat({Le16(0), Le16(uint16_t(i % 3)), Le16(uint16_t(i % 3))});
       table.insert(table.end(), entry.begin(), entry.end());
     }
@@ -54,6 +54,7 @@ struct TLongExternSheetBook : TWriterBook {
     TXwDefinedName* name = Manager.Workbook().DefinedNames().Add(u"Last", -1);
     name->Ptgs = {0xFF, 0x3B, uint8_t(last), uint8_t(last >> 8), 0, 0, 2, 0, 0, 0, 1, 0};
   }
+  const int32_t OtherEntries;
 };
 
 struct TWrittenRecord {
@@ -121,5 +122,30 @@ inline void StoreFormula(TXLSCellMMU& ACells, int32_t ACol, int32_t ARow,
   }
   ACells.StoreFormula();
 }
+
+// A workbook of two sheets whose name list holds, before and between the
+// names it writes, two names "Gone" local to a sheet it does not hold (sheet
+// 0xFFFF, as the reader keeps a chart sheet's), and formulas that refer to
+// names by their position in that list:
+//   1 Gone (no sheet)  2 Total =Sheet1!$A$1:$A$3  3 Gone (no sheet)
+//   4 Twice =Total*2   5 Here  =Sheet2!$B$2, local to Sheet2
+// Sheet1: A1 =Total, B1 =Gone, C1 =Twice+Total; Sheet2: A1 =Here.
+struct TNamesOfMissingSheetsBook : TWriterBook {
+  TNamesOfMissingSheetsBook() : TWriterBook(2) {
+    TXwDefinedNames& names = Manager.Workbook().DefinedNames();
+    // 3-D areas through the entry of their sheet (entry i is sheet i).
+    const TBytes sheet1A1 = {0xFF, 0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    names.Add(u"Gone", KMissingSheet)->Ptgs = sheet1A1;
+    names.Add(u"Total", -1)->Ptgs = {0xFF, 0x3B, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0};
+    names.Add(u"Gone", KMissingSheet)->Ptgs = sheet1A1;
+    names.Add(u"Twice", -1)->Ptgs = {0xFF, 0x23, 2, 0, 0, 0, 0x1E, 2, 0, 0x05};
+    names.Add(u"Here", 1)->Ptgs = {0xFF, 0x3B, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+    StoreFormula(Cells(0), 0, 0, {0x43, 2, 0, 0, 0}, TXLSCellType::xctFloatFormula, 3);
+    StoreFormula(Cells(0), 1, 0, {0x43, 1, 0, 0, 0}, TXLSCellType::xctFloatFormula, 1);
+    StoreFormula(Cells(0), 2, 0, {0x43, 4, 0, 0, 0, 0x43, 2, 0, 0, 0, 0x03}, TXLSCellType::xctFloatFormula,
+                 9);
+    StoreFormula(Cells(1), 0, 0, {0x43, 5, 0, 0, 0}, TXLSCellType::xctFloatFormula, 4);
+  }
+};
 
 } // namespace tallyra::test

@@ -302,28 +302,122 @@ TEST(XLSWriter, DefinedNamesReadBack) {
   EXPECT_EQ(read.Items(1)->Ptgs, area->Ptgs);
 }
 
+// A name local to a sheet the file does not hold goes with that sheet; the
+// names written keep their sheets, and every name index of a formula follows
+// the names left out: one that named a name left out becomes a reference
+// error of the same class and length.
+TEST(XLSWriter, NamesOfSheetsNotWrittenGoAndFormulasKeepTheirNames) {
+  TNamesOfMissingSheetsBook book;
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto name = RecordsWithId(recs, BIFFID_NAME);
+  ASSERT_EQ(name.size(), 3u);
+  const uint16_t itabs[] = {0, 0, 2};
+  for (size_t i = 0; i < name.size(); ++i)
+    EXPECT_EQ(Le16At(name[i].Body, 8), itabs[i]) << i;
+  // Twice =Total*2: Total is name 1 of the file.
+  EXPECT_EQ(TBytes(name[1].Body.end() - 9, name[1].Body.end()), (TBytes{0x23, 1, 0, 0, 0, 0x1E, 2, 0, 0x05}));
+  std::vector<TBytes> formulas;
+  for (const auto& f : RecordsWithId(recs, BIFFID_FORMULA))
+    formulas.emplace_back(f.Body.begin() + 22, f.Body.end());
+  EXPECT_EQ(formulas, (std::vector<TBytes>{{0x43, 1, 0, 0, 0},
+                                           {0x4A, 0, 0, 0, 0},
+                                           {0x43, 2, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x03},
+                                           {0x43, 3, 0, 0, 0}}));
+
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 3);
+  const std::pair<std::u16string, int32_t> want[] = {{u"Total", -1}, {u"Twice", -1}, {u"Here", 1}};
+  for (int32_t i = 0; i < read.Count(); ++i) {
+    EXPECT_EQ(read.Items(i)->Name(), want[i].first);
+    EXPECT_EQ(read.Items(i)->LocalSheetId, want[i].second);
+  }
+}
+
+// A name of the component's whose sheet was deleted, and one left without
+// a definition, refer to no cell: a 3-D area through an EXTERNSHEET entry on
+// no sheet, which the table made for the names gets after the sheets' own.
+TEST(XLSWriter, NamesOfADeletedSheetReferToNoCell) {
+  TWriterBook book(2);
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  // The component's form: a 3-D area on sheet 0xFFFF (deleted), $B$2:$C$3.
+  names.Add(u"Lost", -1)->Ptgs =
+      Cat({{0x01, 0x3B}, Le16(0xFFFF), {1, 0, 0, 0x80}, {2, 0, 0, 0x80}, Le16(0x8001), Le16(0x8002)});
+  names.Add(u"Empty", -1);
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto table = RecordsWithId(recs, BIFFID_EXTERNSHEET);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Body, Cat({Le16(3), Le16(0), Le16(0), Le16(0), Le16(0), Le16(1), Le16(1), Le16(0),
+                                Le16(0xFFFF), Le16(0xFFFF)}));
+  const auto name = RecordsWithId(recs, BIFFID_NAME);
+  ASSERT_EQ(name.size(), 2u);
+  EXPECT_EQ(TBytes(name[0].Body.end() - 11, name[0].Body.end()),
+            Cat({{0x3B}, Le16(2), Le16(1), Le16(2), Le16(1), Le16(2)}));
+  EXPECT_EQ(TBytes(name[1].Body.end() - 11, name[1].Body.end()),
+            Cat({{0x3B}, Le16(2), Le16(0), Le16(0), Le16(0), Le16(0)}));
+}
+
+// Name indexes are found token by token: every kind of token before a
+// PtgName is walked over, and a token the walk does not know leaves the rest
+// as it was.
+TEST(XLSWriter, NameIndexesAreFoundPastEveryKindOfToken) {
+  const auto renumbered = [](TBytes APtgs) {
+    const bool walked = MapNameIndexes(APtgs, [](int32_t AIxti, uint32_t AIndex) -> uint32_t {
+      return AIndex == 1 ? 0 : AIndex + 10 * (AIxti + 2);
+    });
+    return std::make_pair(walked, APtgs);
+  };
+  const TBytes before = Cat({
+      {0x17, 2, 1, 'a', 0, 'b', 0},         // a 16-bit string
+      {0x19, 0x04, 1, 0, 4, 0, 8, 0},       // a choose with its jump table
+      {0x19, 0x40, 0, 1},                   // a space
+      {0x1F, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, // a number
+      {0x20, 0, 0, 0, 0, 0, 0, 0},          // an array
+      {0x26, 0, 0, 0, 0, 3, 0},             // a MemArea
+      {0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, // a 3-D area
+      {0x01, 0, 0, 0, 0},                   // a PtgExp
+  });
+  EXPECT_EQ(renumbered(Cat({before, {0x23, 2, 0, 0, 0, 0x59, 3, 0, 4, 0, 0, 0}})),
+            std::make_pair(true, Cat({before, {0x23, 12, 0, 0, 0, 0x59, 3, 0, 54, 0, 0, 0}})));
+  // Names gone: PtgRefErr and PtgRefErr3d on the same entry, of their class.
+  EXPECT_EQ(renumbered({0x63, 1, 0, 0, 0, 0x39, 7, 0, 1, 0, 0, 0}),
+            std::make_pair(true, TBytes{0x6A, 0, 0, 0, 0, 0x3C, 7, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(renumbered({0x23, 2, 0, 0, 0, 0x18, 0x01, 0x23, 2, 0, 0, 0}),
+            std::make_pair(false, TBytes{0x23, 12, 0, 0, 0, 0x18, 0x01, 0x23, 2, 0, 0, 0}));
+  EXPECT_EQ(renumbered({0x23, 2, 0}), std::make_pair(false, TBytes{0x23, 2, 0}));
+}
+
 // An EXTERNSHEET table longer than one record goes on in CONTINUE records,
 // and reads back whole: the name that refers through its last entry is on
-// the sheet it was.
-TEST(XLSWriter, ExternSheetTableLongerThanARecordReadsBack) {
-  TLongExternSheetBook book;
+// the sheet it was. 1,400 entries need one CONTINUE, 3,000 two.
+class XLSWriterLongExternSheet : public testing::TestWithParam<std::pair<int32_t, size_t>> {};
+
+TEST_P(XLSWriterLongExternSheet, TableReadsBackWhole) {
+  const auto [entries, continues] = GetParam();
+  TLongExternSheetBook book(entries);
   const auto recs = SplitRecords(book.WorkbookStream());
   const auto table = std::find_if(recs.begin(), recs.end(),
                                   [](const TWrittenRecord& r) { return r.Id == BIFFID_EXTERNSHEET; });
   ASSERT_NE(table, recs.end());
-  ASSERT_NE(table + 1, recs.end());
-  EXPECT_EQ((table + 1)->Id, BIFFID_CONTINUE);
+  const auto next =
+      std::find_if(table + 1, recs.end(), [](const TWrittenRecord& r) { return r.Id != BIFFID_CONTINUE; });
+  EXPECT_EQ(static_cast<size_t>(next - table - 1), continues);
 
   TModelBook back;
   back.ReadBytes(book.Save());
   const TExternalNames& ext = back.XLS.FormulaHandler().ExternalNames();
-  ASSERT_EQ(ext.ExtSheetCount(), TLongExternSheetBook::KOtherEntries + 1);
-  EXPECT_EQ(ext.ExtSheet(TLongExternSheetBook::KOtherEntries - 1), (TExtSheet{0, 1, 1}));
-  EXPECT_EQ(ext.IsSelf(TLongExternSheetBook::KOtherEntries), 1);
+  ASSERT_EQ(ext.ExtSheetCount(), entries + 1);
+  EXPECT_EQ(ext.ExtSheet(entries - 1),
+            (TExtSheet{0, uint16_t((entries - 1) % 3), uint16_t((entries - 1) % 3)}));
+  EXPECT_EQ(ext.IsSelf(entries), 1);
   const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
   ASSERT_EQ(names.Count(), 1);
   EXPECT_EQ(names[0]->Ptgs, book.Manager.Workbook().DefinedNames()[0]->Ptgs);
 }
+
+INSTANTIATE_TEST_SUITE_P(XLSWriter, XLSWriterLongExternSheet,
+                         testing::Values(std::make_pair(1400, size_t{1}), std::make_pair(3000, size_t{2})));
 
 TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
   TWriterBook book;

@@ -5,8 +5,8 @@
 // reads every name and every 3-D reference of a formula on the same sheet as
 // in the original. A name local to a chart sheet and a reference to one (the
 // model holds no chart sheet) are kept as a sheet that is not in the
-// workbook: xlrd reads the copy's as a sheet number of no sheet and as a
-// deleted sheet.
+// workbook: the copy leaves the name out, and xlrd reads the reference as
+// one to a deleted sheet, as it reads a name whose sheet was deleted.
 
 #include "../../xls/CompoundTestUtil.h"
 #include "../ComponentTestUtil.h"
@@ -88,14 +88,34 @@ TEST(ChartSheetsOracle, WrittenAgainNamesAndReferencesStayOnTheirSheets) {
   std::filesystem::remove(copy);
   std::vector<std::string> want;
   for (std::string l : XlrdLines(KNames / "chartsheets.xls")) {
-    // The copy has no chart sheet: the name local to one names no sheet
-    // (xlrd: -3), and a reference to one is a reference to a deleted sheet.
-    l = Replaced(l, "name\t-2\t", "name\t-3\t");
-    l = Replaced(l, "'internal; macro sheet'!", "'internal; deleted sheet'!");
-    want.push_back(l);
+    // The copy has no chart sheet: the name local to one goes with it, and
+    // a reference to one is a reference to a deleted sheet.
+    if (l.starts_with("name\t-2\t")) continue;
+    want.push_back(Replaced(l, "'internal; macro sheet'!", "'internal; deleted sheet'!"));
   }
+  EXPECT_EQ(Only(want, "name").size(), 10u);
   EXPECT_EQ(Only(want, "formula").size(), 5u);
   EXPECT_EQ(got, want);
+}
+
+// A name whose sheet was deleted through the component refers to no cell in
+// the written file: xlrd reads a reference to a deleted sheet. A name on the
+// sheet after the deleted one is on that sheet still.
+TEST(ChartSheetsOracle, ANameWhoseSheetWasDeletedRefersToNoCell) {
+  test::TCapturingDocument doc;
+  doc->SetVersion(TExcelVersion::xvExcel97);
+  doc->Add();
+  doc->Add();
+  ASSERT_NE(doc->Names().Add(u"Lost", u"Sheet2", 1, 1, 2, 2), nullptr);
+  ASSERT_NE(doc->Names().Add(u"Control", u"Sheet3", 0, 0), nullptr);
+  doc->Delete(1, 1);
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+                                     ("tallyra-deleted-sheet-" + std::to_string(::getpid()) + ".xls");
+  doc->SaveToFile(Utf8ToUtf16(copy.string()));
+  const auto got = XlrdLines(copy);
+  std::filesystem::remove(copy);
+  EXPECT_EQ(got, (std::vector<std::string>{"name\t-1\tLost\t'internal; deleted sheet'!$B$2:$C$3",
+                                           "name\t-1\tControl\tSheet3!$A$1"}));
 }
 
 } // namespace

@@ -139,6 +139,23 @@ TEST_F(WriterOracle, XlrdAndWeReadAContinuedExternSheetTableAlike) {
   EXPECT_EQ(back.Manager.Worksheets().Items(sheet)->Name(), u"Sheet2");
 }
 
+// Names local to a sheet that is not written are left out, and xlrd reads
+// every other name on its sheet and every formula with the names it had: the
+// name indexes of the formulas follow the names left out. (xlrd's
+// decompiler writes the reference error that stands for a name left out as
+// "?", and a local name with its sheet.)
+TEST_F(WriterOracle, XlrdReadsTheNamesOfFormulasPastNamesLeftOut) {
+  TNamesOfMissingSheetsBook book;
+  const auto file = Write(book.XLS, "names.xls");
+  const auto script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "names" / "xlrd_sheet_refs.py";
+  EXPECT_EQ(RunCommand(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
+                       ShellQuote(file.string())),
+            (std::vector<std::string>{"name\t-1\tTotal\tSheet1!$A$1:$A$3", "name\t-1\tTwice\t-",
+                                      "name\t1\tHere\tSheet2!$B$2", "formula\t0\t0\t0\tTotal",
+                                      "formula\t0\t0\t1\t?", "formula\t0\t0\t2\tTwice+Total",
+                                      "formula\t1\t0\t0\tSheet2!Here"}));
+}
+
 TEST_F(WriterOracle, GnumericConvertsOurFileToTheSameCells) {
   TWriterBook book(1);
   TXLSCellMMU& c = book.Cells();
