@@ -205,10 +205,12 @@ void TDatafile::ReadResults(bool forceRead, TReadEffects& effects) {
     }
   }
   // A workbook that is there but gave no results is told, not taken for a
-  // folder that was never quantitated.
+  // folder that was never quantitated. The read passes after a search each
+  // come here again: what the data file already shows has been logged.
   if (r.Status != TResultsStatus::rsUnchanged) {
-    for (const QString& problem : {r.ReportProblem, r.DaProblem})
-      if (!problem.isEmpty()) effects.Log << LogLineOf(problem);
+    if (!r.ReportProblem.isEmpty() && r.ReportProblem != XlsReportProblem)
+      effects.Log << LogLineOf(r.ReportProblem);
+    if (!r.DaProblem.isEmpty() && r.DaProblem != XlsDaProblem) effects.Log << LogLineOf(r.DaProblem);
     XlsReportProblem = r.ReportProblem;
     XlsDaProblem = r.DaProblem;
   }

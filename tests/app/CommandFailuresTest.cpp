@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -200,10 +201,8 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     EXPECT_TRUE(lines[1].contains(c.Technical)) << lines[1].toStdString();
     for (const QString& line : lines)
       EXPECT_LE(tip.horizontalAdvance(line), Main().width()) << line.toStdString();
-    // A workbook is read again by the second pass and logged again; a folder
-    // that cannot be opened is logged once.
-    const qsizetype logged = QLatin1String(c.Name) == QLatin1String("LOCKED.D") ? 1 : 2;
-    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), logged);
+    // Logged once, though the second read pass reads it again.
+    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), 1);
   }
   EXPECT_EQ(grid.GetCellText(rpt, RowOf("NEVER.D")), "");
   EXPECT_EQ(grid.GetCellText(mth, RowOf("NEVER.D")), "");
@@ -214,28 +213,35 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
 }
 
-// A data folder that cannot be opened is logged once for each Find Files,
-// however many read passes the search is followed by.
-TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsLoggedOncePerFindFiles) {
+// A data folder that cannot be opened, or a results workbook that cannot be
+// read, is logged once for each Find Files, however many read passes the
+// search is followed by; a Read of what the grid already marks adds nothing.
+TEST_F(MainWindowTest, AFolderOrWorkbookThatCannotBeReadIsLoggedOncePerFindFiles) {
   const QString data = FDir.filePath("data");
   test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", "x");
   ASSERT_TRUE(QFile::setPermissions(data + "/LOCKED.D", QFileDevice::WriteOwner));
+  test::WriteFile(data + "/GARBAGE.D/REPORT01.XLS", QByteArray(600, 'x'));
   P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
   Start();
   Main().show();
   const auto logged = [&] {
-    return LogLines().filter("\tLOCKED.D cannot be opened: permission denied; ").size();
+    const QStringList log = LogLines();
+    return std::pair{
+        log.filter("\tLOCKED.D cannot be opened: permission denied; ").size(),
+        log.filter("\tREPORT01.XLS is damaged or cut short: quantitate the file again; ").size()};
   };
   {
     test::TFilePermissionsBind asAUser;
     Main().btFindFiles->click();
-    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(logged(), std::pair(qsizetype(1), qsizetype(1)));
+    Main().ActionRead->trigger();
+    EXPECT_EQ(logged(), std::pair(qsizetype(1), qsizetype(1)));
     Main().btFindFiles->click();
-    EXPECT_EQ(logged(), 2);
+    EXPECT_EQ(logged(), std::pair(qsizetype(2), qsizetype(2)));
   }
   QFile::setPermissions(data + "/LOCKED.D",
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  ASSERT_EQ(Main().Datafiles().Count(), 1);
+  ASSERT_EQ(Main().Datafiles().Count(), 2);
 }
 
 // Results workbooks that cannot be deleted keep their rows, so the grid never
