@@ -425,7 +425,14 @@ void TDatafiles::FindFiles(const QString& Path, bool AddToList, bool Recurse, TF
   FRecurse = Recurse;
   Searched = 0;
   Found = 0;
+  FReadCancelled = false;
   MergeFoundFiles(*this, progress);
+}
+
+int32_t TDatafiles::NotRead() const {
+  if (!FReadCancelled) return 0;
+  return static_cast<int32_t>(
+      std::count_if(FItems.begin(), FItems.end(), [](const auto& d) { return !d->ReadDone; }));
 }
 
 void TDatafiles::RemoveFiles(const std::vector<TDatafile*>& List) {
@@ -586,7 +593,7 @@ int32_t TDatafiles::ReadThreadCount() const {
 
 void TDatafiles::Read(TReadProgress* progress) {
   ReadCount = 0;
-  NotRead = 0;
+  FReadCancelled = false;
   for (const auto& d : FItems)
     if (!d->ReadDone) ++ReadCount;
   const int32_t threads = ReadThreadCount();
@@ -598,7 +605,7 @@ void TDatafiles::Read(TReadProgress* progress) {
     if (progress) {
       // Window messages run here; a refresh among them may shorten the list.
       if (progress->isCancelled()) {
-        NotRead = std::min(i + 1, Count());
+        FReadCancelled = true;
         break;
       }
       progress->ShowReading(visited, ReadCount);
