@@ -205,10 +205,12 @@ void TDatafile::ReadResults(bool forceRead, TReadEffects& effects) {
     }
   }
   // A workbook that is there but gave no results is told, not taken for a
-  // folder that was never quantitated.
+  // folder that was never quantitated. The read passes after a search each
+  // come here again: what the data file already shows has been logged.
   if (r.Status != TResultsStatus::rsUnchanged) {
-    for (const QString& problem : {r.ReportProblem, r.DaProblem})
-      if (!problem.isEmpty()) effects.Log << LogLineOf(problem);
+    if (!r.ReportProblem.isEmpty() && r.ReportProblem != XlsReportProblem)
+      effects.Log << LogLineOf(r.ReportProblem);
+    if (!r.DaProblem.isEmpty() && r.DaProblem != XlsDaProblem) effects.Log << LogLineOf(r.DaProblem);
     XlsReportProblem = r.ReportProblem;
     XlsDaProblem = r.DaProblem;
   }
@@ -423,7 +425,14 @@ void TDatafiles::FindFiles(const QString& Path, bool AddToList, bool Recurse, TF
   FRecurse = Recurse;
   Searched = 0;
   Found = 0;
+  FReadCancelled = false;
   MergeFoundFiles(*this, progress);
+}
+
+int32_t TDatafiles::NotRead() const {
+  if (!FReadCancelled) return 0;
+  return static_cast<int32_t>(
+      std::count_if(FItems.begin(), FItems.end(), [](const auto& d) { return !d->ReadDone; }));
 }
 
 void TDatafiles::RemoveFiles(const std::vector<TDatafile*>& List) {
@@ -584,7 +593,7 @@ int32_t TDatafiles::ReadThreadCount() const {
 
 void TDatafiles::Read(TReadProgress* progress) {
   ReadCount = 0;
-  NotRead = 0;
+  FReadCancelled = false;
   for (const auto& d : FItems)
     if (!d->ReadDone) ++ReadCount;
   const int32_t threads = ReadThreadCount();
@@ -596,7 +605,7 @@ void TDatafiles::Read(TReadProgress* progress) {
     if (progress) {
       // Window messages run here; a refresh among them may shorten the list.
       if (progress->isCancelled()) {
-        NotRead = std::min(i + 1, Count());
+        FReadCancelled = true;
         break;
       }
       progress->ShowReading(visited, ReadCount);

@@ -236,8 +236,10 @@ public:
   bool Recurse() const { return FRecurse; }
 
   int32_t ReadCount = 0;
-  // The data files the last Read did not come to because it was cancelled.
-  int32_t NotRead = 0;
+  // The data files that no read has read yet, when the last Read was
+  // cancelled (a search since starts the list anew); 0 otherwise. Counted
+  // from the list as it is now, so it follows data files that leave it.
+  int32_t NotRead() const;
   int32_t Searched = 0;                // folders searched that are not data folders
   int32_t Found = 0;                   // data folders found
   std::unique_ptr<TDatafiles> NewList; // the fresh search, only while a merge runs
@@ -251,6 +253,7 @@ private:
   QString FFindPath;
   bool FAddToList = false;
   bool FRecurse = false;
+  bool FReadCancelled = false; // the last Read was cancelled, and no search came since
   std::vector<std::unique_ptr<TDatafile>> FItems;
 };
 

@@ -141,11 +141,13 @@ TStatusPanel* TMyStatusBar::Panel(int Index) const {
 
 void TMyStatusBar::StartPerformance(const QString& Text) {
   Tt0 = FClock();
+  FReadCancelled = false;
   SetPanel(pnTime, Text);
 }
 
 void TMyStatusBar::EndPerformance() {
   Tt1 = FClock();
+  FReadCancelled = false;
   // Whole hours are not shown. Taking the rest of an hour also keeps the text
   // right when the local clock jumped back an hour (daylight saving) meanwhile.
   const int64_t ms = std::llround((Tt1 - Tt0) * 86400000.0);
@@ -155,8 +157,13 @@ void TMyStatusBar::EndPerformance() {
 }
 
 void TMyStatusBar::ShowReadCancelled(int32_t NotRead) {
+  FReadCancelled = true;
   SetPanel(pnTime, NotRead == 1 ? QStringLiteral("Read cancelled: 1 file not read")
                                 : QStringLiteral("Read cancelled: %1 files not read").arg(NotRead));
+}
+
+void TMyStatusBar::UpdateReadCancelled(int32_t NotRead) {
+  if (FReadCancelled) ShowReadCancelled(NotRead);
 }
 
 void TMyStatusBar::SetFileCount(int32_t Value) {

@@ -66,6 +66,9 @@ public:
   void EndPerformance();
   // In place of the timing: a read was cancelled with NotRead data files left.
   void ShowReadCancelled(int32_t NotRead);
+  // While the timing panel tells of a cancelled read, its count becomes
+  // NotRead (data files have left the list or been read since).
+  void UpdateReadCancelled(int32_t NotRead);
 
   // The panels are write-only: each setter writes its panel at once.
   void SetFileCount(int32_t Value);
@@ -114,6 +117,7 @@ private:
   QLocale FLocale;
   TNumberFormat FNumberFormat;
   std::function<TDateTime()> FClock;
+  bool FReadCancelled = false; // the timing panel tells of a cancelled read
 };
 
 } // namespace tallyra::app

@@ -601,6 +601,7 @@ void TfmMain::UpdateStatusCounts() {
   StatusBar->SetSignalCount(int32_t(FResults->Signals.Names.size()));
   StatusBar->SetCompoundCount(int32_t(FResults->Compounds.Names.size()));
   StatusBar->SetPeakCount(FResults->Peaks.Count());
+  StatusBar->UpdateReadCancelled(FDatafiles->NotRead());
 }
 
 void TfmMain::ReloadMethods() {

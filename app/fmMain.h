@@ -214,9 +214,12 @@ private:
   void edFindTextEnter();
   void ActionFindFilesExecute();
   void ActionReadExecute();
-  // Sorts the list by acquisition time (the rows not read after the others
-  // when unreadLast) and shows the statistics of what is then selected.
-  void SortDatafiles(bool unreadLast);
+  // Sorts the list by acquisition time (after a cancelled read, the rows not
+  // read after the others). The current cell stays on its data file and the
+  // selection closes to it; with restart, or without a data file there, the
+  // grid starts again at its first data cell. Then shows the statistics of
+  // what is selected.
+  void SortDatafiles(bool restart);
   void ActionFindTextExecute();
   void ActionCopyExecute();
   void ActionSelectAllExecute();

@@ -90,28 +90,38 @@ void TfmMain::ActionFindFilesExecute() {
   if (!FForms.FindFiles || Tree->GetItemPath(Tree->ItemIndex()).isEmpty()) return;
   StatusBar->StartPerformance(QStringLiteral("Finding Files"));
   FForms.FindFiles->exec();
-  // The selection and its statistics were of the list that has just been
-  // replaced: the grid starts again at its first data cell.
-  DatafilesGrid->FocusCell(DatafilesGrid->FixedCols(), DatafilesGrid->FixedRows(), true);
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
-  // Read sorts what it has read.
-  if (sbAutoRead->isChecked())
-    ActionRead->trigger();
-  else
-    SortDatafiles(false);
+  if (sbAutoRead->isChecked()) ActionRead->trigger();
+  // The selection and its statistics were of the list that has just been
+  // replaced: the grid starts again at its first data cell.
+  SortDatafiles(true);
 }
 
-void TfmMain::SortDatafiles(bool unreadLast) {
-  FDatafiles->SortAcquisitionDateTime(unreadLast);
-  DatafilesGrid->viewport()->update();
+void TfmMain::SortDatafiles(bool restart) {
+  TGrid& g = *DatafilesGrid;
+  const TDatafile* current = restart ? nullptr : g.GetDatafile(g.Row());
+  // After a cancelled read the rows read stand first and the empty ones after them.
+  FDatafiles->SortAcquisitionDateTime(FDatafiles->NotRead() > 0);
+  // A command on the selection must never reach a file the user did not
+  // choose: the current cell keeps its data file and the selection closes
+  // to it; without one the grid starts again at its first data cell.
+  const int32_t index = FDatafiles->IndexOf(current);
+  if (index >= 0)
+    g.FocusCell(g.Col(), g.FixedRows() + index, true);
+  else
+    g.FocusCell(g.FixedCols(), g.FixedRows(), true);
+  g.viewport()->update();
   // Other rows now stand under the selection.
   tmAfterGridOnSelect->SetEnabled(false);
-  DatafilesGrid->InfoOnSelection();
+  g.InfoOnSelection();
 }
 
 void TfmMain::ActionReadExecute() {
   if (!FForms.Read) return;
+  // Rows keep their places, so that none moves under the selection; only
+  // the rows a cancelled read left empty are put in their places once read.
+  const bool sort = FDatafiles->NotRead() > 0;
   StatusBar->StartPerformance(QStringLiteral("Reading Files"));
   FForms.Read->exec();
   // A second pass, once what the first one left waiting has run; Cancel in
@@ -120,12 +130,16 @@ void TfmMain::ActionReadExecute() {
     QCoreApplication::processEvents();
     FForms.Read->exec();
   }
-  // As a full read leaves them; after a cancelled one the rows read stand
-  // first and the empty ones after them.
-  SortDatafiles(FForms.Read->Cancelled);
+  if (sort) {
+    SortDatafiles(false);
+  } else {
+    // The cells under the selection show what was read.
+    tmAfterGridOnSelect->SetEnabled(false);
+    DatafilesGrid->InfoOnSelection();
+  }
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
-  if (FForms.Read->Cancelled) StatusBar->ShowReadCancelled(FDatafiles->NotRead);
+  if (FForms.Read->Cancelled) StatusBar->ShowReadCancelled(FDatafiles->NotRead());
 }
 
 void TfmMain::ActionFindTextExecute() {

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -200,10 +201,8 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     EXPECT_TRUE(lines[1].contains(c.Technical)) << lines[1].toStdString();
     for (const QString& line : lines)
       EXPECT_LE(tip.horizontalAdvance(line), Main().width()) << line.toStdString();
-    // A workbook is read again by the second pass and logged again; a folder
-    // that cannot be opened is logged once.
-    const qsizetype logged = QLatin1String(c.Name) == QLatin1String("LOCKED.D") ? 1 : 2;
-    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), logged);
+    // Logged once, though the second read pass reads it again.
+    EXPECT_EQ(log.filter(QStringLiteral("\t") + c.FirstLine + "; ").size(), 1);
   }
   EXPECT_EQ(grid.GetCellText(rpt, RowOf("NEVER.D")), "");
   EXPECT_EQ(grid.GetCellText(mth, RowOf("NEVER.D")), "");
@@ -214,28 +213,35 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
 }
 
-// A data folder that cannot be opened is logged once for each Find Files,
-// however many read passes the search is followed by.
-TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsLoggedOncePerFindFiles) {
+// A data folder that cannot be opened, or a results workbook that cannot be
+// read, is logged once for each Find Files, however many read passes the
+// search is followed by; a Read of what the grid already marks adds nothing.
+TEST_F(MainWindowTest, AFolderOrWorkbookThatCannotBeReadIsLoggedOncePerFindFiles) {
   const QString data = FDir.filePath("data");
   test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", "x");
   ASSERT_TRUE(QFile::setPermissions(data + "/LOCKED.D", QFileDevice::WriteOwner));
+  test::WriteFile(data + "/GARBAGE.D/REPORT01.XLS", QByteArray(600, 'x'));
   P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
   Start();
   Main().show();
   const auto logged = [&] {
-    return LogLines().filter("\tLOCKED.D cannot be opened: permission denied; ").size();
+    const QStringList log = LogLines();
+    return std::pair{
+        log.filter("\tLOCKED.D cannot be opened: permission denied; ").size(),
+        log.filter("\tREPORT01.XLS is damaged or cut short: quantitate the file again; ").size()};
   };
   {
     test::TFilePermissionsBind asAUser;
     Main().btFindFiles->click();
-    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(logged(), std::pair(qsizetype(1), qsizetype(1)));
+    Main().ActionRead->trigger();
+    EXPECT_EQ(logged(), std::pair(qsizetype(1), qsizetype(1)));
     Main().btFindFiles->click();
-    EXPECT_EQ(logged(), 2);
+    EXPECT_EQ(logged(), std::pair(qsizetype(2), qsizetype(2)));
   }
   QFile::setPermissions(data + "/LOCKED.D",
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  ASSERT_EQ(Main().Datafiles().Count(), 1);
+  ASSERT_EQ(Main().Datafiles().Count(), 2);
 }
 
 // Results workbooks that cannot be deleted keep their rows, so the grid never
@@ -355,10 +361,11 @@ TEST_F(MainWindowReadTest, ACancelledReadSaysSoAndSortsTheRowsRead) {
     order << Main().Datafiles().GetFile(i)->FileName;
   EXPECT_EQ(order, (QStringList{"C.D", "B.D", "A.D"}));
 
-  // Read alone says the count of this read.
+  // The count is of the rows still empty, not of the places this read did
+  // not come to: the rows read by the first read are not counted again.
   Reader->OnRead = [this](const QString&) { Program->fmRead().btCancel->click(); };
   Main().ActionRead->trigger();
-  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 2 files not read");
+  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 0 files not read");
   Reader->OnRead = nullptr;
   Main().ActionRead->trigger();
   EXPECT_TRUE(bar.PanelText(0).startsWith("Time ")) << bar.PanelText(0).toStdString();
@@ -376,15 +383,7 @@ struct TReadAfterCancelCase {
 void PrintTo(const TReadAfterCancelCase& c, std::ostream* os) { *os << c.Name; }
 
 class ReadAfterACancelledRead : public MainWindowReadTest,
-                                public ::testing::WithParamInterface<TReadAfterCancelCase> {
-protected:
-  QStringList Order() {
-    QStringList out;
-    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
-      out << Main().Datafiles().GetFile(i)->FileName;
-    return out;
-  }
-};
+                                public ::testing::WithParamInterface<TReadAfterCancelCase> {};
 
 TEST_P(ReadAfterACancelledRead, SortsTheRowsAsAFullReadDoes) {
   // A.D was injected a day after B.D, so the sorted order is not the search's.
@@ -393,13 +392,13 @@ TEST_P(ReadAfterACancelledRead, SortsTheRowsAsAFullReadDoes) {
     if (name == "C.D") Program->fmRead().btCancel->click();
   };
   Main().btFindFiles->click();
-  ASSERT_EQ(Order(), (QStringList{"C.D", "A.D", "B.D"})); // the row read, then the others as found
+  ASSERT_EQ(ListOrder(), (QStringList{"C.D", "A.D", "B.D"})); // the row read, then the others as found
 
   Reader->OnRead = [this, at = QString(GetParam().CancelAt)](const QString& name) {
     if (name == at) Program->fmRead().btCancel->click();
   };
   Main().ActionRead->trigger();
-  EXPECT_EQ(Order(), GetParam().Order);
+  EXPECT_EQ(ListOrder(), GetParam().Order);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -408,6 +407,94 @@ INSTANTIATE_TEST_SUITE_P(
                       // A.D, unread, would sort first (no time, name before C.D).
                       TReadAfterCancelCase{"CancelledAgain", "B.D", {"C.D", "B.D", "A.D"}}),
     [](const ::testing::TestParamInfo<TReadAfterCancelCase>& info) { return std::string(info.param.Name); });
+
+// A Read keeps the rows in their places, so that the next command on the
+// selection acts on the files the user chose: here a row whose results were
+// deleted, which has lost its acquisition time and would sort first.
+TEST_F(MainWindowCommandTest, ReadKeepsTheRowsUnderTheSelection) {
+  ASSERT_EQ(ListOrder(), (QStringList{"C.D", "A.D", "B.D"}));
+  const int32_t file = Grid().Columns().IndexOfID(dcFile);
+  SelectRows(2, 2);
+  Main().ActionDeleteResults->trigger();
+  ASSERT_TRUE(test::SetFileTime(File("A.D").FullPath, QDateTime::currentDateTime().addDays(-1)));
+  Main().ActionRead->trigger();
+  ASSERT_EQ(File("A.D").AcqTime, 0.0) << "read again";
+  EXPECT_EQ(ListOrder(), (QStringList{"C.D", "A.D", "B.D"}));
+  EXPECT_EQ(Grid().Selection(), (TGridRect{file, 2, file, 2}));
+}
+
+// The Read after a cancelled one puts the rows it fills in their places;
+// the current cell goes with its data file and the selection closes to it,
+// so that no other file is left under the selection.
+struct TSortedSelectionCase {
+  const char* Name;
+  int32_t From, To;    // the rows selected, the current cell on From
+  const char* Current; // the data file of the current cell
+};
+
+void PrintTo(const TSortedSelectionCase& c, std::ostream* os) { *os << c.Name; }
+
+class SelectionAcrossASort : public MainWindowReadTest,
+                             public ::testing::WithParamInterface<TSortedSelectionCase> {};
+
+TEST_P(SelectionAcrossASort, StaysOnTheCurrentFile) {
+  const TSortedSelectionCase& c = GetParam();
+  // A.D was injected a day after B.D: read, it moves below B.D.
+  test::SheetOf(Reader->Books["A.D"].Report, "Sheet1").Set(3, 1, "08-Mar-15, 14:05:09");
+  Reader->OnRead = [this](const QString& name) {
+    if (name == "C.D") Program->fmRead().btCancel->click();
+  };
+  Main().btFindFiles->click();
+  ASSERT_EQ(ListOrder(), (QStringList{"C.D", "A.D", "B.D"}));
+  Reader->OnRead = nullptr;
+  const int32_t file = Grid().Columns().IndexOfID(dcFile);
+  Grid().SetSelection({file, c.From, file, c.To});
+  ASSERT_EQ(Grid().GetDatafile(Grid().Row())->FileName, c.Current);
+  Main().ActionRead->trigger();
+  ASSERT_EQ(ListOrder(), (QStringList{"C.D", "B.D", "A.D"}));
+  const int32_t row = RowOf(c.Current);
+  EXPECT_EQ(Grid().Selection(), (TGridRect{file, row, file, row}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SelectionAcrossASort,
+                         ::testing::Values(TSortedSelectionCase{"OneRowThatMoves", 2, 2, "A.D"},
+                                           // Rows 1 and 2 would hold C.D and B.D after the sort.
+                                           TSortedSelectionCase{"SeveralRows", 1, 2, "C.D"},
+                                           TSortedSelectionCase{"SeveralRowsFromOneThatMoves", 2, 3, "A.D"}),
+                         [](const ::testing::TestParamInfo<TSortedSelectionCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// "Read cancelled: N files not read" counts the rows still empty, however
+// the rows read before stand, and follows the rows that leave the list.
+TEST_F(MainWindowReadTest, ACancelledReadCountsTheRowsLeftEmpty) {
+  for (const char* name : {"D.D", "E.D"})
+    ASSERT_TRUE(QDir().mkpath(FDir.filePath("data/") + name));
+  const TMyStatusBar& bar = *Main().StatusBar;
+  const auto cancelAt = [this](const char* at) {
+    Reader->OnRead = [this, at = QString(at)](const QString& name) {
+      if (name == at) Program->fmRead().btCancel->click();
+    };
+  };
+  cancelAt("D.D"); // E.D and D.D are read, the last first
+  Main().btFindFiles->click();
+  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 3 files not read");
+  ASSERT_EQ(ListOrder(), (QStringList{"D.D", "E.D", "A.D", "B.D", "C.D"}));
+
+  cancelAt("C.D"); // D.D and E.D, read before, are not counted again
+  Main().ActionRead->trigger();
+  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 2 files not read");
+  ASSERT_EQ(ListOrder(), (QStringList{"C.D", "D.D", "E.D", "A.D", "B.D"}));
+
+  Grid().setFocus();
+  Grid().SetSelection({Grid().FixedCols(), RowOf("A.D"), Grid().FixedCols(), RowOf("A.D")});
+  Main().ActionRemoveFromList->trigger();
+  EXPECT_EQ(bar.PanelText(0), "Read cancelled: 1 file not read");
+
+  Reader->OnRead = nullptr;
+  Main().ActionRead->trigger();
+  EXPECT_TRUE(bar.PanelText(0).startsWith("Time ")) << bar.PanelText(0).toStdString();
+}
 
 // Started without a ChemStation link: stepping through the grid moves the
 // current cell and says in the status bar that ChemStation was not told;

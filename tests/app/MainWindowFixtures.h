@@ -46,6 +46,13 @@ protected:
       if (Main().Datafiles().GetFile(i)->FileName == name) return i + Main().DatafilesGrid->FixedRows();
     return -1;
   }
+  // The file names of the list, in the order of the grid's rows.
+  QStringList ListOrder() {
+    QStringList out;
+    for (int32_t i = 0; i < Main().Datafiles().Count(); ++i)
+      out << Main().Datafiles().GetFile(i)->FileName;
+    return out;
+  }
   TManualFolderChangeNotifier& Notifier() { return *P.Notifiers.at(0); }
   // The command lines of the macros ChemStation takes now, one list per macro file.
   QList<QStringList> TakeMacros() {
