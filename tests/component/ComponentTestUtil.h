@@ -70,5 +70,17 @@ struct TCapturingDocument {
 // The number of the last error the document's manager reported.
 inline int32_t LastError(const TXLSDocument& ADoc) { return ADoc.Errors().LastError(); }
 
+// An Excel 97 workbook of Sheet1 and Sheet3 that had a Sheet2 between them,
+// with the workbook names Lost, made as =Sheet2!$B$2:$C$3 before its sheet
+// was deleted, and Control (=Sheet3!$A$1).
+inline void MakeNameOfADeletedSheet(TXLSDocument& ADoc) {
+  ADoc.SetVersion(TExcelVersion::xvExcel97);
+  ADoc.Add();
+  ADoc.Add();
+  ASSERT_NE(ADoc.Names().Add(u"Lost", u"Sheet2", 1, 1, 2, 2), nullptr);
+  ASSERT_NE(ADoc.Names().Add(u"Control", u"Sheet3", 0, 0), nullptr);
+  ADoc.Delete(1, 1);
+}
+
 } // namespace test
 } // namespace tallyra

@@ -151,12 +151,7 @@ TEST(NamesRead, NamesAfterChartSheetsWrittenAgainReadTheSame) {
 // is on that sheet still.
 TEST(NamesRead, ANameWhoseSheetWasDeletedIsWrittenReferringToNoCell) {
   test::TCapturingDocument doc;
-  doc->SetVersion(TExcelVersion::xvExcel97);
-  doc->Add();
-  doc->Add();
-  ASSERT_NE(doc->Names().Add(u"Lost", u"Sheet2", 1, 1, 2, 2), nullptr);
-  ASSERT_NE(doc->Names().Add(u"Control", u"Sheet3", 0, 0), nullptr);
-  doc->Delete(1, 1);
+  ASSERT_NO_FATAL_FAILURE(test::MakeNameOfADeletedSheet(*doc));
   TMemoryStream copy;
   doc->SaveToStream(copy);
   test::TCapturingDocument back;

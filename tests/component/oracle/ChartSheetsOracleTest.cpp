@@ -103,12 +103,7 @@ TEST(ChartSheetsOracle, WrittenAgainNamesAndReferencesStayOnTheirSheets) {
 // sheet after the deleted one is on that sheet still.
 TEST(ChartSheetsOracle, ANameWhoseSheetWasDeletedRefersToNoCell) {
   test::TCapturingDocument doc;
-  doc->SetVersion(TExcelVersion::xvExcel97);
-  doc->Add();
-  doc->Add();
-  ASSERT_NE(doc->Names().Add(u"Lost", u"Sheet2", 1, 1, 2, 2), nullptr);
-  ASSERT_NE(doc->Names().Add(u"Control", u"Sheet3", 0, 0), nullptr);
-  doc->Delete(1, 1);
+  ASSERT_NO_FATAL_FAILURE(test::MakeNameOfADeletedSheet(*doc));
   const std::filesystem::path copy = std::filesystem::temp_directory_path() /
                                      ("tallyra-deleted-sheet-" + std::to_string(::getpid()) + ".xls");
   doc->SaveToFile(Utf8ToUtf16(copy.string()));

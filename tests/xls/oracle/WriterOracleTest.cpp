@@ -42,6 +42,14 @@ protected:
   std::filesystem::path FDir;
 };
 
+// The names and the formulas' references of AFile as xlrd reads them
+// (tests/fixtures/names/xlrd_sheet_refs.py).
+std::vector<std::string> XlrdSheetRefs(const std::filesystem::path& AFile) {
+  const auto script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "names" / "xlrd_sheet_refs.py";
+  return RunCommand(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
+                    ShellQuote(AFile.string()));
+}
+
 void FillBook(TWriterBook& B) {
   TXLSCellMMU& c = B.Cells(0);
   const double numbers[] = {0, 1, -1, 0.5, 1.23, 1000001, 123456.78, 1.0 / 3, 1e300, -2.5e-300, 536870911};
@@ -126,10 +134,7 @@ TEST_F(WriterOracle, XlrdReadsFontsWidthsHeightsAndNames) {
 TEST_F(WriterOracle, XlrdAndWeReadAContinuedExternSheetTableAlike) {
   TLongExternSheetBook book;
   const auto file = Write(book.XLS, "externsheet.xls");
-  const auto script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "names" / "xlrd_sheet_refs.py";
-  EXPECT_EQ(RunCommand(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
-                       ShellQuote(file.string())),
-            std::vector<std::string>{"name\t-1\tLast\tSheet2!$A$1:$B$3"});
+  EXPECT_EQ(XlrdSheetRefs(file), std::vector<std::string>{"name\t-1\tLast\tSheet2!$A$1:$B$3"});
   TModelBook back;
   back.ReadFile(Utf8ToUtf16(file.string()));
   const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
@@ -147,9 +152,7 @@ TEST_F(WriterOracle, XlrdAndWeReadAContinuedExternSheetTableAlike) {
 TEST_F(WriterOracle, XlrdReadsTheNamesOfFormulasPastNamesLeftOut) {
   TNamesOfMissingSheetsBook book;
   const auto file = Write(book.XLS, "names.xls");
-  const auto script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "names" / "xlrd_sheet_refs.py";
-  EXPECT_EQ(RunCommand(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
-                       ShellQuote(file.string())),
+  EXPECT_EQ(XlrdSheetRefs(file),
             (std::vector<std::string>{"name\t-1\tTotal\tSheet1!$A$1:$A$3", "name\t-1\tTwice\t-",
                                       "name\t1\tHere\tSheet2!$B$2", "formula\t0\t0\t0\tTotal",
                                       "formula\t0\t0\t1\t?", "formula\t0\t0\t2\tTwice+Total",
