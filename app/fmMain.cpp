@@ -585,15 +585,20 @@ void TfmMain::GridCommand(TGridCommand command) {
   if (action) action->trigger();
 }
 
-void TfmMain::tmAfterGridOnSelectTimer() {
-  tmAfterGridOnSelect->SetEnabled(false);
-  DatafilesGrid->InfoOnSelection();
-}
+void TfmMain::tmAfterGridOnSelectTimer() { ShowSelectionStatistics(); }
 
 void TfmMain::RedimensionGrids() {
   FDatafiles->Update();
   DatafilesGrid->Redimension();
   UpdateStatusCounts();
+  // Every command that changes the list or its cells ends here: the cells
+  // under the selection may be others now, or show other values.
+  ShowSelectionStatistics();
+}
+
+void TfmMain::ShowSelectionStatistics() {
+  tmAfterGridOnSelect->SetEnabled(false);
+  DatafilesGrid->InfoOnSelection();
 }
 
 void TfmMain::UpdateStatusCounts() {

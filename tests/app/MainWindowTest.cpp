@@ -1172,55 +1172,7 @@ TEST_F(MainWindowCommandTest, MultiChromReportSendsOneMacroAndKeepsTheValues) {
 namespace tallyra::app {
 namespace {
 
-// Data folders where the simulated ChemStation keeps them, found and read; the
-// trigger folder watched since the start-up tick.
-class MainWindowQuantitateTest : public MainWindowTest {
-protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    for (const char* name : {"A.D", "B.D", "C.D"})
-      Folders << Sim->MakeDataFolder(name);
-    P.Settings.WriteString(Sec(), "Path", QFileInfo(Folders[0]).path());
-    Start();
-    auto reader = std::make_unique<test::TFakeResultsReader>();
-    Reader = reader.get();
-    for (const char* name : {"A.D", "B.D", "C.D"})
-      Reader->Books[name] = {test::ExampleReportBook(), test::ExampleDaBook()};
-    Main().SetResultsReader(std::move(reader));
-    Main().show();
-    P.Clock.Advance(100); // the start-up tick
-    ASSERT_TRUE(Notifier().Active());
-    Main().btFindFiles->click();
-    ASSERT_EQ(Main().Datafiles().Count(), 3);
-    Window = Main().findChild<TfmReprocessingModal*>();
-    ASSERT_NE(Window, nullptr);
-  }
-  // Runs the command while ChemStation and the queue's clock are driven from
-  // inside the modal window; Cancel is pressed when a question comes.
-  void Run(QAction* action) {
-    QTimer driver;
-    driver.setInterval(1);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-      if (!Window->isVisible()) return;
-      if (WatchingDuringQueue < 0) WatchingDuringQueue = Notifier().Active();
-      if (!P.Dialogs.Messages.empty()) {
-        Window->btCancel->click();
-        return;
-      }
-      P.Clock.Advance(300);
-      Sim->Poll();
-    });
-    driver.start();
-    action->trigger();
-    driver.stop();
-  }
-  QString Report(int i) { return QString::fromLatin1(test::ReadAll(Folders[i] + "/REPORT01.XLS")); }
-
-  QStringList Folders;
-  test::TFakeResultsReader* Reader = nullptr;
-  TfmReprocessingModal* Window = nullptr;
-  int WatchingDuringQueue = -1;
-};
+using test::MainWindowQuantitateTest;
 
 TEST_F(MainWindowQuantitateTest, SelectedFilesAreRequantitatedOneByOneAndReadAgain) {
   test::WriteFile(Temp + "/TY.LOG", "1\tan old line\r\n");
