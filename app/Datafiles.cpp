@@ -362,13 +362,15 @@ bool TDatafile::DeleteResultsWorkbooks(QStringList& problems) {
   for (const QString& name : {report, da}) {
     if (name.isEmpty() || QFileInfo(name).absolutePath() != folder) continue;
     QFile file(name);
-    if (file.remove()) {
-      // Its mark would tell of a workbook that is no longer there.
-      (name == report ? XlsReportProblem : XlsDaProblem).clear();
+    const bool removed = file.remove();
+    // Its mark would tell of a workbook that is no longer there.
+    if (removed) (name == report ? XlsReportProblem : XlsDaProblem).clear();
+    const QFileInfo left(name);
+    if (removed || (!left.exists() && !left.isSymLink())) { // gone, or gone already
+      // XlsDaFile names only a workbook that is there: the grid shows it.
+      if (name == da) XlsDaFile.clear();
       continue;
     }
-    const QFileInfo left(name);
-    if (!left.exists() && !left.isSymLink()) continue; // gone already
     problems << QStringLiteral("Cannot delete \"%1\": %2").arg(name, file.errorString());
     if (name == report) return false;
   }

@@ -286,6 +286,37 @@ TEST_F(MainWindowCommandTest, ResultsThatCannotBeDeletedStayAndAreReported) {
   EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
 }
 
+// After Delete Selected Results both workbook columns show what is left on
+// disk: a DA01.XLS that could not be deleted (here a folder has taken its
+// name) is still marked, one deleted is not.
+TEST_F(MainWindowCommandTest, TheWorkbookColumnsShowWhatTheDeleteLeft) {
+  const int32_t rpt = Grid().Columns().IndexOfID(dcXlsRpt), mth = Grid().Columns().IndexOfID(dcXlsMth);
+  const QString a = File("A.D").FullPath;
+  ASSERT_TRUE(QFile::remove(a + "/DA01.XLS"));
+  ASSERT_TRUE(QDir().mkpath(a + "/DA01.XLS"));
+  for (const char* name : {"A.D", "B.D"})
+    ASSERT_EQ(Grid().GetCellText(mth, RowOf(name)), "Y") << name;
+  SelectRows(1, 3);
+  Main().ActionDeleteResults->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(P.Dialogs.Messages[0].Text.contains(Quoted(a + "/DA01.XLS") + ": Is a directory"))
+      << P.Dialogs.Messages[0].Text.toStdString();
+  EXPECT_FALSE(Exists("B.D", "DA01.XLS"));
+  const struct {
+    const char* Name;
+    const char* Rpt;
+    const char* Mth;
+  } rows[] = {{"A.D", "", "Y"}, {"B.D", "", ""}, {"C.D", "", ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    EXPECT_EQ(Grid().GetCellText(rpt, RowOf(r.Name)), QString(r.Rpt));
+    EXPECT_EQ(Grid().GetCellText(mth, RowOf(r.Name)), QString(r.Mth));
+  }
+  // Nor does the next read bring the mark back.
+  Main().ActionRead->trigger();
+  EXPECT_EQ(Grid().GetCellText(mth, RowOf("B.D")), "");
+}
+
 // A row marked "!" still has its results workbooks: the one that could not
 // be read and the one beside it. Delete Selected Results deletes them, and
 // their mark goes with them; one that cannot be deleted stays, marked, and
