@@ -105,6 +105,53 @@ TEST_F(MainWindowCommandTest, ABlankThatCannotBeSetIsReportedWithTheReason) {
   }
 }
 
+// A state that cannot be saved is reported with the system's reason: a
+// read-only ty.ini, or an old blank that cannot be moved out of a read-only
+// data folder.
+TEST_F(MainWindowCommandTest, AStateThatCannotBeSavedIsReportedWithTheReason) {
+  const QString a = File("A.D").FullPath;
+  const QString blank = Sim->MakeDataFolder("BL.D");
+  test::WriteFile(blank + "/DAD1A.CH", "signal");
+  Sim->WriteCurrentDataFile(blank);
+  const QByteArray withBlank = "[sample]\r\napproved=1\r\n[blank]\r\nfile=/elsewhere/OLD.D\r\n";
+  const QString cannotWrite = "Cannot write " + Quoted(a + "/ty.ini") + ": Permission denied";
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+  const struct {
+    const char* Name;
+    QAction* Action;
+    QString Locked; // made read-only while the command runs
+    QString Expected;
+  } cases[] = {
+      {"Approve", Main().ActionApprove, a + "/ty.ini", cannotWrite},
+      {"Reject", Main().ActionReject, a + "/ty.ini", cannotWrite},
+      {"Set Blank", Main().ActionSetBlank, a + "/ty.ini", cannotWrite},
+      {"Clear Blank", Main().ActionClearBlank, a + "/ty.ini", cannotWrite},
+      {"Clear Blank, folder read-only", Main().ActionClearBlank, a,
+       "Cannot replace " + Quoted(a + "/blank.d") + ": Permission denied"},
+  };
+  test::WriteFile(a + "/blank.d/DAD1A.CH", "old blank");
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::WriteFile(a + "/ty.ini", withBlank);
+    P.Dialogs.Messages.clear();
+    P.Dialogs.Answers = {mrOk};
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, readOnly));
+    {
+      test::TFilePermissionsBind asAUser;
+      c.Action->trigger();
+    }
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, readOnly | QFileDevice::WriteOwner));
+    ASSERT_FALSE(P.Dialogs.Messages.empty());
+    const auto& said = P.Dialogs.Messages.back();
+    EXPECT_EQ(said.Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(said.Text.contains("\n" + c.Expected)) << said.Text.toStdString();
+    EXPECT_EQ(test::ReadAll(a + "/ty.ini"), withBlank);
+    EXPECT_TRUE(Exists("A.D", "blank.d/DAD1A.CH"));
+    EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+  }
+}
+
 // Cancel in the reading window ends the whole Read command: no second pass
 // reads what the first one left.
 TEST_F(MainWindowReadTest, CancelInTheReadingWindowEndsTheWholeRead) {
