@@ -254,6 +254,9 @@ private:
   void ScrollToRow(int32_t row);
   void lbAboutClick();
   void sbCustomClick();
+  // Binds the "Custom" button to the customer command chosen from a list;
+  // false when none was chosen.
+  bool ChooseCustomAction();
 
   void LoadSettings();
   void SaveSettings();
