@@ -294,7 +294,18 @@ QString MakeFolder(const QString& path) {
   return error ? qt_error_string(error.value()) : QString();
 }
 
-QString CannotWrite(const QString& path) { return QStringLiteral("Cannot write \"%1\".").arg(path); }
+QString CannotWrite(const QString& path, const QString& reason) {
+  return QStringLiteral("Cannot write \"%1\": %2").arg(path, reason);
+}
+
+// Renames a file or folder in place. The system's reason when it could not,
+// empty when it was renamed.
+QString RenameEntry(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                          std::filesystem::path(QFile::encodeName(to).toStdString()), error);
+  return error ? qt_error_string(error.value()) : QString();
+}
 
 // Removes a file, a link (never what it points to) or a folder with everything in it.
 bool RemoveEntry(const QString& path) {
@@ -333,18 +344,24 @@ QString TDatafile::SetBlankFile(const QString& FN) {
     }
   }
   const QString old = FindNoCase(FullPath, QStringLiteral("blank.d"));
-  if (!old.isEmpty() && !QFile::rename(old, stale)) {
-    RemoveEntry(fresh);
-    return QStringLiteral("Cannot replace \"%1\".").arg(old);
+  if (!old.isEmpty()) {
+    if (const QString reason = RenameEntry(old, stale); !reason.isEmpty()) {
+      RemoveEntry(fresh);
+      return QStringLiteral("Cannot replace \"%1\": %2").arg(old, reason);
+    }
   }
   const QString stateFile = StateFileName();
-  if (!TIniFile(stateFile).WriteString(QStringLiteral("blank"), QStringLiteral("file"), FN)) {
+  TIniFile state(stateFile);
+  if (!state.WriteString(QStringLiteral("blank"), QStringLiteral("file"), FN)) {
     if (!old.isEmpty()) QFile::rename(stale, old);
     RemoveEntry(fresh);
-    return CannotWrite(stateFile);
+    return CannotWrite(stateFile, state.ErrorString());
   }
   RemoveEntry(stale);
-  if (!FN.isEmpty() && !QFile::rename(fresh, target)) return CannotWrite(target);
+  if (!FN.isEmpty()) {
+    if (const QString reason = RenameEntry(fresh, target); !reason.isEmpty())
+      return CannotWrite(target, reason);
+  }
   return {};
 }
 
@@ -364,13 +381,15 @@ bool TDatafile::DeleteResultsWorkbooks(QStringList& problems) {
   for (const QString& name : {report, da}) {
     if (name.isEmpty() || QFileInfo(name).absolutePath() != folder) continue;
     QFile file(name);
-    if (file.remove()) {
-      // Its mark would tell of a workbook that is no longer there.
-      (name == report ? XlsReportProblem : XlsDaProblem).clear();
+    const bool removed = file.remove();
+    // Its mark would tell of a workbook that is no longer there.
+    if (removed) (name == report ? XlsReportProblem : XlsDaProblem).clear();
+    const QFileInfo left(name);
+    if (removed || (!left.exists() && !left.isSymLink())) { // gone, or gone already
+      // XlsDaFile names only a workbook that is there: the grid shows it.
+      if (name == da) XlsDaFile.clear();
       continue;
     }
-    const QFileInfo left(name);
-    if (!left.exists() && !left.isSymLink()) continue; // gone already
     problems << QStringLiteral("Cannot delete \"%1\": %2").arg(name, file.errorString());
     if (name == report) return false;
   }
@@ -380,8 +399,9 @@ bool TDatafile::DeleteResultsWorkbooks(QStringList& problems) {
 QString TDatafile::SetApproved(bool AApproved) {
   ++FChanges;
   const QString stateFile = StateFileName();
-  if (!TIniFile(stateFile).WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved))
-    return CannotWrite(stateFile);
+  TIniFile state(stateFile);
+  if (!state.WriteBool(QStringLiteral("sample"), QStringLiteral("approved"), AApproved))
+    return CannotWrite(stateFile, state.ErrorString());
   Approved = AApproved;
   return {};
 }

@@ -89,7 +89,8 @@ public:
   QString StoredBlankFile() const;
   // Deletes the results workbooks the last read loaded (XlsReportFile,
   // XlsDaFile), and when it marked a workbook unreadable, the REPORT01.XLS
-  // and DA01.XLS in the folder; the mark of a workbook deleted goes with it.
+  // and DA01.XLS in the folder; the mark of a workbook deleted goes with it,
+  // and XlsDaFile once DA01.XLS is gone.
   // Their rows stay until the caller removes them. DA01.XLS goes only after
   // REPORT01.XLS has gone, so that a REPORT01.XLS that stays still has
   // everything its results are read from. True when REPORT01.XLS is gone

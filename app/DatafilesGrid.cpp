@@ -189,7 +189,8 @@ QString TDatafilesGrid::GetCellText(int32_t ACol, int32_t ARow) const {
   case dcXlsMth:
     if (!d->XlsDaProblem.isEmpty()) return XlsUnreadable;
     // The DA01.XLS time is never kept (that workbook is loaded on every read),
-    // so its column tells whether the last read had one.
+    // so its column tells whether the last read found one that no delete
+    // has taken since.
     return !d->XlsDaFile.isEmpty() ? yes : QString();
   case dcBPRT:
     return basePeak ? column->FmtD(basePeak->RT, NumberFormat()) : QString();

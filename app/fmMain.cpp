@@ -339,10 +339,8 @@ void TfmMain::CreateLayout() {
   SetCustomAction(nullptr); // its hint
   sbCustom->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sbCustom, &QToolButton::clicked, this, &TfmMain::sbCustomClick);
-  connect(sbCustom, &QWidget::customContextMenuRequested, this, [this] {
-    FCustomAction = nullptr;
-    sbCustomClick();
-  });
+  // A right-click only chooses; the command runs at the next click.
+  connect(sbCustom, &QWidget::customContextMenuRequested, this, &TfmMain::ChooseCustomAction);
   sbCorrelate = ActionButton(pnControl, ActionCorrelate);
   sbCorrelate->setObjectName(QStringLiteral("sbCorrelate"));
   sbCorrelate->setVisible(false);
@@ -585,15 +583,20 @@ void TfmMain::GridCommand(TGridCommand command) {
   if (action) action->trigger();
 }
 
-void TfmMain::tmAfterGridOnSelectTimer() {
-  tmAfterGridOnSelect->SetEnabled(false);
-  DatafilesGrid->InfoOnSelection();
-}
+void TfmMain::tmAfterGridOnSelectTimer() { ShowSelectionStatistics(); }
 
 void TfmMain::RedimensionGrids() {
   FDatafiles->Update();
   DatafilesGrid->Redimension();
   UpdateStatusCounts();
+  // Every command that changes the list or its cells ends here: the cells
+  // under the selection may be others now, or show other values.
+  ShowSelectionStatistics();
+}
+
+void TfmMain::ShowSelectionStatistics() {
+  tmAfterGridOnSelect->SetEnabled(false);
+  DatafilesGrid->InfoOnSelection();
 }
 
 void TfmMain::UpdateStatusCounts() {
@@ -719,22 +722,25 @@ void TfmMain::SetCustomAction(QAction* action) {
   // The caption already names the command: the hint says how to change it,
   // which nothing else on the button shows.
   sbCustom->setToolTip(
-      action ? QStringLiteral("Runs %1; right-click to choose another export").arg(action->text())
-             : QStringLiteral("Click to choose the export this button runs; right-click it "
+      action ? QStringLiteral("Runs %1; right-click to choose another command").arg(action->text())
+             : QStringLiteral("Click to choose the command this button runs; right-click it "
                               "later to choose another"));
 }
 
+bool TfmMain::ChooseCustomAction() {
+  QMenu choose(this);
+  for (QAction* a : {ActionBrisanoExport, ActionFendrakeExport, ActionUlvrikeLIMSExport, ActionAreaToCSV,
+                     ActionMultiChromReport})
+    choose.addAction(a->text())->setData(QVariant::fromValue(static_cast<void*>(a)));
+  const QAction* picked = choose.exec(sbCustom->mapToGlobal(QPoint(0, sbCustom->height())));
+  if (!picked) return false; // the button keeps what it had
+  SetCustomAction(static_cast<QAction*>(picked->data().value<void*>()));
+  return true;
+}
+
 void TfmMain::sbCustomClick() {
-  if (!FCustomAction) {
-    // Not bound yet (or re-binding from the context menu): choose one of the customer commands.
-    QMenu choose(this);
-    for (QAction* a : {ActionBrisanoExport, ActionFendrakeExport, ActionUlvrikeLIMSExport, ActionAreaToCSV,
-                       ActionMultiChromReport})
-      choose.addAction(a->text())->setData(QVariant::fromValue(static_cast<void*>(a)));
-    const QAction* picked = choose.exec(sbCustom->mapToGlobal(QPoint(0, sbCustom->height())));
-    if (!picked) return;
-    SetCustomAction(static_cast<QAction*>(picked->data().value<void*>()));
-  }
+  // Not bound yet: the first click chooses one of the customer commands and runs it.
+  if (!FCustomAction && !ChooseCustomAction()) return;
   FCustomAction->trigger();
 }
 

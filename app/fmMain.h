@@ -70,6 +70,8 @@ public:
   void SetForms(const TForms& forms);
 
   // Operations the rest of the application calls.
+  // Brings the grid and the status bar's counts and statistics up to date
+  // with the lists.
   void RedimensionGrids();
   void UpdateStatusCounts();
   void ReloadMethods();
@@ -208,6 +210,8 @@ private:
   void JvChangeNotifyNotifications0Change();
   void TimerRefreshRelaxerTimer();
   void tmAfterGridOnSelectTimer();
+  // The statistics of what is selected now, at once.
+  void ShowSelectionStatistics();
   void DriveChange();
   void TreeKeyDown(int key);
   void lbValueSelectionClick();
@@ -253,6 +257,9 @@ private:
   void ScrollToRow(int32_t row);
   void lbAboutClick();
   void sbCustomClick();
+  // Binds the "Custom" button to the customer command chosen from a list;
+  // false when none was chosen.
+  bool ChooseCustomAction();
 
   void LoadSettings();
   void SaveSettings();

@@ -342,9 +342,6 @@ void TfmMain::ActionRemoveFromListExecute() {
   CurrentPeak = nullptr;
   FDatafiles->RemoveFiles(files);
   RedimensionGrids();
-  // The rows that moved up into the selection are what it now shows.
-  tmAfterGridOnSelect->SetEnabled(false);
-  DatafilesGrid->InfoOnSelection();
 }
 
 void TfmMain::ActionQuanitateSeletedFilesExecute() {
@@ -378,6 +375,8 @@ void TfmMain::ActionQuanitateSeletedFilesExecute() {
   FForms.Reprocessing->exec();
   QCoreApplication::processEvents();
   ActionRead->trigger();
+  // Whatever the read did, the selection now shows the new results.
+  ShowSelectionStatistics();
 }
 
 void TfmMain::ActionQuantitateAllExecute() {

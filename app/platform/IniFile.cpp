@@ -3,7 +3,9 @@
 #include "app/platform/PathUtils.h"
 #include "app/platform/TextCodec.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace tallyra::app {
 
@@ -44,6 +46,17 @@ QString LineValue(const QString& line) {
       v.back() == v.front())
     v = v.mid(1, v.size() - 2);
   return v;
+}
+
+// Why a path that exists could not be read as a text file, in the system's
+// words where it has them.
+QString ReadProblem(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) return qt_error_string(EISDIR);
+  if (!info.isFile()) return QStringLiteral("Not a plain file");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  return QStringLiteral("Too large or unreadable");
 }
 
 } // namespace
@@ -202,9 +215,14 @@ TIniFile::TLoaded TIniFile::Load() const {
   return {TIniText(text), enc, crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")};
 }
 
-bool TIniFile::Save(const TLoaded& loaded) const {
-  if (loaded.Unreadable) return false;
-  return WriteFileAtomic(FFileName, EncodeText(loaded.Text.Text(loaded.LineBreak), loaded.Encoding));
+bool TIniFile::Save(const TLoaded& loaded) {
+  FErrorString.clear();
+  if (loaded.Unreadable) {
+    FErrorString = ReadProblem(FFileName);
+    return false;
+  }
+  return WriteFileAtomic(FFileName, EncodeText(loaded.Text.Text(loaded.LineBreak), loaded.Encoding),
+                         &FErrorString);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {

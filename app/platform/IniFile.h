@@ -68,13 +68,16 @@ public:
   bool WriteBool(const QString& section, const QString& key, bool value);
   bool DeleteKey(const QString& section, const QString& key);
   bool EraseSection(const QString& section);
+  // Why the last write failed, in the system's words; empty after one that worked.
+  const QString& ErrorString() const { return FErrorString; }
 
 private:
   struct TLoaded;
   TLoaded Load() const;
-  bool Save(const TLoaded& loaded) const;
+  bool Save(const TLoaded& loaded);
 
   QString FFileName;
+  QString FErrorString;
 };
 
 // An INI file read once into memory.

@@ -152,14 +152,27 @@ std::optional<QByteArray> ReadFileBytes(const QString& path, qint64 maxBytes) {
   return data;
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* reason) {
+  const auto fail = [reason](const QString& why) {
+    if (reason) *reason = why;
     return false;
+  };
+  // A file that may not be written is not replaced, though the rename that
+  // replaces it asks only the folder; asking the file itself also gives the
+  // system's reason where QSaveFile words its own. Never a pipe or device:
+  // opening one could block.
+  if (const QFileInfo existing(path); existing.isFile() || existing.isDir()) {
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return fail(probe.errorString());
   }
-  return f.commit();
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+  if (f.write(bytes) != bytes.size()) {
+    const QString why = f.errorString();
+    f.cancelWriting();
+    return fail(why);
+  }
+  return f.commit() || fail(f.errorString());
 }
 
 } // namespace tallyra::app

@@ -33,7 +33,8 @@ QStringList SplitLines(const QString& text);
 std::optional<QByteArray> ReadFileBytes(const QString& path, qint64 maxBytes = 64 * 1024 * 1024);
 
 // Writes a whole file or nothing: a temporary file in the same folder,
-// flushed, then renamed over the target.
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes);
+// flushed, then renamed over the target. A target that may not be written is
+// left as it is. On failure reason, when given, receives the system's reason.
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
 } // namespace tallyra::app

@@ -106,6 +106,53 @@ TEST_F(MainWindowCommandTest, ABlankThatCannotBeSetIsReportedWithTheReason) {
   }
 }
 
+// A state that cannot be saved is reported with the system's reason: a
+// read-only ty.ini, or an old blank that cannot be moved out of a read-only
+// data folder.
+TEST_F(MainWindowCommandTest, AStateThatCannotBeSavedIsReportedWithTheReason) {
+  const QString a = File("A.D").FullPath;
+  const QString blank = Sim->MakeDataFolder("BL.D");
+  test::WriteFile(blank + "/DAD1A.CH", "signal");
+  Sim->WriteCurrentDataFile(blank);
+  const QByteArray withBlank = "[sample]\r\napproved=1\r\n[blank]\r\nfile=/elsewhere/OLD.D\r\n";
+  const QString cannotWrite = "Cannot write " + Quoted(a + "/ty.ini") + ": Permission denied";
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+  const struct {
+    const char* Name;
+    QAction* Action;
+    QString Locked; // made read-only while the command runs
+    QString Expected;
+  } cases[] = {
+      {"Approve", Main().ActionApprove, a + "/ty.ini", cannotWrite},
+      {"Reject", Main().ActionReject, a + "/ty.ini", cannotWrite},
+      {"Set Blank", Main().ActionSetBlank, a + "/ty.ini", cannotWrite},
+      {"Clear Blank", Main().ActionClearBlank, a + "/ty.ini", cannotWrite},
+      {"Clear Blank, folder read-only", Main().ActionClearBlank, a,
+       "Cannot replace " + Quoted(a + "/blank.d") + ": Permission denied"},
+  };
+  test::WriteFile(a + "/blank.d/DAD1A.CH", "old blank");
+  SelectRows(RowOf("A.D"), RowOf("A.D"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::WriteFile(a + "/ty.ini", withBlank);
+    P.Dialogs.Messages.clear();
+    P.Dialogs.Answers = {mrOk};
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, readOnly));
+    {
+      test::TFilePermissionsBind asAUser;
+      c.Action->trigger();
+    }
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, readOnly | QFileDevice::WriteOwner));
+    ASSERT_FALSE(P.Dialogs.Messages.empty());
+    const auto& said = P.Dialogs.Messages.back();
+    EXPECT_EQ(said.Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(said.Text.contains("\n" + c.Expected)) << said.Text.toStdString();
+    EXPECT_EQ(test::ReadAll(a + "/ty.ini"), withBlank);
+    EXPECT_TRUE(Exists("A.D", "blank.d/DAD1A.CH"));
+    EXPECT_TRUE(Exists("A.D", "REPORT01.XLS"));
+  }
+}
+
 // Cancel in the reading window ends the whole Read command: no second pass
 // reads what the first one left.
 TEST_F(MainWindowReadTest, CancelInTheReadingWindowEndsTheWholeRead) {
@@ -290,6 +337,37 @@ TEST_F(MainWindowCommandTest, ResultsThatCannotBeDeletedStayAndAreReported) {
   EXPECT_TRUE(P.Dialogs.Messages[1].Text.contains(Quoted(a + "/REPORT01.XLS") + ": Is a directory"))
       << P.Dialogs.Messages[1].Text.toStdString();
   EXPECT_TRUE(File("A.D").BlankFile.isEmpty());
+}
+
+// After Delete Selected Results both workbook columns show what is left on
+// disk: a DA01.XLS that could not be deleted (here a folder has taken its
+// name) is still marked, one deleted is not.
+TEST_F(MainWindowCommandTest, TheWorkbookColumnsShowWhatTheDeleteLeft) {
+  const int32_t rpt = Grid().Columns().IndexOfID(dcXlsRpt), mth = Grid().Columns().IndexOfID(dcXlsMth);
+  const QString a = File("A.D").FullPath;
+  ASSERT_TRUE(QFile::remove(a + "/DA01.XLS"));
+  ASSERT_TRUE(QDir().mkpath(a + "/DA01.XLS"));
+  for (const char* name : {"A.D", "B.D"})
+    ASSERT_EQ(Grid().GetCellText(mth, RowOf(name)), "Y") << name;
+  SelectRows(1, 3);
+  Main().ActionDeleteResults->trigger();
+  ASSERT_EQ(P.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(P.Dialogs.Messages[0].Text.contains(Quoted(a + "/DA01.XLS") + ": Is a directory"))
+      << P.Dialogs.Messages[0].Text.toStdString();
+  EXPECT_FALSE(Exists("B.D", "DA01.XLS"));
+  const struct {
+    const char* Name;
+    const char* Rpt;
+    const char* Mth;
+  } rows[] = {{"A.D", "", "Y"}, {"B.D", "", ""}, {"C.D", "", ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    EXPECT_EQ(Grid().GetCellText(rpt, RowOf(r.Name)), QString(r.Rpt));
+    EXPECT_EQ(Grid().GetCellText(mth, RowOf(r.Name)), QString(r.Mth));
+  }
+  // Nor does the next read bring the mark back.
+  Main().ActionRead->trigger();
+  EXPECT_EQ(Grid().GetCellText(mth, RowOf("B.D")), "");
 }
 
 // A row marked "!" still has its results workbooks: the one that could not

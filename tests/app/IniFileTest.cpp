@@ -2,6 +2,7 @@
 #include "app/platform/TextCodec.h"
 #include "tests/app/TestApp.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,44 @@ TEST(IniFile, NeverOverwritesWhatItCannotRead) {
   EXPECT_EQ(ini.ReadString("s", "k", "def"), "def");
   EXPECT_FALSE(ini.WriteString("s", "k", "v"));
   EXPECT_EQ(ReadAll(dir.filePath("ty.ini/inside")), "x");
+}
+
+// A write that fails says why in the system's words and leaves the file as
+// it was; the next write that works clears the reason.
+TEST(IniFile, AFailedWriteSaysWhy) {
+  QTemporaryDir dir;
+  const QByteArray before = "[sample]\r\napproved=0\r\n";
+  const QString readOnly = WriteFile(dir.filePath("ro/ty.ini"), before);
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+  WriteFile(dir.filePath("folder/ty.ini/inside"), "x");
+  const struct {
+    const char* Name;
+    QString File;
+    const char* Reason;
+  } cases[] = {
+      {"read-only", readOnly, "Permission denied"},
+      {"a folder in its place", dir.filePath("folder/ty.ini"), "Is a directory"},
+      {"no folder", dir.filePath("none/ty.ini"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIniFile ini(c.File);
+    {
+      test::TFilePermissionsBind asAUser; // root too is refused what a user is refused
+      EXPECT_FALSE(ini.WriteBool("sample", "approved", true));
+    }
+    EXPECT_EQ(ini.ErrorString(), QString(c.Reason));
+  }
+  EXPECT_EQ(ReadAll(readOnly), before);
+
+  TIniFile ini(readOnly);
+  {
+    test::TFilePermissionsBind asAUser;
+    EXPECT_FALSE(ini.WriteBool("sample", "approved", true));
+  }
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_TRUE(ini.WriteBool("sample", "approved", true));
+  EXPECT_EQ(ini.ErrorString(), "");
 }
 
 TEST(MemIniFile, ReadsOnce) {

@@ -5,9 +5,11 @@
 #include "app/ChemStation.h"
 #include "app/DirectoryListBox.h"
 #include "app/MyStatusBar.h"
+#include "tests/app/FakeWorkbook.h"
 #include "tests/app/MainWindowFixtures.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
@@ -169,6 +171,139 @@ INSTANTIATE_TEST_SUITE_P(
                       [](TfmMain& m) { emit m.cbMethodFilter->textActivated("TERP.M"); }, 2,
                       QStringList{"Lines: 2", "Count: 2", "Sum: 2.00", "Avg: 1.00", "RSD%: 0.000"}}),
     [](const ::testing::TestParamInfo<TRowsGoneCase>& info) { return std::string(info.param.Name); });
+
+// A command that changes the texts of the cells under the selection leaves
+// the statistics of what they show now, not of what they showed, without
+// another click. Base-peak areas of 500.0 and the Approved column beside them
+// are selected in all three rows.
+class StatisticsAfterCellsChange;
+
+struct TCellsChangedCase {
+  const char* Name;
+  std::function<void(StatisticsAfterCellsChange&)> Prepare; // before the selection is made
+  std::function<void(StatisticsAfterCellsChange&)> Run;
+  QStringList Before, After;
+  QStringList Queued; // while the quantitation queue runs; not looked at when empty
+};
+
+void PrintTo(const TCellsChangedCase& c, std::ostream* os) { *os << c.Name; }
+
+class StatisticsAfterCellsChange : public test::MainWindowQuantitateTest,
+                                   public ::testing::WithParamInterface<TCellsChangedCase> {
+public:
+  using MainWindowQuantitateTest::Folders;
+  using MainWindowQuantitateTest::Main;
+  using MainWindowQuantitateTest::P;
+  using MainWindowQuantitateTest::Run;
+  using MainWindowQuantitateTest::Sim;
+  using MainWindowQuantitateTest::Trigger;
+
+  // ChemStation's next results for the folder give its base peak 800.0.
+  void NewResults(const QString& name) { test::SheetOf(Reader->Books[name].Report, "Peak").Set(2, 7, 800.0); }
+};
+
+const QStringList NoStats{"", "", "", "", ""};
+const QStringList ThreeAreas{"Lines: 3", "Count: 3", "Sum: 1500.00", "Avg: 500.00", "RSD%: 0.000"};
+// 800.0, 500.0, 500.0
+const QStringList OneNewArea{"Lines: 3", "Count: 3", "Sum: 1800.00", "Avg: 600.00", "RSD%: 28.868"};
+
+TEST_P(StatisticsAfterCellsChange, DescribeWhatTheCellsShowNow) {
+  const TCellsChangedCase& c = GetParam();
+  TDatafilesGrid& g = *Main().DatafilesGrid;
+  if (c.Prepare) c.Prepare(*this);
+  g.Columns().MoveColumn(dcApproved, g.Columns().IndexOfID(dcBPArea));
+  const int32_t area = g.Columns().IndexOfID(dcBPArea);
+  ASSERT_EQ(g.Columns().IndexOfID(dcApproved), area + 1);
+  g.setFocus();
+  g.SetSelection({area, 1, area + 1, 3});
+  P.Clock.Advance(10);
+  const TMyStatusBar& bar = *Main().StatusBar;
+  ASSERT_EQ(test::StatsPanels(bar), c.Before);
+  c.Run(*this);
+  if (!c.Queued.isEmpty()) {
+    EXPECT_EQ(StatsDuringQueue, c.Queued);
+  }
+  P.Clock.Advance(100);
+  EXPECT_EQ(g.Selection(), (TGridRect{area, 1, area + 1, 3}));
+  EXPECT_EQ(test::StatsPanels(bar), c.After);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StatisticsAfterCellsChange,
+    ::testing::Values(
+        TCellsChangedCase{"DeleteResults",
+                          nullptr,
+                          [](StatisticsAfterCellsChange& t) { t.Main().ActionDeleteResults->trigger(); },
+                          ThreeAreas,
+                          NoStats,
+                          {}},
+        // "Y" is no number: a selection holding one has no statistics.
+        TCellsChangedCase{"Approve",
+                          nullptr,
+                          [](StatisticsAfterCellsChange& t) { t.Main().ActionApprove->trigger(); },
+                          ThreeAreas,
+                          NoStats,
+                          {}},
+        TCellsChangedCase{"Reject",
+                          [](StatisticsAfterCellsChange& t) {
+                            for (int32_t i = 0; i < t.Main().Datafiles().Count(); ++i)
+                              ASSERT_EQ(t.Main().Datafiles().GetFile(i)->SetApproved(true), "");
+                            t.Main().RedimensionGrids();
+                          },
+                          [](StatisticsAfterCellsChange& t) { t.Main().ActionReject->trigger(); },
+                          NoStats,
+                          ThreeAreas,
+                          {}},
+        // A new blank deletes the results, which ChemStation makes again.
+        TCellsChangedCase{"SetBlank",
+                          [](StatisticsAfterCellsChange& t) {
+                            const QString blank = t.Sim->MakeDataFolder("BL.D");
+                            test::WriteFile(blank + "/DAD1A.CH", "signal");
+                            t.Sim->WriteCurrentDataFile(blank);
+                          },
+                          [](StatisticsAfterCellsChange& t) {
+                            t.P.Dialogs.Answers = {mrOk};
+                            t.Main().ActionSetBlank->trigger();
+                          },
+                          ThreeAreas,
+                          NoStats,
+                          {}},
+        TCellsChangedCase{"ClearBlank",
+                          [](StatisticsAfterCellsChange& t) {
+                            for (const QString& f : t.Folders)
+                              test::WriteFile(f + "/ty.ini", "[blank]\r\nfile=/elsewhere/BL.D\r\n");
+                          },
+                          [](StatisticsAfterCellsChange& t) {
+                            t.P.Dialogs.Answers = {mrOk};
+                            t.Main().ActionClearBlank->trigger();
+                          },
+                          ThreeAreas,
+                          NoStats,
+                          {}},
+        // The old results go as the queue begins; the new ones are read at its end.
+        TCellsChangedCase{"Quantitate", nullptr,
+                          [](StatisticsAfterCellsChange& t) {
+                            t.NewResults("A.D");
+                            t.Run(t.Main().ActionQuanitateSeletedFiles);
+                          },
+                          ThreeAreas, OneNewArea, NoStats},
+        // ChemStation wrote new results for A.D and says so in REFRESH.INI.
+        TCellsChangedCase{"Refresh",
+                          nullptr,
+                          [](StatisticsAfterCellsChange& t) {
+                            t.NewResults("A.D");
+                            const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
+                            ASSERT_TRUE(test::SetFileTime(t.Folders[0] + "/REPORT01.XLS", later));
+                            ASSERT_TRUE(test::SetFileTime(t.Folders[0], later));
+                            test::WriteFile(t.Trigger + "/REFRESH.INI",
+                                            "[Refresh]\r\nDataFile1=" +
+                                                t.Sim->WindowsPath(t.Folders[0]).toLatin1() + "\r\n");
+                            t.Main().RefreshDataFile();
+                          },
+                          ThreeAreas,
+                          OneNewArea,
+                          {}}),
+    [](const ::testing::TestParamInfo<TCellsChangedCase>& info) { return std::string(info.param.Name); });
 
 // The first export opens its dialog in the folder under review; once the
 // settings hold a folder, that one.

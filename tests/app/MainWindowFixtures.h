@@ -1,12 +1,14 @@
 #pragma once
 // The main window's test fixtures: Tallyra started by a simulated ChemStation,
 // with three data folders found and read through in-memory workbooks, and the
-// grid's commands on them.
+// grid's commands on them; and the same in the simulated ChemStation's data
+// folders, for the commands that ChemStation answers.
 
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
 #include "app/Program.h"
 #include "app/fmMain.h"
+#include "app/fmReprocessingModal.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeWorkbook.h"
 #include "tests/app/SimulatedChemStation.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -132,6 +135,60 @@ protected:
   bool Exists(const QString& name, const char* file) {
     return QFileInfo::exists(File(name).FullPath + "/" + file);
   }
+};
+
+// Data folders where the simulated ChemStation keeps them, found and read; the
+// trigger folder watched since the start-up tick.
+class MainWindowQuantitateTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (const char* name : {"A.D", "B.D", "C.D"})
+      Folders << Sim->MakeDataFolder(name);
+    P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", QFileInfo(Folders[0]).path());
+    Start();
+    auto reader = std::make_unique<TFakeResultsReader>();
+    Reader = reader.get();
+    for (const char* name : {"A.D", "B.D", "C.D"})
+      Reader->Books[name] = {ExampleReportBook(), ExampleDaBook()};
+    Main().SetResultsReader(std::move(reader));
+    Main().show();
+    P.Clock.Advance(100); // the start-up tick
+    ASSERT_TRUE(Notifier().Active());
+    Main().btFindFiles->click();
+    ASSERT_EQ(Main().Datafiles().Count(), 3);
+    Window = Main().findChild<TfmReprocessingModal*>();
+    ASSERT_NE(Window, nullptr);
+  }
+  // Runs the command while ChemStation and the queue's clock are driven from
+  // inside the modal window; Cancel is pressed when a question comes.
+  void Run(QAction* action) {
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!Window->isVisible()) return;
+      if (WatchingDuringQueue < 0) {
+        WatchingDuringQueue = Notifier().Active();
+        StatsDuringQueue = StatsPanels(*Main().StatusBar);
+      }
+      if (!P.Dialogs.Messages.empty()) {
+        Window->btCancel->click();
+        return;
+      }
+      P.Clock.Advance(300);
+      Sim->Poll();
+    });
+    driver.start();
+    action->trigger();
+    driver.stop();
+  }
+  QString Report(int i) { return QString::fromLatin1(ReadAll(Folders[i] + "/REPORT01.XLS")); }
+
+  QStringList Folders;
+  TFakeResultsReader* Reader = nullptr;
+  TfmReprocessingModal* Window = nullptr;
+  int WatchingDuringQueue = -1;
+  QStringList StatsDuringQueue; // the statistics as the queue began
 };
 
 } // namespace tallyra::app::test

@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, LayoutCaptionsHintsAndToggles) {
       {m.sbExportExcel, "Excel", "Write data in to several sheets in an Excel workbook", false, false, true},
       {m.sbReprocessSelection, "Quantitate Selected Files", "", false, false, true},
       {m.sbCustom, "Custom",
-       "Click to choose the export this button runs; right-click it later to choose another", false, false,
+       "Click to choose the command this button runs; right-click it later to choose another", false, false,
        true},
       {m.sbCorrelate, "Correlate", "Correlate Peaks in all data files", false, false, false},
       {m.sbAutoCorrelate, "Auto Correlate", "", true, true, false},
@@ -846,8 +846,9 @@ TEST_F(MainWindowReadTest, CommandsOnTheRowOfAnEmptyListDoNothing) {
 }
 
 // The "Custom" button's hint names what it runs and how to choose another
-// export (a right-click), and a right-click does choose another.
-TEST_F(MainWindowTest, TheCustomButtonSaysHowToChooseAnotherExport) {
+// command (a right-click). A right-click only chooses: the command runs at
+// the next click, and a list closed without a choice keeps the command.
+TEST_F(MainWindowTest, TheCustomButtonSaysHowToChooseAnotherCommand) {
   Start();
   TfmMain& m = Main();
   m.show();
@@ -856,27 +857,37 @@ TEST_F(MainWindowTest, TheCustomButtonSaysHowToChooseAnotherExport) {
     SCOPED_TRACE(a->objectName().toStdString());
     m.SetCustomAction(a);
     EXPECT_EQ(m.sbCustom->text(), a->text());
-    EXPECT_EQ(m.sbCustom->toolTip(), "Runs " + a->text() + "; right-click to choose another export");
+    EXPECT_EQ(m.sbCustom->toolTip(), "Runs " + a->text() + "; right-click to choose another command");
   }
 
+  // Right-clicks the button and picks choice from its list (none: Escape).
+  const auto rightClick = [&](const QString& choice) {
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* a : menu->actions()) {
+        offered << a->text();
+        if (a->text() == choice) menu->setActiveAction(a);
+      }
+      test::Key(*menu, choice.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), m.sbCustom->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(m.sbCustom, &event);
+    return offered;
+  };
   m.SetCustomAction(m.ActionBrisanoExport);
-  QStringList offered;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* a : menu->actions()) {
-      offered << a->text();
-      if (a->text() == "Fendrake Export") menu->setActiveAction(a);
-    }
-    test::Key(*menu, Qt::Key_Return);
-  });
-  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2), m.sbCustom->mapToGlobal(QPoint(2, 2)));
-  QApplication::sendEvent(m.sbCustom, &rightClick);
-  EXPECT_EQ(offered, (QStringList{"Brisano Export", "Fendrake Export", "Ulvrike LIMS Export",
-                                  "Area Export to CSV", "Multi Chrom Report"}));
+  EXPECT_EQ(rightClick("Fendrake Export"),
+            (QStringList{"Brisano Export", "Fendrake Export", "Ulvrike LIMS Export", "Area Export to CSV",
+                         "Multi Chrom Report"}));
   EXPECT_EQ(m.CustomAction(), m.ActionFendrakeExport);
-  EXPECT_EQ(m.sbCustom->toolTip(), "Runs Fendrake Export; right-click to choose another export");
-  // The chosen export ran: its save dialog was shown (and cancelled).
+  EXPECT_EQ(m.sbCustom->toolTip(), "Runs Fendrake Export; right-click to choose another command");
+  EXPECT_TRUE(P.Dialogs.SaveRequests.empty()) << "choosing ran the export";
+  rightClick(QString());
+  ASSERT_EQ(m.CustomAction(), m.ActionFendrakeExport); // else the click below would open the list
+  EXPECT_EQ(m.sbCustom->text(), "Fendrake Export");
+  // A click runs it: its save dialog is shown (and cancelled).
+  m.sbCustom->click();
   EXPECT_EQ(P.Dialogs.SaveRequests.size(), 1u);
 }
 
@@ -1172,55 +1183,7 @@ TEST_F(MainWindowCommandTest, MultiChromReportSendsOneMacroAndKeepsTheValues) {
 namespace tallyra::app {
 namespace {
 
-// Data folders where the simulated ChemStation keeps them, found and read; the
-// trigger folder watched since the start-up tick.
-class MainWindowQuantitateTest : public MainWindowTest {
-protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    for (const char* name : {"A.D", "B.D", "C.D"})
-      Folders << Sim->MakeDataFolder(name);
-    P.Settings.WriteString(Sec(), "Path", QFileInfo(Folders[0]).path());
-    Start();
-    auto reader = std::make_unique<test::TFakeResultsReader>();
-    Reader = reader.get();
-    for (const char* name : {"A.D", "B.D", "C.D"})
-      Reader->Books[name] = {test::ExampleReportBook(), test::ExampleDaBook()};
-    Main().SetResultsReader(std::move(reader));
-    Main().show();
-    P.Clock.Advance(100); // the start-up tick
-    ASSERT_TRUE(Notifier().Active());
-    Main().btFindFiles->click();
-    ASSERT_EQ(Main().Datafiles().Count(), 3);
-    Window = Main().findChild<TfmReprocessingModal*>();
-    ASSERT_NE(Window, nullptr);
-  }
-  // Runs the command while ChemStation and the queue's clock are driven from
-  // inside the modal window; Cancel is pressed when a question comes.
-  void Run(QAction* action) {
-    QTimer driver;
-    driver.setInterval(1);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-      if (!Window->isVisible()) return;
-      if (WatchingDuringQueue < 0) WatchingDuringQueue = Notifier().Active();
-      if (!P.Dialogs.Messages.empty()) {
-        Window->btCancel->click();
-        return;
-      }
-      P.Clock.Advance(300);
-      Sim->Poll();
-    });
-    driver.start();
-    action->trigger();
-    driver.stop();
-  }
-  QString Report(int i) { return QString::fromLatin1(test::ReadAll(Folders[i] + "/REPORT01.XLS")); }
-
-  QStringList Folders;
-  test::TFakeResultsReader* Reader = nullptr;
-  TfmReprocessingModal* Window = nullptr;
-  int WatchingDuringQueue = -1;
-};
+using test::MainWindowQuantitateTest;
 
 TEST_F(MainWindowQuantitateTest, SelectedFilesAreRequantitatedOneByOneAndReadAgain) {
   test::WriteFile(Temp + "/TY.LOG", "1\tan old line\r\n");

@@ -229,6 +229,48 @@ TEST_F(WindowLayoutTest, EveryStatusPanelShowsItsWholeTextOrThatItIsCut) {
   EXPECT_GT(cut, 0) << "a cut text was seen";
 }
 
+// A message shown whole, which a narrower window then cuts, has its whole
+// text in its tool tip from then on; widened again, it has none.
+TEST_F(WindowLayoutTest, AMessageCutByNarrowingTheWindowHasItsWholeTextInItsToolTip) {
+  Start(QSize(1600, 610));
+  TfmMain& m = Program->fmMain();
+  TMyStatusBar& bar = *m.StatusBar;
+  const TStatusPanel& message = *bar.MessageLabel();
+  const auto resize = [&](int width) {
+    m.resize(width, 610);
+    QApplication::processEvents();
+    EXPECT_EQ(m.width(), width);
+  };
+  // The room the message has beside the panels at both widths.
+  bar.ShowMessage(QStringLiteral("x"), 60000);
+  QApplication::processEvents();
+  const int wide = message.width();
+  resize(812);
+  const int narrow = message.width();
+  ASSERT_LT(narrow, wide);
+  resize(1600);
+  // The shortest start of a refusal that is too long for the narrow room:
+  // measured, so that it fits the wide room whatever the font.
+  const QString refusal = RefusedCommandText(QStringLiteral(
+      "The ChemStation Temp folder C:\\Chem32\\1\\TEMP named by the start-up file is not there, so no "
+      "command can be written for ChemStation to take; check that ChemStation runs and try again."));
+  for (qsizetype n = 1; n <= refusal.size() && message.sizeHint().width() <= narrow; ++n)
+    bar.ShowMessage(refusal.left(n), 60000);
+  ASSERT_GT(message.sizeHint().width(), narrow);
+  ASSERT_LE(message.sizeHint().width(), wide);
+  QApplication::processEvents();
+  ASSERT_EQ(message.ShownText(), message.text()) << "shown whole";
+  EXPECT_EQ(message.toolTip(), "");
+
+  resize(812);
+  ASSERT_LT(message.width(), message.sizeHint().width()) << "cut";
+  EXPECT_TRUE(message.ShownText().endsWith(QChar(0x2026))) << message.ShownText().toStdString();
+  EXPECT_EQ(message.toolTip(), message.text());
+  resize(1600);
+  EXPECT_EQ(message.ShownText(), message.text());
+  EXPECT_EQ(message.toolTip(), "");
+}
+
 // With no room beside the window, the bar stands over the folder list.
 TEST_F(WindowLayoutTest, AWindowThatFillsTheScreenHasTheBarOverTheFolderList) {
   Program = std::make_unique<TProgram>(P.Platform());
