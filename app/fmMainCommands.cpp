@@ -113,8 +113,7 @@ void TfmMain::SortDatafiles(bool restart) {
     g.FocusCell(g.FixedCols(), g.FixedRows(), true);
   g.viewport()->update();
   // Other rows now stand under the selection.
-  tmAfterGridOnSelect->SetEnabled(false);
-  g.InfoOnSelection();
+  ShowSelectionStatistics();
 }
 
 void TfmMain::ActionReadExecute() {
@@ -130,13 +129,11 @@ void TfmMain::ActionReadExecute() {
     QCoreApplication::processEvents();
     FForms.Read->exec();
   }
-  if (sort) {
+  // Either way the cells under the selection show what was read.
+  if (sort)
     SortDatafiles(false);
-  } else {
-    // The cells under the selection show what was read.
-    tmAfterGridOnSelect->SetEnabled(false);
-    DatafilesGrid->InfoOnSelection();
-  }
+  else
+    ShowSelectionStatistics();
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
   if (FForms.Read->Cancelled) StatusBar->ShowReadCancelled(FDatafiles->NotRead());
@@ -375,8 +372,6 @@ void TfmMain::ActionQuanitateSeletedFilesExecute() {
   FForms.Reprocessing->exec();
   QCoreApplication::processEvents();
   ActionRead->trigger();
-  // Whatever the read did, the selection now shows the new results.
-  ShowSelectionStatistics();
 }
 
 void TfmMain::ActionQuantitateAllExecute() {
