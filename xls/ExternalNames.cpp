@@ -15,9 +15,8 @@ namespace tallyra {
 namespace {
 
 // Sheet numbers from 0xF000 on are the special values of an XTI (0xFFFE the
-// workbook level, 0xFFFF a deleted sheet); they never move with the sheets.
+// workbook level, KMissingSheet a deleted one); they never move with the sheets.
 constexpr uint16_t XTI_SPECIAL = 0xF000;
-constexpr uint16_t XTI_DELETED = 0xFFFF;
 
 // Virtual-path codes ([MS-XLS] 2.5.277).
 constexpr char16_t VP_ENCODED = 0x01; // first character: the path is encoded
@@ -398,7 +397,7 @@ void TExternalNames::MapFileSheets(std::span<const int32_t> ASheetOfEntry) {
     const int32_t first = next[std::min<size_t>(e.FirstSheet, n)];
     const int32_t last = prev[std::min<size_t>(size_t{e.LastSheet} + 1, n)];
     if (e.FirstSheet > e.LastSheet || first < 0 || last < first) {
-      e.FirstSheet = e.LastSheet = XTI_DELETED;
+      e.FirstSheet = e.LastSheet = KMissingSheet;
     } else {
       e.FirstSheet = static_cast<uint16_t>(first);
       e.LastSheet = static_cast<uint16_t>(last);
@@ -622,7 +621,7 @@ void TExternalNames::DeleteSheet(int32_t ASheet) {
     const TSupBook* book = SupBookOf(e);
     if (!book || !book->IsInternal() || e.FirstSheet >= XTI_SPECIAL || e.LastSheet >= XTI_SPECIAL) continue;
     if (e.FirstSheet == ASheet && e.LastSheet == ASheet) {
-      e.FirstSheet = e.LastSheet = XTI_DELETED;
+      e.FirstSheet = e.LastSheet = KMissingSheet;
       continue;
     }
     // A range that keeps other sheets shrinks by the deleted one.

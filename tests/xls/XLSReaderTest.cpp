@@ -141,13 +141,15 @@ TEST(XLSReader, EmbeddedChartIsKeptInItsSheetAndDoesNotAdvanceTheSheets) {
   EXPECT_EQ(ids, (std::vector<uint16_t>{0x00EC, 0x005D, 0x0809, 0x1001, 0x000A}));
 }
 
-TEST(XLSReader, ChartSheetsAndModulesTakeTheirBoundsheetEntries) {
-  // Worksheet A, chart sheet C, VBA module M (no substream in BIFF8), then
-  // worksheet B.
-  TBytes s = Globals({Boundsheet("A"), Boundsheet("C", 0, 2), Boundsheet("M", 0, 6), Boundsheet("B")});
+// The globals AGlobals, worksheet A, a chart substream of BOF type AChartType
+// holding one record, then worksheet B: the chart takes its chart-sheet
+// entry, and B is read as the second worksheet.
+void ExpectTheWorksheetAfterAChart(TBytes AGlobals, uint16_t AChartType, uint16_t ARecId,
+                                   const TBytes& ABody) {
+  TBytes& s = AGlobals;
   AddSheet(s, {{0x0203, Number(0, 0, 1)}});
-  AddRecord(s, 0x0809, BOF8(0x0020));
-  AddRecord(s, 0x1002, {0, 0, 0, 0});
+  AddRecord(s, 0x0809, BOF8(AChartType));
+  AddRecord(s, ARecId, ABody);
   AddRecord(s, 0x000A, {});
   AddSheet(s, {{0x0203, Number(0, 0, 2)}});
   TRead r(s);
@@ -156,19 +158,19 @@ TEST(XLSReader, ChartSheetsAndModulesTakeTheirBoundsheetEntries) {
   EXPECT_EQ(r.Target.Sheets[1].Cells.at({0, 0}).Value, "2");
 }
 
+TEST(XLSReader, ChartSheetsAndModulesTakeTheirBoundsheetEntries) {
+  // Worksheet A, chart sheet C, VBA module M (no substream in BIFF8), then
+  // worksheet B.
+  ExpectTheWorksheetAfterAChart(
+      Globals({Boundsheet("A"), Boundsheet("C", 0, 2), Boundsheet("M", 0, 6), Boundsheet("B")}), 0x0020,
+      0x1002, {0, 0, 0, 0});
+}
+
 // A chart substream of type 0x8000 after the globals is the chart of the
 // next chart sheet: the worksheets around it are read.
 TEST(XLSReader, ChartOfAnEmbeddedKindAfterTheGlobalsTakesItsChartSheetEntry) {
-  TBytes s = Globals({Boundsheet("A"), Boundsheet("", 0, 2), Boundsheet("B")});
-  AddSheet(s, {{0x0203, Number(0, 0, 1)}});
-  AddRecord(s, 0x0809, BOF8(0x8000));
-  AddRecord(s, 0x1009, TBytes(12, 0)); // MARKERFORMAT
-  AddRecord(s, 0x000A, {});
-  AddSheet(s, {{0x0203, Number(0, 0, 2)}});
-  TRead r(s);
-  ASSERT_EQ(r.Target.Sheets.size(), 2u);
-  EXPECT_EQ(r.Target.Sheets[1].Name, u"B");
-  EXPECT_EQ(r.Target.Sheets[1].Cells.at({0, 0}).Value, "2");
+  ExpectTheWorksheetAfterAChart(Globals({Boundsheet("A"), Boundsheet("", 0, 2), Boundsheet("B")}), 0x8000,
+                                0x1009, TBytes(12, 0)); // MARKERFORMAT
 }
 
 TEST(XLSReader, RecordsOfUnbuiltLayersAreKeptRaw) {
