@@ -219,11 +219,24 @@ private:
   void ActionFindFilesExecute();
   void ActionReadExecute();
   // Sorts the list by acquisition time (after a cancelled read, the rows not
-  // read after the others). The current cell stays on its data file and the
-  // selection closes to it; with restart, or without a data file there, the
-  // grid starts again at its first data cell. Then shows the statistics of
-  // what is selected.
-  void SortDatafiles(bool restart);
+  // read after the others), then FocusDatafile(current).
+  void SortDatafiles(const TDatafile* current);
+  // The current cell goes to current's row and the selection closes to it;
+  // when current is not listed (or null) the grid starts again at its first
+  // data cell. Then shows the statistics of what is selected.
+  void FocusDatafile(const TDatafile* current);
+  // The data files under the results grid's selection, taken before rows may
+  // leave the list without the user choosing them.
+  struct TRowsUnderSelection {
+    int32_t Top = 0;                    // the selection's first row
+    std::vector<const TDatafile*> Rows; // of each selected row, top to bottom; null past the list
+    const TDatafile* Current = nullptr; // of the current cell
+  };
+  TRowsUnderSelection RowsUnderSelection() const;
+  // When other data files stand under the selection than before, the
+  // selection follows the current cell's data file (FocusDatafile); else it
+  // stays. Then shows the statistics of what is selected.
+  void FollowRowsThatLeft(const TRowsUnderSelection& before);
   void ActionFindTextExecute();
   void ActionCopyExecute();
   void ActionSelectAllExecute();

@@ -75,12 +75,15 @@ void TfmMain::RefreshDataFile() {
   if (fn.isEmpty() || !QFileInfo(fn).isFile()) return;
   // The file is dropped whatever happens, so a bad one is not read twice.
   Guarded([&] {
+    // A data file whose folder has gone leaves the list.
+    const TRowsUnderSelection before = RowsUnderSelection();
     for (const QString& folder : ReadRefreshFile(fn, *FPlatform.Environment)) {
       Log(QStringLiteral("DataFile ") + folder);
       const int32_t index = FDatafiles->Refresh(ExcludeTrailingPathDelimiter(folder));
       if (index >= 1) ScrollToRow(index + DatafilesGrid->FixedRows());
     }
     RedimensionGrids();
+    FollowRowsThatLeft(before);
   });
   QFile::remove(fn);
 }
@@ -95,14 +98,17 @@ void TfmMain::ActionFindFilesExecute() {
   if (sbAutoRead->isChecked()) ActionRead->trigger();
   // The selection and its statistics were of the list that has just been
   // replaced: the grid starts again at its first data cell.
-  SortDatafiles(true);
+  SortDatafiles(nullptr);
 }
 
-void TfmMain::SortDatafiles(bool restart) {
-  TGrid& g = *DatafilesGrid;
-  const TDatafile* current = restart ? nullptr : g.GetDatafile(g.Row());
+void TfmMain::SortDatafiles(const TDatafile* current) {
   // After a cancelled read the rows read stand first and the empty ones after them.
   FDatafiles->SortAcquisitionDateTime(FDatafiles->NotRead() > 0);
+  FocusDatafile(current);
+}
+
+void TfmMain::FocusDatafile(const TDatafile* current) {
+  TGrid& g = *DatafilesGrid;
   // A command on the selection must never reach a file the user did not
   // choose: the current cell keeps its data file and the selection closes
   // to it; without one the grid starts again at its first data cell.
@@ -116,11 +122,37 @@ void TfmMain::SortDatafiles(bool restart) {
   ShowSelectionStatistics();
 }
 
+TfmMain::TRowsUnderSelection TfmMain::RowsUnderSelection() const {
+  const TGrid& g = *DatafilesGrid;
+  const TGridRect sel = g.Selection();
+  TRowsUnderSelection out{sel.Top, {}, g.GetDatafile(g.Row())};
+  for (int32_t row = sel.Top; row <= sel.Bottom; ++row)
+    out.Rows.push_back(g.GetDatafile(row));
+  return out;
+}
+
+void TfmMain::FollowRowsThatLeft(const TRowsUnderSelection& before) {
+  const TGrid& g = *DatafilesGrid;
+  // Only pointers are compared: no data file enters the list while rows
+  // leave it (that takes a search), so a freed one is never met again.
+  for (size_t i = 0; i < before.Rows.size(); ++i) {
+    if (g.GetDatafile(before.Top + int32_t(i)) != before.Rows[i]) {
+      // Rows below moved up under the selection (or past the list's end).
+      FocusDatafile(before.Current);
+      return;
+    }
+  }
+  ShowSelectionStatistics();
+}
+
 void TfmMain::ActionReadExecute() {
   if (!FForms.Read) return;
   // Rows keep their places, so that none moves under the selection; only
   // the rows a cancelled read left empty are put in their places once read.
+  // Data files whose folders have gone leave the list, and the selection
+  // follows the rest.
   const bool sort = FDatafiles->NotRead() > 0;
+  const TRowsUnderSelection before = RowsUnderSelection();
   StatusBar->StartPerformance(QStringLiteral("Reading Files"));
   FForms.Read->exec();
   // A second pass, once what the first one left waiting has run; Cancel in
@@ -131,9 +163,9 @@ void TfmMain::ActionReadExecute() {
   }
   // Either way the cells under the selection show what was read.
   if (sort)
-    SortDatafiles(false);
+    SortDatafiles(before.Current);
   else
-    ShowSelectionStatistics();
+    FollowRowsThatLeft(before);
   DatafilesGrid->setFocus();
   StatusBar->EndPerformance();
   if (FForms.Read->Cancelled) StatusBar->ShowReadCancelled(FDatafiles->NotRead());
@@ -213,6 +245,7 @@ void TfmMain::cbMethodFilterChange(const QString& text) {
   // Freed data files take their rows along; the current ones may be among them.
   CurrentDatafile = nullptr;
   CurrentPeak = nullptr;
+  const TRowsUnderSelection before = RowsUnderSelection();
   for (int32_t i = FDatafiles->Count() - 1; i >= 0; --i) {
     const TDatafile* d = FDatafiles->GetFile(i);
     const bool keep =
@@ -220,6 +253,7 @@ void TfmMain::cbMethodFilterChange(const QString& text) {
     if (!keep) FDatafiles->Delete(i);
   }
   RedimensionGrids();
+  FollowRowsThatLeft(before);
   ActionRead->trigger();
   const QSignalBlocker quiet(cbMethodFilter);
   cbMethodFilter->clear();

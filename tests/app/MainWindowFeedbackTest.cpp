@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QToolButton>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -134,9 +135,9 @@ TEST_F(MainWindowCommandTest, ANewFindFilesClearsTheSelectionStatistics) {
 // rows now highlighted, not of those that have gone.
 struct TRowsGoneCase {
   const char* Name;
-  int32_t From, To; // the selected rows, in the "Mult" column (1.000 each)
+  int32_t From, To; // the selected rows, in the "Mult" column (1.000 each), the current cell on From
   std::function<void(TfmMain&)> Run;
-  int32_t Bottom; // the last row still selected
+  int32_t Top, Bottom; // the rows still selected
   QStringList Stats;
 };
 
@@ -152,10 +153,10 @@ TEST_P(StatisticsAfterRowsGo, DescribeTheRowsStillSelected) {
   test::Click(Grid(), test::CellCenter(Grid(), mult, c.From));
   test::Click(Grid(), test::CellCenter(Grid(), mult, c.To), Qt::LeftButton, Qt::ShiftModifier);
   P.Clock.Advance(10);
-  ASSERT_EQ(test::StatsPanels(bar)[1], QString("Count: %1").arg(c.To - c.From + 1));
+  ASSERT_EQ(test::StatsPanels(bar)[1], QString("Count: %1").arg(std::abs(c.To - c.From) + 1));
   c.Run(Main());
   P.Clock.Advance(100);
-  EXPECT_EQ(Grid().Selection(), (TGridRect{mult, c.From, mult, c.Bottom}));
+  EXPECT_EQ(Grid().Selection(), (TGridRect{mult, c.Top, mult, c.Bottom}));
   EXPECT_EQ(test::StatsPanels(bar), c.Stats);
 }
 
@@ -163,13 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, StatisticsAfterRowsGo,
     ::testing::Values(
         // Rows 1 and 2 go; the one left moves up into the selection.
-        TRowsGoneCase{"RemoveFromList", 1, 2, [](TfmMain& m) { m.ActionRemoveFromList->trigger(); }, 1,
+        TRowsGoneCase{"RemoveFromList", 1, 2, [](TfmMain& m) { m.ActionRemoveFromList->trigger(); }, 1, 1,
                       QStringList{"Lines: 1", "Count: 1", "Sum: 1.00", "Avg: 1.00",
                                   QString("RSD%: ") + QChar(RsdNone)}},
-        // C.D, without a method, goes; the list is read again.
-        TRowsGoneCase{"MethodFilter", 1, 3,
-                      [](TfmMain& m) { emit m.cbMethodFilter->textActivated("TERP.M"); }, 2,
-                      QStringList{"Lines: 2", "Count: 2", "Sum: 2.00", "Avg: 1.00", "RSD%: 0.000"}}),
+        // C.D, without a method, goes and the list is read again; the
+        // selection closes to B.D, the current cell's data file.
+        TRowsGoneCase{"MethodFilter", 3, 1,
+                      [](TfmMain& m) { emit m.cbMethodFilter->textActivated("TERP.M"); }, 2, 2,
+                      QStringList{"Lines: 1", "Count: 1", "Sum: 1.00", "Avg: 1.00",
+                                  QString("RSD%: ") + QChar(RsdNone)}}),
     [](const ::testing::TestParamInfo<TRowsGoneCase>& info) { return std::string(info.param.Name); });
 
 // A command that changes the texts of the cells under the selection leaves
