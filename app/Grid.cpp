@@ -3,6 +3,7 @@
 #include "app/ExceptionReport.h"
 #include "app/MyStatusBar.h"
 #include "app/SelectionStatistics.h"
+#include "app/ToolTips.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,9 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -30,58 +29,9 @@ constexpr int kTextMargin = 2;    // the text stands this far inside its cell
 constexpr int kMinAutoWidth = 28; // automatic widths: at least this, plus kAutoWidthPad
 constexpr int kAutoWidthPad = 4;
 constexpr int kFarAway = 1 << 29; // a coordinate beyond any viewport
-constexpr int kTipMargin = 40;    // a tool tip's frame and margins, with room to spare
-constexpr int kTipChars = 100;    // a tool tip's lines hold at most about this many characters
-constexpr int kTipShift = 2;      // the tool tip starts this far right of the point it is shown for
-constexpr int kTipSpare = 4;      // room to spare beside a tool tip's measured width
 const QColor kDataLineColor(0xC0, 0xC0, 0xC0);
 const QColor kFixedLineColor(0x80, 0x80, 0x80);
 const QString kEllipsis = QStringLiteral("...");
-
-// Longest prefix of `text` that fits `width` with `suffix` after it.
-QString FitPrefix(const QFontMetrics& fm, const QString& text, const QString& suffix, int width) {
-  qsizetype lo = 0;
-  qsizetype hi = text.size();
-  while (lo < hi) {
-    const qsizetype mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(text.left(mid) + suffix) <= width)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  if (lo > 0 && text[lo - 1].isHighSurrogate()) --lo; // never split a character
-  return text.left(lo) + suffix;
-}
-
-// The text broken into lines no wider than width: at blanks where it can be,
-// inside a word (after a path delimiter where there is one) where a word
-// alone is wider. Line breaks of the text stay.
-QString WrapText(const QString& text, const QFontMetrics& fm, int width) {
-  QStringList out;
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    QString line;
-    for (QString word : paragraph.split(QLatin1Char(' '))) {
-      const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-      if (fm.horizontalAdvance(joined) <= width) {
-        line = joined;
-        continue;
-      }
-      if (!line.isEmpty()) out << line;
-      // A word wider than a line is cut, at its last delimiter that fits.
-      while (fm.horizontalAdvance(word) > width) {
-        qsizetype cut = FitPrefix(fm, word, QString(), width).size();
-        const qsizetype slash = word.lastIndexOf(QLatin1Char('/'), cut - 1);
-        if (slash > 0) cut = slash + 1;
-        if (cut < 1) cut = word[0].isHighSurrogate() && word.size() > 1 ? 2 : 1; // one character at least
-        out << word.left(cut);
-        word = word.mid(cut);
-      }
-      line = word;
-    }
-    out << line;
-  }
-  return out.join(QLatin1Char('\n'));
-}
 
 // Moves element `from` of a list to `to`, the others shifting between.
 int32_t MovedIndex(int32_t i, int32_t from, int32_t to) {
@@ -771,32 +721,14 @@ void TGrid::UpdateHint(int X, int Y) {
   if (cell.X >= 0 && cell.Y >= 0 && (cell.Y < FFixedRows || cell.X >= FFixedCols)) {
     // A tool tip stays within the window, and a long one reads as lines
     // rather than as one line across the screen.
-    const QFontMetrics fm(QToolTip::font());
-    const int width = std::min(window()->width() - kTipMargin, fm.averageCharWidth() * kTipChars);
-    FHint = WrapText(GetCellHint(cell.X, cell.Y), fm, std::max(width, fm.averageCharWidth() * 10));
+    FHint = WindowToolTipText(GetCellHint(cell.X, cell.Y), *this);
   }
   if (FHint != old && QToolTip::isVisible()) {
     if (FHint.isEmpty())
       QToolTip::hideText();
     else
-      ShowHint(viewport()->mapToGlobal(QPoint(X, Y)));
+      ShowWindowToolTip(viewport()->mapToGlobal(QPoint(X, Y)), FHint, viewport());
   }
-}
-
-void TGrid::ShowHint(QPoint At) {
-  // The lines were wrapped to the window's width; shown at the mouse as they
-  // are, a wide tip would still run past the window's right edge. So it moves
-  // left as far as it needs to end within the window (and the screen).
-  const QFontMetrics fm(QToolTip::font());
-  const int frame = 1 + style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this);
-  const int tipWidth =
-      fm.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, FHint).width() + 2 * frame;
-  const QWidget* w = window();
-  QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
-  if (const QScreen* s = w->screen()) area &= s->geometry();
-  const int right = area.x() + area.width() - kTipSpare - tipWidth - kTipShift;
-  At.setX(std::max(std::min(At.x(), right), area.x() - kTipShift));
-  QToolTip::showText(At, FHint, viewport());
 }
 
 void TGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int Y) {
@@ -893,7 +825,7 @@ bool TGrid::viewportEvent(QEvent* event) {
       QToolTip::hideText();
       event->ignore();
     } else {
-      ShowHint(help->globalPos());
+      ShowWindowToolTip(help->globalPos(), FHint, viewport());
     }
     return true;
   }

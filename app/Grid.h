@@ -252,8 +252,6 @@ private:
   void AutoSizeColumn(int X);
   void MoveGridColumn(int32_t FromIndex, int32_t ToIndex);
   void UpdateHint(int X, int Y);
-  // Shows the hint as a tool tip for the mouse at At (global).
-  void ShowHint(QPoint At);
   void DrawGridLines(QPainter& painter, const std::vector<int32_t>& cols, const std::vector<int32_t>& rows);
 
   std::unique_ptr<TColumns> FColumns;

@@ -1,11 +1,14 @@
 #include "app/MyStatusBar.h"
 
 #include "app/Formatting.h"
+#include "app/ToolTips.h"
 #include "app/WrapLayout.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 namespace tallyra::app {
@@ -26,6 +29,18 @@ bool TStatusPanel::Cut() const { return !text().isEmpty() && width() < sizeHint(
 
 QString TStatusPanel::ShownText() const {
   return Cut() ? fontMetrics().elidedText(text(), Qt::ElideRight, TextRect().width()) : text();
+}
+
+bool TStatusPanel::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QLabel::event(event);
+  if (toolTip().isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    ShowWindowToolTip(static_cast<QHelpEvent*>(event)->globalPos(), WindowToolTipText(toolTip(), *this),
+                      this);
+  }
+  return true;
 }
 
 void TStatusPanel::paintEvent(QPaintEvent* event) {

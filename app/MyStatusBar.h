@@ -36,6 +36,8 @@ public:
   QString ShownText() const;
 
 protected:
+  // The tool tip is shown in lines that fit the window and ends within it.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

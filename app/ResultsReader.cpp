@@ -58,6 +58,14 @@ QString Key(TResultsWorkbook& R, const char* key, const TNumberFormat& F) {
   return CellText(R.GetCell(1, QString::fromLatin1(key)), F);
 }
 
+// Why the loaded workbook FileName (its full name) gave no results.
+QString UnreadableResults(const QString& FileName, const std::exception& e) {
+  return ProblemText(
+      QStringLiteral("%1 does not hold readable results: quantitate the file again")
+          .arg(QFileInfo(FileName).fileName()),
+      QStringLiteral("The results of %1 could not be read: %2").arg(FileName, QString::fromUtf8(e.what())));
+}
+
 // The value of a DOS stamp field that no real stamp has (month 15): a load
 // asked with it always happens.
 constexpr int32_t ForceLoadTime = -1;
@@ -212,7 +220,13 @@ void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, co
     const int32_t c = CellInteger(Field(R, "Compound", r), F);
     auto p = std::make_unique<TPeak>(&Datafile);
     const int32_t cal = CellInteger(Field(R, "CalPeak", r), F);
-    if (cal > 0 && D) p->R2 = CellNumber(D->GetCell(QStringLiteral("CorrCoeff"), cal), F);
+    if (cal > 0 && D) {
+      try {
+        p->R2 = CellNumber(D->GetCell(QStringLiteral("CorrCoeff"), cal), F);
+      } catch (const Exception& e) {
+        throw TDaCellError(e.Text());
+      }
+    }
     p->RT = CellNumber(Field(R, "MeasRetTime", r), F);
     p->ExpRT = CellNumber(Field(R, "ExpRetTime", r), F);
     p->Area = CellNumber(Field(R, "Area", r), F);
@@ -237,7 +251,7 @@ void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, co
 
 TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool forceRead) {
   TResultsRead out;
-  QString reportName, daProblem;
+  QString reportName, daName, daProblem;
   try {
     const auto report = OpenWorkbook(TResultsFile::rfReport, Datafile.FullPath,
                                      forceRead ? ForceLoadTime : Datafile.XlsReportTime);
@@ -255,6 +269,7 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
     const auto da =
         OpenWorkbook(TResultsFile::rfDa, Datafile.FullPath, forceRead ? ForceLoadTime : Datafile.XlsDaTime);
     TResultsWorkbook* D = da && da->Success() && da->Loaded() ? da.get() : nullptr;
+    if (D) daName = D->FileName();
     if (da && !da->Success()) daProblem = da->Problem();
 
     TResultsWorkbook& R = *report;
@@ -280,14 +295,15 @@ TResultsRead TWorkbookResultsReader::ReadResults(TDatafile& Datafile, bool force
     out.ReportTime = R.FileTime();
     out.Status = TResultsStatus::rsRead;
     return out;
+  } catch (const TDaCellError& e) {
+    // The report read well; its DA01.XLS is the workbook to blame.
+    TResultsRead failed;
+    failed.DaProblem = UnreadableResults(daName, e);
+    return failed;
   } catch (const std::exception& e) {
     // A sheet that does not read as expected: no results from this read.
     TResultsRead failed;
-    failed.ReportProblem =
-        ProblemText(QStringLiteral("%1 does not hold readable results: quantitate the file again")
-                        .arg(QFileInfo(reportName).fileName()),
-                    QStringLiteral("The results of %1 could not be read: %2")
-                        .arg(reportName, QString::fromUtf8(e.what())));
+    failed.ReportProblem = UnreadableResults(reportName, e);
     failed.DaProblem = daProblem;
     return failed;
   }

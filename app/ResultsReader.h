@@ -17,6 +17,7 @@
 
 #include "app/Formatting.h"
 #include "app/Results.h"
+#include "workbook/Exception.h"
 
 #include <QString>
 #include <QVariant>
@@ -144,10 +145,17 @@ void ReadSignals(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat& 
 void ReadCompounds(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat& F, TResultRows& Rows);
 // Only when the workbook has a "peaksumcalc1" sheet.
 void ReadPeaksums(TDatafile& Datafile, TResultsWorkbook& R, const TNumberFormat& F, TResultRows& Rows);
+// Raised by ReadPeaks for a cell of DA01.XLS that does not convert: the read
+// ends as for a sheet of REPORT01.XLS, but it is DA01.XLS that is unreadable.
+class TDaCellError : public Exception {
+public:
+  using Exception::Exception;
+};
 // Links each peak to its signal and compound among Rows (the sheet's numbers
 // count this data file's sheet rows from 1; anything else links nothing), and
 // sets the signals' base peaks and the compounds' first peaks. D is the loaded
-// DA01.XLS; without one (nullptr) every R2 stays 0.
+// DA01.XLS; without one (nullptr) every R2 stays 0. A value of D that does not
+// convert raises TDaCellError.
 void ReadPeaks(TDatafile& Datafile, TResultsWorkbook& R, TResultsWorkbook* D, const TNumberFormat& F,
                TResultRows& Rows);
 

@@ -260,6 +260,56 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
   EXPECT_EQ(Main().Results().Peaks.Count(), 0);
 }
 
+// The workbook whose cells do not read is the one named, in the column of its
+// own, in the tool tip and in the log: a DA01.XLS that is a copy of the
+// REPORT01.xls beside it (no "CorrCoeff" for the peaks' calibration rows),
+// and a REPORT01.xls that is a copy of a DA01.XLS (none of the sample's
+// sheets). The reports are named as ChemStation names them, in any case.
+TEST_F(MainWindowTest, TheWorkbookThatCannotBeReadIsTheOneNamed) {
+  const QString data = FDir.filePath("data");
+  const QString run = QStringLiteral(TALLYRA_FIXTURE_DIR "/datatree/tree/GC_RUN01.D");
+  const QByteArray report = test::ReadAll(run + "/REPORT01.XLS"), da = test::ReadAll(run + "/DA01.XLS");
+  test::WriteFile(data + "/DA.D/REPORT01.xls", report);
+  test::WriteFile(data + "/DA.D/DA01.XLS", report);
+  test::WriteFile(data + "/RPT.D/REPORT01.xls", da);
+  test::WriteFile(data + "/RPT.D/DA01.XLS", da);
+  test::WriteFile(data + "/GOOD.D/REPORT01.xls", report);
+  test::WriteFile(data + "/GOOD.D/DA01.XLS", da);
+  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
+  Start();
+  Main().show();
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 3);
+  TDatafilesGrid& grid = *Main().DatafilesGrid;
+  const int32_t rpt = grid.Columns().IndexOfID(dcXlsRpt), mth = grid.Columns().IndexOfID(dcXlsMth);
+  const QStringList log = LogLines();
+  grid.SetLeftCol(rpt);
+  const struct {
+    const char* Folder;
+    int32_t Marked, Unmarked; // the columns of the workbook that failed and of the other
+    const char* File;         // its name, as it stands in the folder
+  } cases[] = {{"DA.D", mth, rpt, "DA01.XLS"}, {"RPT.D", rpt, mth, "REPORT01.xls"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    const TDatafile& d = *Main().Datafiles().GetFile(RowOf(c.Folder) - grid.FixedRows());
+    const QString plain =
+        QString::fromLatin1(c.File) + " does not hold readable results: quantitate the file again";
+    const QString technical = "The results of " + data + "/" + c.Folder + "/" + c.File +
+                              " could not be read: Cannot convert the text \"\" into a number";
+    EXPECT_EQ(c.Marked == mth ? d.XlsDaProblem : d.XlsReportProblem, plain + "\n" + technical);
+    EXPECT_EQ(c.Marked == mth ? d.XlsReportProblem : d.XlsDaProblem, "");
+    EXPECT_EQ(grid.GetCellText(c.Marked, RowOf(c.Folder)), "!");
+    EXPECT_EQ(grid.GetCellText(c.Unmarked, RowOf(c.Folder)), "");
+    test::Hover(grid, test::CellCenter(grid, c.Marked, RowOf(c.Folder)));
+    EXPECT_TRUE(grid.Hint().startsWith(plain + "\n")) << grid.Hint().toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("\t") + plain + "; " + technical).size(), 1);
+    EXPECT_EQ(d.Signals.size(), 0u);
+  }
+  EXPECT_EQ(log.filter("does not hold readable results").size(), 2) << log.join('\n').toStdString();
+  EXPECT_EQ(grid.GetCellText(rpt, RowOf("GOOD.D")), "Y");
+  EXPECT_EQ(grid.GetCellText(mth, RowOf("GOOD.D")), "Y");
+}
+
 // A data folder that cannot be opened, or a results workbook that cannot be
 // read, is logged once for each Find Files, however many read passes the
 // search is followed by; a Read of what the grid already marks adds nothing.

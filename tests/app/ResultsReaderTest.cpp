@@ -174,10 +174,12 @@ TEST_F(ReadFixture, WithoutDa01NoPeakGetsAnR2) {
   EXPECT_EQ(r.Rows.Peaks[2]->Area, 500.0);
 }
 
-// Each case breaks the books one way; every one ends the read with no rows at all.
+// Each case breaks the books one way; every one ends the read with no rows at
+// all, and the reason names the workbook whose cell did not read.
 struct TBreak {
   const char* Fault;
   std::function<void(TFakeBook& report, TFakeBook& da)> Apply;
+  bool DaToBlame = false;
 };
 
 class BrokenBooks : public ReadFixture, public ::testing::WithParamInterface<TBreak> {};
@@ -188,33 +190,45 @@ TEST_P(BrokenBooks, GiveNoResults) {
   EXPECT_EQ(r.Status, TResultsStatus::rsFailed);
   EXPECT_TRUE(r.Rows.Signals.empty() && r.Rows.Compounds.empty() && r.Rows.Peaks.empty());
   EXPECT_TRUE(r.SampleName.isEmpty());
+  const bool da = GetParam().DaToBlame;
+  const QString name = da ? "DA01.XLS" : "REPORT01.XLS";
+  const QStringList lines = (da ? r.DaProblem : r.ReportProblem).split('\n');
+  ASSERT_EQ(lines.size(), 2) << (da ? r.DaProblem : r.ReportProblem).toStdString();
+  EXPECT_EQ(lines[0], name + " does not hold readable results: quantitate the file again");
+  EXPECT_TRUE(lines[1].startsWith("The results of " + name + " could not be read: "))
+      << lines[1].toStdString();
+  EXPECT_EQ(da ? r.ReportProblem : r.DaProblem, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ResultsReader, BrokenBooks,
-    ::testing::Values(
-        TBreak{"CompoundWithoutNumberOfRows",
-               [](TFakeBook& r, TFakeBook&) {
-                 SheetOf(r, "Compound").Cells.erase({1, 0});
-                 SheetOf(r, "Compound").Cells.erase({1, 1});
-               }},
-        TBreak{"NumberOfRowsBeyondASheet",
-               [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Peak").Set(1, 1, 70000.0); }},
-        TBreak{"NumberOfRowsAsText",
-               [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Signal").Set(1, 1, "many"); }},
-        TBreak{"DaWithoutCorrCoeff", [](TFakeBook&, TFakeBook& d) { SheetOf(d, "Peak").Set(0, 2, "R2"); }},
-        TBreak{"DaWithoutPeakSheet", [](TFakeBook&, TFakeBook& d) { SheetOf(d, "Peak").Name = "Other"; }},
-        TBreak{"AmountThatIsNoNumber",
-               [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Compound").Set(2, 4, "abc"); }},
-        TBreak{"AreaMissing",
-               [](TFakeBook& r, TFakeBook&) {
-                 SheetOf(r, "Peak").Cells.erase({3, 7});
-               }},
-        TBreak{"ErrorCellAsDescription",
-               [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Signal").Set(1, 2, QVariant()); }},
-        TBreak{"CalcBaseMissing",
-               [](TFakeBook& r, TFakeBook&) { SheetOf(r, "QuantParm").Set(3, 0, "Other"); }},
-        TBreak{"IntegerBeyondRange", [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Peak").Set(1, 2, 1e10); }}),
+    ::testing::Values(TBreak{"CompoundWithoutNumberOfRows",
+                             [](TFakeBook& r, TFakeBook&) {
+                               SheetOf(r, "Compound").Cells.erase({1, 0});
+                               SheetOf(r, "Compound").Cells.erase({1, 1});
+                             }},
+                      TBreak{"NumberOfRowsBeyondASheet",
+                             [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Peak").Set(1, 1, 70000.0); }},
+                      TBreak{"NumberOfRowsAsText",
+                             [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Signal").Set(1, 1, "many"); }},
+                      TBreak{"DaWithoutCorrCoeff",
+                             [](TFakeBook&, TFakeBook& d) { SheetOf(d, "Peak").Set(0, 2, "R2"); }, true},
+                      TBreak{"DaWithoutPeakSheet",
+                             [](TFakeBook&, TFakeBook& d) { SheetOf(d, "Peak").Name = "Other"; }, true},
+                      TBreak{"DaCorrCoeffAsText",
+                             [](TFakeBook&, TFakeBook& d) { SheetOf(d, "Peak").Set(1, 2, "high"); }, true},
+                      TBreak{"AmountThatIsNoNumber",
+                             [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Compound").Set(2, 4, "abc"); }},
+                      TBreak{"AreaMissing",
+                             [](TFakeBook& r, TFakeBook&) {
+                               SheetOf(r, "Peak").Cells.erase({3, 7});
+                             }},
+                      TBreak{"ErrorCellAsDescription",
+                             [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Signal").Set(1, 2, QVariant()); }},
+                      TBreak{"CalcBaseMissing",
+                             [](TFakeBook& r, TFakeBook&) { SheetOf(r, "QuantParm").Set(3, 0, "Other"); }},
+                      TBreak{"IntegerBeyondRange",
+                             [](TFakeBook& r, TFakeBook&) { SheetOf(r, "Peak").Set(1, 2, 1e10); }}),
     [](const auto& info) { return std::string(info.param.Fault); });
 
 TEST(CellValues, Conversions) {

@@ -13,10 +13,12 @@
 #include "tests/app/TestApp.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -269,6 +271,52 @@ TEST_F(WindowLayoutTest, AMessageCutByNarrowingTheWindowHasItsWholeTextInItsTool
   resize(1600);
   EXPECT_EQ(message.ShownText(), message.text());
   EXPECT_EQ(message.toolTip(), "");
+}
+
+// The tool tip of a message cut at 812 pixels lies inside the window wherever
+// on the message the mouse is: where the window stands whole on the screen,
+// and where the screen goes on past its right edge (as on a wide screen).
+TEST_F(WindowLayoutTest, AMessagesToolTipStaysWithinTheWindow) {
+  Start(QSize(812, 610));
+  TfmMain& m = Program->fmMain();
+  TMyStatusBar& bar = *m.StatusBar;
+  const TStatusPanel& message = *bar.MessageLabel();
+  const auto shownTip = []() -> const QWidget* {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) return w;
+    return nullptr;
+  };
+  const QRect screen = m.screen()->geometry();
+  int shown = 0;
+  for (const int left : {screen.x(), screen.x() + screen.width() - 270 - m.width()}) {
+    SCOPED_TRACE(left);
+    m.move(left, screen.y() + 40);
+    QApplication::processEvents();
+    ASSERT_EQ(m.width(), 812);
+    const QRect window = OnScreen(m);
+    for (const int x : {2, 200, 400, 560}) {
+      SCOPED_TRACE(x);
+      // A new text each time, so that the tip is placed anew.
+      bar.ShowMessage(
+          RefusedCommandText(
+              QStringLiteral(
+                  "The ChemStation Temp folder C:\\Chem32\\%1\\TEMP named by the start-up file is not "
+                  "there, so no command can be written for ChemStation to take; check that ChemStation "
+                  "runs and try again.")
+                  .arg(++shown)),
+          60000);
+      QApplication::processEvents();
+      ASSERT_LT(message.width(), message.sizeHint().width()) << "cut";
+      const QPoint at(std::min(x, message.width() - 3), message.height() / 2);
+      if (!screen.contains(message.mapToGlobal(at))) continue; // no mouse there
+      QHelpEvent help(QEvent::ToolTip, at, message.mapToGlobal(at));
+      QApplication::sendEvent(bar.MessageLabel(), &help);
+      const QWidget* tip = shownTip();
+      ASSERT_NE(tip, nullptr);
+      EXPECT_TRUE(window.contains(tip->geometry())) << Text(tip->geometry()) << " in " << Text(window);
+    }
+  }
+  QToolTip::hideText();
 }
 
 // With no room beside the window, the bar stands over the folder list.
