@@ -257,6 +257,13 @@ int32_t TBaseRecordStorage::FindRecord(uint16_t ARecId) const {
   return -1;
 }
 
+int32_t TBaseRecordStorage::FindOwnRecord(uint16_t ARecId) const {
+  TNestedSubstreams nested;
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i] && !nested.Nested(*FItems[i]) && FItems[i]->RecId == ARecId) return static_cast<int32_t>(i);
+  return -1;
+}
+
 TRecordData* TBaseRecordStorage::UpdateRec(int32_t AIndex, std::span<const uint8_t> AData) {
   TRecordData* rec = Items(AIndex);
   if (!rec) throw Exception("Empty record entry " + std::to_string(AIndex));
@@ -361,7 +368,10 @@ void TRecordStorageDefault::UpdateRec(const TBIFFHeader& AHeader, std::span<cons
   CheckRange(ABody, 0, AHeader.Length);
   const uint16_t id = AHeader.RecID;
   const auto data = ABody.first(AHeader.Length);
-  if (const int32_t i = FindRecord(id); i >= 0) {
+  // A chart kept inside a sheet has a BOF, an EOF and settings records of its
+  // own: they stay the chart's, and the sheet's own record takes its place in
+  // the default order.
+  if (const int32_t i = FindOwnRecord(id); i >= 0) {
     TRecordData* rec = FItems[static_cast<size_t>(i)].get();
     if (rec->Length() != data.size()) throw Exception("Size missmatch on default record " + Hex4(id));
     rec->SetData(data);

@@ -148,6 +148,9 @@ public:
   TRecordData* AddRec(const TBIFFHeader& AHeader, std::span<const uint8_t> AData);
   // Index of the first record with ARecId, -1 when none.
   int32_t FindRecord(uint16_t ARecId) const;
+  // The same among the records of the storage's own substream: those of a
+  // substream kept inside it (see TNestedSubstreams) are passed over.
+  int32_t FindOwnRecord(uint16_t ARecId) const;
   // Gives the record at AIndex the body AData (any length) and returns it. The
   // record object stays where it is; pointers to it remain valid.
   TRecordData* UpdateRec(int32_t AIndex, std::span<const uint8_t> AData);
@@ -166,6 +169,32 @@ public:
 
 protected:
   std::vector<TRecordPtr> FItems;
+};
+
+// Tells, record by record in a storage's order, which records belong to a
+// substream kept whole inside the storage's own (a chart embedded in a
+// worksheet, from its BOF through its EOF). Their ids mean nothing to the
+// storage: the chart's EOF or SETUP is not the sheet's. The first BOF is the
+// storage's own (the reader merges it before anything else of its substream);
+// any later one opens a nested substream.
+class TNestedSubstreams {
+public:
+  // Call for every record, in order from the first.
+  bool Nested(const TRecordData& ARec) {
+    if (IsBOFId(ARec.RecId)) {
+      if (FOwnBOF)
+        ++FDepth;
+      else
+        FOwnBOF = true;
+    }
+    const bool nested = FDepth > 0;
+    if (ARec.RecId == BIFFID_EOF && FDepth > 0) --FDepth;
+    return nested;
+  }
+
+private:
+  int32_t FDepth = 0;
+  bool FOwnBOF = false;
 };
 
 class TRecordStorage : public TBaseRecordStorage {
@@ -203,8 +232,9 @@ public:
 
   // The merge of a record with id I = AHeader.RecID and body AData (holding
   // AHeader.Length bytes):
-  //  - When the main list already holds I, its body is overwritten (the
-  //    lengths must agree: "Size missmatch on default record %.4X").
+  //  - When the main list already holds I outside a nested substream, its
+  //    body is overwritten (the lengths must agree: "Size missmatch on
+  //    default record %.4X").
   //  - Otherwise every default record up to and including the one of I moves,
   //    in default order, to the end of the main list; the one of I with the
   //    body AData, whatever the default's length was ("Excpected default

@@ -295,11 +295,15 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
 
 void TXLSWriter::WriteGlobals() {
   const TRecordStorageGlobals& recs = FXLS.Records();
+  TNestedSubstreams nested; // a substream kept inside the globals is written as read
   for (int32_t i = 0; i < recs.Count(); ++i) {
     const TRecordData* rec = recs.Items(i);
     if (!rec) continue;
     try {
-      WriteGlobalsRecord(*rec);
+      if (nested.Nested(*rec))
+        FOut.Record(rec->RecId, rec->Data());
+      else
+        WriteGlobalsRecord(*rec);
     } catch (const std::exception& e) {
       char head[64];
       std::snprintf(head, sizeof head, "Error on writing record # %d\r", i);

@@ -44,8 +44,16 @@ void TXLSWriter::WriteSheet(int32_t AIndex) {
   TBoundsheetData* entry = FBoundsheetList.GetSheets(AIndex);
   if (!entry) throw Exception("Sheet has no BOUNDSHEET record");
   TBoundsheetList::WritePos(*entry, FOut);
+  // The records of a chart embedded in the sheet are the chart's: written as
+  // they were read, never regenerated from the sheet's settings.
+  TNestedSubstreams nested;
   for (int32_t i = 0; i < recs.Count(); ++i)
-    if (const TRecordData* rec = recs.Items(i)) WriteSheetRecord(*rec);
+    if (const TRecordData* rec = recs.Items(i)) {
+      if (nested.Nested(*rec))
+        FOut.Record(rec->RecId, rec->Data());
+      else
+        WriteSheetRecord(*rec);
+    }
 }
 
 void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
@@ -78,7 +86,7 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     // The protection group goes at PASSWORD; a storage without one (every
     // sheet the reader filled drops its PASSWORD into the model, and the
     // default sequence has none) gets it here.
-    if (FXLS.GetSheet(FCurrSheet)._Int_Records().FindRecord(BIFFID_PASSWORD) < 0) WriteProtection(true);
+    if (FXLS.GetSheet(FCurrSheet)._Int_Records().FindOwnRecord(BIFFID_PASSWORD) < 0) WriteProtection(true);
     break;
   case BIFFID_PASSWORD:
     WriteProtection(true);

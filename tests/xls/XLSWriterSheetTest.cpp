@@ -2,12 +2,16 @@
 // and the records after the cell table (pane, selections, merged cells,
 // hyperlinks, enhanced protection), checked as records and read back.
 
+#include "BiffFixtureUtil.h"
 #include "WriterTestUtil.h"
+#include "tests/FixtureDir.h"
 
 #include "workbook/DataWorkbook.h"
 #include "xls/BIFFIds.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tallyra;
 using namespace tallyra::test;
@@ -267,6 +271,102 @@ TEST(XLSWriterSheet, SheetPasswordWritesTheProtectionGroup) {
             (std::vector<uint16_t>{BIFFID_PROTECT, BIFFID_SCENPROTECT, BIFFID_OBJPROTECT, BIFFID_PASSWORD}));
   const auto back = ReadBack(book);
   EXPECT_EQ(Sheet(*back).SheetProtection().Password, 0xCE4B);
+}
+
+// The records of every substream embedded in another (a chart on a
+// worksheet), from its BOF through its EOF; fails unless every substream of
+// the stream ends with its own EOF.
+std::vector<std::vector<std::pair<uint16_t, TBytes>>>
+EmbeddedSubstreams(const std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
+  std::vector<std::vector<std::pair<uint16_t, TBytes>>> out;
+  int32_t depth = 0, substreams = 0;
+  for (const auto& [id, body] : ARecs) {
+    if (IsBOFId(id)) {
+      if (++depth == 2) out.emplace_back();
+      if (depth == 1) ++substreams;
+    }
+    if (depth >= 2) out.back().emplace_back(id, body);
+    if (id == BIFFID_EOF) --depth;
+    EXPECT_GE(depth, 0) << "an EOF outside any substream";
+  }
+  EXPECT_EQ(depth, 0) << "a substream without its EOF";
+  EXPECT_GT(substreams, 1);
+  return out;
+}
+
+std::vector<std::pair<uint16_t, TBytes>> Pairs(const std::vector<TWrittenRecord>& ARecs) {
+  std::vector<std::pair<uint16_t, TBytes>> out;
+  for (const auto& r : ARecs)
+    out.emplace_back(r.Id, r.Body);
+  return out;
+}
+
+// LibreOffice's worksheet with an embedded line chart, whose substream holds
+// MARKERFORMAT and chart settings records of the ids a sheet has (HCENTER,
+// SETUP, PROTECT). Written again, the chart's records are the file's, the
+// sheet ends with an EOF of its own, and the copy reads as the file.
+TEST(XLSWriterSheet, AnEmbeddedChartIsWrittenAsReadWithinItsSheet) {
+  const auto file = kFixtureDir / "robust" / "libreoffice-chart.xls";
+  std::vector<std::pair<uint16_t, TBytes>> original;
+  for (const auto& r : ReadBiffRecords(file))
+    original.emplace_back(r.Id, r.Body);
+  const auto charts = EmbeddedSubstreams(original);
+  ASSERT_EQ(charts.size(), 1u);
+  ASSERT_TRUE(
+      std::any_of(charts[0].begin(), charts[0].end(), [](const auto& r) { return r.first == 0x1009; }));
+
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16(file.string()));
+  TMemoryStream saved;
+  book.XLS.WriteToStream(&saved);
+  EXPECT_EQ(EmbeddedSubstreams(Pairs(SplitRecords(TXLSWriter(book.XLS).WriteWorkbookStream()))), charts);
+  TModelBook back;
+  back.ReadBytes(saved.Data());
+  EXPECT_EQ(back.Dump(), book.Dump());
+}
+
+// A chart's own PROTECT and PASSWORD do not stand for the sheet's: the sheet's
+// protection group is written in the sheet, the chart's records as they were.
+TEST(XLSWriterSheet, AChartsProtectionIsNotTheSheets) {
+  TWriterBook book;
+  Sheet(book).SheetProtection().Password = 0xCE4B;
+  TSheet& sheet = book.XLS.GetSheet(0);
+  TRecordStorageSheet& recs = sheet._Int_Records();
+  recs.SetDefaultData();
+  const TBytes bof = {0x00, 0x06, 0x10, 0x00};
+  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
+  recs.UpdateInternal(INTERNAL_CELLDATA);
+  const std::vector<std::pair<uint16_t, TBytes>> chart = {{BIFFID_BOF, {0x00, 0x06, 0x20, 0x00}},
+                                                          {BIFFID_PROTECT, {1, 0}},
+                                                          {BIFFID_PASSWORD, {0x34, 0x12}},
+                                                          {0x1009, TBytes(20, 6)},
+                                                          {BIFFID_EOF, {}}};
+  for (const auto& [id, body] : chart)
+    recs.AddRec({id, uint16_t(body.size())}, body);
+  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  sheet._Int_SetHasDefaultRecords(true);
+
+  const auto written = Pairs(SplitRecords(book.WorkbookStream()));
+  EXPECT_EQ(EmbeddedSubstreams(written), (std::vector<std::vector<std::pair<uint16_t, TBytes>>>{chart}));
+  const auto back = ReadBack(book);
+  EXPECT_EQ(Sheet(*back).SheetProtection().Password, 0xCE4B);
+}
+
+// The same for a substream the reader kept inside the workbook globals: its
+// WINDOW1 is its own, and the globals end with their own EOF.
+TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsIsWrittenAsRead) {
+  TWriterBook book;
+  TRecordStorageGlobals& recs = book.XLS.Records();
+  recs.SetDefaultData();
+  const TBytes bof = {0x00, 0x06, 0x05, 0x00};
+  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
+  const std::vector<std::pair<uint16_t, TBytes>> chart = {
+      {BIFFID_BOF, {0x00, 0x06, 0x20, 0x00}}, {BIFFID_WINDOW1, TBytes(18, 7)}, {BIFFID_EOF, {}}};
+  for (const auto& [id, body] : chart)
+    recs.AddRec({id, uint16_t(body.size())}, body);
+  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  EXPECT_EQ(EmbeddedSubstreams(Pairs(SplitRecords(book.WorkbookStream()))),
+            (std::vector<std::vector<std::pair<uint16_t, TBytes>>>{chart}));
 }
 
 } // namespace
