@@ -45,6 +45,14 @@ const std::vector<TCompound*>& CompoundsOf(const TCompoundsByFile& byFile, const
   return it == byFile.constEnd() ? none : *it;
 }
 
+// The first ISTD with that number among a data file's own compound rows, as
+// FindIstdCompound finds it in the whole list.
+TCompound* IstdAmong(const std::vector<TCompound*>& own, int32_t IstdNumber) {
+  for (TCompound* c : own)
+    if (c->IsISTD && c->Istd == IstdNumber) return c;
+  return nullptr;
+}
+
 bool Found(const TCompound& c) { return c.FirstPeak && c.FirstPeak->RT > 0; }
 
 // A line of fields, each added by AddField, without a separator after the last.
@@ -124,6 +132,9 @@ QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& local
       "IstdResponse", "Q1Response", "Q2Response", "Q3Response", "Q1U",       "Q2U",      "Q3U",
       "Q1P",          "Q2P",        "Q3P"};
   QStringList lines{FieldsLine(header, sep)};
+  // Each standard is looked for among its data file's own rows: a walk
+  // through the whole list for every compound grows with the square of it.
+  const TCompoundsByFile byFile = GroupByDatafile(Compounds);
 
   const TDatafile* previous = nullptr;
   int32_t index = 0;
@@ -139,7 +150,7 @@ QStringList BrisanoExportLines(const TCompounds& Compounds, const QLocale& local
       if (c->IsISTD) {
         istdResponse = QStringLiteral("0");
       } else if (c->Istd > 0) {
-        if (const TCompound* istd = FindIstdCompound(Compounds, &df, c->Istd); istd && istd->FirstPeak)
+        if (const TCompound* istd = IstdAmong(CompoundsOf(byFile, &df), c->Istd); istd && istd->FirstPeak)
           istdResponse = num(istd->FirstPeak->Area);
       }
       QStringList fields{

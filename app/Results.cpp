@@ -27,9 +27,11 @@ template <typename TRow> void TResultList<TRow>::DeleteByDatafile(const TDatafil
     ++end;
   FDeleteHint = static_cast<int32_t>(begin - FItems.begin());
   FItems.erase(begin, end);
+  ++FChanges;
 }
 
 template <typename TRow> void TNamedResultList<TRow>::RedoNameList(bool SkipEmpty) {
+  ++this->FChanges;
   Names.clear();
   QHash<QString, int32_t> index; // case-folded name -> position in Names
   for (const auto& row : this->FItems) {
@@ -45,20 +47,41 @@ template <typename TRow> void TNamedResultList<TRow>::RedoNameList(bool SkipEmpt
   }
 }
 
+template <typename TRow> size_t TNamedResultList<TRow>::TKeyHash::operator()(const TKey& k) const noexcept {
+  return std::hash<const void*>()(k.Datafile) ^ (size_t(uint32_t(k.NameIndex)) * 0x9E3779B97F4A7C15ull);
+}
+
+template <typename TRow> void TNamedResultList<TRow>::UpdateIndex() {
+  if (FIndexedChanges == this->FChanges) return;
+  const auto& items = this->FItems;
+  FFirstOf.clear();
+  FNextOf.assign(items.size(), -1);
+  // From the last row to the first, each row going before the ones of its
+  // key already there: every chain runs in list order.
+  for (size_t pos = items.size(); pos-- > 0;) {
+    const auto [it, added] =
+        FFirstOf.try_emplace(TKey{items[pos]->Datafile, items[pos]->NameIndex}, static_cast<int32_t>(pos));
+    if (!added) {
+      FNextOf[pos] = it->second;
+      it->second = static_cast<int32_t>(pos);
+    }
+  }
+  FIndexedChanges = this->FChanges;
+}
+
 template <typename TRow> TRow* TNamedResultList<TRow>::FindByName(const TDatafile* D, int32_t NameIndex) {
   const int32_t n = this->Count();
   if (n == 0) return nullptr;
-  if (FFindHint < 0) FFindHint = 0;
-  if (FFindHint >= n) FFindHint = n - 1;
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t pos = (FFindHint + k) % n;
-    TRow* row = this->FItems[static_cast<size_t>(pos)].get();
-    if (row->NameIndex == NameIndex && row->Datafile == D) {
-      FFindHint = pos;
-      return row;
-    }
-  }
-  return nullptr;
+  FFindHint = std::clamp(FFindHint, 0, n - 1);
+  UpdateIndex();
+  const auto it = FFirstOf.find(TKey{D, NameIndex});
+  if (it == FFirstOf.end()) return nullptr;
+  int32_t pos = it->second;
+  while (pos >= 0 && pos < FFindHint)
+    pos = FNextOf[static_cast<size_t>(pos)];
+  if (pos < 0) pos = it->second; // round the list to the data file's first such row
+  FFindHint = pos;
+  return this->FItems[static_cast<size_t>(pos)].get();
 }
 
 template class TResultList<TSignal>;

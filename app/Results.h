@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tallyra::app {
@@ -97,6 +98,7 @@ public:
   // Appends the row; its index.
   int32_t Add(std::unique_ptr<TRow> Row) {
     FItems.push_back(std::move(Row));
+    ++FChanges;
     return Count() - 1;
   }
   // Removes and frees the data file's rows. The search starts where the last
@@ -105,6 +107,9 @@ public:
 
 protected:
   std::vector<std::unique_ptr<TRow>> FItems;
+  // Counts every change of the rows (and of their name indexes): what was
+  // worked out from the rows is good while the count is the same.
+  uint64_t FChanges = 0;
 
 private:
   int32_t FDeleteHint = 0;
@@ -120,13 +125,34 @@ public:
   // Rebuilds Names and every row's NameIndex. With SkipEmpty an empty name
   // gets -1 and no entry.
   void RedoNameList(bool SkipEmpty);
-  // The data file's row with that name index; none when it has none. Starts
-  // where the last hit was: the grid asks for consecutive cells of one file
-  // or one column, which then need few steps.
+  // The data file's row with that name index; none when it has none. When
+  // the data file has several such rows, the first one at or after the last
+  // hit, else its first one: as a search that runs on from the last hit, round
+  // the list, finds it. The grid asks for every visible cell and the exports
+  // for every cell, so the row is found through an index by data file and name
+  // index, not by a walk through the list.
   TRow* FindByName(const TDatafile* D, int32_t NameIndex);
 
 private:
+  struct TKey {
+    const TDatafile* Datafile;
+    int32_t NameIndex;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TKeyHash {
+    size_t operator()(const TKey& k) const noexcept;
+  };
+  // Builds the index when a row or a name index has changed since it was built.
+  void UpdateIndex();
+
   int32_t FFindHint = 0;
+  // The position of the first row of each data file and name index, and for
+  // each row the position of the next row with its key (-1 after the last).
+  // Built on the first look-up after any change, so it never names a row that
+  // has gone or moved.
+  std::unordered_map<TKey, int32_t, TKeyHash> FFirstOf;
+  std::vector<int32_t> FNextOf;
+  uint64_t FIndexedChanges = ~uint64_t(0);
 };
 
 class TSignals : public TNamedResultList<TSignal> {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace tallyra::app {
 namespace {
@@ -172,6 +173,185 @@ TEST(ResultLists, FindByNameIndexFromAnyStartingPoint) {
   TCompounds empty;
   EXPECT_EQ(empty.FindCompound(files[0].get(), 0), nullptr);
 }
+
+// The look-up by data file and name index across reads, re-reads, removals
+// and rebuilt name lists. Each case is a script; every "find" names the row it
+// must give ("file:name@n", n counting the data file's compound or peak-sum
+// rows from 1, empty for none). After every step each data file's cells are
+// also looked up, in column and in row order, and must give what a walk from
+// the last hit round the list gives: the rows as they are at that moment,
+// whatever was looked up before the change.
+struct TLookupStep {
+  enum TKind { Commit, Delete, Redo, Find, FindSum } Kind;
+  QString File;
+  QStringList Names; // Commit: the compounds; Find/FindSum: the name, or "#n" for name index n
+  QStringList Sums;  // Commit: the peak sums
+  QString Want;      // Find/FindSum
+};
+
+struct TLookupCase {
+  const char* Name;
+  std::vector<TLookupStep> Steps;
+};
+
+TLookupStep Commit(const QString& file, const QStringList& compounds, const QStringList& sums = {}) {
+  return {TLookupStep::Commit, file, compounds, sums, {}};
+}
+TLookupStep Delete(const QString& file) { return {TLookupStep::Delete, file, {}, {}, {}}; }
+TLookupStep Redo() { return {TLookupStep::Redo, {}, {}, {}, {}}; }
+TLookupStep Find(const QString& file, const QString& name, const QString& want) {
+  return {TLookupStep::Find, file, {name}, {}, want};
+}
+TLookupStep FindSum(const QString& file, const QString& name, const QString& want) {
+  return {TLookupStep::FindSum, file, {name}, {}, want};
+}
+
+// The row a walk from the hint round the list finds, moving the hint to it.
+template <typename TRow>
+TRow* WalkFromHint(const TNamedResultList<TRow>& list, int32_t& hint, const TDatafile* d, int32_t nameIndex) {
+  const int32_t n = list.Count();
+  if (n == 0) return nullptr;
+  hint = std::clamp(hint, 0, n - 1);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t pos = (hint + k) % n;
+    if (list.Get(pos)->NameIndex == nameIndex && list.Get(pos)->Datafile == d) {
+      hint = pos;
+      return list.Get(pos);
+    }
+  }
+  return nullptr;
+}
+
+// One run of a script on lists of its own.
+class TLookupRun {
+public:
+  // With Sweep, every step is followed by the look-up of every cell; the
+  // finds then check only that the list and the walk agree, since the sweep
+  // has moved the last hit.
+  void Run(const std::vector<TLookupStep>& Steps, bool Sweep) {
+    int step = 0;
+    for (const TLookupStep& s : Steps) {
+      const std::string at = "step " + std::to_string(++step) + (Sweep ? " (sweeping)" : "");
+      switch (s.Kind) {
+      case TLookupStep::Commit: {
+        TDatafile* d = File(s.File);
+        TResultRows rows = Rows(d, {"S"}, s.Names, s.Sums);
+        for (size_t i = 0; i < rows.Compounds.size(); ++i)
+          Serial[rows.Compounds[i].get()] = int(i) + 1;
+        for (size_t i = 0; i < rows.Peaksums.size(); ++i)
+          Serial[rows.Peaksums[i].get()] = int(i) + 1;
+        Results.Commit(*d, std::move(rows));
+        break;
+      }
+      case TLookupStep::Delete:
+        Results.DeleteByDatafile(*File(s.File));
+        break;
+      case TLookupStep::Redo:
+        Results.RedoNameLists();
+        break;
+      case TLookupStep::Find:
+      case TLookupStep::FindSum: {
+        const bool sums = s.Kind == TLookupStep::FindSum;
+        TDatafile* d = File(s.File);
+        const int32_t name = IndexOf(sums ? Results.Peaksums.Names : Results.Compounds.Names, s.Names[0]);
+        const QString found = sums ? Label(Results.Peaksums.FindPeaksum(d, name))
+                                   : Label(Results.Compounds.FindCompound(d, name));
+        const QString walked = sums ? Label(WalkFromHint(Results.Peaksums, PeaksumHint, d, name))
+                                    : Label(WalkFromHint(Results.Compounds, CompoundHint, d, name));
+        EXPECT_EQ(found, walked) << at;
+        if (!Sweep) {
+          EXPECT_EQ(found, s.Want) << at;
+        }
+        break;
+      }
+      }
+      if (Sweep) LookUpAll(at);
+    }
+  }
+
+private:
+  TDatafile* File(const QString& name) {
+    for (const auto& f : Files)
+      if (f->FileName == name) return f.get();
+    Files.push_back(MakeDatafile(name));
+    return Files.back().get();
+  }
+  template <typename TRow> QString Label(const TRow* row) const {
+    return row ? row->Datafile->FileName + ":" + row->Name + "@" + QString::number(Serial.at(row))
+               : QString();
+  }
+  static int32_t IndexOf(const QStringList& names, const QString& name) {
+    if (name.startsWith('#')) return name.mid(1).toInt();
+    return int32_t(names.indexOf(name));
+  }
+  // Every cell of every data file, column by column and then row by row.
+  void LookUpAll(const std::string& after) {
+    const int32_t names = int32_t(std::max(Results.Compounds.Names.size(), Results.Peaksums.Names.size()));
+    const int32_t files = int32_t(Files.size());
+    for (int order = 0; order < 2; ++order)
+      for (int32_t k = 0; k < files * (names + 2); ++k) {
+        TDatafile* d = Files[size_t(order == 0 ? k % files : k / (names + 2))].get();
+        const int32_t name = (order == 0 ? k / files : k % (names + 2)) - 1; // -1: the unnamed rows
+        EXPECT_EQ(Label(Results.Compounds.FindByName(d, name)),
+                  Label(WalkFromHint(Results.Compounds, CompoundHint, d, name)))
+            << "compound " << name << " of " << d->FileName.toStdString() << " after " << after;
+        EXPECT_EQ(Label(Results.Peaksums.FindByName(d, name)),
+                  Label(WalkFromHint(Results.Peaksums, PeaksumHint, d, name)))
+            << "peak sum " << name << " of " << d->FileName.toStdString() << " after " << after;
+      }
+  }
+
+  std::vector<std::unique_ptr<TDatafile>> Files;
+  TResults Results; // freed before the data files its rows point to
+  std::map<const void*, int> Serial;
+  int32_t CompoundHint = 0, PeaksumHint = 0;
+};
+
+class ResultLookup : public ::testing::TestWithParam<TLookupCase> {};
+
+TEST_P(ResultLookup, GivesTheRowsTheWalkFromTheLastHitGave) {
+  TLookupRun().Run(GetParam().Steps, false);
+  TLookupRun().Run(GetParam().Steps, true);
+}
+
+const TLookupCase LookupCases[] = {
+    {"ADuplicateNameGivesTheFirstRowUnlessTheLastHitLiesBetween",
+     {Commit("A.D", {"Benzene", "Toluene", "benzene", ""}), Commit("B.D", {"Toluene", "Benzene"}), Redo(),
+      Find("A.D", "Benzene", "A.D:Benzene@1"), Find("A.D", "Toluene", "A.D:Toluene@2"),
+      // The walk runs on from the Toluene row and meets the second spelling first.
+      Find("A.D", "Benzene", "A.D:benzene@3"), Find("A.D", "Benzene", "A.D:benzene@3"),
+      Find("B.D", "Benzene", "B.D:Benzene@2"), Find("A.D", "Benzene", "A.D:Benzene@1"),
+      Find("A.D", "#-1", "A.D:@4")}},
+    {"AHintPastTheEndAfterARemovalStandsAtTheLastRow",
+     {Commit("A.D", {"x", "y", "x"}), Commit("B.D", {"z"}), Redo(), Find("B.D", "z", "B.D:z@1"),
+      Delete("B.D"), Find("A.D", "x", "A.D:x@3"), Find("A.D", "y", "A.D:y@2"), Find("A.D", "x", "A.D:x@3"),
+      Find("B.D", "z", "")}},
+    {"ARemovedDataFileHasNoRowsAndTheOthersMoveUp",
+     {Commit("C.D", {"a", "b"}, {"p"}), Commit("B.D", {"b", "c"}, {"p", "q"}),
+      Commit("A.D", {"a", "c"}, {"q"}), Redo(), Find("A.D", "c", "A.D:c@2"), Find("C.D", "b", "C.D:b@2"),
+      Delete("C.D"), Find("C.D", "b", ""), Find("A.D", "a", "A.D:a@1"), FindSum("B.D", "q", "B.D:q@2"),
+      FindSum("C.D", "p", ""), Delete("A.D"), Find("A.D", "a", ""), Find("B.D", "c", "B.D:c@2")}},
+    {"ADataFileReadAgainGivesItsNewRows",
+     {Commit("A.D", {"a", "b"}), Commit("B.D", {"a", "b"}), Redo(), Find("A.D", "b", "A.D:b@2"),
+      Commit("A.D", {"b", "", "a"}), Redo(), Find("A.D", "b", "A.D:b@1"), Find("A.D", "a", "A.D:a@3"),
+      Commit("B.D", {"c"}), Redo(), Find("B.D", "a", ""), Find("B.D", "c", "B.D:c@1")}},
+    {"RowsAddedBeforeTheNamesAreRebuiltCarryNameIndexZero",
+     {Commit("A.D", {"a", "b"}), Redo(), Find("A.D", "b", "A.D:b@2"), Commit("B.D", {"b", "a"}),
+      Find("B.D", "#0", "B.D:b@1"), Find("B.D", "#1", ""), Find("A.D", "#0", "A.D:a@1"), Redo(),
+      Find("B.D", "b", "B.D:b@1"), Find("B.D", "a", "B.D:a@2")}},
+    {"PeakSumsWithDuplicateAndEmptyNames",
+     {Commit("A.D", {}, {"Terpenes", "", "terpenes"}), Commit("B.D", {}, {"", "Terpenes"}), Redo(),
+      FindSum("A.D", "Terpenes", "A.D:Terpenes@1"), FindSum("A.D", "#-1", "A.D:@2"),
+      FindSum("A.D", "Terpenes", "A.D:terpenes@3"), FindSum("B.D", "#-1", "B.D:@1"),
+      FindSum("A.D", "Terpenes", "A.D:Terpenes@1"), Delete("A.D"), FindSum("A.D", "Terpenes", ""),
+      FindSum("B.D", "Terpenes", "B.D:Terpenes@2")}},
+    {"AnEmptiedListFindsNothing",
+     {Commit("A.D", {"a"}, {"p"}), Redo(), Find("A.D", "a", "A.D:a@1"), Delete("A.D"), Find("A.D", "#0", ""),
+      Redo(), Commit("A.D", {"a"}, {"p"}), Find("A.D", "#0", "A.D:a@1"), FindSum("A.D", "#0", "A.D:p@1")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultLookup, ::testing::ValuesIn(LookupCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace tallyra::app
