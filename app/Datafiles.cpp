@@ -406,7 +406,7 @@ QString TDatafile::SetApproved(bool AApproved) {
   return {};
 }
 
-TDatafiles::~TDatafiles() = default;
+TDatafiles::~TDatafiles() { Clear(); }
 
 void TDatafiles::PutFile(int32_t Index, std::unique_ptr<TDatafile> ADatafile) {
   FItems.at(Index) = std::move(ADatafile);
@@ -435,6 +435,15 @@ int32_t TDatafiles::IndexOf(const TDatafile* Datafile) const {
 }
 
 void TDatafiles::Clear() {
+  // All rows leave the result lists in one pass; each data file then finds
+  // none of its own left to remove.
+  if (FContext && FContext->Results) {
+    std::vector<TDatafile*> all;
+    all.reserve(FItems.size());
+    for (const auto& d : FItems)
+      all.push_back(d.get());
+    FContext->Results->DeleteByDatafiles(all);
+  }
   while (!FItems.empty())
     Delete(Count() - 1);
 }
@@ -456,10 +465,22 @@ int32_t TDatafiles::NotRead() const {
 }
 
 void TDatafiles::RemoveFiles(const std::vector<TDatafile*>& List) {
-  for (TDatafile* d : List) {
-    const int32_t i = IndexOf(d);
-    if (i >= 0) Delete(i);
+  const QSet<const TDatafile*> chosen(List.begin(), List.end());
+  // The listed ones move to the end, in their order, and leave the list
+  // before they are freed; their rows go in one pass first.
+  const auto kept = std::stable_partition(FItems.begin(), FItems.end(),
+                                          [&chosen](const auto& d) { return !chosen.contains(d.get()); });
+  std::vector<std::unique_ptr<TDatafile>> gone(std::make_move_iterator(kept),
+                                               std::make_move_iterator(FItems.end()));
+  FItems.erase(kept, FItems.end());
+  if (FContext && FContext->Results) {
+    std::vector<TDatafile*> going;
+    going.reserve(gone.size());
+    for (const auto& d : gone)
+      going.push_back(d.get());
+    FContext->Results->DeleteByDatafiles(going);
   }
+  gone.clear();
   Update();
 }
 

@@ -7,6 +7,9 @@
 #include "app/fmMain.h"
 #include "app/fmMultiChromReport.h"
 #include "app/fmReprocessingModal.h"
+#include "app/platform/SingleInstance.h"
+
+#include <QCoreApplication>
 
 namespace tallyra::app {
 
@@ -35,6 +38,17 @@ TProgram::~TProgram() {
   FfmRead.reset();
   FfmMsgBox.reset();
   FfmMain.reset();
+}
+
+void TProgram::ConnectInstance(TSingleInstance& instance) {
+  TfmMain* main = FfmMain.get();
+  QObject::connect(&instance, &TSingleInstance::OnActivate, main, &TfmMain::BringToFront);
+  QObject::connect(&instance, &TSingleInstance::OnCloseRequest, main, &TfmMain::WMCloseRequest);
+  QObject::connect(main, &TfmMain::OnClosed, &instance, &TSingleInstance::StopListening);
+  // Every event loop ends, a modal window's too. A quit would first ask each
+  // window to close and give up when one still working stays open.
+  QObject::connect(
+      main, &TfmMain::OnClosed, main, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 QStringList TProgram::CreationOrder() const {

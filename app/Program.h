@@ -10,6 +10,7 @@
 
 namespace tallyra::app {
 
+class TSingleInstance;
 class TfmMain;
 class TfmMsgBox;
 class TfmRead;
@@ -32,6 +33,12 @@ public:
   TfmFindFiles& fmFindFiles() { return *FfmFindFiles; }
   TfmButtons& fmButtons() { return *FfmButtons; }
   TfmAbout& fmAbout() { return *FfmAbout; }
+  // Ties the program to its single-instance guard, which must outlive it: a
+  // later start brings the main window to the front, the close message closes
+  // it as its close button would. Once the main window has closed, later
+  // starts wait for this process to end, and the program's event loops end
+  // as soon as the work under way (a read, a search) has stopped.
+  void ConnectInstance(TSingleInstance& instance);
   // Object names of the windows in the order they were created.
   QStringList CreationOrder() const;
 

@@ -30,6 +30,10 @@ template <typename TRow> void TResultList<TRow>::DeleteByDatafile(const TDatafil
   ++FChanges;
 }
 
+template <typename TRow> void TResultList<TRow>::DeleteByDatafiles(const QSet<const TDatafile*>& Files) {
+  std::erase_if(FItems, [&Files](const std::unique_ptr<TRow>& row) { return Files.contains(row->Datafile); });
+}
+
 template <typename TRow> void TNamedResultList<TRow>::RedoNameList(bool SkipEmpty) {
   ++this->FChanges;
   Names.clear();
@@ -130,6 +134,20 @@ void TResults::DeleteByDatafile(TDatafile& D) {
   Peaksums.DeleteByDatafile(&D);
   Signals.DeleteByDatafile(&D);
   Peaks.DeleteByDatafile(&D);
+}
+
+void TResults::DeleteByDatafiles(const std::vector<TDatafile*>& Files) {
+  QSet<const TDatafile*> gone;
+  for (TDatafile* D : Files) {
+    if (!D || !FWithRows.remove(D)) continue;
+    gone.insert(D);
+    D->Signals.clear();
+  }
+  if (gone.isEmpty()) return;
+  Compounds.DeleteByDatafiles(gone);
+  Peaksums.DeleteByDatafiles(gone);
+  Signals.DeleteByDatafiles(gone);
+  Peaks.DeleteByDatafiles(gone);
 }
 
 void TResults::RedoNameLists() {

@@ -104,6 +104,8 @@ public:
   // Removes and frees the data file's rows. The search starts where the last
   // one ended, so deleting data files in list order finds each at once.
   void DeleteByDatafile(const TDatafile* D);
+  // Removes and frees the rows of all these data files in one pass.
+  void DeleteByDatafiles(const QSet<const TDatafile*>& Files);
 
 protected:
   std::vector<std::unique_ptr<TRow>> FItems;
@@ -202,6 +204,10 @@ public:
   void Commit(TDatafile& D, TResultRows&& Rows);
   // Removes and frees the data file's rows from the four lists.
   void DeleteByDatafile(TDatafile& D);
+  // The same for many data files at once, in one pass over each list: one
+  // search per data file would cost a pass each when the list's order no
+  // longer follows the rows' (after a sort).
+  void DeleteByDatafiles(const std::vector<TDatafile*>& Files);
   // Rebuilds the name lists of signals, compounds and peak sums.
   void RedoNameLists();
 

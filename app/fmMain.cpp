@@ -515,6 +515,11 @@ bool TfmMain::FormCloseQuery() {
 }
 
 void TfmMain::FormClose() {
+  // A search or a read under way stops at its next check, and its window
+  // closes once it has: the program ends with the main window.
+  for (TProgressWindow* progress :
+       {static_cast<TProgressWindow*>(FForms.FindFiles), static_cast<TProgressWindow*>(FForms.Read)})
+    if (progress) progress->close();
   if (FForms.Buttons) {
     FForms.Buttons->CloseByMain = true;
     FForms.Buttons->close();

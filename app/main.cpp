@@ -9,7 +9,6 @@
 #include "app/platform/SingleInstance.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <cstdio>
 
 using namespace tallyra::app;
@@ -41,10 +40,20 @@ int main(int argc, char* argv[]) {
     std::fputs(UsageText().toLocal8Bit().constData(), stdout);
     return 0;
   case TStartMode::smClose: {
-    // Ask the running instance to close as its close button would.
+    // Ask the running instance to close as its close button would; one
+    // already on its way out is waited for.
     QCoreApplication core(argc, argv);
-    if (TSingleInstance::SendMessage(QStringLiteral("Tallyra"), {}, CloseMessage)) return 0;
-    std::fputs("Tallyra is not running: there is nothing to close.\n", stderr);
+    switch (TSingleInstance::Deliver(QStringLiteral("Tallyra"), {}, CloseMessage)) {
+    case TDelivery::dlTaken:
+    case TDelivery::dlEnded:
+      return 0;
+    case TDelivery::dlNotRunning:
+      std::fputs("Tallyra is not running: there is nothing to close.\n", stderr);
+      return 1;
+    case TDelivery::dlNoAnswer:
+      break;
+    }
+    std::fputs(NoAnswerText(TSingleInstance::EndWaitMs).toLocal8Bit().constData(), stderr);
     return 1;
   }
   case TStartMode::smUnknownOption:
@@ -66,16 +75,18 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName(QStringLiteral("Morvane"));
 
   TSingleInstance instance;
-  if (!instance.Acquire()) return 0; // the running instance has been brought to the front
+  if (!instance.Acquire()) {
+    if (instance.HandedOver()) return 0; // the running instance has been brought to the front
+    std::fputs(instance.Problem().toLocal8Bit().constData(), stderr);
+    return 1;
+  }
 
   TSystemPlatform platform;
   const TReportInDialogs report(*platform.Platform().Dialogs);
   TProgram program(platform.Platform());
   TfmMain& fmMain = program.fmMain();
   platform.SetDialogParent(&fmMain);
-  QObject::connect(&instance, &TSingleInstance::OnActivate, &fmMain, &TfmMain::BringToFront);
-  QObject::connect(&instance, &TSingleInstance::OnCloseRequest, &fmMain, &TfmMain::WMCloseRequest);
-  QObject::connect(&fmMain, &TfmMain::OnClosed, &app, &QApplication::quit, Qt::QueuedConnection);
+  program.ConnectInstance(instance);
   fmMain.show();
   return app.exec();
 }

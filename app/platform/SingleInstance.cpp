@@ -7,12 +7,30 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QVariant>
+
+#include <algorithm>
+#include <climits>
 
 namespace tallyra::app {
 
 namespace {
 // A message is one short line; anything longer is not from us.
 constexpr qint64 MaxMessage = 64;
+// Between two looks at an instance that neither answers nor has ended.
+constexpr unsigned long PollMs = 50;
+// Set on a connection once its message has been answered.
+constexpr const char* AnsweredProperty = "tallyraAnswered";
+
+// What is left of the deadline, as a wait of at least a millisecond.
+int Remaining(const QDeadlineTimer& deadline) {
+  return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX));
+}
+
+QString LockErrorText(QLockFile::LockError error) {
+  return error == QLockFile::PermissionError ? QStringLiteral("permission denied")
+                                             : QStringLiteral("the folder cannot be written");
+}
 
 QString Folder(const QString& folder) {
   if (!folder.isEmpty()) return folder;
@@ -21,6 +39,12 @@ QString Folder(const QString& folder) {
   return f;
 }
 } // namespace
+
+QString NoAnswerText(int waitMs) {
+  return QStringLiteral("Tallyra is running but has neither answered nor ended within %1 seconds.\n"
+                        "Try again once it has ended.\n")
+      .arg(waitMs / 1000);
+}
 
 TSingleInstance::TSingleInstance(const QString& key, const QString& folder, QObject* parent)
     : QObject(parent), FKey(key), FFolder(Folder(folder)) {}
@@ -36,18 +60,33 @@ QString TSingleInstance::SocketName() const {
   return FFolder + QLatin1Char('/') + FKey + QStringLiteral(".socket");
 }
 
-bool TSingleInstance::Acquire() {
-  if (FServer) return true;
+bool TSingleInstance::Acquire(int waitMs) {
+  if (FLock) return true;
+  FHandedOver = false;
+  FProblem.clear();
   QDir().mkpath(FFolder);
   auto lock = std::make_unique<QLockFile>(LockFileName());
   // Held for the whole run: never stale by age, only when its process is gone.
   lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) {
-    // The first instance may still be starting its server: try for a while.
-    const QDeadlineTimer deadline(3000);
-    while (!SendMessage(FKey, FFolder, ActivateMessage, 500) && !deadline.hasExpired())
-      QThread::msleep(50);
-    return false;
+  const QDeadlineTimer deadline(waitMs);
+  while (!lock->tryLock(0)) {
+    if (lock->error() != QLockFile::LockFailedError) {
+      FProblem =
+          QStringLiteral("Tallyra cannot create its lock file \"%1\", which keeps it to one instance: %2.\n")
+              .arg(QDir::toNativeSeparators(LockFileName()), LockErrorText(lock->error()));
+      return false;
+    }
+    // The running instance takes the start as soon as it listens (it may
+    // still be starting); one on its way out hangs up, and its end is awaited.
+    if (SendMessage(FKey, FFolder, ActivateMessage, Remaining(deadline))) {
+      FHandedOver = true;
+      return false;
+    }
+    if (deadline.hasExpired()) {
+      FProblem = NoAnswerText(waitMs);
+      return false;
+    }
+    QThread::msleep(PollMs);
   }
   FLock = std::move(lock);
   // The lock is ours, so a socket file left over is from a process that died.
@@ -60,6 +99,15 @@ bool TSingleInstance::Acquire() {
   return true;
 }
 
+void TSingleInstance::StopListening() {
+  if (!FServer) return;
+  // Connections still waiting to be accepted go with the listening socket;
+  // those accepted whose message has not been taken are hung up on.
+  FServer->close();
+  for (QLocalSocket* socket : FServer->findChildren<QLocalSocket*>())
+    if (!socket->property(AnsweredProperty).toBool()) socket->abort();
+}
+
 void TSingleInstance::Accept() {
   while (QLocalSocket* socket = FServer->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -69,11 +117,20 @@ void TSingleInstance::Accept() {
 }
 
 void TSingleInstance::ReadMessage(QLocalSocket* socket) {
+  if (socket->property(AnsweredProperty).toBool()) return;
+  if (!FServer->isListening()) {
+    socket->abort(); // on the way out: the sender must not count on this instance
+    return;
+  }
   if (!socket->canReadLine()) {
     if (socket->bytesAvailable() > MaxMessage) socket->abort();
     return;
   }
   const QByteArray message = socket->readLine(MaxMessage + 1).trimmed();
+  // Answered before it is acted on: the close message ends the listening.
+  socket->setProperty(AnsweredProperty, true);
+  socket->write(QByteArray(TakenAnswer) + '\n');
+  socket->flush();
   socket->disconnectFromServer();
   if (message == ActivateMessage)
     emit OnActivate();
@@ -83,15 +140,39 @@ void TSingleInstance::ReadMessage(QLocalSocket* socket) {
 
 bool TSingleInstance::SendMessage(const QString& key, const QString& folder, const QByteArray& message,
                                   int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(Folder(folder) + QLatin1Char('/') + key + QStringLiteral(".socket"));
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!socket.waitForConnected(Remaining(deadline))) return false;
   socket.write(message + '\n');
-  // Once the line is in the socket the server reads it, even after we hang up.
   while (socket.bytesToWrite() > 0)
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  socket.disconnectFromServer();
-  return true;
+    if (!socket.waitForBytesWritten(Remaining(deadline))) return false;
+  // Taken only when the instance says so: one on its way out hangs up.
+  while (!socket.canReadLine() && socket.bytesAvailable() <= MaxMessage &&
+         socket.waitForReadyRead(Remaining(deadline))) {
+  }
+  return socket.canReadLine() && socket.readLine(MaxMessage + 1).trimmed() == TakenAnswer;
+}
+
+TDelivery TSingleInstance::Deliver(const QString& key, const QString& folder, const QByteArray& message,
+                                   int waitMs) {
+  QLockFile probe(Folder(folder) + QLatin1Char('/') + key + QStringLiteral(".lock"));
+  probe.setStaleLockTime(0);
+  const QDeadlineTimer deadline(waitMs);
+  bool running = false;
+  for (;;) {
+    if (SendMessage(key, folder, message, Remaining(deadline))) return TDelivery::dlTaken;
+    // Whether anyone still holds the lock; taken for a moment only, a start
+    // meanwhile finds it held and tries again.
+    if (probe.tryLock(0)) {
+      probe.unlock();
+      return running ? TDelivery::dlEnded : TDelivery::dlNotRunning;
+    }
+    if (probe.error() != QLockFile::LockFailedError) return TDelivery::dlNotRunning;
+    running = true;
+    if (deadline.hasExpired()) return TDelivery::dlNoAnswer;
+    QThread::msleep(PollMs);
+  }
 }
 
 } // namespace tallyra::app

@@ -40,12 +40,26 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace tallyra::app {
 namespace {
 
 using test::MainWindowCommandTest;
 using test::MainWindowReadTest;
 using test::MainWindowTest;
+
+// Sends a message as another process would, while this one's events run;
+// whether the running instance took it.
+bool OtherProcessSends(const QString& key, const QString& folder, const char* message,
+                       int timeoutMs = 30000) {
+  std::future<bool> sent = std::async(
+      std::launch::async, [=] { return TSingleInstance::SendMessage(key, folder, message, timeoutMs); });
+  while (sent.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    QCoreApplication::processEvents();
+  return sent.get();
+}
 
 QString Sec() { return QString::fromLatin1(MainSettingsSection); }
 
@@ -476,7 +490,7 @@ TEST_F(MainWindowTest, TheCloseMessageClosesAsTheCloseButtonDoes) {
       TSingleInstance instance("CloseTest", FDir.path());
       QObject::connect(&instance, &TSingleInstance::OnCloseRequest, &Main(), &TfmMain::WMCloseRequest);
       EXPECT_TRUE(instance.Acquire());
-      EXPECT_TRUE(TSingleInstance::SendMessage("CloseTest", FDir.path(), CloseMessage));
+      EXPECT_TRUE(OtherProcessSends("CloseTest", FDir.path(), CloseMessage));
       EXPECT_TRUE(test::WaitUntil([&] { return Closed > 0; }));
     } else {
       EXPECT_TRUE(Main().close());
@@ -513,9 +527,12 @@ TEST_F(MainWindowTest, ASecondStartBringsTheWindowToTheFront) {
   ASSERT_TRUE(first.Acquire());
   Main().showMinimized();
   Main().edFindText->setText("state");
-  TSingleInstance second("FrontTest", FDir.path());
-  EXPECT_FALSE(second.Acquire());
+  std::future<bool> second = std::async(std::launch::async, [&] {
+    TSingleInstance instance("FrontTest", FDir.path());
+    return instance.Acquire() || !instance.HandedOver();
+  });
   EXPECT_TRUE(test::WaitUntil([&] { return !Main().isMinimized() && Main().isVisible(); }));
+  EXPECT_FALSE(second.get()) << "the second start hands over and steps back";
   EXPECT_EQ(Main().edFindText->text(), "state");
 }
 
@@ -768,6 +785,48 @@ TEST_F(MainWindowReadTest, FindFilesReadsTwiceAndTheGridAndCountsShowTheResults)
   test::Key(Grid(), Qt::Key_F5);
   EXPECT_EQ(Triggered, QStringList{"ActionRead"});
   EXPECT_EQ(Reader->ReadOrder.count("C.D"), 4);
+}
+
+// The close message while the read window works: the read stops before its
+// next data file, and the program's event loops end as they do when nothing
+// runs; later starts no longer reach the window that has closed.
+TEST_F(MainWindowReadTest, TheCloseMessageDuringAReadEndsTheProgramOnceTheReadHasStopped) {
+  // Enough data folders that the read goes on after the close has come.
+  for (int i = 0; i < 20; ++i)
+    QDir().mkpath(FDir.filePath(QStringLiteral("data/E%1.D").arg(i)));
+  Main().sbAutoRead->setChecked(false);
+  Main().btFindFiles->click();
+  ASSERT_EQ(Main().Datafiles().Count(), 23);
+  TSingleInstance instance("ReadCloseTest", FDir.path());
+  ASSERT_TRUE(instance.Acquire());
+  Program->ConnectInstance(instance);
+  TfmRead& read = Program->fmRead();
+  bool sent = false;
+  QTimer driver; // at every pass of the event loop, the read's checks too
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!read.Working() || sent) return;
+    driver.stop();
+    sent = OtherProcessSends("ReadCloseTest", FDir.path(), CloseMessage);
+  });
+  // Only a program that does not end by itself meets this.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(60000);
+  QTimer::singleShot(0, &Main(), [&] {
+    driver.start();
+    Main().ActionRead->trigger();
+  });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  watchdog.stop();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(Closed, 1);
+  EXPECT_TRUE(read.Cancelled);
+  EXPECT_FALSE(read.isVisible());
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_GT(Main().Datafiles().NotRead(), 0);
+  EXPECT_FALSE(OtherProcessSends("ReadCloseTest", FDir.path(), ActivateMessage, 2000))
+      << "no start is handed to a closed window";
 }
 
 TEST_F(MainWindowReadTest, FindTextCopyAndSelectAll) {

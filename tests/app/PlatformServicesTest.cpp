@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace tallyra::app {
@@ -188,6 +191,15 @@ TEST(XmlSettingsStore, ABrokenFileLoadsEmptyAndAFailedWriteKeepsTheOld) {
             QStringList{"Settings.xml"});
 }
 
+// What another start does, on a thread of its own as another process would,
+// while this one's event loop runs: the value of work once it is done.
+template <typename T> T OtherStart(std::function<T()> work) {
+  std::future<T> done = std::async(std::launch::async, std::move(work));
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+  return done.get();
+}
+
 TEST(SingleInstance, ASecondInstanceActivatesTheFirstAndStepsBack) {
   QTemporaryDir dir;
   TSingleInstance first("TallyraTest", dir.path());
@@ -196,18 +208,66 @@ TEST(SingleInstance, ASecondInstanceActivatesTheFirstAndStepsBack) {
   QObject::connect(&first, &TSingleInstance::OnCloseRequest, [&] { ++closes; });
   ASSERT_TRUE(first.Acquire());
   EXPECT_TRUE(first.IsFirst());
-  {
+  EXPECT_TRUE(OtherStart<bool>([&] {
     TSingleInstance second("TallyraTest", dir.path());
-    EXPECT_FALSE(second.Acquire());
-    EXPECT_FALSE(second.IsFirst());
-  }
+    return !second.Acquire() && !second.IsFirst() && second.HandedOver();
+  }));
   EXPECT_TRUE(test::WaitUntil([&] { return activations == 1; }));
-  EXPECT_TRUE(TSingleInstance::SendMessage("TallyraTest", dir.path(), CloseMessage));
+  EXPECT_TRUE(OtherStart<bool>(
+      [&] { return TSingleInstance::SendMessage("TallyraTest", dir.path(), CloseMessage); }));
   EXPECT_TRUE(test::WaitUntil([&] { return closes == 1; }));
-  EXPECT_TRUE(TSingleInstance::SendMessage("TallyraTest", dir.path(), "nonsense"));
+  EXPECT_TRUE(
+      OtherStart<bool>([&] { return TSingleInstance::SendMessage("TallyraTest", dir.path(), "nonsense"); }));
   test::RunEventsFor(100);
   EXPECT_EQ(activations, 1);
   EXPECT_EQ(closes, 1);
+}
+
+// An instance on its way out (its main window closed, its lock still held)
+// takes no start: the start waits for its end and then runs itself, and a
+// close request waits for the end too.
+TEST(SingleInstance, AnInstanceOnItsWayOutTakesNoStartButIsWaitedFor) {
+  QTemporaryDir dir;
+  for (const bool close : {false, true}) {
+    auto first = std::make_unique<TSingleInstance>("TallyraTest", dir.path());
+    int messages = 0;
+    QObject::connect(first.get(), &TSingleInstance::OnActivate, [&] { ++messages; });
+    QObject::connect(first.get(), &TSingleInstance::OnCloseRequest, [&] { ++messages; });
+    ASSERT_TRUE(first->Acquire());
+    first->StopListening();
+    std::future<QString> later = std::async(std::launch::async, [&]() -> QString {
+      if (close) {
+        const TDelivery d = TSingleInstance::Deliver("TallyraTest", dir.path(), CloseMessage);
+        return d == TDelivery::dlEnded ? QStringLiteral("ended") : QStringLiteral("delivery %1").arg(int(d));
+      }
+      TSingleInstance next("TallyraTest", dir.path());
+      if (next.Acquire()) return QStringLiteral("first");
+      return next.HandedOver() ? QStringLiteral("handed over") : next.Problem();
+    });
+    // Time for an instance that still listened to take the message.
+    test::RunEventsFor(300);
+    EXPECT_EQ(messages, 0);
+    first.reset(); // the process ends
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(later.get(), close ? "ended" : "first");
+  }
+}
+
+// A lock held by an instance that neither answers nor ends: after the wait a
+// start and a close request say so; with no instance at all a close request
+// finds no one.
+TEST(SingleInstance, AnInstanceThatNeitherAnswersNorEndsIsReported) {
+  QTemporaryDir dir;
+  EXPECT_EQ(TSingleInstance::Deliver("TallyraTest", dir.path(), CloseMessage, 200), TDelivery::dlNotRunning);
+  QLockFile hung(dir.filePath("TallyraTest.lock"));
+  ASSERT_TRUE(hung.tryLock(0));
+  TSingleInstance start("TallyraTest", dir.path());
+  EXPECT_FALSE(start.Acquire(200));
+  EXPECT_FALSE(start.HandedOver());
+  EXPECT_EQ(start.Problem(), NoAnswerText(200));
+  EXPECT_EQ(NoAnswerText(30000), "Tallyra is running but has neither answered nor ended within 30 seconds.\n"
+                                 "Try again once it has ended.\n");
+  EXPECT_EQ(TSingleInstance::Deliver("TallyraTest", dir.path(), CloseMessage, 200), TDelivery::dlNoAnswer);
 }
 
 TEST(SingleInstance, TheLockIsFreedWithTheInstance) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,10 +26,11 @@ protected:
     FEnv.insert("TEMP", FHome.filePath("temp"));
   }
   void TearDown() override {
-    if (FFirst.state() != QProcess::NotRunning) {
-      FFirst.kill();
-      FFirst.waitForFinished(10000);
-    }
+    for (QProcess* p : {&FFirst, &FNext})
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(10000);
+      }
   }
   void Start(QProcess& p, const QStringList& args = {}) {
     p.setProcessEnvironment(FEnv);
@@ -36,10 +38,37 @@ protected:
     p.start(QString::fromUtf8(TALLYRA_APP_EXE), args);
     ASSERT_TRUE(p.waitForStarted(20000));
   }
+  // p runs as the one instance, and the close message ends it.
+  void ExpectRunningThenClose(QProcess& p) {
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          return p.state() == QProcess::Running && QFile::exists(FHome.filePath("runtime/Tallyra.socket"));
+        },
+        60000))
+        << "the start must run itself, exit code " << p.exitCode();
+    QProcess closer;
+    Start(closer, {"--close"});
+    ASSERT_TRUE(closer.waitForFinished(30000));
+    EXPECT_EQ(closer.exitCode(), 0);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+  }
   QTemporaryDir FHome;
   QProcessEnvironment FEnv;
-  QProcess FFirst;
+  QProcess FFirst, FNext;
 };
+
+// An instance on its way out holds its lock but takes no more starts (this
+// test holds the lock in its place): a start waits for it to end, then runs.
+TEST_F(ProgramProcessTest, AStartWaitsForTheInstanceOnItsWayOutAndThenRuns) {
+  QLockFile ending(FHome.filePath("runtime/Tallyra.lock"));
+  ASSERT_TRUE(ending.tryLock(0));
+  Start(FNext);
+  test::RunEventsFor(1000); // the start finds the lock held and no one to take it
+  ending.unlock();
+  ExpectRunningThenClose(FNext);
+}
 
 TEST_F(ProgramProcessTest, OneInstanceAndTheCloseMessage) {
   Start(FFirst);
@@ -68,12 +97,16 @@ TEST_F(ProgramProcessTest, OneInstanceAndTheCloseMessage) {
   Start(closer, {"--close"});
   ASSERT_TRUE(closer.waitForFinished(30000));
   EXPECT_EQ(closer.exitCode(), 0);
+  // A start right after the close, while the first may still be on its way
+  // out, is not handed to it: it runs once the first has ended.
+  Start(FNext);
   ASSERT_TRUE(FFirst.waitForFinished(30000)) << "the close message ends the first instance";
   EXPECT_EQ(FFirst.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(FFirst.exitCode(), 0);
   // Closing saved the settings.
   const QByteArray settings = test::ReadAll(FHome.filePath("config/Morvane/Tallyra/Settings.xml"));
   EXPECT_TRUE(settings.contains("fmMain.Properties")) << settings.toStdString();
+  ExpectRunningThenClose(FNext);
 
   // With no instance running, a close message finds no one.
   QProcess nobody;

@@ -122,6 +122,51 @@ TEST(ResultLists, AFreedDataFileTakesItsRowsWithIt) {
   EXPECT_EQ(results.Signals.Count() + results.Compounds.Count() + results.Peaks.Count(), 0);
 }
 
+// Data files that go together (a selection removed, the whole list freed)
+// take exactly their own rows, whatever order the list has come into since
+// the read.
+TEST(ResultLists, DataFilesGoingTogetherTakeTheirRowsAndNoOthers) {
+  TResults results;
+  TReadContext context;
+  context.Results = &results;
+  auto list = std::make_unique<TDatafiles>(&context);
+  TDatafiles other(&context); // another list on the same rows, as a fresh search is
+  const double acquired[] = {3, 1, 4, 0, 2};
+  for (const char* n : {"A.D", "B.D", "C.D", "D.D", "E.D"}) {
+    list->Add(MakeDatafile(n, &context));
+    list->GetFile(list->Count() - 1)->AcqTime = acquired[list->Count() - 1];
+  }
+  other.Add(MakeDatafile("X.D", &context));
+  for (int32_t i = list->Count() - 1; i >= 0; --i) { // the last first, as a read commits
+    TDatafile* f = list->GetFile(i);
+    results.Commit(*f, Rows(f, {"S"}, {"x"}, {"p"}));
+  }
+  results.Commit(*other.GetFile(0), Rows(other.GetFile(0), {"S"}, {"x"}, {"p"}));
+  list->SortAcquisitionDateTime(); // D B E A C
+  auto file = [&](int32_t i) { return list->GetFile(i); };
+
+  list->RemoveFiles({file(1), file(2), file(1), other.GetFile(0)}); // B and E; X is not in the list
+  QStringList names;
+  for (int32_t i = 0; i < list->Count(); ++i)
+    names << file(i)->FileName;
+  EXPECT_EQ(names, (QStringList{"D.D", "A.D", "C.D"}));
+  EXPECT_EQ(CompoundList(results), (QStringList{"D.D:x", "C.D:x", "A.D:x", "X.D:x"}));
+  EXPECT_EQ(results.Signals.Count(), 4);
+  EXPECT_EQ(results.Peaks.Count(), 4);
+  EXPECT_EQ(results.Peaksums.Count(), 4);
+  // One whose neighbours went reads again as before.
+  results.Commit(*file(0), Rows(file(0), {"S"}, {"y"}));
+  EXPECT_EQ(CompoundList(results), (QStringList{"C.D:x", "A.D:x", "X.D:x", "D.D:y"}));
+
+  list.reset();
+  EXPECT_EQ(CompoundList(results), QStringList{"X.D:x"});
+  EXPECT_EQ(results.Signals.Count(), 1);
+  EXPECT_EQ(results.Peaks.Count(), 1);
+  EXPECT_EQ(results.Peaksums.Count(), 1);
+  EXPECT_EQ(other.GetFile(0)->Signals.size(), 1u);
+  EXPECT_EQ(other.GetFile(0)->Signals[0], results.Signals.GetSignal(0));
+}
+
 TEST(ResultLists, NamesIgnoreCaseKeepTheFirstSpellingAndSkipEmptyOnes) {
   TResults results;
   auto a = MakeDatafile("A.D"), b = MakeDatafile("B.D");
