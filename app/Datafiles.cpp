@@ -25,6 +25,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <dirent.h>
 
@@ -738,6 +739,9 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
 
   // Match each listed data file against the fresh search. The look-up starts
   // where the last match was, so lists in the same order match in one step.
+  // Listed files that go are freed after the loop, their rows leaving the
+  // result lists in one pass: one by one, each would search them.
+  std::vector<std::unique_ptr<TDatafile>> gone;
   int32_t hint = 0;
   for (int32_t i = L.Count() - 1; i >= 0; --i) {
     const int32_t n = New.Count();
@@ -759,12 +763,21 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
       } else {
         std::unique_ptr<TDatafile> fresh = New.Extract(New.GetFile(match));
         fresh->CheckExists = false;
-        L.PutFile(i, std::move(fresh));
+        gone.push_back(std::exchange(L.FItems[i], std::move(fresh)));
       }
     } else if (!L.FAddToList) {
-      L.Delete(i);
+      gone.push_back(std::move(L.FItems[i]));
+      L.FItems.erase(L.FItems.begin() + i);
     }
   }
+  if (L.FContext && L.FContext->Results) {
+    std::vector<TDatafile*> leaving;
+    leaving.reserve(gone.size());
+    for (const auto& d : gone)
+      leaving.push_back(d.get());
+    L.FContext->Results->DeleteByDatafiles(leaving);
+  }
+  gone.clear();
 
   while (New.Count() > 0) {
     std::unique_ptr<TDatafile> d = New.Extract(New.GetFile(0));

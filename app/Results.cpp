@@ -31,7 +31,9 @@ template <typename TRow> void TResultList<TRow>::DeleteByDatafile(const TDatafil
 }
 
 template <typename TRow> void TResultList<TRow>::DeleteByDatafiles(const QSet<const TDatafile*>& Files) {
-  std::erase_if(FItems, [&Files](const std::unique_ptr<TRow>& row) { return Files.contains(row->Datafile); });
+  if (std::erase_if(FItems,
+                    [&Files](const std::unique_ptr<TRow>& row) { return Files.contains(row->Datafile); }))
+    ++FChanges; // the look-up index must not keep a freed row
 }
 
 template <typename TRow> void TNamedResultList<TRow>::RedoNameList(bool SkipEmpty) {

@@ -246,12 +246,16 @@ void TfmMain::cbMethodFilterChange(const QString& text) {
   CurrentDatafile = nullptr;
   CurrentPeak = nullptr;
   const TRowsUnderSelection before = RowsUnderSelection();
-  for (int32_t i = FDatafiles->Count() - 1; i >= 0; --i) {
-    const TDatafile* d = FDatafiles->GetFile(i);
+  // The files that go leave in one pass: one by one, each would search the
+  // result lists for its rows.
+  std::vector<TDatafile*> gone;
+  for (int32_t i = 0; i < FDatafiles->Count(); ++i) {
+    TDatafile* d = FDatafiles->GetFile(i);
     const bool keep =
         bySignal ? d->SignalFiles.contains(signal) : d->AcqMethod.compare(text, Qt::CaseInsensitive) == 0;
-    if (!keep) FDatafiles->Delete(i);
+    if (!keep) gone.push_back(d);
   }
+  FDatafiles->RemoveFiles(gone);
   RedimensionGrids();
   FollowRowsThatLeft(before);
   ActionRead->trigger();
