@@ -96,15 +96,6 @@ void TXLSNames::Error(std::u16string_view AText, int32_t AErrorNo) const {
   Manager().Errors().Error(AText, AErrorNo);
 }
 
-void TXLSNames::Remove(TXLSName* AName) {
-  if (AName->BuiltIn != TXwBuiltInName::bnNone)
-    Delete(AName->BuiltIn, AName->LocalSheetId);
-  else if (AName->LocalSheetId < 0)
-    Delete(AName->Name());
-  else
-    Delete(AName->Name(), AName->LocalSheetId);
-}
-
 TXLSName* TXLSNames::Add(std::u16string_view AName, const std::u16string& ADefinition,
                          int32_t ALocalSheetId) {
   if (Trimmed(AName).empty()) {
@@ -120,8 +111,9 @@ TXLSName* TXLSNames::Add(std::u16string_view AName, const std::u16string& ADefin
   name->SimpleName = TXwSimpleNameType::xsntNone;
   name->SetContent(ADefinition);
   if (!name->Compile()) {
-    // A name whose definition does not compile is not kept.
-    Remove(name);
+    // A name whose definition does not compile is not kept; nothing has
+    // named it, so its slot is free for the next one.
+    Withdraw(name);
     Error(u"", XLSERR_FMLA_INVALID_SHEET_NAME);
     return nullptr;
   }
@@ -203,7 +195,6 @@ void TXLSNames::AdjustSheetIndex(int32_t ASheetIndex, int32_t ACount) {
     if (name->LocalSheetId >= ASheetIndex) {
       if (ACount < 0 && name->LocalSheetId < deletedEnd) {
         name->Deleted = true; // local to a deleted sheet
-        SlotFreed(i);
         continue;
       }
       name->LocalSheetId += ACount;

@@ -104,7 +104,6 @@ private:
   friend class TXLSName;
   // Reports a numbered error through the workbook's error manager.
   void Error(std::u16string_view AText, int32_t AErrorNo) const;
-  void Remove(TXLSName* AName);
 
   TXLSFormulaHandler& FFormulas;
 };

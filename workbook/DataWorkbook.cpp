@@ -35,6 +35,7 @@ void TXwDefinedName::Clear() {
   Function = false;
   VbProcedure = false;
   Xlm = false;
+  CalcExp = false;
   FunctionGroupId = 0;
   ShortcutKey.clear();
   PublishToServer = false;
@@ -69,17 +70,18 @@ void TXwDefinedName::SetName(std::u16string_view AValue) {
 // --- TXwDefinedNames -----------------------------------------------------------------
 
 int32_t TXwDefinedNames::TakeSlot() {
-  // No slot below FFreeFrom is free: a list filled name after name (a read)
-  // is not searched again at every name.
+  // No slot below FFreeFrom is withdrawn: a list filled name after name (a
+  // read) is not searched again at every name.
   for (int32_t i = std::min(FFreeFrom, Count()); i < Count(); ++i)
-    if (TXwDefinedName& n = *FItems[static_cast<size_t>(i)]; n.Deleted) {
+    if (TXwDefinedName& n = *FItems[static_cast<size_t>(i)]; n.Deleted && n.FNeverNamed) {
       FFreeFrom = i + 1;
-      // A reused slot starts clean: nothing of the deleted name carries over.
+      // A reused slot starts clean: nothing of the withdrawn name carries over.
       n.Clear();
       n.SimpleName = TXwSimpleNameType::xsntNone;
       n.Area = {};
       n.Ptgs.clear();
       n.Deleted = false;
+      n.FNeverNamed = false;
       n.Unused97 = 0;
       return i;
     }
@@ -89,7 +91,17 @@ int32_t TXwDefinedNames::TakeSlot() {
   return Count() - 1;
 }
 
-void TXwDefinedNames::SlotFreed(int32_t AIndex) { FFreeFrom = std::max(0, std::min(FFreeFrom, AIndex)); }
+void TXwDefinedNames::Withdraw(const TXwDefinedName* AName) {
+  for (int32_t i = Count() - 1; i >= 0; --i)
+    if (FItems[static_cast<size_t>(i)].get() == AName) {
+      FreeSlot(i);
+      FItems[static_cast<size_t>(i)]->FNeverNamed = true;
+      FFreeFrom = std::min(FFreeFrom, i);
+      // Its hash entry, if any, goes at the next look-up.
+      FHashValid = false;
+      return;
+    }
+}
 
 void TXwDefinedNames::HashName(const std::u16string& AName, int32_t AIndex) {
   if (AName.empty()) return;
@@ -153,7 +165,6 @@ void TXwDefinedNames::FreeSlot(int32_t AIndex) {
   TXwDefinedName& n = *Items(AIndex);
   n.FName.clear();
   n.Deleted = true;
-  SlotFreed(AIndex);
 }
 
 void TXwDefinedNames::Delete(std::u16string_view AName) {
@@ -179,7 +190,6 @@ void TXwDefinedNames::Delete(TXwBuiltInName AId, int32_t ALocalSheetId) {
     n->FName.clear();
     n->BuiltIn = TXwBuiltInName::bnNone;
     n->Deleted = true;
-    SlotFreed(0);
   }
 }
 

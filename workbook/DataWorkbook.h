@@ -180,7 +180,12 @@ public:
   bool Hidden;
   bool Function;
   bool VbProcedure;
+  // The name is a macro, a function or a command (a NAME record's fProc).
+  // Excel requires it with Function and with VbProcedure: the writer sets it
+  // for both.
   bool Xlm;
+  // The definition returns an array (a NAME record's fCalcExp).
+  bool CalcExp;
   int32_t FunctionGroupId;
   std::u16string ShortcutKey;
   bool PublishToServer;
@@ -189,7 +194,7 @@ public:
   TXwSimpleNameType SimpleName = TXwSimpleNameType::xsntNone;
   TXLS3dCellArea Area;
   std::vector<uint8_t> Ptgs; // the definition's formula tokens
-  bool Deleted = false;      // a free slot (set it through the list, or tell it: SlotFreed)
+  bool Deleted = false;      // the name is gone; its slot stays (see TXwDefinedNames)
   uint8_t Unused97 = 0;
 
 protected:
@@ -200,11 +205,15 @@ private:
   friend class TXwDefinedNames;
   std::u16string FName;
   std::u16string FContent;
+  // A deleted slot that nothing can name (Withdraw): the next Add takes it.
+  bool FNeverNamed = false;
 };
 
-// The workbook's defined names. Deleted names stay as free slots (the
-// writers skip them) and are reused by the next Add. Workbook-wide names are
-// found through a hash of their upper-cased texts.
+// The workbook's defined names. Formulas name a name by its slot, so a
+// deleted name keeps its slot (the writers skip it, and what named it names
+// no name): a new name never takes over a deleted one's references. Only the
+// slot of a name withdrawn as it was added is reused. Workbook-wide names
+// are found through a hash of their upper-cased texts.
 class TXwDefinedNames : public TXLSObjectList<TXwDefinedName> {
 public:
   explicit TXwDefinedNames(TXLSClassFactory& AClassFactory) : FClassFactory(AClassFactory) {}
@@ -224,16 +233,16 @@ public:
   // Frees every entry and empties the hash.
   void Clear();
 
-  // Tells the list that the name at AIndex was marked Deleted directly, so
-  // that the next Add may reuse its slot.
-  void SlotFreed(int32_t AIndex);
+  // Deletes a name that nothing can name yet (one refused as it was added):
+  // the next Add takes its slot.
+  void Withdraw(const TXwDefinedName* AName);
 
   bool HashValid() const { return FHashValid; }
   // The component's name objects set it false when a name's text changed.
   void SetHashValid(bool AValue) { FHashValid = AValue; }
 
 private:
-  // The index of the first deleted entry, reused, or of a new one.
+  // The index of the first withdrawn entry, reused, or of a new one.
   int32_t TakeSlot();
   void HashName(const std::u16string& AName, int32_t AIndex);
   void RebuildHash();
@@ -242,7 +251,7 @@ private:
   TXLSClassFactory& FClassFactory;
   std::unordered_map<std::u16string, int32_t> FHash;
   bool FHashValid = true;
-  int32_t FFreeFrom = 0; // no slot below it is free
+  int32_t FFreeFrom = 0; // no slot below it is withdrawn
 };
 
 // The members of the workbook data that only the zip-packaged format fills.

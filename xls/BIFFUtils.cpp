@@ -424,4 +424,132 @@ bool MapNameIndexes(std::span<uint8_t> APtgs, const std::function<uint32_t(int32
   return true;
 }
 
+namespace {
+
+// Whether the BIFF8 tokens APtgs walk to their end without an array
+// constant: only then does nothing of theirs (the constants' values, which
+// follow the tokens) stand after them.
+bool NothingFollows(std::span<const uint8_t> APtgs) {
+  for (size_t p = 0; p < APtgs.size();) {
+    const std::span<const uint8_t> ptg = APtgs.subspan(p);
+    const size_t len = PtgLength(true, ptg);
+    if (len == 0 || len > ptg.size() || PtgToRefClass(ptg[0]) == 0x20) return false;
+    p += len;
+  }
+  return true;
+}
+
+// [MS-XLS] DXFN: its size, from the flags of the parts it holds (a
+// user number format counts its own bytes); 0 when it is cut off.
+size_t DXFNSize(std::span<const uint8_t> AData) {
+  if (AData.size() < 6) return 0;
+  const uint32_t parts = GetLongWord(AData, 0);
+  size_t size = 6;
+  if (parts & (1u << 25)) {
+    if (GetWord(AData, 4) & 0x0001) {
+      if (AData.size() < size + 2) return 0;
+      size += GetWord(AData, size);
+    } else {
+      size += 2;
+    }
+  }
+  static constexpr std::pair<int, size_t> KParts[] = {{26, 118}, {27, 8}, {28, 8}, {29, 4}, {30, 2}};
+  for (const auto& [bit, bytes] : KParts)
+    if (parts & (1u << bit)) size += bytes;
+  return size <= AData.size() ? size : 0;
+}
+
+// [MS-XLS] ObjFmla at AAt of an OBJ subrecord AData: cbFmla, then
+// ObjectParsedFormula: cce (15 bits), 4 unused bytes, the tokens.
+void ObjFormula(std::span<uint8_t> AData, size_t AAt, std::vector<std::span<uint8_t>>& AOut) {
+  const size_t cbFmla = GetWord(AData, AAt);
+  if (cbFmla < 6) return; // no formula
+  const size_t cce = GetWord(AData, AAt + 2) & 0x7FFF;
+  if (6 + cce <= cbFmla && AAt + 8 + cce <= AData.size()) AOut.push_back(AData.subspan(AAt + 8, cce));
+}
+
+} // namespace
+
+std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_t> ABody) {
+  std::vector<std::span<uint8_t>> out;
+  const size_t size = ABody.size();
+  try {
+    switch (ARecId) {
+    case 0x01BE: { // [MS-XLS] Dv
+      // The flags, then four XLUnicodeString (cch, option byte, characters).
+      size_t at = 4;
+      for (int i = 0; i < 4; ++i) {
+        CheckRange(ABody, at, 3);
+        const size_t cch = GetWord(ABody, at);
+        at += 3 + ((ABody[at + 2] & 0x01) ? 2 * cch : cch);
+      }
+      // Two DVParsedFormula: cce, 2 unused bytes, the tokens; the second
+      // is found only when nothing follows the first's tokens.
+      for (int i = 0; i < 2; ++i) {
+        const size_t cce = GetWord(ABody, at);
+        if (at + 4 + cce > size) break;
+        out.push_back(ABody.subspan(at + 4, cce));
+        if (!NothingFollows(out.back())) break;
+        at += 4 + cce;
+      }
+      break;
+    }
+    case 0x01B1: { // [MS-XLS] CF: ct, cp, cce1, cce2, DXFN, rgce1, rgce2
+      const size_t cce1 = GetWord(ABody, 2), cce2 = GetWord(ABody, 4);
+      const size_t dxfn = DXFNSize(ABody.subspan(6));
+      // The formats and the formulas must fill the record exactly.
+      if (dxfn == 0 || 6 + dxfn + cce1 + cce2 != size) break;
+      const auto rgce1 = ABody.subspan(6 + dxfn, cce1), rgce2 = ABody.subspan(6 + dxfn + cce1, cce2);
+      if (NothingFollows(rgce1) && NothingFollows(rgce2)) out = {rgce1, rgce2};
+      break;
+    }
+    case 0x087A: { // [MS-XLS] CF12
+      // A rule of a cell value or a formula (ct 1, 2): FrtRefHeader, ct,
+      // cp, cce1, cce2, DXFN12 (cbdxf and its bytes), rgce1, rgce2, the
+      // active formula (cce and tokens), then 22 bytes of settings that end
+      // the record. Other kinds carry thresholds this walk leaves alone.
+      if (size < 22 || (ABody[12] != 1 && ABody[12] != 2)) break;
+      const size_t cce1 = GetWord(ABody, 14), cce2 = GetWord(ABody, 16);
+      const size_t at = 22 + size_t{GetLongWord(ABody, 18)};
+      if (at + cce1 + cce2 + 2 > size) break;
+      const size_t active = GetWord(ABody, at + cce1 + cce2);
+      if (at + cce1 + cce2 + 2 + active + 22 != size) break;
+      const std::vector<std::span<uint8_t>> found = {ABody.subspan(at, cce1), ABody.subspan(at + cce1, cce2),
+                                                     ABody.subspan(at + cce1 + cce2 + 2, active)};
+      if (std::all_of(found.begin(), found.end(), NothingFollows)) out = found;
+      break;
+    }
+    case 0x005D: { // [MS-XLS] Obj: subrecords (ft, cb, data)
+      for (size_t at = 0; at + 4 <= size;) {
+        const uint16_t ft = GetWord(ABody, at), cb = GetWord(ABody, at + 2);
+        if (ft == 0x0000) break; // ftEnd
+        if (ft == 0x0013) {
+          // FtLbsData: its cb is no length; its formula comes first, and
+          // nothing after it is walked.
+          ObjFormula(ABody, at + 4, out);
+          break;
+        }
+        if (at + 4 + cb > size) break;
+        // FtMacro, FtPictFmla, and the linked cell of a control (FtSbsFmla,
+        // FtCblsFmla): an ObjFmla at the start of the data.
+        if (ft == 0x0004 || ft == 0x0009 || ft == 0x000E || ft == 0x0014)
+          ObjFormula(ABody.subspan(0, at + 4 + cb), at + 4, out);
+        at += 4 + size_t{cb};
+      }
+      break;
+    }
+    case 0x1051: { // [MS-XLS] BRAI: id, rt, flags, ifmt, cce, tokens
+      const size_t cce = GetWord(ABody, 6);
+      if (8 + cce <= size) out.push_back(ABody.subspan(8, cce));
+      break;
+    }
+    default:
+      break;
+    }
+  } catch (const Exception&) {
+    // A record cut off: what was found before the cut is walked.
+  }
+  return out;
+}
+
 } // namespace tallyra

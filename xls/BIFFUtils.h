@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallyra {
 
@@ -138,5 +139,14 @@ void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, 
 // left as they are.
 bool MapNameIndexes(std::span<uint8_t> APtgs,
                     const std::function<uint32_t(int32_t AIxti, uint32_t AIndex)>& AMap);
+
+// The token runs of the formulas a BIFF8 record kept as it was read holds,
+// where their layout is known and the record checks out against it: a data
+// validation's two formulas (DV), a conditional format's (CF, and CF12 of a
+// cell value or a formula), the formulas of a drawing object's macro, picture
+// and linked cell (OBJ), and a chart's series and text links (BRAI). None for
+// any other record; a formula whose end cannot be told (array constants
+// follow its tokens) ends the list.
+std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_t> ABody);
 
 } // namespace tallyra

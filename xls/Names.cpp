@@ -71,6 +71,8 @@ namespace {
 constexpr uint16_t NAME_HIDDEN = 0x0001;
 constexpr uint16_t NAME_FUNCTION = 0x0002;
 constexpr uint16_t NAME_VBPROCEDURE = 0x0004;
+constexpr uint16_t NAME_PROC = 0x0008;
+constexpr uint16_t NAME_CALCEXP = 0x0010;
 constexpr uint16_t NAME_BUILTIN = 0x0020;
 constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
 constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
@@ -137,6 +139,8 @@ TXwDefinedName* AddReadName(TXwDefinedNames& ANames, uint16_t AOptions, const st
   n->Hidden = AOptions & NAME_HIDDEN;
   n->Function = AOptions & NAME_FUNCTION;
   n->VbProcedure = AOptions & NAME_VBPROCEDURE;
+  n->Xlm = AOptions & NAME_PROC;
+  n->CalcExp = AOptions & NAME_CALCEXP;
   n->FunctionGroupId = (AOptions & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
   return n;
 }

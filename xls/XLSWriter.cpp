@@ -491,7 +491,7 @@ void TXLSWriter::WriteBOUNDSHEETs() {
 namespace {
 
 constexpr uint16_t KNameHidden = 0x0001, KNameFunction = 0x0002, KNameVbProcedure = 0x0004,
-                   KNameBuiltIn = 0x0020;
+                   KNameProc = 0x0008, KNameCalcExp = 0x0010, KNameBuiltIn = 0x0020;
 // [MS-XLS] 2.4.150 Lbl: fGrp is bits 6 to 11, where the reader takes it.
 constexpr int KNameFunctionGroupShift = 6;
 
@@ -633,6 +633,9 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   if (N.Hidden) options |= KNameHidden;
   if (N.Function) options |= KNameFunction;
   if (N.VbProcedure) options |= KNameVbProcedure;
+  // [MS-XLS] 2.4.150 Lbl: fProc must be set whenever fFunc or fOB is.
+  if (N.Xlm || N.Function || N.VbProcedure) options |= KNameProc;
+  if (N.CalcExp) options |= KNameCalcExp;
   if (builtIn) options |= KNameBuiltIn;
   options |= static_cast<uint16_t>((N.FunctionGroupId & 0x3F) << KNameFunctionGroupShift);
 

@@ -149,7 +149,7 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     {
       const TBaseRecordStorage& drawing = FXLS.GetSheet(FCurrSheet).CachedMSORecs();
       for (int32_t i = 0; i < drawing.Count(); ++i)
-        if (const TRecordData* rec = drawing.Items(i)) FOut.Record(rec->RecId, rec->Data());
+        if (const TRecordData* rec = drawing.Items(i)) WriteStoredRecord(*rec);
     }
     break;
   case INTERNAL_SUFFIXDATA:
@@ -157,8 +157,22 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     break;
   default:
     if (ARec.RecId >= BIFFID_FIRST_INVALID) break;
-    FOut.Record(ARec.RecId, ARec.Data());
+    WriteStoredRecord(ARec);
   }
+}
+
+void TXLSWriter::WriteStoredRecord(const TRecordData& ARec) {
+  if (!FNamesRenumbered) {
+    FOut.Record(ARec.RecId, ARec.Data());
+    return;
+  }
+  // The formulas of a record kept as it was read name names by their
+  // position too: they follow the names the file does not get. A formula
+  // whose layout is not known is written as it was read.
+  std::vector<uint8_t> body(ARec.Data().begin(), ARec.Data().end());
+  for (const std::span<uint8_t> tokens : StoredFormulas(ARec.RecId, body))
+    RenumberNames(tokens);
+  FOut.Record(ARec.RecId, body);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 // it: one cell as one cell, relative coordinates without "$", a print area
 // of several areas as their list, and the names of Excel 5 files too.
 
+#include "../xls/WriterTestUtil.h"
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
 #include "tests/FixtureDir.h"
+#include "xls/BIFFIds.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,96 @@ TEST(NamesRead, ANameWhoseSheetWasDeletedIsWrittenReferringToNoCell) {
   EXPECT_EQ(back->Names().Hit(0, 0, 0), nullptr);
   EXPECT_EQ(back->Names().Find(u"Control")->Area.SheetIndex, 1);
   EXPECT_TRUE(back.Reports.empty());
+}
+
+TBytes Saved(TXLSDocument& ADoc) {
+  TMemoryStream copy;
+  ADoc.SaveToStream(copy);
+  return copy.Data();
+}
+
+// The records of a saved file's workbook stream.
+std::vector<test::TWrittenRecord> Records(const TBytes& AFile) {
+  return test::SplitRecords(TCompoundFile::Open(AFile)->Root().Find(u"Workbook")->Data());
+}
+
+// The tokens of the first formula of the first record of id AId.
+TBytes FirstFormula(const std::vector<test::TWrittenRecord>& ARecs, uint16_t AId) {
+  const auto recs = test::RecordsWithId(ARecs, AId);
+  if (recs.empty()) return {};
+  TBytes body = recs[0].Body;
+  const auto formulas = StoredFormulas(AId, body);
+  return formulas.empty() ? TBytes{} : TBytes(formulas[0].begin(), formulas[0].end());
+}
+
+// LibreOffice's workbook of the sheets Gone and Data, whose NAME records are
+// Gone's print area, ListA and ListB: on Data, a list validation on ListA, a
+// conditional format whose formula is SUM(ListB)>5, the array formula
+// {=ListA} and =SUM(ListB). Gone deleted, its print area goes; the
+// validation, the conditional format (both kept as the file holds them) and
+// the formulas name ListA and ListB still, now names 1 and 2.
+TEST(NamesRead, ValidationsAndConditionalFormatsKeepTheirNamesWhenANameGoes) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / "names/validations.xls").string()));
+  ASSERT_EQ(doc->Names().Count(), 3);
+  doc->Delete(0, 1);
+  const TBytes saved = Saved(*doc);
+  test::TModelBook back;
+  back.ReadBytes(saved);
+  const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Count(), 2);
+  EXPECT_EQ(names.Items(0)->Name(), u"ListA");
+  EXPECT_EQ(names.Items(1)->Name(), u"ListB");
+  const auto recs = Records(saved);
+  // DV formula 1: PtgName.
+  EXPECT_EQ(FirstFormula(recs, BIFFID_DV), (TBytes{0x23, 1, 0, 0, 0}));
+  // CF rgce1: PtgName, the SUM of one argument, PtgInt 5, PtgGT.
+  EXPECT_EQ(FirstFormula(recs, 0x01B1), (TBytes{0x23, 2, 0, 0, 0, 0x19, 0x10, 0, 0, 0x1E, 5, 0, 0x0D}));
+  const auto array = test::RecordsWithId(recs, BIFFID_ARRAY);
+  ASSERT_EQ(array.size(), 1u);
+  EXPECT_EQ(TBytes(array[0].Body.begin() + 14, array[0].Body.end()), (TBytes{0x43, 1, 0, 0, 0}));
+  bool sum = false;
+  for (const auto& f : test::RecordsWithId(recs, BIFFID_FORMULA))
+    if (test::Le16At(f.Body, 2) == 4) {
+      sum = true;
+      EXPECT_EQ(TBytes(f.Body.begin() + 22, f.Body.end()), (TBytes{0x23, 2, 0, 0, 0, 0x19, 0x10, 0, 0}));
+    }
+  EXPECT_TRUE(sum);
+}
+
+// A name local to a sheet goes when its sheet is deleted; a name added
+// after that takes a slot of its own: a formula that named the deleted name
+// names no name in the file (a reference error), the others theirs.
+//   First: B2 =GoneLocal, B3 =Kept; GoneLocal local to Gone, Kept on Data.
+TEST(NamesRead, ANameAddedAfterADeleteTakesNoneOfTheDeletedNamesFormulas) {
+  test::TWriterBook book(3);
+  const char16_t* sheets[] = {u"First", u"Data", u"Gone"};
+  for (int32_t i = 0; i < 3; ++i)
+    book.Manager.Worksheets().Items(i)->SetName(sheets[i]);
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  names.Add(u"GoneLocal", 2)->Ptgs = {0xFF, 0x3B, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  names.Add(u"Kept", -1)->Ptgs = {0xFF, 0x3B, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  test::StoreFormula(book.Cells(0), 1, 1, {0x43, 1, 0, 0, 0}, TXLSCellType::xctFloatFormula, 1);
+  test::StoreFormula(book.Cells(0), 1, 2, {0x43, 2, 0, 0, 0}, TXLSCellType::xctFloatFormula, 2);
+  const TBytes file = book.Save();
+
+  test::TCapturingDocument doc;
+  TPointerMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  doc->LoadFromStream(in, true);
+  doc->Delete(2, 1);
+  ASSERT_NE(doc->Names().Add(u"NewName", u"Data", 1, 0), nullptr);
+  const TBytes saved = Saved(*doc);
+  std::vector<TBytes> formulas;
+  for (const auto& f : test::RecordsWithId(Records(saved), BIFFID_FORMULA))
+    formulas.emplace_back(f.Body.begin() + 22, f.Body.end());
+  EXPECT_EQ(formulas, (std::vector<TBytes>{{0x4A, 0, 0, 0, 0}, {0x43, 1, 0, 0, 0}}));
+
+  test::TModelBook back;
+  back.ReadBytes(saved);
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.Items(0)->Name(), u"Kept");
+  EXPECT_EQ(read.Items(1)->Name(), u"NewName");
 }
 
 } // namespace

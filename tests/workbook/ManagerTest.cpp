@@ -73,9 +73,10 @@ TEST(DefinedNames, BuiltInNamesAreKnownByKind) {
   EXPECT_EQ(keep.SheetIndex(), 2);
 }
 
-// Add takes the first free slot, however the slot was freed; with none it
-// appends without looking at the names before the last slot it took.
-TEST(DefinedNames, AddReusesTheFirstFreeSlot) {
+// Formulas name a name by its slot: a deleted name keeps its slot, however
+// it was deleted, and Add appends. Only a withdrawn name (refused as it was
+// added) gives its slot back, the first such slot first.
+TEST(DefinedNames, AddTakesOnlyTheSlotsOfWithdrawnNames) {
   TXwPlainClassFactory factory;
   TXwDataWorkbook wb(factory);
   TXwDefinedNames& names = wb.DefinedNames();
@@ -90,21 +91,25 @@ TEST(DefinedNames, AddReusesTheFirstFreeSlot) {
     names.Add(n, -1);
   names.Delete(u"D");
   names.Delete(u"B");
-  EXPECT_EQ(slotOf(u"F"), 1);
-  EXPECT_EQ(slotOf(u"G"), 3);
-  EXPECT_EQ(slotOf(u"H"), 5);
+  EXPECT_EQ(slotOf(u"F"), 5);
   names.Items(2)->Deleted = true; // as the component marks a name of a deleted sheet
-  names.SlotFreed(2);
-  EXPECT_EQ(slotOf(u"I"), 2);
+  EXPECT_EQ(slotOf(u"G"), 6);
   names.Add(TXwBuiltInName::bnPrintArea, 0);
   names.Delete(TXwBuiltInName::bnPrintArea, 0);
-  EXPECT_EQ(slotOf(u"J"), 6);
+  EXPECT_EQ(slotOf(u"H"), 8);
+  names.Withdraw(names.Items(8));
+  names.Withdraw(names.Items(5));
+  EXPECT_EQ(names.FindId(u"F", -1), -1);
+  EXPECT_EQ(slotOf(u"I"), 5);
+  EXPECT_EQ(slotOf(u"J"), 8);
+  EXPECT_EQ(slotOf(u"K"), 9);
+  EXPECT_EQ(names.FindId(u"I", -1), 5);
   names.Clear();
-  EXPECT_EQ(slotOf(u"K"), 0);
+  EXPECT_EQ(slotOf(u"L"), 0);
   EXPECT_EQ(names.Count(), 1);
 }
 
-TEST(DefinedNames, FindDeleteAndReuse) {
+TEST(DefinedNames, FindAndDelete) {
   TXwPlainClassFactory factory;
   TXwDataWorkbook wb(factory);
   TXwDefinedNames& names = wb.DefinedNames();
@@ -121,9 +126,10 @@ TEST(DefinedNames, FindDeleteAndReuse) {
   EXPECT_TRUE(names.Items(0)->Deleted);
   EXPECT_EQ(names.FindId(u"Total", -1), -1);
   TXwDefinedName* other = names.Add(u"Other", -1);
-  EXPECT_EQ(other, names.Items(0)); // the freed slot is reused
+  EXPECT_EQ(other, names.Items(3)); // the deleted name keeps its slot
+  EXPECT_TRUE(names.Items(0)->Deleted);
   EXPECT_FALSE(other->Deleted);
-  EXPECT_EQ(names.FindId(u"other", -1), 0);
+  EXPECT_EQ(names.FindId(u"other", -1), 3);
 
   // A name renamed behind the hash's back is found after it is marked stale.
   names.Items(1)->SetName(u"Interest");
@@ -136,7 +142,7 @@ TEST(DefinedNames, FindDeleteAndReuse) {
   names.Add(TXwBuiltInName::bnPrintTitles, 1);
   names.Delete(TXwBuiltInName::bnPrintTitles, 1);
   EXPECT_EQ(names.FindBuiltIn(TXwBuiltInName::bnPrintTitles, 1), nullptr);
-  EXPECT_EQ(names.Count(), 3);
+  EXPECT_EQ(names.Count(), 5);
   names.Clear();
   EXPECT_EQ(names.Count(), 0);
   EXPECT_EQ(names.FindId(u"Other", -1), -1);

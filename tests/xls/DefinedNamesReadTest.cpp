@@ -118,25 +118,34 @@ TEST(DefinedNamesRead, FlagsKindsAndTexts) {
     TXwBuiltInName Kind;
     int32_t Sheet;
     uint8_t Unused97;
-    bool Hidden, Function, VbProcedure;
+    bool Hidden, Function, VbProcedure, Xlm, CalcExp;
     int32_t Group;
     const char* Ptgs;
   };
   const TCase cases[] = {
       {"PrintAreaOfSheet2", NameBody(0x0020, 1, 0, 2, "00 06"), u"", TXwBuiltInName::bnPrintArea, 1, 0, false,
-       false, false, 0, "FF"},
+       false, false, false, false, 0, "FF"},
       {"FilterDatabase", NameBody(0x0021, 1, 3, 1, "00 0D 1E 01 00"), u"", TXwBuiltInName::bnFilterDatabase,
-       0, 0, true, false, false, 0, "FF 1E 01 00"},
+       0, 0, true, false, false, false, false, 0, "FF 1E 01 00"},
       {"UnknownBuiltInKept", NameBody(0x0020, 1, 0, 0, "00 01"), u"_xlnm.Auto_Open", TXwBuiltInName::bnNone,
-       -1, 1, false, false, false, 0, "FF"},
+       -1, 1, false, false, false, false, false, 0, "FF"},
       {"BuiltInCode16Bit", NameBody(0x0020, 1, 0, 3, "01 07 00"), u"", TXwBuiltInName::bnPrintTitles, 2, 0,
-       false, false, false, 0, "FF"},
+       false, false, false, false, false, 0, "FF"},
       {"FunctionGroup1", NameBody(0x0042, 2, 0, 0, "00 46 6E"), u"Fn", TXwBuiltInName::bnNone, -1, 0, false,
-       true, false, 1, "FF"},
+       true, false, false, false, 1, "FF"},
       {"FunctionGroup63", NameBody(0x0FC6, 2, 0, 0, "00 46 6E"), u"Fn", TXwBuiltInName::bnNone, -1, 0, false,
-       true, true, 63, "FF"},
+       true, true, false, false, 63, "FF"},
       {"Name16Bit", NameBody(0x0000, 2, 1, 0, "01 A9 03 42 00 17"), u"\u03A9B", TXwBuiltInName::bnNone, -1, 0,
-       false, false, false, 0, "FF 17"},
+       false, false, false, false, false, 0, "FF 17"},
+      // Excel's name of a newer function (hidden, fFunc, fProc) and a VBA
+      // procedure's (fOB, fProc); a definition that returns an array
+      // (fCalcExp).
+      {"FutureFunction", NameBody(0x000B, 5, 0, 0, "00 5F 78 6C 66 6E"), u"_xlfn", TXwBuiltInName::bnNone, -1,
+       0, true, true, false, true, false, 0, "FF"},
+      {"VbProcedure", NameBody(0x000C, 1, 0, 0, "00 4D"), u"M", TXwBuiltInName::bnNone, -1, 0, false, false,
+       true, true, false, 0, "FF"},
+      {"ReturnsAnArray", NameBody(0x0010, 1, 3, 0, "00 41 1E 01 00"), u"A", TXwBuiltInName::bnNone, -1, 0,
+       false, false, false, false, true, 0, "FF 1E 01 00"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -146,8 +155,8 @@ TEST(DefinedNamesRead, FlagsKindsAndTexts) {
     EXPECT_EQ(n->BuiltIn, c.Kind);
     EXPECT_EQ(n->LocalSheetId, c.Sheet);
     EXPECT_EQ(n->Unused97, c.Unused97);
-    EXPECT_EQ((std::array{n->Hidden, n->Function, n->VbProcedure}),
-              (std::array{c.Hidden, c.Function, c.VbProcedure}));
+    EXPECT_EQ((std::array{n->Hidden, n->Function, n->VbProcedure, n->Xlm, n->CalcExp}),
+              (std::array{c.Hidden, c.Function, c.VbProcedure, c.Xlm, c.CalcExp}));
     EXPECT_EQ(n->FunctionGroupId, c.Group);
     EXPECT_EQ(n->Ptgs, Hex(c.Ptgs));
   }
@@ -178,7 +187,7 @@ TEST(DefinedNamesRead, ShortRecordsRaiseAndAddNothing) {
   }
 }
 
-TEST(DefinedNamesRead, AReusedSlotCarriesNothingOfTheDeletedName) {
+TEST(DefinedNamesRead, AReusedSlotCarriesNothingOfTheWithdrawnName) {
   TNamesFixture f;
   TXwDefinedName* old = f.Names.Add(u"Old", 0);
   old->Hidden = true;
@@ -188,13 +197,14 @@ TEST(DefinedNamesRead, AReusedSlotCarriesNothingOfTheDeletedName) {
   old->SimpleName = TXwSimpleNameType::xsntArea;
   old->Ptgs = Hex("FF 1E 01 00");
   old->Unused97 = 9;
-  f.Names.Delete(u"Old", 0);
+  old->Xlm = old->CalcExp = true;
+  f.Names.Withdraw(old);
 
   const TXwDefinedName* n = ReadNAME(f.Names, NameBody(0x0020, 1, 0, 1, "00 06"));
   ASSERT_EQ(n, old); // the freed slot
   EXPECT_FALSE(n->Deleted);
   EXPECT_EQ(n->BuiltIn, TXwBuiltInName::bnPrintArea);
-  EXPECT_FALSE(n->Hidden);
+  EXPECT_FALSE(n->Hidden || n->Xlm || n->CalcExp);
   EXPECT_TRUE(n->Description.empty());
   EXPECT_EQ(n->FunctionGroupId, 0);
   EXPECT_EQ(n->Area.Col2, 0);

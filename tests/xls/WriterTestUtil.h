@@ -123,15 +123,45 @@ inline void StoreFormula(TXLSCellMMU& ACells, int32_t ACol, int32_t ARow,
   ACells.StoreFormula();
 }
 
+// An array formula of one cell with compiled tokens and a cached number.
+inline void StoreArrayFormula(TXLSCellMMU& ACells, int32_t ACol, int32_t ARow,
+                              std::initializer_list<uint8_t> APtgs, double ANumber) {
+  TXLSFormulaHelper& h = ACells.FormulaHelper();
+  h.Clear();
+  h.SetCol(ACol);
+  h.SetRow(ARow);
+  h.SetStyle(0);
+  h.SetFormulaType(TXLSCellFormulaType::xcftArray);
+  h.SetTargetRef(ACol, ARow, ACol, ARow);
+  h.SetHasApply(true);
+  const TBytes ptgs(APtgs);
+  h.AllocPtgs97(ptgs.data(), static_cast<int32_t>(ptgs.size()));
+  h.SetAsFloat(ANumber);
+  ACells.StoreFormula();
+}
+
 // A workbook of two sheets whose name list holds, before and between the
 // names it writes, two names "Gone" local to a sheet it does not hold (sheet
 // 0xFFFF, as the reader keeps a chart sheet's), and formulas that refer to
 // names by their position in that list:
 //   1 Gone (no sheet)  2 Total =Sheet1!$A$1:$A$3  3 Gone (no sheet)
 //   4 Twice =Total*2   5 Here  =Sheet2!$B$2, local to Sheet2
-// Sheet1: A1 =Total, B1 =Gone, C1 =Twice+Total; Sheet2: A1 =Here.
+// Sheet1: A1 =Total, B1 =Gone, C1 =Twice+Total, D1 {=Total} (an array
+// formula), E1 =x.xls!Tax (name 2 of the other workbook x.xls, through
+// EXTERNSHEET entry 2); Sheet2: A1 =Here.
 struct TNamesOfMissingSheetsBook : TWriterBook {
   TNamesOfMissingSheetsBook() : TWriterBook(2) {
+    // The workbook's own SUPBOOK, then x.xls with its names Rate and Tax;
+    // entries 0 and 1 are Sheet1 and Sheet2, entry 2 the names of x.xls.
+    TExternalNames& external = XLS.FormulaHandler().ExternalNames();
+    external.SetSUPBOOK(Cat({Le16(2), Le16(SUPBOOK_INTERNAL)}));
+    external.SetSUPBOOK(SupbookOfXlsABC());
+    // Options, 4 unused bytes, the name (count, option byte, characters),
+    // then its definition, =#REF!.
+    external.SetEXTERNNAME(Cat({Le16(0), {0, 0, 0, 0}, {4, 0, 'R', 'a', 't', 'e'}, Le16(2), {0x1C, 0x17}}));
+    external.SetEXTERNNAME(Cat({Le16(0), {0, 0, 0, 0}, {3, 0, 'T', 'a', 'x'}, Le16(2), {0x1C, 0x17}}));
+    external.SetEXTERNSHEET(Cat({Le16(3), Le16(0), Le16(0), Le16(0), Le16(0), Le16(1), Le16(1), Le16(1),
+                                 Le16(0xFFFE), Le16(0xFFFE)}));
     TXwDefinedNames& names = Manager.Workbook().DefinedNames();
     // 3-D areas through the entry of their sheet (entry i is sheet i).
     const TBytes sheet1A1 = {0xFF, 0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -144,6 +174,9 @@ struct TNamesOfMissingSheetsBook : TWriterBook {
     StoreFormula(Cells(0), 1, 0, {0x43, 1, 0, 0, 0}, TXLSCellType::xctFloatFormula, 1);
     StoreFormula(Cells(0), 2, 0, {0x43, 4, 0, 0, 0, 0x43, 2, 0, 0, 0, 0x03}, TXLSCellType::xctFloatFormula,
                  9);
+    StoreArrayFormula(Cells(0), 3, 0, {0x43, 2, 0, 0, 0}, 3);
+    StoreFormula(Cells(0), 4, 0, {0x59, 2, 0, 2, 0, 0, 0}, TXLSCellType::xctErrorFormula, 0, u"", false,
+                 TXwCellError::errRef);
     StoreFormula(Cells(1), 0, 0, {0x43, 5, 0, 0, 0}, TXLSCellType::xctFloatFormula, 4);
   }
 };

@@ -2,6 +2,7 @@
 // records it writes where their exact form matters (RK forms, runs, the
 // shared-string table's CONTINUE splits, the globals).
 
+#include "BIFFTestUtil.h"
 #include "WriterTestUtil.h"
 
 #include "workbook/DataWorkbook.h"
@@ -302,10 +303,50 @@ TEST(XLSWriter, DefinedNamesReadBack) {
   EXPECT_EQ(read.Items(1)->Ptgs, area->Ptgs);
 }
 
+// A macro name keeps its fProc and a definition returning an array its
+// fCalcExp; a name made with Function or VbProcedure gets fProc, which the
+// format requires with either.
+TEST(XLSWriter, NameMacroAndArrayBitsAreWrittenBack) {
+  TWriterBook book(1);
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  const auto add = [&](const char16_t* AName, bool AHidden, bool AFunction, bool AVb, bool AProc,
+                       bool AArray) {
+    TXwDefinedName* n = names.Add(AName, -1);
+    n->Ptgs = {0xFF, 0x1C, 0x2A}; // =#N/A
+    n->Hidden = AHidden;
+    n->Function = AFunction;
+    n->VbProcedure = AVb;
+    n->Xlm = AProc;
+    n->CalcExp = AArray;
+  };
+  add(u"_xlfn.IFERROR", true, true, false, true, false); // as read from Excel's file
+  add(u"Fn", false, true, false, false, false);          // made here
+  add(u"Macro", false, false, true, false, false);
+  add(u"Proc", false, false, false, true, false);
+  add(u"Arr", false, false, false, false, true);
+  add(u"Plain", false, false, false, false, false);
+  std::vector<uint16_t> options;
+  for (const auto& r : RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME))
+    options.push_back(Le16At(r.Body, 0));
+  EXPECT_EQ(options, (std::vector<uint16_t>{0x000B, 0x000A, 0x000C, 0x0008, 0x0010, 0x0000}));
+
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 6);
+  std::vector<std::pair<bool, bool>> bits;
+  for (int32_t i = 0; i < read.Count(); ++i)
+    bits.emplace_back(read.Items(i)->Xlm, read.Items(i)->CalcExp);
+  EXPECT_EQ(bits,
+            (std::vector<std::pair<bool, bool>>{
+                {true, false}, {true, false}, {true, false}, {true, false}, {false, true}, {false, false}}));
+}
+
 // A name local to a sheet the file does not hold goes with that sheet; the
-// names written keep their sheets, and every name index of a formula follows
-// the names left out: one that named a name left out becomes a reference
-// error of the same class and length.
+// names written keep their sheets, and every name index of a formula (an
+// array formula's too) follows the names left out: one that named a name
+// left out becomes a reference error of the same class and length. A name of
+// another workbook keeps its index.
 TEST(XLSWriter, NamesOfSheetsNotWrittenGoAndFormulasKeepTheirNames) {
   TNamesOfMissingSheetsBook book;
   const auto recs = SplitRecords(book.WorkbookStream());
@@ -322,7 +363,12 @@ TEST(XLSWriter, NamesOfSheetsNotWrittenGoAndFormulasKeepTheirNames) {
   EXPECT_EQ(formulas, (std::vector<TBytes>{{0x43, 1, 0, 0, 0},
                                            {0x4A, 0, 0, 0, 0},
                                            {0x43, 2, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x03},
+                                           {0x01, 0, 0, 3, 0}, // the array formula's PtgExp
+                                           {0x59, 2, 0, 2, 0, 0, 0},
                                            {0x43, 3, 0, 0, 0}}));
+  const auto array = RecordsWithId(recs, BIFFID_ARRAY);
+  ASSERT_EQ(array.size(), 1u);
+  EXPECT_EQ(TBytes(array[0].Body.begin() + 14, array[0].Body.end()), (TBytes{0x43, 1, 0, 0, 0}));
 
   TModelBook back;
   back.ReadBytes(book.Save());
@@ -387,6 +433,141 @@ TEST(XLSWriter, NameIndexesAreFoundPastEveryKindOfToken) {
             std::make_pair(false, TBytes{0x23, 12, 0, 0, 0, 0x18, 0x01, 0x23, 2, 0, 0, 0}));
   EXPECT_EQ(renumbered({0x23, 2, 0}), std::make_pair(false, TBytes{0x23, 2, 0}));
 }
+
+// The formulas of records kept as they were read are found where their
+// layout puts them, and only where the record checks out against it.
+struct TStoredFormulasCase {
+  const char* Name;
+  uint16_t Id;
+  std::string Body;
+  std::vector<const char*> Formulas;
+};
+
+class XLSWriterStoredFormulas : public testing::TestWithParam<TStoredFormulasCase> {};
+
+TEST_P(XLSWriterStoredFormulas, AreFoundWhereTheLayoutPutsThem) {
+  TBytes body = Hex(GetParam().Body);
+  std::vector<TBytes> found, want;
+  for (const std::span<uint8_t> f : StoredFormulas(GetParam().Id, body))
+    found.emplace_back(f.begin(), f.end());
+  for (const char* f : GetParam().Formulas)
+    want.push_back(Hex(f));
+  EXPECT_EQ(found, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XLSWriter, XLSWriterStoredFormulas,
+    testing::Values(
+        // LibreOffice's list validation on the name 2 (DV).
+        TStoredFormulasCase{"ListValidation",
+                            0x01BE,
+                            R"(
+            03 01 20 00                    // list, blank allowed, drop-down shown
+            01 00 00 00  01 00 00 00       // titles: 1 character each, 8-bit
+            01 00 00 00  01 00 00 00       // prompt and error text
+            05 00 00 00  23 02 00 00 00    // formula 1: cce 5, PtgName 2
+            03 00 00 00  1E 00 00          // formula 2: cce 3, PtgInt 0
+            01 00  00 00 02 00 02 00 02 00 // C1:C3)",
+                            {"23 02 00 00 00", "1E 00 00"}},
+        TStoredFormulasCase{"ValidationWith16BitTexts",
+                            0x01BE,
+                            R"(
+            01 00 00 00
+            02 00 01 41 00 42 00           // 16-bit "AB"
+            00 00 00  00 00 00  00 00 00   // empty texts
+            05 00 00 00  23 01 00 00 00
+            00 00 00 00                    // no second formula
+            00 00)",
+                            {"23 01 00 00 00", ""}},
+        // An array constant's values follow formula 1: formula 2 is not
+        // looked for.
+        TStoredFormulasCase{"ValidationWithArrayConstants",
+                            0x01BE,
+                            R"(
+            03 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00
+            08 00 00 00  60 00 00 00 00 00 00 00  00 00 00
+            05 00 00 00  23 01 00 00 00)",
+                            {"60 00 00 00 00 00 00 00"}},
+        TStoredFormulasCase{"ValidationCutInItsTexts", 0x01BE, "03 00 00 00  05 00 00 41 42", {}},
+        // A conditional format of a formula (CF): ct, cp, cce1, cce2, a
+        // DXFN of its protection part alone (bit 30), rgce1, rgce2.
+        TStoredFormulasCase{"ConditionalFormat",
+                            0x01B1,
+                            R"(
+            02 00 05 00 03 00
+            00 00 00 40 00 00  00 00
+            23 03 00 00 00
+            1E 01 00)",
+                            {"23 03 00 00 00", "1E 01 00"}},
+        // Font (118 bytes) and pattern (4) parts, as LibreOffice writes them.
+        TStoredFormulasCase{"ConditionalFormatWithFontAndPattern",
+                            0x01B1,
+                            "02 00 05 00 00 00  00 00 00 24 00 00" + std::string(2 * 118, '0') + R"(
+            00 00 00 00
+            23 01 00 00 00)",
+                            {"23 01 00 00 00", ""}},
+        // A user number format counts its own bytes (cb 4, then 2 bytes).
+        TStoredFormulasCase{"ConditionalFormatWithANumberFormat",
+                            0x01B1,
+                            R"(
+            02 00 05 00 00 00
+            00 00 00 02 01 00  04 00 00 00
+            23 01 00 00 00)",
+                            {"23 01 00 00 00", ""}},
+        TStoredFormulasCase{"ConditionalFormatOfTheWrongSize",
+                            0x01B1,
+                            "02 00 05 00 00 00  00 00 00 40 00 00  00 00  23 03 00 00 00  00",
+                            {}},
+        TStoredFormulasCase{"ConditionalFormatWithArrayConstants",
+                            0x01B1,
+                            "02 00 08 00 00 00  00 00 00 40 00 00  00 00  60 00 00 00 00 00 00 00",
+                            {}},
+        // A rule of a formula of Excel 2007 (CF12): FrtRefHeader, ct, cp,
+        // cce1, cce2, no DXFN (cbdxf 0), rgce1, rgce2, the active formula,
+        // then 22 bytes of settings.
+        TStoredFormulasCase{"ConditionalFormat12",
+                            0x087A,
+                            R"(
+            7A 08 00 00  00 00 00 00 00 00 00 00
+            02 00 05 00 00 00
+            00 00 00 00
+            23 02 00 00 00
+            05 00 23 01 00 00 00
+            00 01 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)",
+                            {"23 02 00 00 00", "", "23 01 00 00 00"}},
+        // A data bar (ct 4) carries its thresholds in a layout left alone.
+        TStoredFormulasCase{"ConditionalFormat12OfADataBar",
+                            0x087A,
+                            R"(
+            7A 08 00 00  00 00 00 00 00 00 00 00
+            04 00 00 00 00 00  00 00 00 00  00 00
+            00 01 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)",
+                            {}},
+        // A list box (OBJ): its linked cell and its source range.
+        TStoredFormulasCase{"ControlWithLinkedCellAndList",
+                            0x005D,
+                            R"(
+            15 00 12 00  12 00 01 00 11 60 00 00 00 00 00 00 00 00 00 00 00 00 // ftCmo
+            0C 00 02 00  00 00                                                 // no formula here
+            0E 00 0E 00  0C 00 05 00 00 00 00 00 23 02 00 00 00 00             // ftSbsFmla: cbFmla 12, cce 5
+            04 00 02 00  00 00                                                 // ftMacro without a formula
+            13 00 EE 1F  0C 00 05 00 00 00 00 00 23 01 00 00 00 00             // ftLbsData, source range
+            02 00 00 00 00 00 00 00  00 00 00 00)",
+                            {"23 02 00 00 00", "23 01 00 00 00"}},
+        TStoredFormulasCase{"ObjectWithASubrecordPastItsEnd",
+                            0x005D,
+                            R"(
+            09 00 0E 00  0C 00 05 00 00 00 00 00 23 02 00 00 00 00
+            09 00 20 00  0C 00 05 00 00 00 00 00 23 01 00 00 00 00)",
+                            {"23 02 00 00 00"}},
+        // A chart's series values (BRAI): id, rt, flags, ifmt, cce, tokens.
+        TStoredFormulasCase{"ChartSeriesLink",
+                            0x1051,
+                            "01 02 00 00 00 00 07 00  39 00 00 02 00 00 00",
+                            {"39 00 00 02 00 00 00"}},
+        TStoredFormulasCase{"ChartLinkCutShort", 0x1051, "01 02 00 00 00 00 07 00  39 00 00", {}},
+        TStoredFormulasCase{"AnyOtherRecord", BIFFID_FORMULA, "00 00 00 00 00 00  23 01 00 00 00", {}}),
+    [](const testing::TestParamInfo<TStoredFormulasCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 // An EXTERNSHEET table longer than one record goes on in CONTINUE records,
 // and reads back whole: the name that refers through its last entry is on

@@ -146,17 +146,48 @@ TEST_F(WriterOracle, XlrdAndWeReadAContinuedExternSheetTableAlike) {
 
 // Names local to a sheet that is not written are left out, and xlrd reads
 // every other name on its sheet and every formula with the names it had: the
-// name indexes of the formulas follow the names left out. (xlrd's
+// name indexes of the formulas (an array formula's too) follow the names
+// left out, and a name of another workbook keeps its index. (xlrd's
 // decompiler writes the reference error that stands for a name left out as
-// "?", and a local name with its sheet.)
+// "?", a local name with its sheet, the PtgExp of an array formula's cell as
+// a shared formula's, and an external name by its 0-based index.)
 TEST_F(WriterOracle, XlrdReadsTheNamesOfFormulasPastNamesLeftOut) {
   TNamesOfMissingSheetsBook book;
   const auto file = Write(book.XLS, "names.xls");
   EXPECT_EQ(XlrdSheetRefs(file),
-            (std::vector<std::string>{"name\t-1\tTotal\tSheet1!$A$1:$A$3", "name\t-1\tTwice\t-",
-                                      "name\t1\tHere\tSheet2!$B$2", "formula\t0\t0\t0\tTotal",
-                                      "formula\t0\t0\t1\t?", "formula\t0\t0\t2\tTwice+Total",
-                                      "formula\t1\t0\t0\tSheet2!Here"}));
+            (std::vector<std::string>{
+                "name\t-1\tTotal\tSheet1!$A$1:$A$3", "name\t-1\tTwice\t-", "name\t1\tHere\tSheet2!$B$2",
+                "formula\t0\t0\t0\tTotal", "formula\t0\t0\t1\t?", "formula\t0\t0\t2\tTwice+Total",
+                "formula\t0\t0\t3\tSHARED FMLA at rowx=0 colx=3", "array\t0\t0\t3\tTotal",
+                "formula\t0\t0\t4\t<<Name #1 in external(?) file #2>>", "formula\t1\t0\t0\tSheet2!Here"}));
+}
+
+// xlrd reads the macro bits of the names written: a name of Excel's newer
+// functions and a VBA procedure's are macros (xlrd evaluates no macro), a
+// name made with Function set is one too, and a definition that returns an
+// array keeps its bit.
+TEST_F(WriterOracle, XlrdReadsNamesAsMacrosAndArrayDefinitions) {
+  TWriterBook book(1);
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  for (const auto& [name, bits] :
+       {std::pair{u"_xlfn.IFERROR", 0x000B}, std::pair{u"Macro", 0x000C}, std::pair{u"Fn", 0x0002},
+        std::pair{u"Arr", 0x0010}, std::pair{u"Plain", 0}}) {
+    TXwDefinedName* n = names.Add(name, -1);
+    n->Ptgs = {0xFF, 0x1C, 0x2A}; // =#N/A
+    n->Hidden = bits & 0x01;
+    n->Function = bits & 0x02;
+    n->VbProcedure = bits & 0x04;
+    n->Xlm = bits & 0x08;
+    n->CalcExp = bits & 0x10;
+  }
+  const auto file = Write(book.XLS, "macros.xls");
+  const std::string script = "import sys, xlrd\n"
+                             "for n in xlrd.open_workbook(sys.argv[1]).name_obj_list:\n"
+                             "    print(n.name, n.hidden, n.func, n.vbasic, n.macro, n.complex, sep='\\t')\n";
+  EXPECT_EQ(
+      RunCommand(ShellQuote(TALLYRA_PYTHON) + " -c " + ShellQuote(script) + " " + ShellQuote(file.string())),
+      (std::vector<std::string>{"_xlfn.IFERROR\t1\t1\t0\t1\t0", "Macro\t0\t0\t1\t1\t0", "Fn\t0\t1\t0\t1\t0",
+                                "Arr\t0\t0\t0\t0\t1", "Plain\t0\t0\t0\t0\t0"}));
 }
 
 TEST_F(WriterOracle, GnumericConvertsOurFileToTheSameCells) {
