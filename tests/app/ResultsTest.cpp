@@ -158,8 +158,15 @@ TEST(ResultLists, DataFilesGoingTogetherTakeTheirRowsAndNoOthers) {
   results.Commit(*file(0), Rows(file(0), {"S"}, {"y"}));
   EXPECT_EQ(CompoundList(results), (QStringList{"C.D:x", "A.D:x", "X.D:x", "D.D:y"}));
 
+  // The look-up index is built now; the rows that go must not stay in it.
+  results.RedoNameLists();
+  const int32_t x = int32_t(results.Compounds.Names.indexOf("x"));
+  ASSERT_NE(results.Compounds.FindCompound(file(0), int32_t(results.Compounds.Names.indexOf("y"))), nullptr);
   list.reset();
   EXPECT_EQ(CompoundList(results), QStringList{"X.D:x"});
+  const TCompound* left = results.Compounds.FindCompound(other.GetFile(0), x);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->Datafile, other.GetFile(0));
   EXPECT_EQ(results.Signals.Count(), 1);
   EXPECT_EQ(results.Peaks.Count(), 1);
   EXPECT_EQ(results.Peaksums.Count(), 1);
