@@ -301,7 +301,7 @@ void TXLSWriter::WriteGlobals() {
     if (!rec) continue;
     try {
       if (nested.Nested(*rec))
-        FOut.Record(rec->RecId, rec->Data());
+        WriteStoredRecord(*rec);
       else
         WriteGlobalsRecord(*rec);
     } catch (const std::exception& e) {

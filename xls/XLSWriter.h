@@ -196,8 +196,8 @@ private:
   // The name indexes of formula tokens going to the file follow the names
   // that the file does not get.
   void RenumberNames(std::span<uint8_t> ATokens) const;
-  // A record of a sheet written as it was read, but for the name indexes of
-  // its formulas.
+  // A record of a sheet, or of a substream kept inside a sheet or the
+  // globals, written as it was read but for the name indexes of its formulas.
   void WriteStoredRecord(const TRecordData& ARec);
 
   // Formats and shared strings.

@@ -45,12 +45,13 @@ void TXLSWriter::WriteSheet(int32_t AIndex) {
   if (!entry) throw Exception("Sheet has no BOUNDSHEET record");
   TBoundsheetList::WritePos(*entry, FOut);
   // The records of a chart embedded in the sheet are the chart's: written as
-  // they were read, never regenerated from the sheet's settings.
+  // they were read, never regenerated from the sheet's settings; only the
+  // names its series and texts link to follow the names left out.
   TNestedSubstreams nested;
   for (int32_t i = 0; i < recs.Count(); ++i)
     if (const TRecordData* rec = recs.Items(i)) {
       if (nested.Nested(*rec))
-        FOut.Record(rec->RecId, rec->Data());
+        WriteStoredRecord(*rec);
       else
         WriteSheetRecord(*rec);
     }

@@ -325,6 +325,58 @@ TEST(XLSWriterSheet, AnEmbeddedChartIsWrittenAsReadWithinItsSheet) {
   EXPECT_EQ(back.Dump(), book.Dump());
 }
 
+// The records of the first substream nested in a worksheet's, from its BOF
+// through its EOF; the substreams before the worksheet (gnumeric opens a
+// chart sheet's with two BOF records) are passed over.
+std::vector<std::pair<uint16_t, TBytes>>
+ChartInWorksheet(const std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
+  std::vector<std::pair<uint16_t, TBytes>> out;
+  bool inSheet = false;
+  for (const auto& [id, body] : ARecs) {
+    if (!inSheet) {
+      inSheet = IsBOFId(id) && Le16At(body, 2) == 0x0010;
+      continue;
+    }
+    if (out.empty() && !IsBOFId(id)) continue;
+    out.emplace_back(id, body);
+    if (id == BIFFID_EOF) break;
+  }
+  return out;
+}
+
+// gnumeric's chart sheet Chart, with its name ChartName, then the worksheet
+// Data, whose embedded chart takes its series from Data's name Values, the
+// fourth name of the file. Neither the chart sheet nor its name is written:
+// the series names Values still, now the third name, and the chart's other
+// records are the file's.
+TEST(XLSWriterSheet, AnEmbeddedChartsSeriesKeepsItsNameWhenANameBeforeGoes) {
+  const auto file = kFixtureDir / "names" / "chart-names.xls";
+  std::vector<std::pair<uint16_t, TBytes>> chart;
+  {
+    std::vector<std::pair<uint16_t, TBytes>> original;
+    for (const auto& r : ReadBiffRecords(file))
+      original.emplace_back(r.Id, r.Body);
+    chart = ChartInWorksheet(original);
+  }
+  // BRAI: the values (id 1) from a formula of 5 bytes, PtgName 4.
+  const TBytes values = {0x01, 0x02, 0, 0, 0, 0, 0x05, 0, 0x23, 4, 0, 0, 0};
+  const auto brai = std::find(chart.begin(), chart.end(), std::make_pair(uint16_t{0x1051}, values));
+  ASSERT_NE(brai, chart.end());
+  brai->second[9] = 3;
+
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16(file.string()));
+  EXPECT_EQ(ChartInWorksheet(Pairs(SplitRecords(TXLSWriter(book.XLS).WriteWorkbookStream()))), chart);
+  TMemoryStream saved;
+  book.XLS.WriteToStream(&saved);
+  TModelBook back;
+  back.ReadBytes(saved.Data());
+  const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Count(), 3);
+  EXPECT_EQ(names.Items(2)->Name(), u"Values");
+  EXPECT_EQ(names.Items(2)->LocalSheetId, 0);
+}
+
 // A chart's own PROTECT and PASSWORD do not stand for the sheet's: the sheet's
 // protection group is written in the sheet, the chart's records as they were.
 TEST(XLSWriterSheet, AChartsProtectionIsNotTheSheets) {
@@ -365,6 +417,31 @@ TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsIsWrittenAsRead) {
   for (const auto& [id, body] : chart)
     recs.AddRec({id, uint16_t(body.size())}, body);
   recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  EXPECT_EQ(EmbeddedSubstreams(Pairs(SplitRecords(book.WorkbookStream()))),
+            (std::vector<std::vector<std::pair<uint16_t, TBytes>>>{chart}));
+}
+
+// The same in a substream kept inside the globals: of the names Gone, Total,
+// Gone, Twice and Here, neither Gone is written, so a chart link on Twice
+// names the second name, and one on Gone a reference error.
+TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsKeepsItsNames) {
+  TNamesOfMissingSheetsBook book;
+  TRecordStorageGlobals& recs = book.XLS.Records();
+  recs.SetDefaultData();
+  const TBytes bof = {0x00, 0x06, 0x05, 0x00};
+  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
+  // BRAI: the values (id 1) from a formula of 5 bytes, PtgName 4 (Twice);
+  // the title (id 0), PtgName 1 (Gone).
+  const auto brai = [](uint8_t AId, uint8_t AName) {
+    return TBytes{AId, 0x02, 0, 0, 0, 0, 0x05, 0, 0x23, AName, 0, 0, 0};
+  };
+  std::vector<std::pair<uint16_t, TBytes>> chart = {
+      {BIFFID_BOF, {0x00, 0x06, 0x20, 0x00}}, {0x1051, brai(1, 4)}, {0x1051, brai(0, 1)}, {BIFFID_EOF, {}}};
+  for (const auto& [id, body] : chart)
+    recs.AddRec({id, uint16_t(body.size())}, body);
+  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  chart[1].second = brai(1, 2);
+  chart[2].second = {0, 0x02, 0, 0, 0, 0, 0x05, 0, 0x2A, 0, 0, 0, 0};
   EXPECT_EQ(EmbeddedSubstreams(Pairs(SplitRecords(book.WorkbookStream()))),
             (std::vector<std::vector<std::pair<uint16_t, TBytes>>>{chart}));
 }
