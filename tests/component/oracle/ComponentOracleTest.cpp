@@ -6,6 +6,7 @@
 
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
+#include "Spreadsheets.h"
 #include "tests/Samples.h"
 #include "workbook/Manager.h"
 #include "xls/ReaderSettings.h"
@@ -15,18 +16,6 @@
 
 namespace tallyra {
 namespace {
-
-// xlrd_dump.py's cells section of AFile; xlrd's warnings (ChemStation files
-// give some) are dropped.
-std::vector<std::string> XlrdCells(const std::filesystem::path& AFile) {
-  const std::filesystem::path script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py";
-  int status = 0;
-  auto lines = test::CommandLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(script.string()) +
-                                      " " + test::ShellQuote(AFile.string()) + " 2>/dev/null",
-                                  status);
-  EXPECT_EQ(status, 0) << "xlrd could not read " << AFile;
-  return lines;
-}
 
 std::vector<std::string> Fields(const std::string& ALine) {
   std::vector<std::string> fields;
@@ -42,7 +31,7 @@ TEST(ComponentOracle, EveryChemStationReportReadsAsXlrdReadsIt) {
   if (files.empty()) TALLYRA_SKIP_WITHOUT_SAMPLES("no REPORT01.xls under " << samples);
   for (const auto& file : files) {
     SCOPED_TRACE(test::SampleLabel(file, samples));
-    const auto want = XlrdCells(file);
+    const auto want = test::XlrdCells(file);
     ASSERT_FALSE(want.empty());
     test::TCapturingDocument doc;
     const auto stream = test::FileStream(file);

@@ -8,6 +8,7 @@
 #include "../../xls/CompoundTestUtil.h"
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
+#include "Spreadsheets.h"
 
 #include <unistd.h>
 
@@ -18,24 +19,13 @@ namespace {
 
 const std::filesystem::path KRobust = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "robust";
 
-// xlrd_dump.py's cells section of AFile; xlrd's warnings are dropped.
-std::vector<std::string> XlrdDump(const std::filesystem::path& AFile) {
-  const auto script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py";
-  int status = 0;
-  auto lines = test::CommandLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(script.string()) +
-                                      " " + test::ShellQuote(AFile.string()) + " 2>/dev/null",
-                                  status);
-  EXPECT_EQ(status, 0) << "xlrd could not read " << AFile;
-  return lines;
-}
-
 TEST(EmbeddedChartOracle, ASavedWorksheetWithAChartReadsInXlrdAsTheFile) {
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16((KRobust / "libreoffice-chart.xls").string()));
   const std::filesystem::path copy = std::filesystem::temp_directory_path() /
                                      ("tallyra-embedded-chart-" + std::to_string(::getpid()) + ".xls");
   doc->SaveToFile(Utf8ToUtf16(copy.string()));
-  const auto xlrd = XlrdDump(copy);
+  const auto xlrd = test::XlrdCells(copy);
   test::TCapturingDocument back;
   back->LoadFromFile(Utf8ToUtf16(copy.string()));
   std::filesystem::remove(copy);

@@ -162,4 +162,16 @@ inline std::filesystem::path LibreOfficePdf(const std::filesystem::path& AFile,
   return ADir / (AFile.stem().string() + ".pdf");
 }
 
+// xlrd_dump.py's cells section of AFile; xlrd's warnings (ChemStation files
+// give some) are dropped.
+inline std::vector<std::string> XlrdCells(const std::filesystem::path& AFile) {
+  const std::filesystem::path script = std::filesystem::path(TALLYRA_FIXTURE_DIR) / "biff" / "xlrd_dump.py";
+  int status = 0;
+  auto lines = CommandLines(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
+                                ShellQuote(AFile.string()) + " 2>/dev/null",
+                            status);
+  EXPECT_EQ(status, 0) << "xlrd could not read " << AFile;
+  return lines;
+}
+
 } // namespace tallyra::test
