@@ -4,6 +4,7 @@
 // and fitted columns. Peak memory is the process's; the rows themselves take
 // a few megabytes of it.
 
+#include "BenchDatafiles.h"
 #include "app/Datafiles.h"
 #include "app/ExcelExport.h"
 #include "app/Results.h"
@@ -33,15 +34,7 @@ struct TBook {
   TBook() {
     Context.Results = &Results;
     for (int i = 0; i < kFiles; ++i) {
-      TSearchRec sr;
-      sr.Name = QStringLiteral("RUN%1.D").arg(i, 4, 10, QLatin1Char('0'));
-      sr.Time = 1;
-      auto d =
-          std::make_unique<TDatafile>(QStringLiteral("/data/2024/sequence%1").arg(i / 100), sr, &Context);
-      d->SampleName = QStringLiteral("Sample %1").arg(i);
-      d->SampleInfo = QStringLiteral("Batch %1, vial %2").arg(i / 50).arg(i % 50);
-      d->AcqMethod = QStringLiteral("VOC_SCREEN.M");
-      d->AcqTime = 45000 + i / 24.0;
+      auto d = bench::SequenceDatafile(i, &Context);
       TDatafile& file = *d;
       List.Add(std::move(d));
 

@@ -10,6 +10,7 @@
 // - the statistics of a whole compound column of the results grid, as a
 //   click on the column header shows them.
 
+#include "BenchDatafiles.h"
 #include "app/Datafiles.h"
 #include "app/DatafilesGrid.h"
 #include "app/ExcelExport.h"
@@ -107,15 +108,7 @@ struct TBook {
   explicit TBook(int files) {
     Context.Results = &Results;
     for (int i = 0; i < files; ++i) {
-      TSearchRec sr;
-      sr.Name = QStringLiteral("RUN%1.D").arg(i, 4, 10, QLatin1Char('0'));
-      sr.Time = 1;
-      auto d =
-          std::make_unique<TDatafile>(QStringLiteral("/data/2024/sequence%1").arg(i / 100), sr, &Context);
-      d->SampleName = QStringLiteral("Sample %1").arg(i);
-      d->SampleInfo = QStringLiteral("Batch %1, vial %2").arg(i / 50).arg(i % 50);
-      d->AcqMethod = QStringLiteral("VOC_SCREEN.M");
-      d->AcqTime = 45000 + i / 24.0;
+      auto d = bench::SequenceDatafile(i, &Context);
       List.Add(std::move(d));
     }
     // As the Read does it: from the last data file to the first.
