@@ -436,15 +436,7 @@ int32_t TDatafiles::IndexOf(const TDatafile* Datafile) const {
 }
 
 void TDatafiles::Clear() {
-  // All rows leave the result lists in one pass; each data file then finds
-  // none of its own left to remove.
-  if (FContext && FContext->Results) {
-    std::vector<TDatafile*> all;
-    all.reserve(FItems.size());
-    for (const auto& d : FItems)
-      all.push_back(d.get());
-    FContext->Results->DeleteByDatafiles(all);
-  }
+  DropResultsOf(FItems);
   while (!FItems.empty())
     Delete(Count() - 1);
 }
@@ -474,15 +466,18 @@ void TDatafiles::RemoveFiles(const std::vector<TDatafile*>& List) {
   std::vector<std::unique_ptr<TDatafile>> gone(std::make_move_iterator(kept),
                                                std::make_move_iterator(FItems.end()));
   FItems.erase(kept, FItems.end());
-  if (FContext && FContext->Results) {
-    std::vector<TDatafile*> going;
-    going.reserve(gone.size());
-    for (const auto& d : gone)
-      going.push_back(d.get());
-    FContext->Results->DeleteByDatafiles(going);
-  }
+  DropResultsOf(gone);
   gone.clear();
   Update();
+}
+
+void TDatafiles::DropResultsOf(const std::vector<std::unique_ptr<TDatafile>>& Files) {
+  if (!FContext || !FContext->Results) return;
+  std::vector<TDatafile*> going;
+  going.reserve(Files.size());
+  for (const auto& d : Files)
+    going.push_back(d.get());
+  FContext->Results->DeleteByDatafiles(going);
 }
 
 void TDatafiles::Update() {
@@ -739,8 +734,7 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
 
   // Match each listed data file against the fresh search. The look-up starts
   // where the last match was, so lists in the same order match in one step.
-  // Listed files that go are freed after the loop, their rows leaving the
-  // result lists in one pass: one by one, each would search them.
+  // Listed files that go are freed after the loop (DropResultsOf).
   std::vector<std::unique_ptr<TDatafile>> gone;
   int32_t hint = 0;
   for (int32_t i = L.Count() - 1; i >= 0; --i) {
@@ -770,13 +764,7 @@ void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress) {
       L.FItems.erase(L.FItems.begin() + i);
     }
   }
-  if (L.FContext && L.FContext->Results) {
-    std::vector<TDatafile*> leaving;
-    leaving.reserve(gone.size());
-    for (const auto& d : gone)
-      leaving.push_back(d.get());
-    L.FContext->Results->DeleteByDatafiles(leaving);
-  }
+  L.DropResultsOf(gone);
   gone.clear();
 
   while (New.Count() > 0) {

@@ -249,6 +249,9 @@ private:
   friend void MergeFoundFiles(TDatafiles& L, TFindFilesProgress* progress);
   // How many data folders Read reads at once.
   int32_t ReadThreadCount() const;
+  // Takes the rows of these data files out of the result lists in one pass,
+  // before they are freed: freed one by one, each would search the lists.
+  void DropResultsOf(const std::vector<std::unique_ptr<TDatafile>>& Files);
 
   TReadContext* FContext;
   QString FFindPath;
