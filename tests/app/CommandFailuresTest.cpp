@@ -221,8 +221,7 @@ TEST_F(MainWindowTest, AnUnreadableWorkbookIsMarkedNotTakenForAMissingOne) {
     c.Make(data + "/" + c.Name);
   test::WriteFile(data + "/GOODDA.D/DA01.XLS", "not a workbook either");
   QDir().mkpath(data + "/NEVER.D");
-  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
-  Start();
+  StartIn(data);
   Main().show();
   Main().resize(760, Main().height()); // narrower than the longest reason
   {
@@ -275,8 +274,7 @@ TEST_F(MainWindowTest, TheWorkbookThatCannotBeReadIsTheOneNamed) {
   test::WriteFile(data + "/RPT.D/DA01.XLS", da);
   test::WriteFile(data + "/GOOD.D/REPORT01.xls", report);
   test::WriteFile(data + "/GOOD.D/DA01.XLS", da);
-  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
-  Start();
+  StartIn(data);
   Main().show();
   Main().btFindFiles->click();
   ASSERT_EQ(Main().Datafiles().Count(), 3);
@@ -318,8 +316,7 @@ TEST_F(MainWindowTest, AFolderOrWorkbookThatCannotBeReadIsLoggedOncePerFindFiles
   test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", "x");
   ASSERT_TRUE(QFile::setPermissions(data + "/LOCKED.D", QFileDevice::WriteOwner));
   test::WriteFile(data + "/GARBAGE.D/REPORT01.XLS", QByteArray(600, 'x'));
-  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
-  Start();
+  StartIn(data);
   Main().show();
   const auto logged = [&] {
     const QStringList log = LogLines();
@@ -433,8 +430,7 @@ TEST_F(MainWindowTest, DeleteSelectedResultsDeletesWorkbooksThatCouldNotBeRead) 
   test::WriteFile(data + "/BADDA.D/REPORT01.XLS", test::ReadAll(good + "REPORT01.XLS"));
   test::WriteFile(data + "/BADDA.D/DA01.XLS", damaged);
   test::WriteFile(data + "/LOCKED.D/REPORT01.XLS", damaged);
-  P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", data);
-  Start();
+  StartIn(data);
   Main().show();
   Main().btFindFiles->click();
   ASSERT_EQ(Main().Datafiles().Count(), 3);

@@ -42,6 +42,11 @@ protected:
     Program = std::make_unique<TProgram>(P.Platform());
     QObject::connect(&Main(), &TfmMain::OnClosed, [this] { ++Closed; });
   }
+  // The same, with folder as the folder searched.
+  void StartIn(const QString& folder) {
+    P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", folder);
+    Start();
+  }
   TfmMain& Main() { return Program->fmMain(); }
   // The grid row of the data file named name, -1 when it is not listed.
   int32_t RowOf(const QString& name) {
@@ -95,8 +100,7 @@ protected:
       WriteFile(FDir.filePath("data/") + name + "/DA01.XLS", "x");
     }
     QDir().mkpath(FDir.filePath("data/C.D"));
-    P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", FDir.filePath("data"));
-    Start();
+    StartIn(FDir.filePath("data"));
     auto reader = std::make_unique<TFakeResultsReader>();
     Reader = reader.get();
     for (const char* name : {"A.D", "B.D"})
@@ -145,8 +149,7 @@ protected:
     MainWindowTest::SetUp();
     for (const char* name : {"A.D", "B.D", "C.D"})
       Folders << Sim->MakeDataFolder(name);
-    P.Settings.WriteString(QString::fromLatin1(MainSettingsSection), "Path", QFileInfo(Folders[0]).path());
-    Start();
+    StartIn(QFileInfo(Folders[0]).path());
     auto reader = std::make_unique<TFakeResultsReader>();
     Reader = reader.get();
     for (const char* name : {"A.D", "B.D", "C.D"})

@@ -404,19 +404,25 @@ TEST(XLSWriterSheet, AChartsProtectionIsNotTheSheets) {
   EXPECT_EQ(Sheet(*back).SheetProtection().Password, 0xCE4B);
 }
 
+// The globals' default records with a substream kept inside them, as the
+// reader keeps one: the globals' BOF, the substream's records, then the
+// globals' EOF.
+void KeepInGlobals(TRecordStorageGlobals& ARecs, const std::vector<std::pair<uint16_t, TBytes>>& ASubstream) {
+  ARecs.SetDefaultData();
+  const TBytes bof = {0x00, 0x06, 0x05, 0x00};
+  ARecs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
+  for (const auto& [id, body] : ASubstream)
+    ARecs.AddRec({id, uint16_t(body.size())}, body);
+  ARecs.UpdateDefault({BIFFID_EOF, 0}, {});
+}
+
 // The same for a substream the reader kept inside the workbook globals: its
 // WINDOW1 is its own, and the globals end with their own EOF.
 TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsIsWrittenAsRead) {
   TWriterBook book;
-  TRecordStorageGlobals& recs = book.XLS.Records();
-  recs.SetDefaultData();
-  const TBytes bof = {0x00, 0x06, 0x05, 0x00};
-  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
   const std::vector<std::pair<uint16_t, TBytes>> chart = {
       {BIFFID_BOF, {0x00, 0x06, 0x20, 0x00}}, {BIFFID_WINDOW1, TBytes(18, 7)}, {BIFFID_EOF, {}}};
-  for (const auto& [id, body] : chart)
-    recs.AddRec({id, uint16_t(body.size())}, body);
-  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  KeepInGlobals(book.XLS.Records(), chart);
   EXPECT_EQ(EmbeddedSubstreams(Pairs(SplitRecords(book.WorkbookStream()))),
             (std::vector<std::vector<std::pair<uint16_t, TBytes>>>{chart}));
 }
@@ -426,10 +432,6 @@ TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsIsWrittenAsRead) {
 // names the second name, and one on Gone a reference error.
 TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsKeepsItsNames) {
   TNamesOfMissingSheetsBook book;
-  TRecordStorageGlobals& recs = book.XLS.Records();
-  recs.SetDefaultData();
-  const TBytes bof = {0x00, 0x06, 0x05, 0x00};
-  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
   // BRAI: the values (id 1) from a formula of 5 bytes, PtgName 4 (Twice);
   // the title (id 0), PtgName 1 (Gone).
   const auto brai = [](uint8_t AId, uint8_t AName) {
@@ -437,9 +439,7 @@ TEST(XLSWriterSheet, ASubstreamKeptInTheGlobalsKeepsItsNames) {
   };
   std::vector<std::pair<uint16_t, TBytes>> chart = {
       {BIFFID_BOF, {0x00, 0x06, 0x20, 0x00}}, {0x1051, brai(1, 4)}, {0x1051, brai(0, 1)}, {BIFFID_EOF, {}}};
-  for (const auto& [id, body] : chart)
-    recs.AddRec({id, uint16_t(body.size())}, body);
-  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  KeepInGlobals(book.XLS.Records(), chart);
   chart[1].second = brai(1, 2);
   chart[2].second = {0, 0x02, 0, 0, 0, 0, 0x05, 0, 0x2A, 0, 0, 0, 0};
   EXPECT_EQ(EmbeddedSubstreams(Pairs(SplitRecords(book.WorkbookStream()))),
