@@ -5,10 +5,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tallyra::app {
 
@@ -32,6 +35,28 @@ TProgressWindow::TProgressWindow(QWidget* AParent, const QString& Caption, int C
 void TProgressWindow::AddLabel(QLabel* Label) {
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   layout->insertWidget(layout->count() - 2, Label);
+}
+
+void TProgressWindow::FitLabel(const QLabel& Label, const QString& Text) {
+  const QFontMetrics fm = Label.fontMetrics();
+  const QMargins margins = layout()->contentsMargins();
+  const int needed = std::max(fm.horizontalAdvance(Text), fm.boundingRect(Text).width()) + margins.left() +
+                     margins.right() + Label.width() - Label.contentsRect().width();
+  if (needed <= width()) return;
+  setFixedWidth(needed);
+  if (!isVisible() || !parentWidget()) return;
+  // Still centred on the main window, as when it was shown; it was not moved
+  // by the user, so the next showing centres it again.
+  adjustPosition(parentWidget());
+  setAttribute(Qt::WA_Moved, false);
+}
+
+QString TProgressWindow::WidestNumber(const QLabel& Label, int64_t Count) {
+  const QFontMetrics fm = Label.fontMetrics();
+  QChar widest = QLatin1Char('0');
+  for (char c = '1'; c <= '9'; ++c)
+    if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest)) widest = QLatin1Char(c);
+  return QString(QString::number(Count).size(), widest);
 }
 
 bool TProgressWindow::isCancelled() {
@@ -88,9 +113,16 @@ TfmFindFiles::TfmFindFiles(QWidget* AParent)
   AddLabel(lbFound);
 }
 
-void TfmFindFiles::SetSearched(int Count) { lbSearched->setText(QStringLiteral("Searched %1").arg(Count)); }
+void TfmFindFiles::SetSearched(int Count) {
+  lbSearched->setText(QStringLiteral("Searched %1").arg(Count));
+  // Grows once per digit, not with every count.
+  FitLabel(*lbSearched, QStringLiteral("Searched %1").arg(WidestNumber(*lbSearched, Count)));
+}
 
-void TfmFindFiles::SetFound(int Count) { lbFound->setText(QStringLiteral("Found %1").arg(Count)); }
+void TfmFindFiles::SetFound(int Count) {
+  lbFound->setText(QStringLiteral("Found %1").arg(Count));
+  FitLabel(*lbFound, QStringLiteral("Found %1").arg(WidestNumber(*lbFound, Count)));
+}
 
 void TfmFindFiles::ShowCounts(int32_t searched, int32_t found) {
   SetSearched(searched);
@@ -105,6 +137,11 @@ TfmRead::TfmRead(QWidget* AParent) : TProgressWindow(AParent, QStringLiteral("Ta
 
 void TfmRead::SetReading(int Index, int Count) {
   lbReading->setText(QStringLiteral("Reading %1 of %2").arg(Index).arg(Count));
+  // Sized at the first data file for every count of the run: the index runs
+  // up to Count and has at most its digits.
+  FitLabel(*lbReading, QStringLiteral("Reading %1 of %2")
+                           .arg(WidestNumber(*lbReading, std::max<int64_t>(Index, Count)))
+                           .arg(Count));
 }
 
 } // namespace tallyra::app

@@ -46,6 +46,12 @@ protected:
   TProgressWindow(QWidget* AParent, const QString& Caption, int ClientWidth, int ClientHeight);
   // The labels stand above the Cancel button.
   void AddLabel(QLabel* Label);
+  // Widens the window, when it must, so that Label shows Text whole; it never
+  // narrows, so a window that grew does not jump back between two runs.
+  void FitLabel(const QLabel& Label, const QString& Text);
+  // Count's number with each digit the font's widest: a label that shows it
+  // whole shows every number of as many digits whole.
+  static QString WidestNumber(const QLabel& Label, int64_t Count);
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

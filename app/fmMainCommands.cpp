@@ -358,6 +358,9 @@ void TfmMain::ActionDeleteResultsExecute() {
     // The rows go only with the workbook they were read from, so the grid
     // never shows less than the next read would bring back.
     if (!d->DeleteResultsWorkbooks(notDeleted)) continue;
+    // Read again at the next read, whatever the folder's time then: workbooks
+    // put back from a backup bring back the folder time of the last read.
+    d->FileTime = 1;
     d->XlsReportTime = 0;
     d->XlsDaTime = 0;
     FResults->DeleteByDatafile(*d);

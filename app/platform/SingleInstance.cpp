@@ -19,8 +19,10 @@ namespace {
 constexpr qint64 MaxMessage = 64;
 // Between two looks at an instance that neither answers nor has ended.
 constexpr unsigned long PollMs = 50;
-// Set on a connection once its message has been answered.
+// Set on a connection once its message has been answered, with the message.
 constexpr const char* AnsweredProperty = "tallyraAnswered";
+// Set on a connection once the sender has said whether to go ahead.
+constexpr const char* SettledProperty = "tallyraSettled";
 
 // What is left of the deadline, as a wait of at least a millisecond.
 int Remaining(const QDeadlineTimer& deadline) {
@@ -50,7 +52,12 @@ TSingleInstance::TSingleInstance(const QString& key, const QString& folder, QObj
     : QObject(parent), FKey(key), FFolder(Folder(folder)) {}
 
 TSingleInstance::~TSingleInstance() {
-  if (FServer) FServer->close();
+  if (!FServer) return;
+  // The connections go with the server, unheard: what they still say or
+  // their hang-up must not reach an instance that has gone.
+  for (QLocalSocket* socket : FServer->findChildren<QLocalSocket*>())
+    socket->disconnect(this);
+  FServer->close();
 }
 
 QString TSingleInstance::LockFileName() const {
@@ -102,22 +109,27 @@ bool TSingleInstance::Acquire(int waitMs) {
 void TSingleInstance::StopListening() {
   if (!FServer) return;
   // Connections still waiting to be accepted go with the listening socket;
-  // those accepted whose message has not been taken are hung up on.
+  // those accepted whose message has not been acted on are hung up on.
   FServer->close();
   for (QLocalSocket* socket : FServer->findChildren<QLocalSocket*>())
-    if (!socket->property(AnsweredProperty).toBool()) socket->abort();
+    if (!socket->property(SettledProperty).toBool()) socket->abort();
 }
 
 void TSingleInstance::Accept() {
   while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // What came before the hang-up is still read: a sender may say "go
+    // ahead" and hang up at once.
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+      ReadMessage(socket);
+      socket->deleteLater();
+    });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadMessage(socket); });
     if (socket->bytesAvailable() > 0) ReadMessage(socket);
   }
 }
 
 void TSingleInstance::ReadMessage(QLocalSocket* socket) {
-  if (socket->property(AnsweredProperty).toBool()) return;
+  if (socket->property(SettledProperty).toBool()) return;
   if (!FServer->isListening()) {
     socket->abort(); // on the way out: the sender must not count on this instance
     return;
@@ -126,12 +138,20 @@ void TSingleInstance::ReadMessage(QLocalSocket* socket) {
     if (socket->bytesAvailable() > MaxMessage) socket->abort();
     return;
   }
-  const QByteArray message = socket->readLine(MaxMessage + 1).trimmed();
-  // Answered before it is acted on: the close message ends the listening.
-  socket->setProperty(AnsweredProperty, true);
-  socket->write(QByteArray(TakenAnswer) + '\n');
-  socket->flush();
+  if (!socket->property(AnsweredProperty).isValid()) {
+    // Answered before it is acted on: the close message ends the listening.
+    socket->setProperty(AnsweredProperty, socket->readLine(MaxMessage + 1).trimmed());
+    socket->write(QByteArray(TakenAnswer) + '\n');
+    socket->flush();
+    if (!socket->canReadLine()) return; // the sender's word comes once it has the answer
+  }
+  // Only a sender that still waits says to go ahead; one that gave up has
+  // hung up without a word, and its message is dropped.
+  const bool goAhead = socket->readLine(MaxMessage + 1).trimmed() == GoAheadMessage;
+  socket->setProperty(SettledProperty, true);
+  const QByteArray message = socket->property(AnsweredProperty).toByteArray();
   socket->disconnectFromServer();
+  if (!goAhead) return;
   if (message == ActivateMessage)
     emit OnActivate();
   else if (message == CloseMessage)
@@ -151,7 +171,14 @@ bool TSingleInstance::SendMessage(const QString& key, const QString& folder, con
   while (!socket.canReadLine() && socket.bytesAvailable() <= MaxMessage &&
          socket.waitForReadyRead(Remaining(deadline))) {
   }
-  return socket.canReadLine() && socket.readLine(MaxMessage + 1).trimmed() == TakenAnswer;
+  if (!socket.canReadLine() || socket.readLine(MaxMessage + 1).trimmed() != TakenAnswer) return false;
+  // This sender still waits: the instance may act on the message. Once this
+  // is written the sender counts the message as taken, and the instance acts
+  // on it however late it reads it.
+  socket.write(QByteArray(GoAheadMessage) + '\n');
+  while (socket.bytesToWrite() > 0)
+    if (!socket.waitForBytesWritten(Remaining(deadline))) return false;
+  return true;
 }
 
 TDelivery TSingleInstance::Deliver(const QString& key, const QString& folder, const QByteArray& message,

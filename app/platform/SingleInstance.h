@@ -2,10 +2,13 @@
 // One running instance per user: a lock file held while the program runs,
 // and a local socket beside it on which later starts talk to the running one.
 // A later start sends "activate" (bring the window to the front) and ends;
-// the message "close" asks the running instance to close its main window as
-// the close button does. The running instance answers each message it takes;
-// once it is on its way out it takes none, so a later start waits for it to
-// end and then runs itself.
+// the message "close" asks the running instance to close its main window.
+// The running instance answers each message it takes; once it is on its way
+// out it takes none, so a later start waits for it to end and then runs
+// itself. The sender, once it has the answer, says "go ahead", and only then
+// is the message acted on: a sender that gave up waiting (and told its user
+// so) has hung up instead, and an instance that was stopped meanwhile finds
+// no one to act for when it runs again.
 
 #include <QByteArray>
 #include <QObject>
@@ -22,6 +25,8 @@ inline constexpr const char* ActivateMessage = "activate";
 inline constexpr const char* CloseMessage = "close";
 // The running instance's answer to a message it has taken.
 inline constexpr const char* TakenAnswer = "taken";
+// The sender's word, after the answer, that it still waits: act on the message.
+inline constexpr const char* GoAheadMessage = "go ahead";
 
 // How a message to the running instance went.
 enum class TDelivery {
@@ -66,7 +71,7 @@ public:
   QString SocketName() const;
 
   // Sends one message to the instance that holds the lock; true once it has
-  // answered that it took it within timeoutMs.
+  // answered that it took it within timeoutMs, and been told to go ahead.
   static bool SendMessage(const QString& key, const QString& folder, const QByteArray& message,
                           int timeoutMs = 3000);
   // Sends the message until the running instance takes it or no instance

@@ -28,6 +28,18 @@ TEST(CommandLine, StartModes) {
   EXPECT_TRUE(UsageText().startsWith("Usage: bash scripts/run.sh [instrument instance]\n"));
 }
 
+// --close is no close button: it closes during a search or a read too, by
+// cancelling it, where the button does nothing. The help and the README say so.
+TEST(CommandLine, TheHelpAndTheReadmeSayWhatCloseDoes) {
+  const QString readme = SourceText("README.md").simplified();
+  for (const QString& text : {UsageText().simplified(), readme}) {
+    EXPECT_FALSE(text.contains("as its close button would")) << text.toStdString();
+    EXPECT_TRUE(text.contains("also while it finds or reads data files, which its close button does not: "
+                              "the search or read is cancelled."))
+        << text.toStdString();
+  }
+}
+
 // A mistyped option ends the program with a word, whatever else is given; Qt's
 // own options and their values, and Tallyra's numbers, are no mistake.
 TEST(CommandLine, UnknownOptions) {

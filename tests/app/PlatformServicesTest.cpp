@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -268,6 +269,50 @@ TEST(SingleInstance, AnInstanceThatNeitherAnswersNorEndsIsReported) {
   EXPECT_EQ(NoAnswerText(30000), "Tallyra is running but has neither answered nor ended within 30 seconds.\n"
                                  "Try again once it has ended.\n");
   EXPECT_EQ(TSingleInstance::Deliver("TallyraTest", dir.path(), CloseMessage, 200), TDelivery::dlNoAnswer);
+}
+
+// A sender that gave up waiting has told its user that nothing happened: an
+// instance that answers only afterwards (it was stopped, or busy) does not act
+// on what that sender sent, a close request's or a start's. A sender that has
+// its answer and says to go ahead is acted for, however late the instance
+// reads that, even when the sender has hung up by then.
+TEST(SingleInstance, AMessageWhoseSenderGaveUpIsNotActedOn) {
+  QTemporaryDir dir;
+  TSingleInstance first("TallyraTest", dir.path());
+  int activations = 0, closes = 0;
+  QObject::connect(&first, &TSingleInstance::OnActivate, [&] { ++activations; });
+  QObject::connect(&first, &TSingleInstance::OnCloseRequest, [&] { ++closes; });
+  ASSERT_TRUE(first.Acquire());
+  // On this thread the instance answers nothing until the senders have given up.
+  EXPECT_EQ(TSingleInstance::Deliver("TallyraTest", dir.path(), CloseMessage, 300), TDelivery::dlNoAnswer);
+  TSingleInstance start("TallyraTest", dir.path());
+  EXPECT_FALSE(start.Acquire(300));
+  EXPECT_FALSE(start.HandedOver());
+  EXPECT_EQ(start.Problem(), NoAnswerText(300));
+  test::RunEventsFor(500); // the instance runs again and reads what waited for it
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(activations, 0);
+
+  // Told to go ahead, then hung up on before the instance read a word of it.
+  QLocalSocket sender;
+  sender.connectToServer(first.SocketName());
+  ASSERT_TRUE(sender.waitForConnected(5000));
+  sender.write(QByteArray(CloseMessage) + '\n');
+  ASSERT_TRUE(sender.waitForBytesWritten(5000));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    sender.waitForReadyRead(1);
+    return sender.canReadLine();
+  }));
+  EXPECT_EQ(sender.readLine().trimmed(), TakenAnswer);
+  sender.write(QByteArray(GoAheadMessage) + '\n');
+  ASSERT_TRUE(sender.waitForBytesWritten(5000));
+  sender.abort();
+  EXPECT_TRUE(test::WaitUntil([&] { return closes == 1; }));
+  // And the instance still takes what is sent to it as before.
+  EXPECT_TRUE(OtherStart<bool>(
+      [&] { return TSingleInstance::SendMessage("TallyraTest", dir.path(), ActivateMessage); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return activations == 1; }));
+  EXPECT_EQ(closes, 1);
 }
 
 TEST(SingleInstance, TheLockIsFreedWithTheInstance) {

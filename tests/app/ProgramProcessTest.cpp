@@ -1,5 +1,6 @@
 // The program started as a process: one instance per user, and the "close"
 // message that ends it as its close button would.
+#include "app/platform/SingleInstance.h"
 #include "tests/app/TestApp.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace tallyra::app {
 namespace {
@@ -113,6 +117,34 @@ TEST_F(ProgramProcessTest, OneInstanceAndTheCloseMessage) {
   Start(nobody, {"--close"});
   ASSERT_TRUE(nobody.waitForFinished(30000));
   EXPECT_EQ(nobody.exitCode(), 1);
+}
+
+// A close request or a start that gave up waiting for an instance that was
+// stopped (kill -STOP) has told its user that nothing happened: when the
+// instance runs again, it carries on as it was, and a close request that waits
+// closes it.
+TEST_F(ProgramProcessTest, WhatASenderGaveUpOnIsNotCarriedOutLater) {
+  Start(FFirst);
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return QFile::exists(FHome.filePath("runtime/Tallyra.socket")); }, 30000));
+  const QString runtime = FHome.filePath("runtime");
+  const auto pid = static_cast<pid_t>(FFirst.processId());
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  // The senders wait a second here, not the 30 seconds of the command line.
+  const TDelivery close = TSingleInstance::Deliver("Tallyra", runtime, CloseMessage, 1000);
+  TSingleInstance start("Tallyra", runtime);
+  const bool startRuns = start.Acquire(1000);
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_EQ(close, TDelivery::dlNoAnswer);
+  EXPECT_FALSE(startRuns);
+  EXPECT_FALSE(start.HandedOver());
+  EXPECT_EQ(start.Problem(), NoAnswerText(1000));
+  // A later message answered: the instance runs again, and a second more is
+  // time enough for it to act on the earlier ones, as it did before.
+  EXPECT_TRUE(TSingleInstance::SendMessage("Tallyra", runtime, "nonsense", 30000));
+  EXPECT_FALSE(FFirst.waitForFinished(1000)) << "the instance closed for a close request reported as failed";
+  ASSERT_EQ(FFirst.state(), QProcess::Running);
+  ExpectRunningThenClose(FFirst);
 }
 
 // What needs no window works without a display; without one, the program says

@@ -4,10 +4,14 @@
 #include "app/ProgressWindows.h"
 #include "workbook/Exception.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tallyra;
 using namespace tallyra::app;
@@ -41,6 +45,72 @@ TEST(ProgressWindows, LooksAsDesigned) {
   EXPECT_EQ(read.size(), QSize(136, 75));
   read.SetReading(3, 40);
   EXPECT_EQ(read.lbReading->text(), QStringLiteral("Reading 3 of 40"));
+}
+
+// Whether the label shows its text whole: it lies inside the window and its
+// room is as wide as the text.
+::testing::AssertionResult ShowsWhole(const QWidget& window, const QLabel& label) {
+  const QFontMetrics fm = label.fontMetrics();
+  const int text = std::max(fm.horizontalAdvance(label.text()), fm.boundingRect(label.text()).width());
+  if (!window.rect().contains(label.geometry()))
+    return ::testing::AssertionFailure()
+           << "\"" << label.text().toStdString() << "\" lies outside the window";
+  if (label.contentsRect().width() < text)
+    return ::testing::AssertionFailure() << "\"" << label.text().toStdString() << "\" needs " << text
+                                         << " pixels, has " << label.contentsRect().width();
+  return ::testing::AssertionSuccess();
+}
+
+// A long list: the read's counter shows every count whole from the first data
+// file on, so the window, centred on the main window, does not change while
+// the read goes on.
+TEST(ProgressWindows, TheReadCounterShowsEveryCountOfALongListWhole) {
+  QWidget main;
+  main.setGeometry(100, 100, 900, 600);
+  main.show();
+  TfmRead read(&main);
+  const int32_t count = 10'000;
+  // The widest text the read can show.
+  const QFontMetrics fm = read.lbReading->fontMetrics();
+  int32_t widest = 0;
+  for (int32_t i = 0; i <= count; ++i)
+    if (fm.horizontalAdvance(QStringLiteral("Reading %1 of %2").arg(i).arg(count)) >
+        fm.horizontalAdvance(QStringLiteral("Reading %1 of %2").arg(widest).arg(count)))
+      widest = i;
+  QRect atStart, atWidest;
+  read.SetWork([&] {
+    read.SetReading(0, count); // as the read does before its first data file
+    read.layout()->activate();
+    atStart = read.geometry();
+    EXPECT_TRUE(ShowsWhole(read, *read.lbReading));
+    read.SetReading(widest, count);
+    read.layout()->activate();
+    atWidest = read.geometry();
+    EXPECT_TRUE(ShowsWhole(read, *read.lbReading));
+  });
+  EXPECT_EQ(read.exec(), QDialog::Accepted);
+  EXPECT_EQ(atWidest, atStart);
+  EXPECT_NEAR(atStart.center().x(), main.geometry().center().x(), 1) << "still centred on the main window";
+  EXPECT_EQ(atStart.height(), 75);
+
+  // A short list next keeps the width: the window does not jump between runs.
+  read.SetReading(3, 40);
+  EXPECT_EQ(read.width(), atStart.width());
+  EXPECT_TRUE(ShowsWhole(read, *read.lbReading));
+}
+
+// The search counters likewise, for a whole drive's folders.
+TEST(ProgressWindows, TheSearchCountersShowLargeCountsWhole) {
+  TfmFindFiles find(nullptr);
+  find.show();
+  for (const int searched : {9'999'999, 10'000'000, 123'456'789}) {
+    find.SetSearched(searched);
+    find.SetFound(searched / 2);
+    find.layout()->activate();
+    EXPECT_TRUE(ShowsWhole(find, *find.lbSearched));
+    EXPECT_TRUE(ShowsWhole(find, *find.lbFound));
+  }
+  EXPECT_EQ(find.height(), 90);
 }
 
 TEST(ProgressWindows, CancelStopsALongLoopBetweenItems) {
