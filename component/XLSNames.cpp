@@ -213,7 +213,12 @@ void TXLSNames::AdjustSheetIndex(int32_t ASheetIndex, int32_t ACount) {
 
 // --- TXLSHyperlink -----------------------------------------------------------------------
 
-void TXLSHyperlink::SetAddress(const std::u16string& AValue) { SetRawAddress(AValue); }
+void TXLSHyperlink::SetAddress(const std::u16string& AValue) {
+  // A new target: the place inside the old one (an anchor read from a file)
+  // is not a place inside this one.
+  Location.clear();
+  SetRawAddress(AValue);
+}
 
 void TXLSHyperlink::RawAddressChanged() {
   if (FClassifying || !FOwner) return;

@@ -120,7 +120,8 @@ public:
   TXLSHyperlinks* Owner() const { return FOwner; }
   const std::u16string& Address() const { return RawAddress(); }
   // Sorts and encodes the text (see ClassifyHyperlinkAddress); a location in
-  // the workbook also becomes the tooltip "#" and the text.
+  // the workbook also becomes the tooltip "#" and the text. The link's
+  // Location (a place inside its old target) is cleared.
   void SetAddress(const std::u16string& AValue);
   const std::u16string& Description() const { return Display; }
   void SetDescription(const std::u16string& AValue) { Display = AValue; }

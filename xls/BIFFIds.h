@@ -91,6 +91,7 @@ constexpr uint16_t BIFFID_SUPBOOK = 0x01AE;
 constexpr uint16_t BIFFID_PROT4REV = 0x01AF;
 constexpr uint16_t BIFFID_CONDFMT = 0x01B0;
 constexpr uint16_t BIFFID_DVAL = 0x01B2;
+constexpr uint16_t BIFFID_TXO = 0x01B6;
 constexpr uint16_t BIFFID_REFRESHALL = 0x01B7;
 constexpr uint16_t BIFFID_HLINK = 0x01B8;
 constexpr uint16_t BIFFID_PROT4REVPASS = 0x01BC;

@@ -170,9 +170,11 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
     CheckRange(tip, 0, 10);
     link.Tooltip = CutAtZero(Utf16Chars(std::span<const uint8_t>(tip).subspan(10)));
   }
-  TXwHyperlink& added = *ASheet.Hyperlinks().Add();
-  added.Assign(link);
-  added.SetRawAddress(link.RawAddress()); // tells a component's link its address
+  // The link stays as the file holds it: its address is not sorted and
+  // encoded again as one typed in would be (that would turn a "#" of a file
+  // name into "%23", or a place in the workbook the formulas cannot name
+  // into a file), and it gets no tooltip the file did not give it.
+  ASheet.Hyperlinks().Add()->Assign(link);
 }
 
 // [MS-XLS] NOTE (BIFF8): the note's cell, options, comment object

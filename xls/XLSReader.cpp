@@ -64,6 +64,19 @@ std::string Printf(const char* AFormat, int32_t A, int32_t B) {
   throw Exception("The workbook stream ends inside a substream: its EOF record is missing");
 }
 
+// The drawing's records, which [MS-XLS] puts after a sheet's cell table.
+bool StandsAfterCellTable(uint16_t ARecId) {
+  switch (ARecId) {
+  case BIFFID_MSODRAWING:
+  case BIFFID_OBJ:
+  case BIFFID_TXO:
+  case BIFFID_NOTE:
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 bool IsCellTableRecord(uint16_t ARecId) {
@@ -99,6 +112,7 @@ void TXLSReader::Reset() {
   FEntryWorksheets = 0;
   FBoundsheetIndex = -1;
   FCurrSheet = -1;
+  FCellTableSheet = -1;
   FRecordCount = 0;
   FLastProgress = 0;
   FCodePage = SYSTEM_CODEPAGE;
@@ -293,6 +307,7 @@ void TXLSReader::Dispatch() {
   // The cell table makes up most of a file: its records, which the table
   // drops in every version once they are read, are read without a look-up.
   if (IsCellTableRecord(id)) {
+    MarkCellTable();
     if (id == BIFFID_FORMULA || id == BIFFID_FORMULA_3 || id == BIFFID_FORMULA_4)
       ReadFORMULA();
     else if (id != BIFFID_DBCELL)
@@ -302,6 +317,7 @@ void TXLSReader::Dispatch() {
   // Cell formats are counted again after any other record (only such a
   // record can add one).
   FXFCount = 0;
+  if (StandsAfterCellTable(id)) MarkCellTable();
   // Drawing records are always kept as they are: the drawing units that
   // would take them apart are not part of this reader.
   const TRecordDispatchContext context{FVersion, FCurrSheet >= 0, true};
@@ -365,6 +381,18 @@ void TXLSReader::Dispatch() {
   if (disposition.Fate == TRecordFate::rfHandler)
     disposition.Fate = FInsertRecord ? TRecordFate::rfKept : TRecordFate::rfDropped;
   StoreRecord(*FCurrRecs, disposition, FHeader, Body());
+}
+
+// The sheet's cell table stands in its record storage where its first record
+// stood, so the records kept after it (a drawing, a data table's TABLE) are
+// written after it again. Without the mark the writer's cell table would take
+// the place of the sheet's next default record (WINDOW2), after them. A sheet
+// without cells gets the mark where its drawing begins, which [MS-XLS] puts
+// after the cell table.
+void TXLSReader::MarkCellTable() {
+  if (FCurrSheet < 0 || FCellTableSheet == FCurrSheet) return;
+  FCellTableSheet = FCurrSheet;
+  FCurrRecs->UpdateInternal(INTERNAL_CELLDATA);
 }
 
 // ---- BOF and EOF ---------------------------------------------------------------

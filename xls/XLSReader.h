@@ -218,6 +218,8 @@ private:
   void SkipSubstream(bool AKeep, bool AChartSheet = false);
   void ReadEOF();
   void ReadBOUNDSHEET();
+  // Puts the cell table's marker into the current sheet's storage, once.
+  void MarkCellTable();
 
   // Cells.
   int32_t Style(uint16_t AXF);
@@ -260,6 +262,7 @@ private:
   int32_t FEntryWorksheets = 0;     // the entries with a worksheet so far
   int32_t FBoundsheetIndex = -1;
   int32_t FCurrSheet = -1;
+  int32_t FCellTableSheet = -1; // the sheet whose cell table is marked
   int32_t FRecordCount = 0;
   int32_t FLastProgress = 0;
   uint16_t FCodePage = SYSTEM_CODEPAGE;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -230,6 +231,9 @@ private:
   void WriteBlankRun();
   void WriteNumberCell(int32_t ACol, int32_t ARow, uint16_t AXF, double AValue);
   void WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF);
+  // The TABLE records of the sheet's storage, by their first cell: each is
+  // written after that cell's FORMULA, not where the storage holds it.
+  void GatherTABLEs(const TRecordStorageSheet& ARecs);
 
   // After the cells.
   void WriteAfterCells();
@@ -257,6 +261,8 @@ private:
   // WriteNames makes; -1 when the table has none.
   int32_t FMissingSheetEntry = -1;
   int32_t FLastColPlus1 = 0;
+  // The current sheet's data tables, by (row, column) of their first cell.
+  std::map<std::pair<int32_t, int32_t>, std::vector<const TRecordData*>> FTables;
 };
 
 } // namespace tallyra

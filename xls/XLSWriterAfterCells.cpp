@@ -25,6 +25,15 @@ constexpr uint8_t KURLMoniker[16] = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0
                                      0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
 constexpr uint8_t KFileMoniker[16] = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                       0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+// Its flags. hlstmfHasGUID, hlstmfHasCreationTime and hlstmfAbsFromGetdataRel
+// are never set: the model holds no GUID and no creation time.
+constexpr uint32_t hlstmfHasMoniker = 0x0001;
+constexpr uint32_t hlstmfIsAbsolute = 0x0002;
+constexpr uint32_t hlstmfSiteGaveDisplayName = 0x0004;
+constexpr uint32_t hlstmfHasLocationStr = 0x0008;
+constexpr uint32_t hlstmfHasDisplayName = 0x0010;
+constexpr uint32_t hlstmfHasFrameName = 0x0080;
+constexpr uint32_t hlstmfMonikerSavedAsStr = 0x0100;
 
 bool AreaInSheet(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
   return ACol1 >= 0 && ARow1 >= 0 && ACol2 < BIFF8_MAXCOLS && ARow2 < BIFF8_MAXROWS && ACol1 <= ACol2 &&
@@ -137,23 +146,27 @@ void TXLSWriter::WriteHLINKs() {
     uint32_t flags = 0;
     switch (kind) {
     case TXLSHyperlinkType::xhltURL:
-      flags = 0x03;
+      flags = hlstmfHasMoniker | hlstmfIsAbsolute;
       break;
     case TXLSHyperlinkType::xhltFile:
-      flags = 0x01;
+      flags = hlstmfHasMoniker;
       break;
     case TXLSHyperlinkType::xhltUNC:
-      flags = 0x103;
-      break;
-    case TXLSHyperlinkType::xhltWorkbook:
-      flags = 0x08;
+      flags = hlstmfHasMoniker | hlstmfIsAbsolute | hlstmfMonikerSavedAsStr;
       break;
     default:
       break;
     }
-    if (!h->Display.empty()) flags |= 0x14;
-    if (!h->TargetFrame.empty()) flags |= 0x80;
+    if (!h->Display.empty()) flags |= hlstmfSiteGaveDisplayName | hlstmfHasDisplayName;
+    if (!h->TargetFrame.empty()) flags |= hlstmfHasFrameName;
     const std::u16string& address = h->RawAddress();
+    // The location: the place the link goes to inside its target (a URL's
+    // anchor, a cell of another workbook). A place in this workbook is
+    // nothing but such a location, its address.
+    const bool inWorkbook = kind == TXLSHyperlinkType::xhltWorkbook;
+    const std::u16string& location = inWorkbook ? address : h->Location;
+    const bool hasLocation = inWorkbook || !location.empty();
+    if (hasLocation) flags |= hlstmfHasLocationStr;
 
     FOut.Begin(BIFFID_HLINK);
     FOut.Word(static_cast<uint16_t>(row1));
@@ -196,12 +209,14 @@ void TXLSWriter::WriteHLINKs() {
       break;
     }
     case TXLSHyperlinkType::xhltUNC:
-    case TXLSHyperlinkType::xhltWorkbook:
       HyperlinkString(FOut, address);
       break;
     default:
       break;
     }
+    // displayName, targetFrameName, moniker, then location: [MS-OSHARED]
+    // 2.3.7.1's order.
+    if (hasLocation) HyperlinkString(FOut, location);
     FOut.End();
     if (!h->Tooltip.empty()) {
       FOut.Begin(BIFFID_HLINKTOOLTIP);

@@ -44,6 +44,7 @@ void TXLSWriter::WriteSheet(int32_t AIndex) {
   TBoundsheetData* entry = FBoundsheetList.GetSheets(AIndex);
   if (!entry) throw Exception("Sheet has no BOUNDSHEET record");
   TBoundsheetList::WritePos(*entry, FOut);
+  GatherTABLEs(recs);
   // The records of a chart embedded in the sheet are the chart's: written as
   // they were read, never regenerated from the sheet's settings; only the
   // names its series and texts link to follow the names left out.
@@ -54,6 +55,20 @@ void TXLSWriter::WriteSheet(int32_t AIndex) {
         WriteStoredRecord(*rec);
       else
         WriteSheetRecord(*rec);
+    }
+  FTables.clear();
+}
+
+void TXLSWriter::GatherTABLEs(const TRecordStorageSheet& ARecs) {
+  FTables.clear();
+  TNestedSubstreams nested;
+  for (int32_t i = 0; i < ARecs.Count(); ++i)
+    if (const TRecordData* rec = ARecs.Items(i); rec && !nested.Nested(*rec) && rec->RecId == BIFFID_TABLE) {
+      // [MS-XLS] 2.4.329 TABLE: rwFirst, rwLast, colFirst (a byte). One too
+      // short to name its cell has no place and is left out.
+      const auto body = rec->Data();
+      if (body.size() < 5) continue;
+      FTables[{body[0] | body[1] << 8, body[4]}].push_back(rec);
     }
 }
 
@@ -131,6 +146,10 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
   case BIFFID_INDEX:
   case BIFFID_DBCELL:
     // Row-block indexes of the file read no longer fit; none are written.
+    break;
+  case BIFFID_TABLE:
+    // Written after the FORMULA of its first cell (WriteFormulaCell); one
+    // whose cell holds no formula any more belongs nowhere and is left out.
     break;
   case INTERNAL_PAGEBREAKES:
     WritePageBreaks();
@@ -671,6 +690,12 @@ void TXLSWriter::WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF) {
   FOut.Word(cce);
   FOut.Bytes(tokens);
   FOut.End();
+
+  // [MS-XLS] CELL: a data table's TABLE follows the FORMULA of its first
+  // cell, before the formula's STRING.
+  if (const auto table = FTables.find({ARow, ACol}); table != FTables.end())
+    for (const TRecordData* rec : table->second)
+      WriteStoredRecord(*rec);
 
   if (kind == TXLSCellFormulaType::xcftArray) {
     const TXLSFormulaArea& a = h.TargetRef();

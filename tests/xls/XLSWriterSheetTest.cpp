@@ -180,6 +180,7 @@ struct THlinkCase {
   const char16_t* Frame;
   const char16_t* Tooltip;
   uint32_t Flags;
+  const char16_t* Location = u"";
 };
 
 class XLSWriterHlink : public testing::TestWithParam<THlinkCase> {};
@@ -194,11 +195,25 @@ TEST_P(XLSWriterHlink, HyperlinkReadsBack) {
   h.Display = k.Display;
   h.TargetFrame = k.Frame;
   h.Tooltip = k.Tooltip;
+  h.Location = k.Location;
   const auto recs = SplitRecords(book.WorkbookStream());
   const auto links = RecordsWithId(recs, BIFFID_HLINK);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(Le32At(links[0].Body, 28), k.Flags);
   EXPECT_EQ(RecordsWithId(recs, kHLINKTOOLTIP).size(), std::u16string_view(k.Tooltip).empty() ? 0u : 1u);
+  if (*k.Location) {
+    // The location is the body's last field: its character count with the
+    // end mark, its characters, the end mark.
+    const std::u16string_view location = k.Location;
+    const auto count = static_cast<uint32_t>(location.size() + 1);
+    TBytes tail = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+    for (const char16_t ch : location)
+      tail.insert(tail.end(), {static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8)});
+    tail.insert(tail.end(), {0, 0});
+    const TBytes& body = links[0].Body;
+    ASSERT_GE(body.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), body.end() - static_cast<ptrdiff_t>(tail.size())));
+  }
 
   const auto back = ReadBack(book);
   TXwHyperlinks& read = Sheet(*back).Hyperlinks();
@@ -211,20 +226,31 @@ TEST_P(XLSWriterHlink, HyperlinkReadsBack) {
   EXPECT_EQ(r.Display, k.Display);
   EXPECT_EQ(r.TargetFrame, k.Frame);
   EXPECT_EQ(r.Tooltip, k.Tooltip);
+  EXPECT_EQ(r.Location, k.Location);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XLSWriterHlink,
-                         testing::Values(THlinkCase{"UrlWithDisplay", TXLSHyperlinkType::xhltURL,
-                                                    u"http://example.com/", u"Example", u"", u"", 0x17},
-                                         THlinkCase{"UrlWithFrame", TXLSHyperlinkType::xhltURL,
-                                                    u"http://example.com/", u"Example", u"_blank", u"", 0x97},
-                                         THlinkCase{"UrlWithTooltip", TXLSHyperlinkType::xhltURL,
-                                                    u"http://x.org/", u"", u"", u"Go there", 0x03},
-                                         THlinkCase{"FileTwoLevelsUp", TXLSHyperlinkType::xhltFile,
-                                                    u"..\\..\\data\\r\u00e9sultat.xls", u"", u"", u"", 0x01},
-                                         THlinkCase{"Unc", TXLSHyperlinkType::xhltUNC,
-                                                    u"\\\\server\\share\\f.xls", u"", u"", u"", 0x103}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XLSWriterHlink,
+    testing::Values(THlinkCase{"UrlWithDisplay", TXLSHyperlinkType::xhltURL, u"http://example.com/",
+                               u"Example", u"", u"", 0x17},
+                    THlinkCase{"UrlWithFrame", TXLSHyperlinkType::xhltURL, u"http://example.com/", u"Example",
+                               u"_blank", u"", 0x97},
+                    THlinkCase{"UrlWithTooltip", TXLSHyperlinkType::xhltURL, u"http://x.org/", u"", u"",
+                               u"Go there", 0x03},
+                    THlinkCase{"FileTwoLevelsUp", TXLSHyperlinkType::xhltFile,
+                               u"..\\..\\data\\r\u00e9sultat.xls", u"", u"", u"", 0x01},
+                    THlinkCase{"Unc", TXLSHyperlinkType::xhltUNC, u"\\\\server\\share\\f.xls", u"", u"", u"",
+                               0x103},
+                    // hlstmfHasLocationStr, the location after the moniker.
+                    THlinkCase{"UrlWithAnchor", TXLSHyperlinkType::xhltURL, u"http://example.com/guide.html",
+                               u"Guide", u"", u"", 0x1F, u"setup"},
+                    THlinkCase{"FileWithCell", TXLSHyperlinkType::xhltFile, u"..\\reports\\other.xls", u"",
+                               u"_top", u"", 0x89, u"Summary!C3"},
+                    THlinkCase{"UncWithCell", TXLSHyperlinkType::xhltUNC, u"\\\\server\\share\\f.xls", u"",
+                               u"", u"Tip", 0x10B, u"'Two words'!A1"},
+                    THlinkCase{"PlaceInWorkbook", TXLSHyperlinkType::xhltWorkbook, u"'Core Mandatory'!B217",
+                               u"Go to B217", u"", u"", 0x1C, u"'Core Mandatory'!B217"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(XLSWriterSheet, FileHyperlinkCountsItsLevelsUp) {
   TWriterBook book;
