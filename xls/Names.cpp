@@ -76,6 +76,8 @@ constexpr uint16_t NAME_CALCEXP = 0x0010;
 constexpr uint16_t NAME_BUILTIN = 0x0020;
 constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
 constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
+constexpr uint16_t NAME_PUBLISHED = 0x2000;
+constexpr uint16_t NAME_WORKBOOK_PARAM = 0x4000;
 constexpr uint8_t PTGS_COMPILED = 0xFF; // first byte of a token buffer read from a file
 
 // The model's kind of each built-in code 0x00 to 0x0D, in code order; bnNone
@@ -141,6 +143,8 @@ TXwDefinedName* AddReadName(TXwDefinedNames& ANames, uint16_t AOptions, const st
   n->VbProcedure = AOptions & NAME_VBPROCEDURE;
   n->Xlm = AOptions & NAME_PROC;
   n->CalcExp = AOptions & NAME_CALCEXP;
+  n->PublishToServer = AOptions & NAME_PUBLISHED;
+  n->WorkbookParameter = AOptions & NAME_WORKBOOK_PARAM;
   n->FunctionGroupId = (AOptions & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
   return n;
 }

@@ -491,7 +491,8 @@ void TXLSWriter::WriteBOUNDSHEETs() {
 namespace {
 
 constexpr uint16_t KNameHidden = 0x0001, KNameFunction = 0x0002, KNameVbProcedure = 0x0004,
-                   KNameProc = 0x0008, KNameCalcExp = 0x0010, KNameBuiltIn = 0x0020;
+                   KNameProc = 0x0008, KNameCalcExp = 0x0010, KNameBuiltIn = 0x0020, KNamePublished = 0x2000,
+                   KNameWorkbookParam = 0x4000;
 // [MS-XLS] 2.4.150 Lbl: fGrp is bits 6 to 11, where the reader takes it.
 constexpr int KNameFunctionGroupShift = 6;
 
@@ -637,6 +638,8 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   if (N.Xlm || N.Function || N.VbProcedure) options |= KNameProc;
   if (N.CalcExp) options |= KNameCalcExp;
   if (builtIn) options |= KNameBuiltIn;
+  if (N.PublishToServer) options |= KNamePublished;
+  if (N.WorkbookParameter) options |= KNameWorkbookParam;
   options |= static_cast<uint16_t>((N.FunctionGroupId & 0x3F) << KNameFunctionGroupShift);
 
   // The definition's tokens.

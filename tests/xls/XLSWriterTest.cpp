@@ -381,6 +381,29 @@ TEST(XLSWriter, NamesOfSheetsNotWrittenGoAndFormulasKeepTheirNames) {
   }
 }
 
+// A name's fPublished and fWorkbookParam read back as they were.
+TEST(XLSWriter, NamePublishedAndParameterBitsAreWrittenBack) {
+  TWriterBook book;
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  const std::pair<bool, bool> bits[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+  for (const auto& [published, parameter] : bits) {
+    TXwDefinedName* n = names.Add(u"N" + Utf8ToUtf16(std::to_string(names.Count())), -1);
+    n->Ptgs = {0xFF, 0x1E, 1, 0};
+    n->PublishToServer = published;
+    n->WorkbookParameter = parameter;
+  }
+  std::vector<uint16_t> options;
+  for (const auto& r : RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME))
+    options.push_back(Le16At(r.Body, 0));
+  EXPECT_EQ(options, (std::vector<uint16_t>{0x2000, 0x4000, 0x6000, 0x0000}));
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 4);
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(std::make_pair(read.Items(i)->PublishToServer, read.Items(i)->WorkbookParameter), bits[i]) << i;
+}
+
 // A name of the component's whose sheet was deleted, and one left without
 // a definition, refer to no cell: a 3-D area through an EXTERNSHEET entry on
 // no sheet, which the table made for the names gets after the sheets' own.
