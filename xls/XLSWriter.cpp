@@ -12,6 +12,7 @@
 #include "xls/BIFFIds.h"
 #include "xls/ByteCursor.h"
 #include "xls/ExternalNames.h"
+#include "xls/Names.h"
 #include "xls/ReaderSettings.h"
 
 #include <algorithm>
@@ -552,17 +553,22 @@ void TXLSWriter::NumberNames() {
   FNamesRenumbered = written != FNameNumbers.size();
 }
 
-void TXLSWriter::RenumberNames(std::span<uint8_t> ATokens) const {
+void TXLSWriter::RenumberNames(std::span<uint8_t> ATokens,
+                               const std::function<std::u16string()>& AWhere) const {
   if (!FNamesRenumbered) return;
   const TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
-  // A token the walk does not know leaves those after it as they are.
-  MapNameIndexes(ATokens, [&](int32_t AIxti, uint32_t AIndex) -> uint32_t {
+  const bool walked = MapNameIndexes(ATokens, [&](int32_t AIxti, uint32_t AIndex) -> uint32_t {
     // PtgNameX through an entry on another workbook names one of its names.
     if (AIxti >= 0 && external.IsSelf(AIxti) < 0) return AIndex;
     if (AIndex == 0 || AIndex > FNameNumbers.size()) return AIndex;
     // A name that is not written: the reference becomes a reference error.
     return FNameNumbers[AIndex - 1];
   });
+  // Past a token that cannot be walked a PtgName would keep its old index
+  // and name another name: the file is not written rather than wrong.
+  if (!walked)
+    throw Exception(u"The formula of " + AWhere() +
+                    u" holds a token that is not known: the names it refers to can not be renumbered");
 }
 
 void TXLSWriter::WriteNames() {
@@ -647,7 +653,7 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   if (!N.Ptgs.empty()) {
     if (N.Ptgs[0] == 0xFF) {
       tokens.assign(N.Ptgs.begin() + 1, N.Ptgs.end());
-      RenumberNames(tokens);
+      RenumberNames(tokens, [&] { return u"the name \"" + DefinedNameText(N) + u"\""; });
     } else if (N.Ptgs[0] == 0xFE) {
       throw Exception("TODO Array consts 97");
     }
