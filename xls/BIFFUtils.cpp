@@ -427,6 +427,37 @@ bool PtgHasExtra(std::span<const uint8_t> APtg) {
   return base == 0x18 && (APtg[1] == 0x0B || APtg[1] == 0x0D || APtg[1] == 0x0F);
 }
 
+// The size of PtgExtraArray at the start of AData ([MS-XLS] 2.5.198.59:
+// columns - 1 as a byte, rows - 1 as a word, then each value led by its
+// type: nil, number, boolean and error 8 bytes after it, a text an
+// XLUnicodeString); 0 when it runs past AData or holds an unknown type.
+size_t ExtraArraySize(std::span<const uint8_t> AData) {
+  if (AData.size() < 3) return 0;
+  const size_t count = (size_t{AData[0]} + 1) * (size_t{GetWord(AData, 1)} + 1);
+  size_t at = 3;
+  // Every value takes 4 bytes or more: the count is bounded by the data.
+  for (size_t i = 0; i < count; ++i) {
+    if (at >= AData.size()) return 0;
+    switch (AData[at]) {
+    case 0x00:
+    case 0x01:
+    case 0x04:
+    case 0x10:
+      at += 9;
+      break;
+    case 0x02: {
+      if (AData.size() - at < 4) return 0;
+      const size_t cch = GetWord(AData, at + 1);
+      at += 4 + ((AData[at + 3] & 0x01) ? 2 * cch : cch);
+      break;
+    }
+    default:
+      return 0;
+    }
+  }
+  return at <= AData.size() ? at : 0;
+}
+
 } // namespace
 
 void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow) {
@@ -492,6 +523,35 @@ TFormulaEnd FormulaEnd(std::span<const uint8_t> APtgs) {
     p += len;
   }
   return end;
+}
+
+std::optional<size_t> FormulaExtraSize(std::span<const uint8_t> APtgs, std::span<const uint8_t> AExtra) {
+  size_t at = 0;
+  for (size_t p = 0; p < APtgs.size();) {
+    const std::span<const uint8_t> ptg = APtgs.subspan(p);
+    const size_t len = Ptg8Length(ptg);
+    if (len == 0 || len > ptg.size()) return std::nullopt;
+    if (PtgHasExtra(ptg)) {
+      const std::span<const uint8_t> rest = AExtra.subspan(at);
+      switch (PtgToRefClass(ptg[0])) {
+      case 0x20: { // [MS-XLS] 2.5.198.59 PtgExtraArray
+        const size_t size = ExtraArraySize(rest);
+        if (size == 0) return std::nullopt;
+        at += size;
+        break;
+      }
+      case 0x26: { // [MS-XLS] 2.5.198.61 PtgExtraMem: count, then count Ref8U
+        if (rest.size() < 2 || rest.size() - 2 < 8 * size_t{GetWord(rest, 0)}) return std::nullopt;
+        at += 2 + 8 * size_t{GetWord(rest, 0)};
+        break;
+      }
+      default: // PtgExtraElf: its layout is not one this walk takes apart
+        return std::nullopt;
+      }
+    }
+    p += len;
+  }
+  return at;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -149,6 +150,12 @@ bool MapNameIndexes(std::span<uint8_t> APtgs,
 // their end (a token BIFF8 does not define, or one cut off).
 enum class TFormulaEnd : uint8_t { feTokensOnly, feExtraFollows, feUnknown };
 TFormulaEnd FormulaEnd(std::span<const uint8_t> APtgs);
+// The size of the data after the tokens APtgs that belong to them, at the
+// start of AExtra: the array constants (PtgExtraArray) and areas
+// (PtgExtraMem) in token order. None when it cannot be told: a token that
+// cannot be walked, a label token's columns (PtgExtraElf), or data that run
+// past AExtra.
+std::optional<size_t> FormulaExtraSize(std::span<const uint8_t> APtgs, std::span<const uint8_t> AExtra);
 
 // The token runs of the formulas a BIFF8 record kept as it was read holds,
 // where their layout is known and the record checks out against it: a data

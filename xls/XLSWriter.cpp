@@ -648,14 +648,22 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   if (N.WorkbookParameter) options |= KNameWorkbookParam;
   options |= static_cast<uint16_t>((N.FunctionGroupId & 0x3F) << KNameFunctionGroupShift);
 
-  // The definition's tokens.
-  TBytes tokens;
+  // The definition's tokens, and the data that follow them (RgbExtra: the
+  // values of its array constants) as the file held them.
+  TBytes tokens, extra;
+  const auto where = [&] { return u"the name \"" + DefinedNameText(N) + u"\""; };
   if (!N.Ptgs.empty()) {
     if (N.Ptgs[0] == 0xFF) {
       tokens.assign(N.Ptgs.begin() + 1, N.Ptgs.end());
-      RenumberNames(tokens, [&] { return u"the name \"" + DefinedNameText(N) + u"\""; });
+      RenumberNames(tokens, where);
     } else if (N.Ptgs[0] == 0xFE) {
-      throw Exception("TODO Array consts 97");
+      // 0xFE, the size of the data as a word, the tokens, the data.
+      if (N.Ptgs.size() < 3) throw Exception("Invalid stored formula");
+      const size_t size = GetWord(N.Ptgs, 1);
+      if (size > N.Ptgs.size() - 3) throw Exception("Invalid stored formula");
+      tokens.assign(N.Ptgs.begin() + 3, N.Ptgs.end() - static_cast<ptrdiff_t>(size));
+      extra.assign(N.Ptgs.end() - static_cast<ptrdiff_t>(size), N.Ptgs.end());
+      RenumberNames(tokens, where);
     }
   }
   std::vector<TComponentRef> refs;
@@ -689,6 +697,8 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
     }
   }
   if (tokens.size() > 0xFFFF) throw Exception("Name definition too long");
+  const uint16_t cce = static_cast<uint16_t>(tokens.size());
+  tokens.insert(tokens.end(), extra.begin(), extra.end());
 
   const std::u16string name = builtIn ? std::u16string() : N.Name().substr(0, 255);
   const std::u16string* texts[4] = {&N.CustomMenu, &N.Description, &N.Help, &N.StatusBar};
@@ -696,7 +706,7 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   FOut.Word(options);
   FOut.Byte(0);
   FOut.Byte(builtIn ? 1 : static_cast<uint8_t>(name.size()));
-  FOut.Word(static_cast<uint16_t>(tokens.size()));
+  FOut.Word(cce);
   FOut.Word(0);
   FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? N.LocalSheetId + 1 : 0));
   for (const std::u16string* t : texts)

@@ -281,6 +281,46 @@ TEST(NamesRead, AFormulaWithALabelTokenKeepsItsNameWhenANameBeforeItGoes) {
   EXPECT_EQ(back->Names().Items(21)->Name(), u"Profit");
 }
 
+// A NAME body with its name's characters 16-bit, as the writer writes
+// every name (LibreOffice writes them 8-bit where they fit).
+TBytes WithWideName(TBytes ABody) {
+  if (ABody.size() < 15 || ABody[14] != 0) return ABody;
+  const size_t cch = ABody[3];
+  TBytes wide(ABody.begin(), ABody.begin() + 14);
+  wide.push_back(1);
+  for (size_t i = 0; i < cch; ++i) {
+    wide.push_back(ABody.at(15 + i));
+    wide.push_back(0);
+  }
+  wide.insert(wide.end(), ABody.begin() + 15 + static_cast<ptrdiff_t>(cch), ABody.end());
+  return wide;
+}
+
+// LibreOffice's arrays.xls: the names Before, n_array (the texts "A", "CC"
+// and "BBB") and n_nums ({1,2;3,4}), whose array constants' values follow
+// their tokens. Loaded and saved, the copy's NAME records equal the file's
+// (but for the width of the names' characters).
+TEST(NamesRead, NamesOfArrayConstantsAreWrittenAsRead) {
+  const std::filesystem::path file = kFixtureDir / "names/arrays.xls";
+  const auto names = [](const std::vector<test::TWrittenRecord>& ARecs) {
+    std::vector<TBytes> bodies;
+    for (const auto& r : test::RecordsWithId(ARecs, BIFFID_NAME))
+      bodies.push_back(WithWideName(r.Body));
+    return bodies;
+  };
+  const auto source = names(
+      test::SplitRecords(TCompoundFile::Open(test::ReadFileBytes(file))->Root().Find(u"Workbook")->Data()));
+  ASSERT_EQ(source.size(), 3u);
+  // n_nums: cce 8 (its PtgArray), then 2 columns and 2 rows (each less one)
+  // of numbers.
+  ASSERT_EQ(test::Le16At(source[2], 4), 8);
+  ASSERT_EQ(source[2].size(), 14u + 1 + 2 * 6 + 8 + 3 + 4 * 9);
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(file.string()));
+  EXPECT_EQ(names(Records(Saved(*doc))), source);
+  EXPECT_TRUE(doc.Reports.empty());
+}
+
 // A name local to a sheet goes when its sheet is deleted; a name added
 // after that takes a slot of its own: a formula that named the deleted name
 // names no name in the file (a reference error), the others theirs.

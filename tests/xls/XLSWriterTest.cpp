@@ -535,6 +535,44 @@ TEST(XLSWriter, AFormulaThatCannotBeWalkedIsNotWrittenWithStaleNames) {
             (TBytes{0x18, 0x04, 0, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x0F}));
 }
 
+// A name whose tokens carry array constants (kept as read: 0xFE, their
+// size, the tokens, the constants) is written with cce counting the tokens
+// alone, the constants after them and its texts after those; its PtgName
+// follows the names left out, its constants stay as they were.
+TEST(XLSWriter, NameArrayConstantsAreWrittenAfterItsTokens) {
+  TWriterBook book;
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  names.Add(u"Gone", KMissingSheet)->Ptgs = {0xFF, 0x1E, 1, 0};
+  names.Add(u"One", -1)->Ptgs = {0xFF, 0x1E, 1, 0};
+  // =One+{1}: PtgName 2, PtgArray, PtgAdd; then 1 column and 1 row
+  // (each less one), the number 1.
+  const TBytes consts = {0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  const auto tokens = [](uint8_t AOne) {
+    return TBytes{0x23, AOne, 0, 0, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0x03};
+  };
+  TXwDefinedName* plus = names.Add(u"Plus", -1);
+  plus->Ptgs = Cat({{0xFE, uint8_t(consts.size()), 0}, tokens(2), consts});
+  plus->Description = u"D";
+  const auto name = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME);
+  ASSERT_EQ(name.size(), 2u);
+  EXPECT_EQ(name[1].Body, Cat({Le16(0),
+                               {0, 4},
+                               Le16(14),
+                               Le16(0),
+                               Le16(0),
+                               {0, 1, 0, 0},
+                               {1, 'P', 0, 'l', 0, 'u', 0, 's', 0},
+                               tokens(1),
+                               consts,
+                               {1, 'D', 0}}));
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.Items(1)->Ptgs, Cat({{0xFE, uint8_t(consts.size()), 0}, tokens(1), consts}));
+  EXPECT_EQ(read.Items(1)->Description, u"D");
+}
+
 // A name's fPublished and fWorkbookParam read back as they were.
 TEST(XLSWriter, NamePublishedAndParameterBitsAreWrittenBack) {
   TWriterBook book;
@@ -871,8 +909,8 @@ INSTANTIATE_TEST_SUITE_P(XLSWriter, XLSWriterLongExternSheet,
 
 TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
   TWriterBook book;
-  // Array constants in a name's definition are not written.
-  book.Manager.Workbook().DefinedNames().Add(u"Consts", -1)->Ptgs = {0xFE, 0, 0};
+  // A definition whose array constants are said to be longer than it.
+  book.Manager.Workbook().DefinedNames().Add(u"Consts", -1)->Ptgs = {0xFE, 9, 0, 0x1E, 1, 0};
   book.XLS.Records().MoveAllDefault(); // as the write does first
   const int32_t at = book.XLS.Records().FindRecord(INTERNAL_NAMES);
   ASSERT_GE(at, 0);
@@ -881,7 +919,7 @@ TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
     FAIL() << "written";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Error on writing record # " + std::to_string(at) + "\rTODO Array consts 97");
+              "Error on writing record # " + std::to_string(at) + "\rInvalid stored formula");
   }
 }
 

@@ -99,6 +99,30 @@ TEST(NamesOracle, LibreOfficeReadsExcelsFormulasWithTheirNamesWhenANameGoes) {
   EXPECT_EQ(FodsNames(saved), names);
 }
 
+// LibreOffice's arrays.xls (tests/fixtures/names) loaded and saved:
+// LibreOffice reads the names n_array (the texts "A", "CC", "BBB") and n_nums
+// ({1,2;3,4}) as in the file, and shows =INDEX(n_array;1) as A and
+// =SUM(n_nums) as 10; gnumeric shows the copy as it shows the file. Without
+// the constants' values after the tokens LibreOffice read n_array as {} and
+// A1 as empty.
+TEST(NamesOracle, NamesOfArrayConstantsReadAsInTheFile) {
+  TALLYRA_NEED_SOFFICE();
+  const TScratchDir original("tallyra_arrays_original"), copy("tallyra_arrays_copy");
+  const std::filesystem::path fixture = original.Path / "arrays.xls";
+  std::filesystem::copy_file(std::filesystem::path(TALLYRA_FIXTURE_DIR) / "names/arrays.xls", fixture);
+  const std::vector<std::string> names = FodsNames(LibreOfficeFods(fixture, original.Path));
+  ASSERT_EQ(names, (std::vector<std::string>{"Before\t$Data.$D$1",
+                                             "n_array\t{&quot;A&quot;;&quot;CC&quot;;&quot;BBB&quot;}",
+                                             "n_nums\t{1;2|3;4}"}));
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(fixture.string()));
+  const std::filesystem::path file = copy.Path / "arrays.xls";
+  doc->SaveToFile(Utf8ToUtf16(file.string()));
+  EXPECT_EQ(FodsNames(LibreOfficeFods(file, copy.Path)), names);
+  EXPECT_EQ(test::LibreOfficeCsv(file, {"Data"}).at("Data"), (test::TCsvSheet{{"A", "10", "7", "7"}}));
+  EXPECT_EQ(test::GnumericCsv(file, {"Data"}), test::GnumericCsv(fixture, {"Data"}));
+}
+
 // LibreOffice's workbook of Gone and Data (tests/fixtures/names/
 // validations.xls): Gone's print area stands before ListA and ListB in its
 // name list. Gone deleted, the list validation names ListA, the conditional
