@@ -179,8 +179,8 @@ def check():
             where = ", ".join(sorted(modules[module]))
             problems.append("Python module %s (%s) is not installed by setup.sh: imported by %s"
                             % (module, origin if origin != "-" else "not found", where))
-    # Programs and data named by absolute path.
-    pattern = re.compile(r"(?<![\w./-])(/(?:usr/)?s?bin/[\w.+-]+|/usr/share/fonts/[\w./+-]+)")
+    # Programs and data (fonts, a package's example files) named by absolute path.
+    pattern = re.compile(r"(?<![\w./-])(/(?:usr/)?s?bin/[\w.+-]+|/usr/share/(?:fonts|doc)/[\w./+-]+)")
     named = {}
     for path in project_files((".py", ".sh", ".cpp", ".h", ".cmake", ".txt", ".js")):
         if "/fixtures/" in path and not path.endswith((".py", ".sh")):

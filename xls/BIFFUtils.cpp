@@ -368,6 +368,96 @@ size_t PtgLength(bool AIsBIFF8, std::span<const uint8_t> APtg) {
   return len;
 }
 
+// [MS-XLS] 2.5.198.25 Ptg: the length of every BIFF8 token, its id
+// included, by base id; 0 where BIFF8 has none. The shared-formula table
+// above with what may stand only in other formulas, PtgExp and the 0x18
+// tokens, and without 0x38, which BIFF8 does not define.
+constexpr auto KPtg8Lengths = [] {
+  std::array<uint8_t, 0x40> t{};
+  for (size_t id = 0; id < t.size(); ++id)
+    t[id] = KPtgLengths[id].BIFF8;
+  t[0x01] = 5; // PtgExp: row, column
+  t[0x18] = 6; // the label tokens (PtgElf*) and PtgSxName: id, eptg, 4 bytes
+  t[0x38] = 0;
+  return t;
+}();
+
+// The second byte of a 0x18 token, eptg ([MS-XLS] 2.5.198.25): the label
+// tokens PtgElfLel, PtgElfRw, PtgElfCol, PtgElfRwV, PtgElfColV,
+// PtgElfRadical, PtgElfRadicalS, PtgElfColS, PtgElfColSV, PtgElfRadicalLel,
+// and PtgSxName. No other value is defined.
+bool KnownEptg(uint8_t AEptg) {
+  switch (AEptg) {
+  case 0x01:
+  case 0x02:
+  case 0x03:
+  case 0x06:
+  case 0x07:
+  case 0x0A:
+  case 0x0B:
+  case 0x0D:
+  case 0x0F:
+  case 0x10:
+  case 0x1D:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The length of the BIFF8 token APtg begins with, its id included: 0 for a
+// token BIFF8 does not define, more than APtg holds for one cut off by its
+// end.
+size_t Ptg8Length(std::span<const uint8_t> APtg) {
+  const uint8_t base = PtgToRefClass(APtg[0]);
+  const size_t len = base < KPtg8Lengths.size() ? KPtg8Lengths[base] : 0;
+  if (len == 0 || len > APtg.size()) return len;
+  if (base == 0x18) return KnownEptg(APtg[1]) ? len : 0;
+  if (base == 0x17 || base == 0x19) return PtgLength(true, APtg); // what their bytes announce
+  return len;
+}
+
+// Whether the BIFF8 token APtg (walked over whole) has data of its own
+// after the formula's tokens, in RgbExtra ([MS-XLS] 2.5.198.103): PtgArray
+// its values (PtgExtraArray), PtgMemArea its areas (PtgExtraMem), and
+// PtgElfRadicalS, PtgElfColS and PtgElfColSV their columns (PtgExtraElf).
+bool PtgHasExtra(std::span<const uint8_t> APtg) {
+  const uint8_t base = PtgToRefClass(APtg[0]);
+  if (base == 0x20 || base == 0x26) return true;
+  return base == 0x18 && (APtg[1] == 0x0B || APtg[1] == 0x0D || APtg[1] == 0x0F);
+}
+
+// The size of PtgExtraArray at the start of AData ([MS-XLS] 2.5.198.59:
+// columns - 1 as a byte, rows - 1 as a word, then each value led by its
+// type: nil, number, boolean and error 8 bytes after it, a text an
+// XLUnicodeString); 0 when it runs past AData or holds an unknown type.
+size_t ExtraArraySize(std::span<const uint8_t> AData) {
+  if (AData.size() < 3) return 0;
+  const size_t count = (size_t{AData[0]} + 1) * (size_t{GetWord(AData, 1)} + 1);
+  size_t at = 3;
+  // Every value takes 4 bytes or more: the count is bounded by the data.
+  for (size_t i = 0; i < count; ++i) {
+    if (at >= AData.size()) return 0;
+    switch (AData[at]) {
+    case 0x00:
+    case 0x01:
+    case 0x04:
+    case 0x10:
+      at += 9;
+      break;
+    case 0x02: {
+      if (AData.size() - at < 4) return 0;
+      const size_t cch = GetWord(AData, at + 1);
+      at += 4 + ((AData[at + 3] & 0x01) ? 2 * cch : cch);
+      break;
+    }
+    default:
+      return 0;
+    }
+  }
+  return at <= AData.size() ? at : 0;
+}
+
 } // namespace
 
 void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow) {
@@ -401,8 +491,7 @@ bool MapNameIndexes(std::span<uint8_t> APtgs, const std::function<uint32_t(int32
   while (p < APtgs.size()) {
     const std::span<uint8_t> ptg = APtgs.subspan(p);
     const uint8_t base = PtgToRefClass(ptg[0]);
-    // PtgExp stands in a cell's formula, never in a shared one.
-    const size_t len = ptg[0] == 0x01 ? 5 : PtgLength(true, ptg);
+    const size_t len = Ptg8Length(ptg);
     if (len == 0 || len > ptg.size()) return false;
     if (base == 0x23 || base == 0x39) {
       // [MS-XLS] 2.5.198.76 PtgName: nameindex at 1; 2.5.198.77 PtgNameX:
@@ -424,19 +513,57 @@ bool MapNameIndexes(std::span<uint8_t> APtgs, const std::function<uint32_t(int32
   return true;
 }
 
-namespace {
-
-// Whether the BIFF8 tokens APtgs walk to their end without an array
-// constant: only then does nothing of theirs (the constants' values, which
-// follow the tokens) stand after them.
-bool NothingFollows(std::span<const uint8_t> APtgs) {
+TFormulaEnd FormulaEnd(std::span<const uint8_t> APtgs) {
+  TFormulaEnd end = TFormulaEnd::feTokensOnly;
   for (size_t p = 0; p < APtgs.size();) {
     const std::span<const uint8_t> ptg = APtgs.subspan(p);
-    const size_t len = PtgLength(true, ptg);
-    if (len == 0 || len > ptg.size() || PtgToRefClass(ptg[0]) == 0x20) return false;
+    const size_t len = Ptg8Length(ptg);
+    if (len == 0 || len > ptg.size()) return TFormulaEnd::feUnknown;
+    if (PtgHasExtra(ptg)) end = TFormulaEnd::feExtraFollows;
     p += len;
   }
-  return true;
+  return end;
+}
+
+std::optional<size_t> FormulaExtraSize(std::span<const uint8_t> APtgs, std::span<const uint8_t> AExtra) {
+  size_t at = 0;
+  for (size_t p = 0; p < APtgs.size();) {
+    const std::span<const uint8_t> ptg = APtgs.subspan(p);
+    const size_t len = Ptg8Length(ptg);
+    if (len == 0 || len > ptg.size()) return std::nullopt;
+    if (PtgHasExtra(ptg)) {
+      const std::span<const uint8_t> rest = AExtra.subspan(at);
+      switch (PtgToRefClass(ptg[0])) {
+      case 0x20: { // [MS-XLS] 2.5.198.59 PtgExtraArray
+        const size_t size = ExtraArraySize(rest);
+        if (size == 0) return std::nullopt;
+        at += size;
+        break;
+      }
+      case 0x26: { // [MS-XLS] 2.5.198.61 PtgExtraMem: count, then count Ref8U
+        if (rest.size() < 2 || rest.size() - 2 < 8 * size_t{GetWord(rest, 0)}) return std::nullopt;
+        at += 2 + 8 * size_t{GetWord(rest, 0)};
+        break;
+      }
+      default: // PtgExtraElf: its layout is not one this walk takes apart
+        return std::nullopt;
+      }
+    }
+    p += len;
+  }
+  return at;
+}
+
+namespace {
+
+// The formulas of a conditional format are sized by their cce alone: none
+// may carry data after its tokens (Excel allows no array constant there).
+// One that cannot be walked is handed on, for the renumbering walk to
+// refuse.
+bool NoDataAfterTokens(const std::vector<std::span<uint8_t>>& AFormulas) {
+  return std::none_of(AFormulas.begin(), AFormulas.end(), [](std::span<const uint8_t> f) {
+    return FormulaEnd(f) == TFormulaEnd::feExtraFollows;
+  });
 }
 
 // [MS-XLS] DXFN: its size, from the flags of the parts it holds (a
@@ -484,12 +611,14 @@ std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_
         at += 3 + ((ABody[at + 2] & 0x01) ? 2 * cch : cch);
       }
       // Two DVParsedFormula: cce, 2 unused bytes, the tokens; the second
-      // is found only when nothing follows the first's tokens.
+      // is found only when nothing follows the first's tokens. A formula
+      // that cannot be walked is handed on all the same: the walk that
+      // renumbers its names must hear of it.
       for (int i = 0; i < 2; ++i) {
         const size_t cce = GetWord(ABody, at);
         if (at + 4 + cce > size) break;
         out.push_back(ABody.subspan(at + 4, cce));
-        if (!NothingFollows(out.back())) break;
+        if (FormulaEnd(out.back()) != TFormulaEnd::feTokensOnly) break;
         at += 4 + cce;
       }
       break;
@@ -499,26 +628,34 @@ std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_
       const size_t dxfn = DXFNSize(ABody.subspan(6));
       // The formats and the formulas must fill the record exactly.
       if (dxfn == 0 || 6 + dxfn + cce1 + cce2 != size) break;
-      const auto rgce1 = ABody.subspan(6 + dxfn, cce1), rgce2 = ABody.subspan(6 + dxfn + cce1, cce2);
-      if (NothingFollows(rgce1) && NothingFollows(rgce2)) out = {rgce1, rgce2};
+      const std::vector<std::span<uint8_t>> found = {ABody.subspan(6 + dxfn, cce1),
+                                                     ABody.subspan(6 + dxfn + cce1, cce2)};
+      if (NoDataAfterTokens(found)) out = found;
       break;
     }
     case 0x087A: { // [MS-XLS] CF12
       // A rule of a cell value or a formula (ct 1, 2): FrtRefHeader, ct,
-      // cp, cce1, cce2, DXFN12 (cbdxf and its bytes), rgce1, rgce2, the
-      // active formula (cce and tokens), then 22 bytes of settings that end
-      // the record. Other kinds carry thresholds this walk leaves alone.
+      // cp, cce1, cce2, DXFN12, rgce1, rgce2, the active formula (cce and
+      // tokens), then 22 bytes of settings that end the record. DXFN12 is
+      // cbdxf and its bytes, or, when cbdxf is 0, 2 reserved bytes. Other
+      // kinds carry thresholds this walk leaves alone.
       if (size < 22 || (ABody[12] != 1 && ABody[12] != 2)) break;
       const size_t cce1 = GetWord(ABody, 14), cce2 = GetWord(ABody, 16);
-      const size_t at = 22 + size_t{GetLongWord(ABody, 18)};
+      const size_t cbDxf = GetLongWord(ABody, 18);
+      const size_t at = 22 + (cbDxf == 0 ? 2 : cbDxf);
       if (at + cce1 + cce2 + 2 > size) break;
       const size_t active = GetWord(ABody, at + cce1 + cce2);
       if (at + cce1 + cce2 + 2 + active + 22 != size) break;
       const std::vector<std::span<uint8_t>> found = {ABody.subspan(at, cce1), ABody.subspan(at + cce1, cce2),
                                                      ABody.subspan(at + cce1 + cce2 + 2, active)};
-      if (std::all_of(found.begin(), found.end(), NothingFollows)) out = found;
+      if (NoDataAfterTokens(found)) out = found;
       break;
     }
+    case 0x01B6: // [MS-XLS] TxO: flags, rot, 6 bytes of control settings,
+                 // cchText, cbRuns, ifntEmpty, then the formula the text is
+                 // linked to (ObjFmla); the text follows in CONTINUE records.
+      if (size >= 18) ObjFormula(ABody, 16, out);
+      break;
     case 0x005D: { // [MS-XLS] Obj: subrecords (ft, cb, data)
       for (size_t at = 0; at + 4 <= size;) {
         const uint16_t ft = GetWord(ABody, at), cb = GetWord(ABody, at + 2);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -129,24 +130,42 @@ struct TFormulaValue {
 // and "Truncated ptg[%.2X] in Shared Formula" for one cut off by the end.
 void ExpandSharedFormula(bool AIsBIFF8, std::span<uint8_t> APtgs, int32_t ACol, int32_t ARow);
 
-// ---- Defined names in formulas ---------------------------------------------
+// ---- BIFF8 formulas ([MS-XLS] 2.5.198) -------------------------------------
+// The walks below know every BIFF8 token: those of 2.5.198.25, the label
+// tokens (PtgElf*) and PtgSxName of id 0x18 with them.
 
 // Hands the name index of every PtgName (AIxti -1) and PtgNameX (AIxti its
 // EXTERNSHEET entry) of the BIFF8 tokens APtgs to AMap, and stores the index
 // AMap returns in its place; 0 turns the token into a reference error of
-// the same class and length. False when a token cannot be walked (one the
-// walk does not know, or one cut off by the end): the tokens after it are
-// left as they are.
+// the same class and length. False when a token cannot be walked (one BIFF8
+// does not define, or one cut off by the end): the tokens after it are left
+// as they are.
 bool MapNameIndexes(std::span<uint8_t> APtgs,
                     const std::function<uint32_t(int32_t AIxti, uint32_t AIndex)>& AMap);
+
+// How a formula's BIFF8 tokens end: walked to their end with nothing of
+// theirs after them; walked to their end, some with data after the tokens
+// (RgbExtra, [MS-XLS] 2.5.198.103: the values of an array constant, the
+// areas of a PtgMemArea, the columns of a label token); or not walked to
+// their end (a token BIFF8 does not define, or one cut off).
+enum class TFormulaEnd : uint8_t { feTokensOnly, feExtraFollows, feUnknown };
+TFormulaEnd FormulaEnd(std::span<const uint8_t> APtgs);
+// The size of the data after the tokens APtgs that belong to them, at the
+// start of AExtra: the array constants (PtgExtraArray) and areas
+// (PtgExtraMem) in token order. None when it cannot be told: a token that
+// cannot be walked, a label token's columns (PtgExtraElf), or data that run
+// past AExtra.
+std::optional<size_t> FormulaExtraSize(std::span<const uint8_t> APtgs, std::span<const uint8_t> AExtra);
 
 // The token runs of the formulas a BIFF8 record kept as it was read holds,
 // where their layout is known and the record checks out against it: a data
 // validation's two formulas (DV), a conditional format's (CF, and CF12 of a
 // cell value or a formula), the formulas of a drawing object's macro, picture
-// and linked cell (OBJ), and a chart's series and text links (BRAI). None for
-// any other record; a formula whose end cannot be told (array constants
-// follow its tokens) ends the list.
+// and linked cell (OBJ), a text box's linked formula (TxO), and a chart's
+// series and text links (BRAI). None for any other record. A formula whose
+// tokens cannot be walked is found all the same (whoever renumbers it must
+// hear of it); one after a formula whose end cannot be told (data follow its
+// tokens) is not.
 std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_t> ABody);
 
 } // namespace tallyra

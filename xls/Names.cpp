@@ -76,7 +76,13 @@ constexpr uint16_t NAME_CALCEXP = 0x0010;
 constexpr uint16_t NAME_BUILTIN = 0x0020;
 constexpr uint16_t NAME_FUNCTION_GROUP = 0x0FC0;
 constexpr int NAME_FUNCTION_GROUP_SHIFT = 6;
-constexpr uint8_t PTGS_COMPILED = 0xFF; // first byte of a token buffer read from a file
+constexpr uint16_t NAME_PUBLISHED = 0x2000;
+constexpr uint16_t NAME_WORKBOOK_PARAM = 0x4000;
+// The first byte of a token buffer read from a file: the tokens alone, or
+// (0xFE) the size of the data that follow them as a word, the tokens, then
+// those data, as a formula cell keeps them.
+constexpr uint8_t PTGS_COMPILED = 0xFF;
+constexpr uint8_t PTGS_COMPILED_EXTRA = 0xFE;
 
 // The model's kind of each built-in code 0x00 to 0x0D, in code order; bnNone
 // for the codes it has none for.
@@ -141,6 +147,8 @@ TXwDefinedName* AddReadName(TXwDefinedNames& ANames, uint16_t AOptions, const st
   n->VbProcedure = AOptions & NAME_VBPROCEDURE;
   n->Xlm = AOptions & NAME_PROC;
   n->CalcExp = AOptions & NAME_CALCEXP;
+  n->PublishToServer = AOptions & NAME_PUBLISHED;
+  n->WorkbookParameter = AOptions & NAME_WORKBOOK_PARAM;
   n->FunctionGroupId = (AOptions & NAME_FUNCTION_GROUP) >> NAME_FUNCTION_GROUP_SHIFT;
   return n;
 }
@@ -218,13 +226,48 @@ TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P) {
   // name.
   const std::u16string name = ReadText(c, P, cch);
   const auto formula = c.Bytes(cce);
+  // [MS-XLS] NameParsedFormula: the tokens, then what some of them hold
+  // after all tokens (RgbExtra: the values of an array constant, ...). The
+  // texts of older writers follow that.
+  const std::span<const uint8_t> rest = P.subspan(c.Position());
+  const bool anyText =
+      std::any_of(std::begin(textLengths), std::end(textLengths), [](uint8_t l) { return l; });
+  std::span<const uint8_t> extra;
+  switch (FormulaEnd(formula)) {
+  case TFormulaEnd::feTokensOnly:
+    break;
+  case TFormulaEnd::feExtraFollows:
+    // Measured where their layout is known; else they end the record, as
+    // BIFF8 has no texts there (the format reserves their lengths), and
+    // texts an older writer put after them are kept as part of them.
+    if (const std::optional<size_t> size = FormulaExtraSize(formula, rest)) {
+      extra = rest.first(*size);
+    } else {
+      extra = rest;
+      std::fill(std::begin(textLengths), std::end(textLengths), uint8_t{0});
+    }
+    break;
+  case TFormulaEnd::feUnknown:
+    // Whether anything of the formula follows its tokens cannot be told:
+    // without texts, all that follows is kept with it.
+    if (!anyText) extra = rest;
+    break;
+  }
+  c.Skip(extra.size());
   std::u16string texts[4];
   for (size_t i = 0; i < 4; ++i)
     if (textLengths[i] > 0) texts[i] = ReadText(c, P, textLengths[i]);
+  if (extra.size() > 0xFFFF) throw Exception("NAME record: its formula is too long");
 
   TXwDefinedName* n = AddReadName(ANames, options, name, sheet, texts);
-  n->Ptgs.assign(1, PTGS_COMPILED);
+  if (extra.empty()) {
+    n->Ptgs.assign(1, PTGS_COMPILED);
+  } else {
+    n->Ptgs = {PTGS_COMPILED_EXTRA, static_cast<uint8_t>(extra.size()),
+               static_cast<uint8_t>(extra.size() >> 8)};
+  }
   n->Ptgs.insert(n->Ptgs.end(), formula.begin(), formula.end());
+  n->Ptgs.insert(n->Ptgs.end(), extra.begin(), extra.end());
   return n;
 }
 

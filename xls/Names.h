@@ -39,11 +39,15 @@ int32_t BuiltInNameCode(std::u16string_view AText);
 
 // A NAME record (BIFF8) as a defined name of the workbook model: the name or
 // built-in kind, the sheet it is local to (itab - 1), the flags, the function
-// group (bits 6 to 11), the formula tokens kept as 0xFF followed by the cce
-// bytes, and the four texts after them. A built-in code the model has no kind
-// for (Auto_Open, Recorder, ...) is kept as the name "_xlnm." + its text with
-// the code in Unused97, so the writer puts it back. Raises when the body is
-// shorter than its counts say.
+// group (bits 6 to 11), the formula, and the four texts after it. The formula
+// is kept as 0xFF followed by the cce token bytes, or, when data of its
+// tokens follow them (the values of an array constant, ...), as a formula
+// cell keeps it: 0xFE, the size of those data as a word, the tokens, the
+// data. Where their size cannot be told they run to the record's end, and
+// texts an older writer put there stay part of them. A built-in code the
+// model has no kind for (Auto_Open, Recorder, ...) is kept as the name
+// "_xlnm." + its text with the code in Unused97, so the writer puts it back.
+// Raises when the body is shorter than its counts say.
 TXwDefinedName* ReadNAME(TXwDefinedNames& ANames, std::span<const uint8_t> P);
 
 // A NAME record of an Excel 5 file: the same fields, the name and its texts

@@ -12,6 +12,7 @@
 #include "xls/BIFFIds.h"
 #include "xls/ByteCursor.h"
 #include "xls/ExternalNames.h"
+#include "xls/Names.h"
 #include "xls/ReaderSettings.h"
 
 #include <algorithm>
@@ -491,7 +492,8 @@ void TXLSWriter::WriteBOUNDSHEETs() {
 namespace {
 
 constexpr uint16_t KNameHidden = 0x0001, KNameFunction = 0x0002, KNameVbProcedure = 0x0004,
-                   KNameProc = 0x0008, KNameCalcExp = 0x0010, KNameBuiltIn = 0x0020;
+                   KNameProc = 0x0008, KNameCalcExp = 0x0010, KNameBuiltIn = 0x0020, KNamePublished = 0x2000,
+                   KNameWorkbookParam = 0x4000;
 // [MS-XLS] 2.4.150 Lbl: fGrp is bits 6 to 11, where the reader takes it.
 constexpr int KNameFunctionGroupShift = 6;
 
@@ -551,17 +553,22 @@ void TXLSWriter::NumberNames() {
   FNamesRenumbered = written != FNameNumbers.size();
 }
 
-void TXLSWriter::RenumberNames(std::span<uint8_t> ATokens) const {
+void TXLSWriter::RenumberNames(std::span<uint8_t> ATokens,
+                               const std::function<std::u16string()>& AWhere) const {
   if (!FNamesRenumbered) return;
   const TExternalNames& external = FXLS.FormulaHandler().ExternalNames();
-  // A token the walk does not know leaves those after it as they are.
-  MapNameIndexes(ATokens, [&](int32_t AIxti, uint32_t AIndex) -> uint32_t {
+  const bool walked = MapNameIndexes(ATokens, [&](int32_t AIxti, uint32_t AIndex) -> uint32_t {
     // PtgNameX through an entry on another workbook names one of its names.
     if (AIxti >= 0 && external.IsSelf(AIxti) < 0) return AIndex;
     if (AIndex == 0 || AIndex > FNameNumbers.size()) return AIndex;
     // A name that is not written: the reference becomes a reference error.
     return FNameNumbers[AIndex - 1];
   });
+  // Past a token that cannot be walked a PtgName would keep its old index
+  // and name another name: the file is not written rather than wrong.
+  if (!walked)
+    throw Exception(u"The formula of " + AWhere() +
+                    u" holds a token that is not known: the names it refers to can not be renumbered");
 }
 
 void TXLSWriter::WriteNames() {
@@ -637,16 +644,26 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   if (N.Xlm || N.Function || N.VbProcedure) options |= KNameProc;
   if (N.CalcExp) options |= KNameCalcExp;
   if (builtIn) options |= KNameBuiltIn;
+  if (N.PublishToServer) options |= KNamePublished;
+  if (N.WorkbookParameter) options |= KNameWorkbookParam;
   options |= static_cast<uint16_t>((N.FunctionGroupId & 0x3F) << KNameFunctionGroupShift);
 
-  // The definition's tokens.
-  TBytes tokens;
+  // The definition's tokens, and the data that follow them (RgbExtra: the
+  // values of its array constants) as the file held them.
+  TBytes tokens, extra;
+  const auto where = [&] { return u"the name \"" + DefinedNameText(N) + u"\""; };
   if (!N.Ptgs.empty()) {
     if (N.Ptgs[0] == 0xFF) {
       tokens.assign(N.Ptgs.begin() + 1, N.Ptgs.end());
-      RenumberNames(tokens);
+      RenumberNames(tokens, where);
     } else if (N.Ptgs[0] == 0xFE) {
-      throw Exception("TODO Array consts 97");
+      // 0xFE, the size of the data as a word, the tokens, the data.
+      if (N.Ptgs.size() < 3) throw Exception("Invalid stored formula");
+      const size_t size = GetWord(N.Ptgs, 1);
+      if (size > N.Ptgs.size() - 3) throw Exception("Invalid stored formula");
+      tokens.assign(N.Ptgs.begin() + 3, N.Ptgs.end() - static_cast<ptrdiff_t>(size));
+      extra.assign(N.Ptgs.end() - static_cast<ptrdiff_t>(size), N.Ptgs.end());
+      RenumberNames(tokens, where);
     }
   }
   std::vector<TComponentRef> refs;
@@ -680,6 +697,8 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
     }
   }
   if (tokens.size() > 0xFFFF) throw Exception("Name definition too long");
+  const uint16_t cce = static_cast<uint16_t>(tokens.size());
+  tokens.insert(tokens.end(), extra.begin(), extra.end());
 
   const std::u16string name = builtIn ? std::u16string() : N.Name().substr(0, 255);
   const std::u16string* texts[4] = {&N.CustomMenu, &N.Description, &N.Help, &N.StatusBar};
@@ -687,7 +706,7 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   FOut.Word(options);
   FOut.Byte(0);
   FOut.Byte(builtIn ? 1 : static_cast<uint8_t>(name.size()));
-  FOut.Word(static_cast<uint16_t>(tokens.size()));
+  FOut.Word(cce);
   FOut.Word(0);
   FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? N.LocalSheetId + 1 : 0));
   for (const std::u16string* t : texts)

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -195,8 +196,9 @@ private:
   void NumberNames();
   bool WritesName(const class TXwDefinedName* AName) const;
   // The name indexes of formula tokens going to the file follow the names
-  // that the file does not get.
-  void RenumberNames(std::span<uint8_t> ATokens) const;
+  // that the file does not get. Raises, naming the formula by AWhere, when
+  // an index must move and the tokens cannot be walked to their end.
+  void RenumberNames(std::span<uint8_t> ATokens, const std::function<std::u16string()>& AWhere) const;
   // A record of a sheet, or of a substream kept inside a sheet or the
   // globals, written as it was read but for the name indexes of its formulas.
   void WriteStoredRecord(const TRecordData& ARec);

@@ -7,6 +7,8 @@
 #include "workbook/DataWorkbook.h"
 #include "workbook/Exception.h"
 #include "workbook/Manager.h"
+#include "workbook/References.h"
+#include "workbook/Types.h"
 #include "workbook/Worksheet.h"
 #include "workbook/XFEditor.h"
 #include "xls/BIFFIds.h"
@@ -190,8 +192,13 @@ void TXLSWriter::WriteStoredRecord(const TRecordData& ARec) {
   // position too: they follow the names the file does not get. A formula
   // whose layout is not known is written as it was read.
   std::vector<uint8_t> body(ARec.Data().begin(), ARec.Data().end());
+  const auto where = [&] {
+    char id[48];
+    std::snprintf(id, sizeof id, "the record %.4X kept as read", static_cast<unsigned>(ARec.RecId));
+    return Utf8ToUtf16(id) + (FCurrXwSheet ? u" on sheet " + FCurrXwSheet->Name() : u"");
+  };
   for (const std::span<uint8_t> tokens : StoredFormulas(ARec.RecId, body))
-    RenumberNames(tokens);
+    RenumberNames(tokens, where);
   FOut.Record(ARec.RecId, body);
 }
 
@@ -633,7 +640,8 @@ void TXLSWriter::WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF) {
     } else {
       return false;
     }
-    RenumberNames(std::span(AOut).first(ACce));
+    RenumberNames(std::span(AOut).first(ACce),
+                  [&] { return FCurrXwSheet->Name() + u"!" + CellRefText(ACol, ARow); });
     return true;
   };
   uint16_t cce = 0, arrayCce = 0;

@@ -226,6 +226,101 @@ TEST(NamesRead, ValidationsAndConditionalFormatsKeepTheirNamesWhenANameGoes) {
   EXPECT_TRUE(sum);
 }
 
+// The tokens of the FORMULA record of the cell (ACol, ARow) in the worksheet
+// substream ASheet (0-based) of a workbook stream's records.
+TBytes CellFormula(const std::vector<test::TWrittenRecord>& ARecs, int32_t ASheet, uint16_t ACol,
+                   uint16_t ARow) {
+  int32_t substream = -1;
+  for (const auto& r : ARecs) {
+    if (r.Id == BIFFID_BOF) ++substream;
+    if (substream == ASheet + 1 && r.Id == BIFFID_FORMULA && test::Le16At(r.Body, 0) == ARow &&
+        test::Le16At(r.Body, 2) == ACol)
+      return TBytes(r.Body.begin() + 22, r.Body.begin() + 22 + test::Le16At(r.Body, 20));
+  }
+  return {};
+}
+
+// xlrd's sample namesdemo.xls, written by Excel, holds 34 names, A1Z10 the
+// first. Sheet3!A6 is ='Dec'!Profit: a PtgMemFunc holding a label token
+// (PtgElfRadical), a PtgArea, PtgName 23 (Profit) and PtgIsect. With A1Z10
+// deleted every name after it moves up one place; past the label token the
+// formula names Profit as name 22, not rectangle1.
+TEST(NamesRead, AFormulaWithALabelTokenKeepsItsNameWhenANameBeforeItGoes) {
+  ASSERT_TRUE(std::filesystem::exists(test::kXlrdNamesDemo)) << "scripts/setup.sh installs python3-xlrd";
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(test::kXlrdNamesDemo.string()));
+  ASSERT_EQ(doc->Names().Count(), 34);
+  ASSERT_EQ(doc->Names().Items(22)->Name(), u"Profit");
+  const auto tokens = [](uint32_t AProfit) {
+    return TBytes{0x49, 0x15,
+                  0x00, // PtgMemFunc, 21 bytes
+                  0x18, 0x0A,
+                  0x00, 0x00,
+                  0x0C, 0x80, // PtgElfRadical
+                  0x25, 0x01,
+                  0x00, 0x03,
+                  0x00, 0x0C,
+                  0x00, 0x0C,
+                  0x00, // PtgArea
+                  0x23, uint8_t(AProfit),
+                  0x00, 0x00,
+                  0x00,  // PtgName
+                  0x0F}; // PtgIsect
+  };
+  const TBytes source =
+      TCompoundFile::Open(test::ReadFileBytes(test::kXlrdNamesDemo))->Root().Find(u"Workbook")->Data();
+  ASSERT_EQ(CellFormula(test::SplitRecords(source), 2, 0, 5), tokens(23));
+
+  doc->Names().Delete(u"A1Z10");
+  const TBytes saved = Saved(*doc);
+  EXPECT_EQ(CellFormula(Records(saved), 2, 0, 5), tokens(22));
+  test::TCapturingDocument back;
+  TPointerMemoryStream in(saved.data(), static_cast<int64_t>(saved.size()));
+  back->LoadFromStream(in, true);
+  ASSERT_EQ(back->Names().Count(), 33);
+  EXPECT_EQ(back->Names().Items(21)->Name(), u"Profit");
+}
+
+// A NAME body with its name's characters 16-bit, as the writer writes
+// every name (LibreOffice writes them 8-bit where they fit).
+TBytes WithWideName(TBytes ABody) {
+  if (ABody.size() < 15 || ABody[14] != 0) return ABody;
+  const size_t cch = ABody[3];
+  TBytes wide(ABody.begin(), ABody.begin() + 14);
+  wide.push_back(1);
+  for (size_t i = 0; i < cch; ++i) {
+    wide.push_back(ABody.at(15 + i));
+    wide.push_back(0);
+  }
+  wide.insert(wide.end(), ABody.begin() + 15 + static_cast<ptrdiff_t>(cch), ABody.end());
+  return wide;
+}
+
+// LibreOffice's arrays.xls: the names Before, n_array (the texts "A", "CC"
+// and "BBB") and n_nums ({1,2;3,4}), whose array constants' values follow
+// their tokens. Loaded and saved, the copy's NAME records equal the file's
+// (but for the width of the names' characters).
+TEST(NamesRead, NamesOfArrayConstantsAreWrittenAsRead) {
+  const std::filesystem::path file = kFixtureDir / "names/arrays.xls";
+  const auto names = [](const std::vector<test::TWrittenRecord>& ARecs) {
+    std::vector<TBytes> bodies;
+    for (const auto& r : test::RecordsWithId(ARecs, BIFFID_NAME))
+      bodies.push_back(WithWideName(r.Body));
+    return bodies;
+  };
+  const auto source = names(
+      test::SplitRecords(TCompoundFile::Open(test::ReadFileBytes(file))->Root().Find(u"Workbook")->Data()));
+  ASSERT_EQ(source.size(), 3u);
+  // n_nums: cce 8 (its PtgArray), then 2 columns and 2 rows (each less one)
+  // of numbers.
+  ASSERT_EQ(test::Le16At(source[2], 4), 8);
+  ASSERT_EQ(source[2].size(), 14u + 1 + 2 * 6 + 8 + 3 + 4 * 9);
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(file.string()));
+  EXPECT_EQ(names(Records(Saved(*doc))), source);
+  EXPECT_TRUE(doc.Reports.empty());
+}
+
 // A name local to a sheet goes when its sheet is deleted; a name added
 // after that takes a slot of its own: a formula that named the deleted name
 // names no name in the file (a reference error), the others theirs.

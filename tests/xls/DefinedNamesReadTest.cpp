@@ -171,6 +171,93 @@ TEST(DefinedNamesRead, FlagsKindsAndTexts) {
   EXPECT_EQ(n->StatusBar, u"ST");
 }
 
+// What the tokens of a name's formula hold after them (RgbExtra) stays with
+// them, in the form a formula cell keeps: 0xFE, its size, the tokens, the
+// data. The texts of older writers follow those data.
+struct TNameDataCase {
+  const char* Name;
+  TBytes Body;
+  const char* Ptgs;
+  std::u16string Description;
+};
+
+class DefinedNamesReadData : public testing::TestWithParam<TNameDataCase> {};
+
+TEST_P(DefinedNamesReadData, StaysWithTheTokens) {
+  TNamesFixture f;
+  const TXwDefinedName* n = ReadNAME(f.Names, GetParam().Body);
+  EXPECT_EQ(n->Ptgs, Hex(GetParam().Ptgs));
+  EXPECT_EQ(n->Description, GetParam().Description);
+  EXPECT_TRUE(n->CustomMenu.empty() && n->Help.empty() && n->StatusBar.empty());
+}
+
+// PtgArray (array class) of 1 column and 1 row (PtgExtraArray: columns - 1,
+// rows - 1), whose value is the number 1.
+#define ONE_BY_ONE_ARRAY "60 00 00 00 00 00 00 00"
+#define VALUE_ONE "00 00 00  01 00 00 00 00 00 00 F0 3F"
+
+INSTANTIATE_TEST_SUITE_P(
+    DefinedNamesRead, DefinedNamesReadData,
+    testing::Values(
+        // {1,2;3,4}: 2 columns, 2 rows of numbers.
+        TNameDataCase{"NumbersOfTwoRows", NameBody(0, 1, 8, 0, R"(
+            00 4E
+            60 00 00 00 00 00 00 00
+            01 01 00
+            01 00 00 00 00 00 00 F0 3F  01 00 00 00 00 00 00 00 40
+            01 00 00 00 00 00 00 08 40  01 00 00 00 00 00 00 10 40)"),
+                      R"(FE 27 00
+            60 00 00 00 00 00 00 00
+            01 01 00
+            01 00 00 00 00 00 00 F0 3F  01 00 00 00 00 00 00 00 40
+            01 00 00 00 00 00 00 08 40  01 00 00 00 00 00 00 10 40)",
+                      u""},
+        // {"A";"CC";"BBB"} as LibreOffice writes it: texts as
+        // XLUnicodeString, one of them 16-bit, after a boolean and an error.
+        TNameDataCase{"TextsBooleansAndErrors", NameBody(0, 1, 8, 0, R"(
+            00 4E
+            60 00 00 00 00 00 00 00
+            04 00 00
+            02 01 00 00 41  02 02 00 01 43 00 43 00  02 03 00 00 42 42 42
+            04 01 00 00 00 00 00 00 00  10 07 00 00 00 00 00 00 00)"),
+                      R"(FE 29 00
+            60 00 00 00 00 00 00 00
+            04 00 00
+            02 01 00 00 41  02 02 00 01 43 00 43 00  02 03 00 00 42 42 42
+            04 01 00 00 00 00 00 00 00  10 07 00 00 00 00 00 00 00)",
+                      u""},
+        TNameDataCase{"ConstantsThenADescription",
+                      NameBody(0, 1, 8, 0, "00 4E  " ONE_BY_ONE_ARRAY "  " VALUE_ONE "  00 44", {0, 1, 0, 0}),
+                      "FE 0C 00  " ONE_BY_ONE_ARRAY "  " VALUE_ONE, u"D"},
+        // PtgMemArea (4 unused bytes, cce 3) holds its areas after the
+        // tokens (PtgExtraMem: count, then each area in 8 bytes).
+        TNameDataCase{"AMemAreaItsAreasThenADescription",
+                      NameBody(0, 1, 10, 0, R"(
+            00 4E
+            26 00 00 00 00 03 00  1E 01 00
+            01 00  00 00 01 00 00 00 01 00
+            00 44)",
+                               {0, 1, 0, 0}),
+                      "FE 0A 00  26 00 00 00 00 03 00  1E 01 00  01 00  00 00 01 00 00 00 01 00", u"D"},
+        // A label token's columns (PtgElfColS): their size is not told, so
+        // they run to the record's end, and what the lengths would make a
+        // text stays with them.
+        TNameDataCase{"LabelColumnsRunToTheEnd",
+                      NameBody(0, 1, 6, 0, "00 4E  18 0D 00 00 00 00  AA BB 00 44", {0, 1, 0, 0}),
+                      "FE 04 00  18 0D 00 00 00 00  AA BB 00 44", u""},
+        // Tokens that carry nothing after them: bytes after them are no
+        // part of the formula.
+        TNameDataCase{"BytesAfterPlainTokens", NameBody(0, 1, 3, 0, "00 4E  1E 01 00  99 99"), "FF 1E 01 00",
+                      u""},
+        // A token that cannot be walked: whatever follows may be its data,
+        // and is kept with it.
+        TNameDataCase{"AnUnknownTokenKeepsWhatFollows", NameBody(0, 1, 3, 0, "00 4E  1A 01 00  77"),
+                      "FE 01 00  1A 01 00  77", u""}),
+    [](const testing::TestParamInfo<TNameDataCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+#undef ONE_BY_ONE_ARRAY
+#undef VALUE_ONE
+
 TEST(DefinedNamesRead, ShortRecordsRaiseAndAddNothing) {
   const TBytes cases[] = {
       Hex("00 00 00 05"),                       // cut in the fixed part

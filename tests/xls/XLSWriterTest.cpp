@@ -381,6 +381,221 @@ TEST(XLSWriter, NamesOfSheetsNotWrittenGoAndFormulasKeepTheirNames) {
   }
 }
 
+// Records kept as read in Sheet1 of a written book: after its cells.
+void KeepInSheet(TWriterBook& ABook, const std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
+  TSheet& sheet = ABook.XLS.GetSheet(0);
+  TRecordStorageSheet& recs = sheet._Int_Records();
+  recs.SetDefaultData();
+  const TBytes bof = {0x00, 0x06, 0x10, 0x00};
+  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
+  recs.UpdateInternal(INTERNAL_CELLDATA);
+  for (const auto& [id, body] : ARecs)
+    recs.AddRec({id, uint16_t(body.size())}, body);
+  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  sheet._Int_SetHasDefaultRecords(true);
+}
+
+// A record kept as read, before and as written when of the names Gone,
+// Total, Gone, Twice and Here neither Gone is written: Total becomes name
+// 1, Twice 2, Here 3, and a Gone a reference error. In each the name that
+// moves stands in a formula after the first.
+struct TStoredNamesCase {
+  const char* Name;
+  uint16_t Id;
+  std::string Before, After;
+};
+
+class XLSWriterStoredNames : public testing::TestWithParam<TStoredNamesCase> {};
+
+TEST_P(XLSWriterStoredNames, FollowTheNamesInEveryFormula) {
+  TNamesOfMissingSheetsBook book;
+  const TStoredNamesCase& c = GetParam();
+  KeepInSheet(book, {{c.Id, Hex(c.Before)}});
+  const auto written = RecordsWithId(SplitRecords(book.WorkbookStream()), c.Id);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].Body, Hex(c.After));
+}
+
+INSTANTIATE_TEST_SUITE_P(XLSWriter, XLSWriterStoredNames,
+                         testing::Values(
+                             // A validation "between" Total and a label token (PtgElfRadical)
+                             // intersected with Twice (DV).
+                             TStoredNamesCase{"BetweenValidation", 0x01BE, R"(
+            01 00 00 00                    // whole numbers, between
+            01 00 00 41  01 00 00 41       // titles
+            01 00 00 41  01 00 00 41       // prompt and error text
+            05 00 00 00  23 02 00 00 00    // formula 1: Total
+            0C 00 00 00  18 0A 00 00 0C 80  23 04 00 00 00  0F
+            01 00  00 00 00 00 00 00 00 00)",
+                                              R"(
+            01 00 00 00
+            01 00 00 41  01 00 00 41
+            01 00 00 41  01 00 00 41
+            05 00 00 00  23 01 00 00 00
+            0C 00 00 00  18 0A 00 00 0C 80  23 02 00 00 00  0F
+            01 00  00 00 00 00 00 00 00 00)"},
+                             // A conditional format of cell values between Total and Twice (CF),
+                             // with a DXFN of its protection part alone.
+                             TStoredNamesCase{"BetweenConditionalFormat", 0x01B1, R"(
+            01 01 05 00 05 00
+            00 00 00 40 00 00  00 00
+            23 02 00 00 00
+            23 04 00 00 00)",
+                                              R"(
+            01 01 05 00 05 00
+            00 00 00 40 00 00  00 00
+            23 01 00 00 00
+            23 02 00 00 00)"},
+                             // Excel 2007's rule between Total and Twice (CF12) without a format
+                             // (cbdxf 0 and 2 reserved bytes); its active formula names a Gone.
+                             TStoredNamesCase{"ConditionalFormat12WithoutAFormat", 0x087A, R"(
+            7A 08 00 00  00 00 00 00 00 00 00 00
+            01 01 05 00 05 00
+            00 00 00 00  00 00
+            23 02 00 00 00
+            23 04 00 00 00
+            05 00 43 03 00 00 00
+            00 01 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)",
+                                              R"(
+            7A 08 00 00  00 00 00 00 00 00 00 00
+            01 01 05 00 05 00
+            00 00 00 00  00 00
+            23 01 00 00 00
+            23 02 00 00 00
+            05 00 4A 00 00 00 00
+            00 01 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)"},
+                             // A text box whose text is linked to Twice (TxO: flags, rot, 6
+                             // reserved bytes, cchText, cbRuns, ifntEmpty, then ObjFmla: cbFmla,
+                             // cce, 4 unused bytes, the tokens, a byte of padding).
+                             TStoredNamesCase{"LinkedTextBox", 0x01B6, R"(
+            12 02  00 00  00 00 00 00 00 00  05 00  10 00  00 00
+            0C 00  05 00  00 00 00 00  23 04 00 00 00  00)",
+                                              R"(
+            12 02  00 00  00 00 00 00 00 00  05 00  10 00  00 00
+            0C 00  05 00  00 00 00 00  23 02 00 00 00  00)"}),
+                         [](const testing::TestParamInfo<TStoredNamesCase>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
+
+// A cell formula whose PtgName stands after a label token: the name it names
+// moves up as the names before it go.
+TEST(XLSWriter, ANameAfterALabelTokenFollowsTheNames) {
+  TNamesOfMissingSheetsBook book;
+  StoreFormula(book.Cells(0), 5, 0, {0x18, 0x0A, 0, 0, 0x0C, 0x80, 0x43, 4, 0, 0, 0, 0x0F},
+               TXLSCellType::xctFloatFormula, 1);
+  TBytes tokens;
+  for (const auto& f : RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_FORMULA))
+    if (Le16At(f.Body, 0) == 0 && Le16At(f.Body, 2) == 5) tokens.assign(f.Body.begin() + 22, f.Body.end());
+  EXPECT_EQ(tokens, (TBytes{0x18, 0x0A, 0, 0, 0x0C, 0x80, 0x43, 2, 0, 0, 0, 0x0F}));
+}
+
+// Past a token the walk does not know (here a 0x18 token of an eptg BIFF8
+// does not define) a PtgName would keep an index that names another name:
+// with names left out, such a formula is not written, and the file is not;
+// the message names the formula. With every name written, nothing moves and
+// the formula is written as it is.
+TEST(XLSWriter, AFormulaThatCannotBeWalkedIsNotWrittenWithStaleNames) {
+  const TBytes unknown = {0x18, 0x04, 0, 0, 0, 0, 0x43, 4, 0, 0, 0, 0x0F};
+  const auto message = [](TWriterBook& ABook) -> std::string {
+    try {
+      ABook.WorkbookStream();
+    } catch (const Exception& e) {
+      return e.what();
+    }
+    return "written";
+  };
+  const std::string tail = " holds a token that is not known: the names it refers to can not be renumbered";
+  {
+    TNamesOfMissingSheetsBook book;
+    StoreFormula(book.Cells(0), 5, 0, {0x18, 0x04, 0, 0, 0, 0, 0x43, 4, 0, 0, 0, 0x0F},
+                 TXLSCellType::xctFloatFormula, 1);
+    EXPECT_EQ(message(book), "The formula of Sheet1!F1" + tail);
+  }
+  {
+    TNamesOfMissingSheetsBook book;
+    KeepInSheet(book, {{0x1051, Cat({{1, 2, 0, 0, 0, 0, uint8_t(unknown.size()), 0}, unknown})}});
+    EXPECT_EQ(message(book), "The formula of the record 1051 kept as read on sheet Sheet1" + tail);
+  }
+  {
+    TNamesOfMissingSheetsBook book;
+    book.Manager.Workbook().DefinedNames().Add(u"Odd", -1)->Ptgs = Cat({{0xFF}, unknown});
+    book.XLS.Records().MoveAllDefault();
+    const int32_t at = book.XLS.Records().FindRecord(INTERNAL_NAMES);
+    EXPECT_EQ(message(book),
+              "Error on writing record # " + std::to_string(at) + "\rThe formula of the name \"Odd\"" + tail);
+  }
+  TWriterBook book;
+  book.Manager.Workbook().DefinedNames().Add(u"Odd", -1)->Ptgs = Cat({{0xFF}, unknown});
+  StoreFormula(book.Cells(0), 5, 0, {0x18, 0x04, 0, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x0F},
+               TXLSCellType::xctFloatFormula, 1);
+  const auto recs = SplitRecords(book.WorkbookStream());
+  const auto formula = RecordsWithId(recs, BIFFID_FORMULA);
+  ASSERT_EQ(formula.size(), 1u);
+  EXPECT_EQ(TBytes(formula[0].Body.begin() + 22, formula[0].Body.end()),
+            (TBytes{0x18, 0x04, 0, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x0F}));
+}
+
+// A name whose tokens carry array constants (kept as read: 0xFE, their
+// size, the tokens, the constants) is written with cce counting the tokens
+// alone, the constants after them and its texts after those; its PtgName
+// follows the names left out, its constants stay as they were.
+TEST(XLSWriter, NameArrayConstantsAreWrittenAfterItsTokens) {
+  TWriterBook book;
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  names.Add(u"Gone", KMissingSheet)->Ptgs = {0xFF, 0x1E, 1, 0};
+  names.Add(u"One", -1)->Ptgs = {0xFF, 0x1E, 1, 0};
+  // =One+{1}: PtgName 2, PtgArray, PtgAdd; then 1 column and 1 row
+  // (each less one), the number 1.
+  const TBytes consts = {0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  const auto tokens = [](uint8_t AOne) {
+    return TBytes{0x23, AOne, 0, 0, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0x03};
+  };
+  TXwDefinedName* plus = names.Add(u"Plus", -1);
+  plus->Ptgs = Cat({{0xFE, uint8_t(consts.size()), 0}, tokens(2), consts});
+  plus->Description = u"D";
+  const auto name = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME);
+  ASSERT_EQ(name.size(), 2u);
+  EXPECT_EQ(name[1].Body, Cat({Le16(0),
+                               {0, 4},
+                               Le16(14),
+                               Le16(0),
+                               Le16(0),
+                               {0, 1, 0, 0},
+                               {1, 'P', 0, 'l', 0, 'u', 0, 's', 0},
+                               tokens(1),
+                               consts,
+                               {1, 'D', 0}}));
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.Items(1)->Ptgs, Cat({{0xFE, uint8_t(consts.size()), 0}, tokens(1), consts}));
+  EXPECT_EQ(read.Items(1)->Description, u"D");
+}
+
+// A name's fPublished and fWorkbookParam read back as they were.
+TEST(XLSWriter, NamePublishedAndParameterBitsAreWrittenBack) {
+  TWriterBook book;
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  const std::pair<bool, bool> bits[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+  for (const auto& [published, parameter] : bits) {
+    TXwDefinedName* n = names.Add(u"N" + Utf8ToUtf16(std::to_string(names.Count())), -1);
+    n->Ptgs = {0xFF, 0x1E, 1, 0};
+    n->PublishToServer = published;
+    n->WorkbookParameter = parameter;
+  }
+  std::vector<uint16_t> options;
+  for (const auto& r : RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME))
+    options.push_back(Le16At(r.Body, 0));
+  EXPECT_EQ(options, (std::vector<uint16_t>{0x2000, 0x4000, 0x6000, 0x0000}));
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwDefinedNames& read = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(read.Count(), 4);
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(std::make_pair(read.Items(i)->PublishToServer, read.Items(i)->WorkbookParameter), bits[i]) << i;
+}
+
 // A name of the component's whose sheet was deleted, and one left without
 // a definition, refer to no cell: a 3-D area through an EXTERNSHEET entry on
 // no sheet, which the table made for the names gets after the sheets' own.
@@ -404,7 +619,7 @@ TEST(XLSWriter, NamesOfADeletedSheetReferToNoCell) {
             Cat({{0x3B}, Le16(2), Le16(0), Le16(0), Le16(0), Le16(0)}));
 }
 
-// Name indexes are found token by token: every kind of token before a
+// Name indexes are found token by token: every kind of BIFF8 token before a
 // PtgName is walked over, and a token the walk does not know leaves the rest
 // as it was.
 TEST(XLSWriter, NameIndexesAreFoundPastEveryKindOfToken) {
@@ -415,23 +630,69 @@ TEST(XLSWriter, NameIndexesAreFoundPastEveryKindOfToken) {
     return std::make_pair(walked, APtgs);
   };
   const TBytes before = Cat({
+      {0x01, 0, 0, 0, 0},                   // a PtgExp
+      {0x02, 0, 0, 0, 0},                   // a PtgTbl
+      {0x03, 0x15, 0x16},                   // an operator, a parenthesis, a missing argument
       {0x17, 2, 1, 'a', 0, 'b', 0},         // a 16-bit string
       {0x19, 0x04, 1, 0, 4, 0, 8, 0},       // a choose with its jump table
       {0x19, 0x40, 0, 1},                   // a space
+      {0x1C, 0x07, 0x1D, 1, 0x1E, 1, 0},    // an error, a boolean, an integer
       {0x1F, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, // a number
       {0x20, 0, 0, 0, 0, 0, 0, 0},          // an array
+      {0x41, 1, 0, 0x62, 1, 1, 0},          // a function, one with an argument count
+      {0x24, 0, 0, 0, 0},                   // a reference
+      {0x25, 0, 0, 0, 0, 0, 0, 0, 0},       // an area
       {0x26, 0, 0, 0, 0, 3, 0},             // a MemArea
+      {0x47, 0, 0, 0, 0, 0, 0},             // a MemErr
+      {0x28, 0, 0, 0, 0, 0, 0},             // a MemNoMem
+      {0x29, 5, 0},                         // a MemFunc
+      {0x2A, 0, 0, 0, 0},                   // a reference error
+      {0x2B, 0, 0, 0, 0, 0, 0, 0, 0},       // an area error
+      {0x2C, 0, 0, 0, 0},                   // a relative reference
+      {0x2D, 0, 0, 0, 0, 0, 0, 0, 0},       // a relative area
+      {0x3A, 0, 0, 0, 0, 0, 0},             // a 3-D reference
       {0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, // a 3-D area
-      {0x01, 0, 0, 0, 0},                   // a PtgExp
+      {0x3C, 0, 0, 0, 0, 0, 0},             // its error forms
+      {0x3D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      // The 0x18 tokens, id, eptg and 4 bytes: PtgElfLel, PtgElfRw,
+      // PtgElfCol, PtgElfRwV, PtgElfColV, PtgElfRadical, PtgElfRadicalS,
+      // PtgElfColS, PtgElfColSV, PtgElfRadicalLel, PtgSxName.
+      {0x18, 0x01, 0x23, 2, 0, 0},
+      {0x18, 0x02, 0x23, 2, 0, 0},
+      {0x18, 0x03, 0x23, 2, 0, 0},
+      {0x18, 0x06, 0x23, 2, 0, 0},
+      {0x18, 0x07, 0x23, 2, 0, 0},
+      {0x18, 0x0A, 0x23, 2, 0, 0},
+      {0x18, 0x0B, 0x23, 2, 0, 0},
+      {0x18, 0x0D, 0x23, 2, 0, 0},
+      {0x18, 0x0F, 0x23, 2, 0, 0},
+      {0x18, 0x10, 0x23, 2, 0, 0},
+      {0x18, 0x1D, 0x23, 2, 0, 0},
   });
   EXPECT_EQ(renumbered(Cat({before, {0x23, 2, 0, 0, 0, 0x59, 3, 0, 4, 0, 0, 0}})),
             std::make_pair(true, Cat({before, {0x23, 12, 0, 0, 0, 0x59, 3, 0, 54, 0, 0, 0}})));
   // Names gone: PtgRefErr and PtgRefErr3d on the same entry, of their class.
   EXPECT_EQ(renumbered({0x63, 1, 0, 0, 0, 0x39, 7, 0, 1, 0, 0, 0}),
             std::make_pair(true, TBytes{0x6A, 0, 0, 0, 0, 0x3C, 7, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(renumbered({0x23, 2, 0, 0, 0, 0x18, 0x01, 0x23, 2, 0, 0, 0}),
-            std::make_pair(false, TBytes{0x23, 12, 0, 0, 0, 0x18, 0x01, 0x23, 2, 0, 0, 0}));
+  // Ids BIFF8 does not define, 0x18 tokens of an eptg it does not define
+  // (0x0C and 0x0E among them, which older descriptions of the format give
+  // a length), and tokens cut off by the end.
+  for (const TBytes& unknown : std::initializer_list<TBytes>{{0x00},
+                                                             {0x1A, 0, 0, 0},
+                                                             {0x38, 0, 0},
+                                                             {0x3E, 0, 0, 0, 0, 0, 0},
+                                                             {0x80},
+                                                             {0x18, 0x00, 0, 0, 0, 0},
+                                                             {0x18, 0x0C, 0, 0, 0, 0},
+                                                             {0x18, 0x0E, 0, 0, 0, 0},
+                                                             {0x18, 0x1E, 0, 0, 0, 0}}) {
+    const TBytes tokens = Cat({{0x23, 2, 0, 0, 0}, unknown, {0x23, 2, 0, 0, 0}});
+    EXPECT_EQ(renumbered(tokens),
+              std::make_pair(false, Cat({{0x23, 12, 0, 0, 0}, unknown, {0x23, 2, 0, 0, 0}})))
+        << int(unknown[0]);
+  }
   EXPECT_EQ(renumbered({0x23, 2, 0}), std::make_pair(false, TBytes{0x23, 2, 0}));
+  EXPECT_EQ(renumbered({0x18, 0x0A, 0, 0}), std::make_pair(false, TBytes{0x18, 0x0A, 0, 0}));
 }
 
 // The formulas of records kept as they were read are found where their
@@ -489,6 +750,24 @@ INSTANTIATE_TEST_SUITE_P(
             05 00 00 00  23 01 00 00 00)",
                             {"60 00 00 00 00 00 00 00"}},
         TStoredFormulasCase{"ValidationCutInItsTexts", 0x01BE, "03 00 00 00  05 00 00 41 42", {}},
+        // A MemArea's areas follow formula 1 too.
+        TStoredFormulasCase{"ValidationWithAMemArea",
+                            0x01BE,
+                            R"(
+            03 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00
+            0A 00 00 00  26 00 00 00 00 03 00  1E 00 00  01 00 00 00 00 00 00 00 00 00
+            05 00 00 00  23 01 00 00 00)",
+                            {"26 00 00 00 00 03 00  1E 00 00"}},
+        // A formula that cannot be walked is found (whoever renumbers it
+        // must hear of it), and ends the list.
+        TStoredFormulasCase{"ValidationWithAnUnknownToken",
+                            0x01BE,
+                            R"(
+            03 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00
+            06 00 00 00  18 04 00 00 00 00
+            05 00 00 00  23 01 00 00 00)",
+                            {"18 04 00 00 00 00"}},
+
         // A conditional format of a formula (CF): ct, cp, cce1, cce2, a
         // DXFN of its protection part alone (bit 30), rgce1, rgce2.
         TStoredFormulasCase{"ConditionalFormat",
@@ -522,19 +801,47 @@ INSTANTIATE_TEST_SUITE_P(
                             0x01B1,
                             "02 00 08 00 00 00  00 00 00 40 00 00  00 00  60 00 00 00 00 00 00 00",
                             {}},
+        // Sized by the record, a formula that cannot be walked is found.
+        TStoredFormulasCase{"ConditionalFormatWithAnUnknownToken",
+                            0x01B1,
+                            "01 01 03 00 05 00  00 00 00 40 00 00  00 00  1A 00 00  23 01 00 00 00",
+                            {"1A 00 00", "23 01 00 00 00"}},
         // A rule of a formula of Excel 2007 (CF12): FrtRefHeader, ct, cp,
-        // cce1, cce2, no DXFN (cbdxf 0), rgce1, rgce2, the active formula,
-        // then 22 bytes of settings.
+        // cce1, cce2, no DXFN (cbdxf 0, then 2 reserved bytes), rgce1,
+        // rgce2, the active formula, then 22 bytes of settings.
         TStoredFormulasCase{"ConditionalFormat12",
                             0x087A,
                             R"(
             7A 08 00 00  00 00 00 00 00 00 00 00
             02 00 05 00 00 00
-            00 00 00 00
+            00 00 00 00  00 00
             23 02 00 00 00
             05 00 23 01 00 00 00
             00 01 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)",
                             {"23 02 00 00 00", "", "23 01 00 00 00"}},
+        // With a format (cbdxf 8: a DXFN of its protection part alone) no
+        // reserved bytes follow it.
+        TStoredFormulasCase{"ConditionalFormat12WithAFormat",
+                            0x087A,
+                            R"(
+            7A 08 00 00  00 00 00 00 00 00 00 00
+            01 01 05 00 05 00
+            08 00 00 00  00 00 00 40 00 00  00 00
+            23 02 00 00 00
+            23 03 00 00 00
+            00 00
+            00 01 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)",
+                            {"23 02 00 00 00", "23 03 00 00 00", ""}},
+        // A text box whose text is linked to a formula (TxO), and one whose
+        // text is its own (cbFmla 0).
+        TStoredFormulasCase{"LinkedTextBox",
+                            0x01B6,
+                            R"(
+            12 02  00 00  00 00 00 00 00 00  05 00  10 00  00 00
+            0C 00  05 00  00 00 00 00  23 04 00 00 00  00)",
+                            {"23 04 00 00 00"}},
+        TStoredFormulasCase{
+            "TextBox", 0x01B6, "12 02  00 00  00 00 00 00 00 00  05 00  10 00  00 00  00 00", {}},
         // A data bar (ct 4) carries its thresholds in a layout left alone.
         TStoredFormulasCase{"ConditionalFormat12OfADataBar",
                             0x087A,
@@ -602,8 +909,8 @@ INSTANTIATE_TEST_SUITE_P(XLSWriter, XLSWriterLongExternSheet,
 
 TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
   TWriterBook book;
-  // Array constants in a name's definition are not written.
-  book.Manager.Workbook().DefinedNames().Add(u"Consts", -1)->Ptgs = {0xFE, 0, 0};
+  // A definition whose array constants are said to be longer than it.
+  book.Manager.Workbook().DefinedNames().Add(u"Consts", -1)->Ptgs = {0xFE, 9, 0, 0x1E, 1, 0};
   book.XLS.Records().MoveAllDefault(); // as the write does first
   const int32_t at = book.XLS.Records().FindRecord(INTERNAL_NAMES);
   ASSERT_GE(at, 0);
@@ -612,7 +919,7 @@ TEST(XLSWriter, AFailureInTheGlobalsNamesItsRecord) {
     FAIL() << "written";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Error on writing record # " + std::to_string(at) + "\rTODO Array consts 97");
+              "Error on writing record # " + std::to_string(at) + "\rInvalid stored formula");
   }
 }
 
