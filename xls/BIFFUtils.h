@@ -144,9 +144,10 @@ bool MapNameIndexes(std::span<uint8_t> APtgs,
 // where their layout is known and the record checks out against it: a data
 // validation's two formulas (DV), a conditional format's (CF, and CF12 of a
 // cell value or a formula), the formulas of a drawing object's macro, picture
-// and linked cell (OBJ), and a chart's series and text links (BRAI). None for
-// any other record; a formula whose end cannot be told (array constants
-// follow its tokens) ends the list.
+// and linked cell (OBJ), a chart's series and text links (BRAI), and the
+// formulas of the cells of a sheet kept whole (FORMULA, ARRAY, SHRFMLA).
+// None for any other record; a formula whose end cannot be told (array
+// constants follow its tokens) ends the list.
 std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_t> ABody);
 
 } // namespace tallyra
