@@ -5,6 +5,7 @@
 #include "workbook/Manager.h"
 #include "workbook/References.h"
 #include "workbook/TextCase.h"
+#include "xls/ExternalNames.h"
 
 namespace tallyra {
 
@@ -175,8 +176,10 @@ void TXLSNames::DumpNames(std::vector<std::u16string>& AList) const {
     std::u16string sheet = u"Workbook";
     if (name->LocalSheetId >= 0 && name->LocalSheetId < Manager().Worksheets().Count())
       sheet = Manager().Worksheets().Items(name->LocalSheetId)->Name();
+    else if (IsKeptSheet(name->LocalSheetId))
+      sheet = u"Chart sheet"; // kept beside the worksheets
     else if (name->LocalSheetId >= 0)
-      sheet = u"Sheet not in the workbook"; // a chart sheet's or a macro sheet's of the file read
+      sheet = u"Sheet not in the workbook"; // a module's of the file read, or a deleted sheet's
     AList.push_back(u"\"" + name->Name() + u"\",\"" + name->Definition() + u"\",\"" + sheet + u"\"");
   }
 }
@@ -192,7 +195,9 @@ void TXLSNames::AdjustSheetIndex(int32_t ASheetIndex, int32_t ACount) {
   for (int32_t i = 0; i < Count(); ++i) {
     TXLSName* name = Items(i);
     if (name->Deleted) continue;
-    if (name->LocalSheetId >= ASheetIndex) {
+    // A name local to a sheet that is no worksheet (a chart sheet kept
+    // whole, a missing sheet) stays on it whatever the worksheets do.
+    if (name->LocalSheetId >= ASheetIndex && name->LocalSheetId < KKeptSheetBase) {
       if (ACount < 0 && name->LocalSheetId < deletedEnd) {
         name->Deleted = true; // local to a deleted sheet
         continue;

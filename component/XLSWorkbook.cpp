@@ -33,7 +33,9 @@ std::u16string TXLSWorkbook::UniqueSheetName() const {
   const int32_t count = FManager->Worksheets().Count();
   for (int32_t k = 0; k <= 1000; ++k) {
     std::u16string name = FDefaultName + Utf8ToUtf16(std::to_string(count + k));
-    if (FManager->Worksheets().Find(name) < 0) return name;
+    // Nor the name of a chart sheet kept beside the worksheets.
+    if (FManager->Worksheets().Find(name) < 0 && !(FBIFF && FBIFF->SheetCharts().Find(name) >= 0))
+      return name;
   }
   throw Exception("Can not create unique worksheet name");
 }

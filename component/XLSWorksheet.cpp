@@ -652,13 +652,14 @@ void TXLSWorksheet::SetName(const std::u16string& AValue) {
     ReportWarning(name, XLSERR_FMLA_INVALID_SHEET_NAME);
     return;
   }
-  if (FManager->Worksheets().Find(name) >= 0) {
+  TBIFF5* biff = FOwner->BIFF();
+  // A chart sheet of the workbook, kept beside its worksheets, has its name.
+  if (FManager->Worksheets().Find(name) >= 0 || (biff && biff->SheetCharts().Find(name) >= 0)) {
     ReportWarning(name, XLSERR_SHEET_NAME_EXISTS);
     return;
   }
   FXwSheet->SetName(name);
-  if (TBIFF5* biff = FOwner->BIFF(); biff && Index() >= 0 && Index() < biff->Sheets().Count())
-    biff->GetSheet(Index()).SetName(name);
+  if (biff && Index() >= 0 && Index() < biff->Sheets().Count()) biff->GetSheet(Index()).SetName(name);
 }
 
 int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1, 0); }

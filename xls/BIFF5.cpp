@@ -238,9 +238,16 @@ void TBIFF5::WriteToStream(TStream* AStream) {
       FCellCount += sheet->_Int_Records().Count();
     FProgressCount = 0;
   }
-  FFormulaHandler->ExternalNames().UpdateIntSupbooks(FSheets->Count());
+  FFormulaHandler->ExternalNames().UpdateIntSupbooks(TabCount());
   FWriterFactory(*this)->WriteToStream(AStream);
   if (FProgressEvent) FProgressEvent(*this, 100);
+}
+
+int32_t TBIFF5::TabCount() const {
+  int32_t count = FSheets->Count();
+  for (int32_t i = 0; i < FSheetCharts->Count(); ++i)
+    if (FSheetCharts->Items(i).Records.Count() > 0) ++count;
+  return count;
 }
 
 void TBIFF5::Abort() {

@@ -13,6 +13,7 @@
 #include "xls/BIFFUtils.h"
 #include "xls/Names.h"
 #include "xls/RecordStorage.h"
+#include "xls/SheetCharts.h"
 #include "xls/Sheets.h"
 #include "xls/XLSStream.h"
 
@@ -61,20 +62,14 @@ private:
   std::unique_ptr<TCompoundFile> FProject;
 };
 
-// The drawing units (the picture store of the drawing group, the chart
-// sheets) read and write records of their own; until they are built the
-// workbook object holds these empty stand-ins, which are cleared with it.
+// The picture store of the drawing group reads and writes records of its
+// own; until it is built the workbook object holds this empty stand-in,
+// which is cleared with it.
 class TMSOPictures {
 public:
   void Clear() {}
   bool HasData() const { return false; }
   std::vector<int32_t> BlipIds() const { return {}; }
-};
-
-class TSheetCharts {
-public:
-  void Clear() {}
-  int32_t Count() const { return 0; }
 };
 
 // What runs a read or a write over a TBIFF5. The BIFF8 reader and writer are
@@ -140,6 +135,9 @@ public:
   TXLSVBAProject* VBA() const { return FVBA.get(); }
   TMSOPictures& MSOPictures() const { return *FMSOPictures; }
   TSheetCharts& SheetCharts() const { return *FSheetCharts; }
+  // The sheets a written file holds: the worksheets and the chart sheets
+  // whose substreams were read.
+  int32_t TabCount() const;
 
   bool IsMac() const { return FIsMac; }
   void SetIsMac(bool AValue) { FIsMac = AValue; }

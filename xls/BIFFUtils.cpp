@@ -680,6 +680,16 @@ std::vector<std::span<uint8_t>> StoredFormulas(uint16_t ARecId, std::span<uint8_
       if (8 + cce <= size) out.push_back(ABody.subspan(8, cce));
       break;
     }
+    // A cell's formula: its tokens (cce, rgce) after the fixed fields;
+    // array constants (RgbExtra) may follow them.
+    case 0x0006:   // [MS-XLS] FORMULA: cell, result, flags, chn, cce at 20
+    case 0x0221:   // ARRAY: RefU, flags, chn, cce at 12
+    case 0x04BC: { // SHRFMLA: RefU, reserved, cUse, cce at 8
+      const size_t at = ARecId == 0x0006 ? 20 : ARecId == 0x0221 ? 12 : 8;
+      const size_t cce = GetWord(ABody, at);
+      if (at + 2 + cce <= size) out.push_back(ABody.subspan(at + 2, cce));
+      break;
+    }
     default:
       break;
     }

@@ -161,8 +161,9 @@ std::optional<size_t> FormulaExtraSize(std::span<const uint8_t> APtgs, std::span
 // where their layout is known and the record checks out against it: a data
 // validation's two formulas (DV), a conditional format's (CF, and CF12 of a
 // cell value or a formula), the formulas of a drawing object's macro, picture
-// and linked cell (OBJ), a text box's linked formula (TxO), and a chart's
-// series and text links (BRAI). None for any other record. A formula whose
+// and linked cell (OBJ), a text box's linked formula (TxO), a chart's series
+// and text links (BRAI), and the formulas of the cells of a sheet kept whole
+// (FORMULA, ARRAY, SHRFMLA). None for any other record. A formula whose
 // tokens cannot be walked is found all the same (whoever renumbers it must
 // hear of it); one after a formula whose end cannot be told (data follow its
 // tokens) is not.

@@ -17,6 +17,7 @@ namespace {
 // Sheet numbers from 0xF000 on are the special values of an XTI (0xFFFE the
 // workbook level, KMissingSheet a deleted one); they never move with the sheets.
 constexpr uint16_t XTI_SPECIAL = 0xF000;
+constexpr uint16_t XTI_WORKBOOK_LEVEL = 0xFFFE;
 
 // Virtual-path codes ([MS-XLS] 2.5.277).
 constexpr char16_t VP_ENCODED = 0x01; // first character: the path is encoded
@@ -384,16 +385,31 @@ void TExternalNames::SetEXTERNSHEET(std::span<const uint8_t> P) {
 
 void TExternalNames::MapFileSheets(std::span<const int32_t> ASheetOfEntry) {
   const size_t n = ASheetOfEntry.size();
+  const auto worksheet = [&](size_t AEntry) {
+    const int32_t s = ASheetOfEntry[AEntry];
+    return s >= 0 && !IsKeptSheet(s) ? s : -1;
+  };
   // The worksheet of the first entry at or after each entry (next), and of
   // the last one at or before it (prev); -1 when there is none.
   std::vector<int32_t> next(n + 1, -1), prev(n + 1, -1);
   for (size_t i = n; i-- > 0;)
-    next[i] = ASheetOfEntry[i] >= 0 ? ASheetOfEntry[i] : next[i + 1];
+    next[i] = worksheet(i) >= 0 ? worksheet(i) : next[i + 1];
   for (size_t i = 0; i < n; ++i)
-    prev[i + 1] = ASheetOfEntry[i] >= 0 ? ASheetOfEntry[i] : prev[i];
+    prev[i + 1] = worksheet(i) >= 0 ? worksheet(i) : prev[i];
   for (TExtSheet& e : FExtSheets) {
     const TSupBook* book = SupBookOf(e);
-    if (!book || !book->IsInternal() || e.FirstSheet >= XTI_SPECIAL || e.LastSheet >= XTI_SPECIAL) continue;
+    if (!book || !book->IsInternal()) continue;
+    // The workbook level and a deleted sheet stay; any other number from
+    // 0xF000 on is past every sheet list, and would read as a kept sheet.
+    if (e.FirstSheet >= XTI_WORKBOOK_LEVEL || e.LastSheet >= XTI_WORKBOOK_LEVEL) continue;
+    if (e.FirstSheet >= XTI_SPECIAL || e.LastSheet >= XTI_SPECIAL) {
+      e.FirstSheet = e.LastSheet = KMissingSheet;
+      continue;
+    }
+    if (e.FirstSheet == e.LastSheet && e.FirstSheet < n && IsKeptSheet(ASheetOfEntry[e.FirstSheet])) {
+      e.FirstSheet = e.LastSheet = static_cast<uint16_t>(ASheetOfEntry[e.FirstSheet]);
+      continue;
+    }
     const int32_t first = next[std::min<size_t>(e.FirstSheet, n)];
     const int32_t last = prev[std::min<size_t>(size_t{e.LastSheet} + 1, n)];
     if (e.FirstSheet > e.LastSheet || first < 0 || last < first) {
@@ -408,7 +424,7 @@ void TExternalNames::MapFileSheets(std::span<const int32_t> ASheetOfEntry) {
 // ---------------------------------------------------------------------------
 // TExternalNames: writing
 
-void TExternalNames::WriteRecords(TXLSStream& AStream) const {
+void TExternalNames::WriteRecords(TXLSStream& AStream, const TFileSheetMap& AFileSheet) const {
   for (const auto& book : FSupBooks)
     book->WriteRecords(AStream);
   if (FExtSheets.empty()) return;
@@ -416,9 +432,11 @@ void TExternalNames::WriteRecords(TXLSStream& AStream) const {
   TXLSRecordBuilder b;
   b.WWord(static_cast<uint16_t>(FExtSheets.size()));
   for (const TExtSheet& e : FExtSheets) {
+    const TSupBook* book = SupBookOf(e);
+    const bool own = AFileSheet && book && book->IsInternal();
     b.WWord(static_cast<uint16_t>(e.SupBook));
-    b.WWord(e.FirstSheet);
-    b.WWord(e.LastSheet);
+    b.WWord(own ? AFileSheet(e.FirstSheet) : e.FirstSheet);
+    b.WWord(own ? AFileSheet(e.LastSheet) : e.LastSheet);
   }
   b.WriteTo(AStream, BIFFID_EXTERNSHEET);
 }

@@ -13,6 +13,7 @@
 #include "xls/CompoundFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,6 +33,17 @@ constexpr uint16_t SUPBOOK_ADDIN = 0x3A01;
 // EXTERNSHEET entry gets when its sheet is deleted (and the component's
 // references to a deleted sheet), read as #REF!.
 constexpr int32_t KMissingSheet = 0xFFFF;
+
+// The sheet number of a sheet the workbook keeps whole beside its worksheets
+// (a chart sheet of the file read): kept sheet k is KKeptSheetBase + k. The
+// numbers stand among those that never move with the worksheets, so adding
+// or deleting a worksheet leaves a reference to a kept sheet as it is; the
+// writer turns them into the kept sheets' places in the file.
+constexpr int32_t KKeptSheetBase = 0xF000;
+constexpr int32_t KMaxKeptSheets = 0x0FFE; // up to 0xFFFD, below the workbook level and KMissingSheet
+constexpr bool IsKeptSheet(int32_t ASheet) {
+  return ASheet >= KKeptSheetBase && ASheet < KKeptSheetBase + KMaxKeptSheets;
+}
 
 // One EXTERNSHEET entry (XTI).
 struct TExtSheet {
@@ -178,18 +190,22 @@ public:
   void SetEXTERNSHEET(std::span<const uint8_t> P);
   // A file numbers the sheets of this workbook by their BOUNDSHEET entries,
   // chart sheets and modules included; the workbook holds worksheets only.
-  // ASheetOfEntry gives each entry's worksheet, -1 when it has none. An
-  // entry on this workbook keeps the worksheets of its range, as if the
-  // other sheets were deleted (DeleteSheet); one left without any (a chart
-  // sheet, a module, a number past the sheet list) names a missing sheet,
-  // 0xFFFF, as a deleted sheet does. The special numbers from 0xF000 on stay
-  // as they are.
+  // ASheetOfEntry gives each entry's worksheet, its kept sheet's number
+  // (KKeptSheetBase + k) or -1 when it has none. An entry on one kept sheet
+  // names it. Any other entry on this workbook keeps the worksheets of its
+  // range, as if the other sheets were deleted (DeleteSheet); one left
+  // without any (a module, a number past the sheet list) names a missing
+  // sheet, 0xFFFF, as a deleted sheet does. An entry with the workbook level
+  // (0xFFFE) or a deleted sheet stays as it is; any other number from 0xF000
+  // on is past every sheet list and names a missing sheet.
   void MapFileSheets(std::span<const int32_t> ASheetOfEntry);
 
   // ---- Writing
   // Every SUPBOOK with what follows it, then EXTERNSHEET when the table is
-  // not empty.
-  void WriteRecords(TXLSStream& AStream) const;
+  // not empty. AFileSheet, when given, turns the sheet numbers of the
+  // entries on this workbook (worksheets and kept sheets) into the file's.
+  using TFileSheetMap = std::function<uint16_t(uint16_t ASheet)>;
+  void WriteRecords(TXLSStream& AStream, const TFileSheetMap& AFileSheet = {}) const;
   bool HasSUPBOOK() const { return !FSupBooks.empty(); }
   bool HasEXTERNSHEET() const { return !FExtSheets.empty(); }
   // When the EXTERNSHEET table is not empty, every internal SUPBOOK's sheet

@@ -170,8 +170,9 @@ void TSheet::ClearData() {
   FSheetProtections = AllSheetProtections();
   FRecords.Clear();
   FHasDefaultRecords = false;
-  for (TBaseRecordStorage* list : {&FValidations, &FDrawingObjects, &FControlObjects, &FCharts,
-                                   &FEscherDrawing, &FConditionalFormats, &FAutofilters, &FCachedMSORecs})
+  for (TBaseRecordStorage* list :
+       {&FValidations, &FDrawingObjects, &FControlObjects, &FCharts, &FEscherDrawing, &FConditionalFormats,
+        &FAutofilters, &FCachedMSORecs, &FKeptSubstream})
     list->Clear();
   FMergedCells.clear();
   FPane.Clear();
@@ -339,12 +340,14 @@ TSheet& TSheets::Insert(int32_t AIndex) {
   if (AIndex < 0 || AIndex > Count()) ListIndexError(AIndex);
   TSheet& sheet = Listed(*FItems.Insert(AIndex, NewSheet(TWorksheetType::wtSheet)));
   if (FFormulaHandler) FFormulaHandler->InsertSheet(AIndex);
+  if (FOwner) FOwner->SheetCharts().SheetInserted(AIndex);
   return sheet;
 }
 
 void TSheets::Delete(int32_t AIndex, bool AAddSheet) {
   if (AIndex >= 0 && AIndex < Count()) Unlist(GetSheet(AIndex));
   FItems.Delete(AIndex);
+  if (FOwner) FOwner->SheetCharts().SheetDeleted(AIndex);
   if (Count() == 0 && AAddSheet)
     Add(TWorksheetType::wtSheet);
   else if (FFormulaHandler)

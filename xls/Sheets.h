@@ -249,6 +249,13 @@ public:
   TBaseRecordStorage& Autofilters() { return FAutofilters; }
   TBaseRecordStorage& CachedMSORecs() { return FCachedMSORecs; }
 
+  // The substream of a sheet the list holds but the model cannot (an Excel 4
+  // macro sheet, whose cells are macros), from its BOF through its EOF as
+  // read: the writer writes it back in the sheet's place instead of a
+  // worksheet made from the model. Empty for every other sheet.
+  TBaseRecordStorage& KeptSubstream() { return FKeptSubstream; }
+  const TBaseRecordStorage& KeptSubstream() const { return FKeptSubstream; }
+
 private:
   TRecWINDOW2_8 Window2() const { return FRecords.WINDOW2(); }
   template <class F> void EditWindow2(F AEdit) {
@@ -263,7 +270,7 @@ private:
   bool FRecalcFormulas = true;
   std::vector<TXLSCellArea> FMergedCells;
   TBaseRecordStorage FValidations, FDrawingObjects, FControlObjects, FCharts, FEscherDrawing,
-      FConditionalFormats, FAutofilters, FCachedMSORecs;
+      FConditionalFormats, FAutofilters, FCachedMSORecs, FKeptSubstream;
   TPane FPane;
   TSelectedAreas FSelectedAreas;
   THiddenState FHidden = THiddenState::hsVisible;

@@ -407,7 +407,7 @@ void TXLSReader::ReadBOF() {
     // worksheet); a workbook substream here means the one before has no EOF.
     if (type == BOF_GLOBALS || type == BOF_WORKSHEET || type == BOF_MACROSHEET || type == BOF_VBMODULE)
       throw Exception("A substream ends without its EOF record");
-    SkipSubstream(true);
+    SkipSubstream(FCurrRecs);
     return;
   }
   if (type == BOF_CHART_ONLY && !FSeenGlobals && FBoundsheetIndex < 0 && FCurrSheet < 0)
@@ -435,20 +435,21 @@ void TXLSReader::ReadBOF() {
     BeginSheetSubstream(type);
     break;
   case BOF_CHART: {
-    // A chart sheet: its BOUNDSHEET entry is used up; the chart units that
-    // would read it are not part of this reader, so its records are passed over.
+    // A chart sheet: its BOUNDSHEET entry is used up. The chart units that
+    // would read it are not part of this reader: its records are kept whole
+    // where the target keeps them, else passed over.
     const auto next = std::find_if(FBoundsheets.begin() + (FBoundsheetIndex + 1), FBoundsheets.end(),
                                    [&](const TBoundsheetEntry& e) { return HasSubstream(e); });
     if (next == FBoundsheets.end()) throw Exception("A chart substream has no BOUNDSHEET entry");
     FBoundsheetIndex = static_cast<int32_t>(next - FBoundsheets.begin());
-    SkipSubstream(false, true);
+    SkipSubstream(FTarget.KeptSubstream(FBoundsheetIndex), true);
     if (!SubstreamsLeft()) FDone = true;
     break;
   }
   case BOF_WORKSPACE:
     throw Exception("BIFF4 Workbook unhandled");
   default:
-    SkipSubstream(false);
+    SkipSubstream(nullptr);
     break;
   }
 }
@@ -483,24 +484,37 @@ void TXLSReader::BeginSheetSubstream(uint16_t AType) {
     FBoundsheetIndex = entry;
     FCurrSheet = FEntrySheet[static_cast<size_t>(entry)];
     FCurrRecs = &FTarget.BeginSheet(FCurrSheet, entry, e.Name, e.Hidden);
+    if (AType == BOF_MACROSHEET) {
+      // An Excel 4 macro sheet holds macros, not data, and this reader has
+      // no unit for them: the sheet stays, empty, and its substream is kept
+      // whole where the target keeps it, to be written back as read.
+      if (TBaseRecordStorage* kept = FTarget.KeptSubstream(entry)) {
+        FBIFFVer = FHeader.Length >= 16 ? GetLongWord(Body(), 12) : 0;
+        SkipSubstream(kept);
+        FSharedFormulas.Clear();
+        FLastARRAY.clear();
+        if (!SubstreamsLeft()) FDone = true;
+        return;
+      }
+    }
     StoreRecord(*FCurrRecs, {TRecordFate::rfDefault, 0, true}, FHeader, Body());
   }
   FBIFFVer = FHeader.Length >= 16 ? GetLongWord(Body(), 12) : 0;
   FInSubstream = true;
   if (AType == BOF_MACROSHEET) {
-    // An Excel 4 macro sheet holds macros, not data, and this reader has no
-    // unit for them: the sheet stays, empty, and the rest of the workbook is
-    // read. Its records are passed over through its EOF.
+    // Where the target does not keep it (a macro sheet of an Excel 5 file,
+    // which an Excel 97 file cannot hold as it is), the rest of the workbook
+    // is read and its records are passed over through its EOF.
     Warn("an Excel 4 macro sheet is read without its macros");
-    SkipSubstream(false);
+    SkipSubstream(nullptr);
     ReadEOF();
   }
 }
 
 // The substream whose BOF was just read, through its EOF (nested ones
-// included), kept unchanged in the current storage or passed over.
-void TXLSReader::SkipSubstream(bool AKeep, bool AChartSheet) {
-  if (AKeep) FCurrRecs->AddRec(FHeader, Body());
+// included), kept unchanged in AKeep or, without one, passed over.
+void TXLSReader::SkipSubstream(TBaseRecordStorage* AKeep, bool AChartSheet) {
+  if (AKeep) AKeep->AddRec(FHeader, Body());
   for (int32_t depth = 1, records = 0; depth > 0; ++records) {
     if (FStream->ReadHeader(FHeader) < 4) NoEOF();
     if (FHeader.RecID >= BIFFID_FIRST_INVALID) throw Exception("Bad record in file");
@@ -512,9 +526,22 @@ void TXLSReader::SkipSubstream(bool AKeep, bool AChartSheet) {
         AChartSheet && records == 0 && FHeader.Length >= 4 && GetWord(Body(), 2) == BOF_CHART;
     if (IsBOFId(FHeader.RecID) && !repeatedBOF) ++depth;
     if (FHeader.RecID == BIFFID_EOF) --depth;
-    if (AKeep) FCurrRecs->AddRec(FHeader, Body());
+    if (AKeep) {
+      // A text cell kept as read names its shared string by its index: the
+      // string is used, so that no edit of the model's cells frees it.
+      if (FHeader.RecID == BIFFID_LABELSST) KeepString(DecodeLABELSST(Body()));
+      AKeep->AddRec(FHeader, Body());
+    }
     ++FRecordCount;
   }
+}
+
+void TXLSReader::KeepString(const TBIFFCellValue& AValue) {
+  const int32_t count = FTarget.SST().TotalCount();
+  if (AValue.SSTIndex >= static_cast<uint32_t>(count))
+    throw Exception(Printf("Shared string %d outside the table of %d strings",
+                           static_cast<int32_t>(std::min<uint32_t>(AValue.SSTIndex, 0x7FFFFFFF)), count));
+  FTarget.SST().UsesString(static_cast<int32_t>(AValue.SSTIndex));
 }
 
 void TXLSReader::ReadEOF() {

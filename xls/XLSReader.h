@@ -98,6 +98,11 @@ public:
                                      uint8_t AHidden) = 0;
   // The storage of worksheet ASheet.
   virtual TRecordStorage& SheetRecords(int32_t ASheet) = 0;
+  // Where the whole substream of BOUNDSHEET entry ABoundsheet is kept, from
+  // its BOF through its EOF as read: that of a chart sheet, or of a macro
+  // sheet once BeginSheet made it the current worksheet. nullptr: its
+  // records are passed over.
+  virtual TBaseRecordStorage* KeptSubstream(int32_t /*ABoundsheet*/) { return nullptr; }
   // The flat BIFF4 path's one worksheet, "Sheet1".
   virtual void AddFlatSheet() = 0;
 
@@ -215,7 +220,8 @@ private:
   void ReadBOF();
   void BeginGlobals();
   void BeginSheetSubstream(uint16_t AType);
-  void SkipSubstream(bool AKeep, bool AChartSheet = false);
+  void SkipSubstream(TBaseRecordStorage* AKeep, bool AChartSheet = false);
+  void KeepString(const TBIFFCellValue& AValue);
   void ReadEOF();
   void ReadBOUNDSHEET();
   // Puts the cell table's marker into the current sheet's storage, once.

@@ -13,6 +13,14 @@
 
 namespace tallyra {
 
+namespace {
+
+// BOUNDSHEET dt of an Excel 4 macro sheet and of a chart sheet.
+constexpr uint8_t KSheetTypeMacro = 1;
+constexpr uint8_t KSheetTypeChart = 2;
+
+} // namespace
+
 std::unique_ptr<TBIFFFileReader> CreateXLSReader(TBIFF5& AXLS) {
   return std::make_unique<TXLSReaderModel>(AXLS);
 }
@@ -69,8 +77,10 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
     return true;
   };
   FCurrXwSheet = nullptr;
+  FCurrSheet = -1;
   FPendingNames5.clear();
   FLocalNames.clear();
+  FChartOfEntry.clear();
 }
 
 void TXLSReaderModel::SetVersion(TExcelVersion AVersion) {
@@ -90,7 +100,8 @@ TRecordStorage& TXLSReaderModel::GlobalsRecords() { return FXLS.Records(); }
 void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
   FSettings.Boundsheets.push_back(AEntry);
   if (!AEntry.IsWorksheet()) return;
-  FXLS.Sheets().Add(AEntry.SheetType == 1 ? TWorksheetType::wtExcel4Macro : TWorksheetType::wtSheet,
+  FXLS.Sheets().Add(AEntry.SheetType == KSheetTypeMacro ? TWorksheetType::wtExcel4Macro
+                                                        : TWorksheetType::wtSheet,
                     AEntry.Name);
   TXwDataWorksheet* sheet = FManager.Worksheets().Add(FManager.Worksheets().Count() + 1);
   sheet->SetName(AEntry.Name);
@@ -100,14 +111,29 @@ void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
 void TXLSReaderModel::EndGlobals() {
   // A file numbers sheets by their BOUNDSHEET entries, chart sheets and
   // modules included; the model holds the worksheets only. Each entry's
-  // worksheet, -1 for charts and modules.
+  // worksheet; for the chart sheet of an Excel 97 file, which is kept
+  // whole, its number KKeptSheetBase + k; -1 for modules and the chart
+  // sheets of older files (their records are not those of the file written).
   std::vector<int32_t> sheetOfEntry;
   sheetOfEntry.reserve(FSettings.Boundsheets.size());
+  FChartOfEntry.assign(FSettings.Boundsheets.size(), -1);
   int32_t worksheets = 0;
-  for (const TBoundsheetEntry& e : FSettings.Boundsheets)
-    sheetOfEntry.push_back(e.IsWorksheet() ? worksheets++ : -1);
+  for (size_t i = 0; i < FSettings.Boundsheets.size(); ++i) {
+    const TBoundsheetEntry& e = FSettings.Boundsheets[i];
+    if (e.IsWorksheet()) {
+      sheetOfEntry.push_back(worksheets++);
+    } else if (e.SheetType == KSheetTypeChart && FSettings.Version >= TExcelVersion::xvExcel97) {
+      TSheetCharts& charts = FXLS.SheetCharts();
+      charts.Add(e.Name, e.Hidden <= 2 ? static_cast<THiddenState>(e.Hidden) : THiddenState::hsHidden,
+                 worksheets);
+      FChartOfEntry[i] = charts.Count() - 1;
+      sheetOfEntry.push_back(KKeptSheetBase + charts.Count() - 1);
+    } else {
+      sheetOfEntry.push_back(-1);
+    }
+  }
   const auto entries = static_cast<int32_t>(sheetOfEntry.size());
-  // The worksheet of a sheet number; a chart sheet or module has none, and
+  // The worksheet or kept sheet of a sheet number; a module has none, and
   // becomes a missing sheet as a deleted one is ([MS-XLS] XTI itab -1);
   // -1 for a number past the sheet list.
   const auto sheetOfTab = [&](int32_t ATab) {
@@ -148,6 +174,7 @@ TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet,
   ApplyPendingRows();
   EndSheetSettings(FSettings);
   FCurrXwSheet = FManager.Worksheets().Items(ASheet);
+  FCurrSheet = ASheet;
   FCurrXwSheet->SetName(AName);
   FSettings.Sheet = FCurrXwSheet;
   FSettings.BoundsheetIndex = ABoundsheet;
@@ -155,6 +182,24 @@ TRecordStorage& TXLSReaderModel::BeginSheet(int32_t ASheet, int32_t ABoundsheet,
 }
 
 TRecordStorage& TXLSReaderModel::SheetRecords(int32_t ASheet) { return FXLS.GetSheet(ASheet)._Int_Records(); }
+
+TBaseRecordStorage* TXLSReaderModel::KeptSubstream(int32_t ABoundsheet) {
+  if (ABoundsheet < 0 || static_cast<size_t>(ABoundsheet) >= FSettings.Boundsheets.size()) return nullptr;
+  // Only an Excel 97 file's substreams are those of the file written.
+  if (FSettings.Version < TExcelVersion::xvExcel97) return nullptr;
+  const TBoundsheetEntry& e = FSettings.Boundsheets[static_cast<size_t>(ABoundsheet)];
+  if (e.SheetType == KSheetTypeMacro) {
+    // The macro sheet BeginSheet made current: the model keeps it, empty.
+    if (FCurrSheet < 0 || FSettings.BoundsheetIndex != ABoundsheet) return nullptr;
+    TBaseRecordStorage& kept = FXLS.GetSheet(FCurrSheet).KeptSubstream();
+    return kept.Count() == 0 ? &kept : nullptr;
+  }
+  if (static_cast<size_t>(ABoundsheet) >= FChartOfEntry.size()) return nullptr;
+  const int32_t chart = FChartOfEntry[static_cast<size_t>(ABoundsheet)];
+  if (chart < 0) return nullptr;
+  TBaseRecordStorage& kept = FXLS.SheetCharts().Items(chart).Records;
+  return kept.Count() == 0 ? &kept : nullptr;
+}
 
 void TXLSReaderModel::AddFlatSheet() {
   BeginSheet(0, -1, u"Sheet1", 0);

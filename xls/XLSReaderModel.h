@@ -49,6 +49,7 @@ private:
   TRecordStorage& BeginSheet(int32_t ASheet, int32_t ABoundsheet, const std::u16string& AName,
                              uint8_t AHidden) override;
   TRecordStorage& SheetRecords(int32_t ASheet) override;
+  TBaseRecordStorage* KeptSubstream(int32_t ABoundsheet) override;
   void AddFlatSheet() override;
   TXwDataSST& SST() override;
   TXwFonts& Fonts() override;
@@ -97,6 +98,11 @@ private:
   // The names local to a sheet, whose sheet is a number of the file until
   // the sheet list is complete (the end of the workbook globals).
   std::vector<TXwDefinedName*> FLocalNames;
+  // The sheets of an Excel 97 file that the model does not hold are kept
+  // whole: per BOUNDSHEET entry, its chart sheet in the workbook object's
+  // list, -1 for any other entry.
+  std::vector<int32_t> FChartOfEntry;
+  int32_t FCurrSheet = -1; // the BIFF sheet of FCurrXwSheet
 };
 
 } // namespace tallyra

@@ -168,11 +168,12 @@ void TBoundsheetList::AddSheet(int32_t AIndex, const std::u16string& AName, THid
   FItems.push_back(std::move(d));
 }
 
-void TBoundsheetList::AddChart(int32_t AIndex, const std::u16string& AName) {
+void TBoundsheetList::AddChart(int32_t AIndex, const std::u16string& AName, THiddenState AHidden) {
   TBoundsheetData d;
   d.BoundsheetType = TBoundsheetType::btChart;
   d.Index = AIndex;
   d.Name = AName;
+  d.Hidden = AHidden;
   FItems.push_back(std::move(d));
 }
 
@@ -231,16 +232,41 @@ uint16_t ColorToPaletteIndex(const TXwColor& AColor, const TXwPalette& APalette,
 TXLSWriter::TXLSWriter(TBIFF5& AXLS) : FManager(AXLS.Manager()), FXLS(AXLS) {}
 
 void TXLSWriter::BuildBoundsheetList() {
-  // Chart sheets are not written by this program (their unit is not part of
-  // it): the list holds the worksheets, in order.
   FBoundsheetList.Clear();
   const TXwDataWorksheets& sheets = FManager.Worksheets();
   if (sheets.Count() != FXLS.Sheets().Count())
     throw Exception("The workbook model and the sheet list do not agree on the number of sheets");
+  const TSheetCharts& charts = FXLS.SheetCharts();
+  FTabOfSheet.assign(static_cast<size_t>(FXLS.Sheets().Count()), -1);
+  FTabOfChart.assign(static_cast<size_t>(charts.Count()), -1);
+  // A chart sheet whose substream was never read (a read that failed before
+  // it) is not written; a reference to it is one to a missing sheet.
+  const auto addCharts = [&](int32_t AUpTo) {
+    for (int32_t k = 0; k < charts.Count(); ++k) {
+      const TSheetChart& c = charts.Items(k);
+      if (FTabOfChart[static_cast<size_t>(k)] >= 0 || c.Position > AUpTo || c.Records.Count() == 0) continue;
+      FTabOfChart[static_cast<size_t>(k)] = FBoundsheetList.Count();
+      FBoundsheetList.AddChart(k, c.Name, c.Hidden);
+    }
+  };
   for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i) {
+    addCharts(i);
     const TSheet& sheet = FXLS.GetSheet(i);
+    FTabOfSheet[static_cast<size_t>(i)] = FBoundsheetList.Count();
     FBoundsheetList.AddSheet(i, sheets.Items(i)->Name(), sheet.Hidden(), sheet.WorksheetType());
   }
+  addCharts(INT32_MAX);
+}
+
+uint16_t TXLSWriter::FileSheet(int32_t ASheet) const {
+  if (ASheet >= 0 && static_cast<size_t>(ASheet) < FTabOfSheet.size())
+    return static_cast<uint16_t>(FTabOfSheet[static_cast<size_t>(ASheet)]);
+  if (IsKeptSheet(ASheet)) {
+    const auto k = static_cast<size_t>(ASheet - KKeptSheetBase);
+    return k < FTabOfChart.size() && FTabOfChart[k] >= 0 ? static_cast<uint16_t>(FTabOfChart[k])
+                                                         : static_cast<uint16_t>(KMissingSheet);
+  }
+  return static_cast<uint16_t>(ASheet);
 }
 
 TBytes TXLSWriter::WriteWorkbookStream() {
@@ -266,8 +292,13 @@ TBytes TXLSWriter::WriteWorkbookStream() {
   NumberNames();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
   WriteGlobals();
-  for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i)
-    WriteSheet(i);
+  for (int32_t i = 0; i < FBoundsheetList.Count(); ++i) {
+    const TBoundsheetData& d = FBoundsheetList.GetItems(i);
+    if (d.BoundsheetType == TBoundsheetType::btChart)
+      WriteKeptSubstream(&d, FXLS.SheetCharts().Items(d.Index).Records);
+    else
+      WriteSheet(d.Index);
+  }
   return FOut.TakeData();
 }
 
@@ -436,9 +467,10 @@ void TXLSWriter::WriteWINDOW1() {
   } else {
     w = TRecWINDOW1{100, 100, 10000, 7000, 0x0038, 0, 0, 1, 600};
   }
-  // A selected tab past the sheets would make Excel refuse the file.
-  if (w.SelectedTabIndex >= FXLS.Sheets().Count()) w.SelectedTabIndex = 0;
-  if (w.FirstDispTabIndex >= FXLS.Sheets().Count()) w.FirstDispTabIndex = 0;
+  // A selected tab past the sheets would make Excel refuse the file. The
+  // tabs are the file's, chart sheets included.
+  if (w.SelectedTabIndex >= FBoundsheetList.Count()) w.SelectedTabIndex = 0;
+  if (w.FirstDispTabIndex >= FBoundsheetList.Count()) w.FirstDispTabIndex = 0;
   std::array<uint8_t, TRecWINDOW1::Size> body{};
   EncodeRecord(w, body);
   FOut.Record(BIFFID_WINDOW1, body);
@@ -449,7 +481,7 @@ void TXLSWriter::WriteTABID(const TRecordData& ARec) {
   // written anew for the sheets written now.
   (void)ARec;
   FOut.Begin(BIFFID_TABID);
-  for (int32_t i = 1; i <= FXLS.Sheets().Count(); ++i)
+  for (int32_t i = 1; i <= FBoundsheetList.Count(); ++i)
     FOut.Word(static_cast<uint16_t>(i));
   FOut.End();
 }
@@ -539,9 +571,12 @@ bool ComposedRefs(const TXwDefinedName& N, std::vector<TComponentRef>& ARefs) {
 } // namespace
 
 bool TXLSWriter::WritesName(const TXwDefinedName* AName) const {
-  // A name local to a sheet the file does not hold (a chart sheet or a macro
-  // sheet of the file read) goes with its sheet, as a deleted sheet's do.
-  return AName && !AName->Deleted && AName->LocalSheetId < FXLS.Sheets().Count();
+  // A name local to a sheet the file does not hold (a module of the file
+  // read, a chart sheet not written) goes with its sheet, as a deleted
+  // sheet's do; one local to a chart sheet written stays with it.
+  if (!AName || AName->Deleted) return false;
+  if (IsKeptSheet(AName->LocalSheetId)) return FileSheet(AName->LocalSheetId) != KMissingSheet;
+  return AName->LocalSheetId < FXLS.Sheets().Count();
 }
 
 void TXLSWriter::NumberNames() {
@@ -587,7 +622,7 @@ void TXLSWriter::WriteNames() {
     anyName = true;
     if (!ComposedRefs(*n, refs)) continue;
     for (const TComponentRef& r : refs) {
-      if (external.HasSUPBOOK()) external.AddSelf(r.Sheet, FXLS.Sheets().Count());
+      if (external.HasSUPBOOK()) external.AddSelf(r.Sheet, FBoundsheetList.Count());
       missingSheet = missingSheet || r.Sheet == KMissingSheet;
     }
   }
@@ -596,21 +631,22 @@ void TXLSWriter::WriteNames() {
     // its records join the workbook stream as they are.
     TXLSStream stream;
     stream.OpenRawMemStreamWrite();
-    external.WriteRecords(stream);
+    external.WriteRecords(stream, [this](uint16_t ASheet) { return FileSheet(ASheet); });
     TBytes bytes(static_cast<size_t>(stream.Pos()));
     stream.Seek(0, 0);
     stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
     stream.CloseStorage();
     FOut.Bytes(bytes);
   } else if (anyName) {
-    // The names' 3-D references need an EXTERNSHEET: one entry per sheet,
-    // entry i on sheet i, on the internal SUPBOOK; a reference to a sheet
-    // that is not in the file goes through an entry on no sheet, as Excel
-    // keeps one to a deleted sheet ([MS-XLS] 2.5.344 XTI, itabFirst -1).
+    // The names' 3-D references need an EXTERNSHEET: one entry per
+    // worksheet, entry i on worksheet i, on the internal SUPBOOK (of all
+    // the file's sheets); a reference to a sheet that is not in the file
+    // goes through an entry on no sheet, as Excel keeps one to a deleted
+    // sheet ([MS-XLS] 2.5.344 XTI, itabFirst -1).
     const auto count = static_cast<uint16_t>(FXLS.Sheets().Count());
     if (missingSheet) FMissingSheetEntry = count;
     FOut.Begin(BIFFID_SUPBOOK);
-    FOut.Word(count);
+    FOut.Word(static_cast<uint16_t>(FBoundsheetList.Count()));
     FOut.Byte(0x01);
     FOut.Byte(0x04);
     FOut.End();
@@ -618,8 +654,8 @@ void TXLSWriter::WriteNames() {
     FOut.Word(static_cast<uint16_t>(count + (missingSheet ? 1 : 0)));
     for (uint16_t i = 0; i < count; ++i) {
       FOut.Word(0);
-      FOut.Word(i);
-      FOut.Word(i);
+      FOut.Word(FileSheet(i));
+      FOut.Word(FileSheet(i));
     }
     if (missingSheet) {
       FOut.Word(0);
@@ -708,7 +744,7 @@ void TXLSWriter::WriteNAME(const TXwDefinedName& N) {
   FOut.Byte(builtIn ? 1 : static_cast<uint8_t>(name.size()));
   FOut.Word(cce);
   FOut.Word(0);
-  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? N.LocalSheetId + 1 : 0));
+  FOut.Word(static_cast<uint16_t>(N.LocalSheetId >= 0 ? FileSheet(N.LocalSheetId) + 1 : 0));
   for (const std::u16string* t : texts)
     FOut.Byte(static_cast<uint8_t>(std::min<size_t>(t->size(), 255)));
   if (builtIn) {

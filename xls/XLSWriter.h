@@ -120,7 +120,7 @@ public:
   void Clear() { FItems.clear(); }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   void AddSheet(int32_t AIndex, const std::u16string& AName, THiddenState AHidden, TWorksheetType AType);
-  void AddChart(int32_t AIndex, const std::u16string& AName);
+  void AddChart(int32_t AIndex, const std::u16string& AName, THiddenState AHidden = THiddenState::hsVisible);
   TBoundsheetData& GetItems(int32_t AIndex);
   // The entry that is not a chart sheet and has that Index; nullptr when none.
   TBoundsheetData* GetSheets(int32_t AIndex);
@@ -181,7 +181,13 @@ public:
 
 private:
   // Globals.
+  // The sheets in their order in the file: the worksheets, and before each
+  // the chart sheets placed before it (those left over at the end).
   void BuildBoundsheetList();
+  // The file's number of a sheet: of worksheet ASheet, or of the kept sheet
+  // KKeptSheetBase + k (KMissingSheet when it is not written); any other
+  // number (the workbook level, a missing sheet) as it is.
+  uint16_t FileSheet(int32_t ASheet) const;
   void WriteGlobals();
   void WriteGlobalsRecord(const TRecordData& ARec);
   void WriteWRITEACCESS();
@@ -215,6 +221,9 @@ private:
 
   // Sheets.
   void WriteSheet(int32_t AIndex);
+  // A sheet kept whole: its BOUNDSHEET entry gets its start, then its
+  // records as they were read (but for the name indexes of their formulas).
+  void WriteKeptSubstream(const TBoundsheetData* AEntry, const TBaseRecordStorage& ARecs);
   void WriteSheetRecord(const TRecordData& ARec);
   void WriteGUTS();
   void WriteDEFAULTROWHEIGHT();
@@ -252,6 +261,9 @@ private:
   TXwDataWorksheet* FCurrXwSheet = nullptr;
   TXLSWriteBuffer FOut;
   TBoundsheetList FBoundsheetList;
+  // The place in FBoundsheetList of each worksheet and of each chart sheet
+  // (-1 for one not written).
+  std::vector<int32_t> FTabOfSheet, FTabOfChart;
   TRKData FRKData;
   TMulblankData FMulblankData;
   int32_t FCurrRow = -1; // the row of the pending runs

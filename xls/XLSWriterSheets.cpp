@@ -31,8 +31,18 @@ uint16_t ClampWord(double AValue) {
 
 } // namespace
 
+void TXLSWriter::WriteKeptSubstream(const TBoundsheetData* AEntry, const TBaseRecordStorage& ARecs) {
+  if (!AEntry) throw Exception("Sheet has no BOUNDSHEET record");
+  TBoundsheetList::WritePos(*AEntry, FOut);
+  for (int32_t i = 0; i < ARecs.Count(); ++i)
+    if (const TRecordData* rec = ARecs.Items(i)) WriteStoredRecord(*rec);
+}
+
 void TXLSWriter::WriteSheet(int32_t AIndex) {
   TSheet& sheet = FXLS.GetSheet(AIndex);
+  // A macro sheet, whose cells the model does not hold, as it was read.
+  if (sheet.KeptSubstream().Count() > 0)
+    return WriteKeptSubstream(FBoundsheetList.GetSheets(AIndex), sheet.KeptSubstream());
   TRecordStorageSheet& recs = sheet._Int_Records();
   if (!sheet._Int_HasDefaultRecords() || recs.Count() == 0) {
     recs.MoveAllDefault();

@@ -67,10 +67,8 @@ TEST_P(FixtureRoundTrip, SavedAndLoadedAgainHoldsTheSameSheetsCellsAndNames) {
   test::TCapturingDocument doc;
   const auto in = test::FileStream(kFixtureDir / GetParam());
   doc->LoadFromStream(*in, true);
-  std::vector<std::string> want = Dump(*doc);
-  // A name local to a chart sheet has no sheet in the model and is not saved.
-  std::erase_if(want,
-                [](const std::string& ALine) { return ALine.ends_with("\"Sheet not in the workbook\""); });
+  // A name local to a chart sheet stays with it: the chart sheet is kept.
+  const std::vector<std::string> want = Dump(*doc);
   ASSERT_GT(doc->Count(), 0);
 
   TMemoryStream saved;

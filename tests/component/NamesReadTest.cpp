@@ -89,41 +89,51 @@ TEST(NamesRead, Excel5NamesBeforeTheSheetListAreRead) {
 // gnumeric's workbook of the sheets Overview (a chart sheet), Input, Chart (a
 // chart sheet), Data and Tail, as Excel 97 and as Excel 95 file: the file
 // numbers sheets with the chart sheets, the model without. Every name is on
-// the worksheet it was local to, every reference on its worksheet; the name
-// local to the chart sheet Chart is on no sheet of the workbook (sheet
-// 0xFFFF, which the list shows as the workbook's), and the reference to that
-// chart sheet is one to a deleted sheet.
+// the worksheet it was local to, every reference on its worksheet. The
+// Excel 97 file's chart sheets are kept beside the worksheets: the name
+// local to Chart is on it (its sheet number 0xF001, the second chart sheet
+// kept); the Excel 95 file's are not (their records are not an Excel 97
+// file's), so that name is on no sheet of the workbook (sheet 0xFFFF). A
+// reference to the chart sheet names no worksheet's cells either way.
 TEST(NamesRead, NamesAfterChartSheetsStayOnTheirSheets) {
-  const std::vector<std::u16string> want = {
-      u"\"Total\",\"Data!$A$1:$A$3\",\"Workbook\"",
-      u"\"TailCell\",\"Tail!$A$1\",\"Workbook\"",
-      u"\"OnChart\",\"#REF!\",\"Workbook\"",
-      u"\"\",\"\",\"Input\"", // Sheet_Title
-      u"\"\",\"\",\"Input\"", // Print_Area #REF!
-      u"\"ChartName\",\"Data!$A$1\",\"Sheet not in the workbook\"",
-      u"\"\",\"\",\"Data\"",
-      u"\"\",\"Data!$A$1:$B$2\",\"Data\"",
-      u"\"Here\",\"Data!$B$2\",\"Data\"",
-      u"\"\",\"\",\"Tail\"",
-      u"\"\",\"Tail!$A$1:$A$4\",\"Tail\"",
+  const auto want = [](const char16_t* AChartNameSheet) {
+    return std::vector<std::u16string>{
+        u"\"Total\",\"Data!$A$1:$A$3\",\"Workbook\"",
+        u"\"TailCell\",\"Tail!$A$1\",\"Workbook\"",
+        u"\"OnChart\",\"#REF!\",\"Workbook\"",
+        u"\"\",\"\",\"Input\"", // Sheet_Title
+        u"\"\",\"\",\"Input\"", // Print_Area #REF!
+        u"\"ChartName\",\"Data!$A$1\",\"" + std::u16string(AChartNameSheet) + u"\"",
+        u"\"\",\"\",\"Data\"",
+        u"\"\",\"Data!$A$1:$B$2\",\"Data\"",
+        u"\"Here\",\"Data!$B$2\",\"Data\"",
+        u"\"\",\"\",\"Tail\"",
+        u"\"\",\"Tail!$A$1:$A$4\",\"Tail\"",
+    };
   };
-  for (const char* file : {"names/chartsheets.xls", "names/chartsheets-excel95.xls"}) {
-    SCOPED_TRACE(file);
+  const struct {
+    const char* File;
+    const char16_t* ChartNameSheet;
+    int32_t ChartNameId;
+  } cases[] = {{"names/chartsheets.xls", u"Chart sheet", 0xF001},
+               {"names/chartsheets-excel95.xls", u"Sheet not in the workbook", 0xFFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
     test::TCapturingDocument doc;
-    doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / file).string()));
+    doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / c.File).string()));
     std::vector<std::u16string> names;
     doc->Names().DumpNames(names);
-    EXPECT_EQ(names, want);
+    EXPECT_EQ(names, want(c.ChartNameSheet));
     int32_t chartNameSheet = -1;
     for (int32_t i = 0; i < doc->Names().Count(); ++i)
       if (doc->Names().Items(i)->Name() == u"ChartName") chartNameSheet = doc->Names().Items(i)->LocalSheetId;
-    EXPECT_EQ(chartNameSheet, 0xFFFF);
+    EXPECT_EQ(chartNameSheet, c.ChartNameId);
   }
 }
 
-// Written again (without its chart sheets), the workbook reads back with the
+// Written again (with its chart sheets), the workbook reads back with the
 // same names on the same sheets: the writer writes the sheet numbers of the
-// workbook it writes, and a name local to a chart sheet goes with it.
+// workbook it writes, and a name local to a chart sheet stays with it.
 TEST(NamesRead, NamesAfterChartSheetsWrittenAgainReadTheSame) {
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16((kFixtureDir / "names/chartsheets.xls").string()));
@@ -140,10 +150,7 @@ TEST(NamesRead, NamesAfterChartSheetsWrittenAgainReadTheSame) {
     sheets.push_back(doc->Names().Items(i)->LocalSheetId);
   for (int32_t i = 0; i < back->Names().Count(); ++i)
     sheetsAgain.push_back(back->Names().Items(i)->LocalSheetId);
-  EXPECT_EQ(sheets, (std::vector<int32_t>{-1, -1, -1, 0, 0, 0xFFFF, 1, 1, 1, 2, 2}));
-  // The name local to the chart sheet goes with it; the others stay.
-  names.erase(names.begin() + 5);
-  sheets.erase(sheets.begin() + 5);
+  EXPECT_EQ(sheets, (std::vector<int32_t>{-1, -1, -1, 0, 0, 0xF001, 1, 1, 1, 2, 2}));
   EXPECT_EQ(again, names);
   EXPECT_EQ(sheetsAgain, sheets);
 }

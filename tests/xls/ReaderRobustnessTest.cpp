@@ -226,18 +226,6 @@ std::vector<TToleranceCase> ToleranceCases() {
        {"cell\t0\t0\t0\tnumber\t1"},
        "FEATHDR record is one byte short"},
   };
-  // An Excel 4 macro sheet between two worksheets: passed over whole.
-  TBytes macro = GlobalsWithFormat({Boundsheet("First"), Boundsheet("Macro1", 0, 1), Boundsheet("Last")}, 0);
-  AddSheet(macro, {number(0, 1)});
-  AddRecord(macro, 0x0809, BOF8(0x0040));
-  AddRecord(macro, 0x0203, Number(0, 0, 99));
-  AddRecord(macro, 0x0006, Formula(1, 0, kNumberResult, 0, {0x19, 1, 0, 0}));
-  AddRecord(macro, 0x000A, {});
-  AddSheet(macro, {number(0, 2)});
-  cases.push_back({"Excel4MacroSheet",
-                   macro,
-                   {"cell\t0\t0\t0\tnumber\t1", "cell\t1\t0\t0\tnumber\t2"},
-                   "an Excel 4 macro sheet is read without its macros (record # 10, 0809 Offs: "});
   return cases;
 }
 

@@ -254,15 +254,18 @@ TEST(XLSReaderModel, FlatExcel4FileIsOneSheetOfTheModel) {
 }
 
 // A file numbers sheets by their BOUNDSHEET entries, chart sheets and
-// modules included; the model holds the worksheets only. The entries here:
-// Overview (a chart sheet), Input, Chart (a chart sheet), Macros (a VBA
-// module), Data, Tail; worksheets 0, 1 and 2 are Input, Data and Tail.
+// modules included; the model holds the worksheets only, and keeps the chart
+// sheets whole beside them. The entries here: Overview (a chart sheet),
+// Input, Chart (a chart sheet), Macros (a VBA module), Data, Tail;
+// worksheets 0, 1 and 2 are Input, Data and Tail, kept sheets 0xF000 and
+// 0xF001 Overview and Chart.
 TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
   struct TRow {
     const char* What;
     TExtSheet Read, Want;
   };
   constexpr uint16_t kMissing = 0xFFFF; // a sheet that is not in the workbook
+  constexpr uint16_t kOverview = 0xF000, kChart = 0xF001;
   const TRow rows[] = {
       {"a worksheet after a chart sheet", {0, 1, 1}, {0, 0, 0}},
       {"a worksheet after two chart sheets and a module", {0, 4, 4}, {0, 1, 1}},
@@ -270,14 +273,15 @@ TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
       {"a range over a chart sheet and a module", {0, 1, 4}, {0, 0, 1}},
       {"a range beginning at a chart sheet", {0, 2, 5}, {0, 1, 2}},
       {"a range ending at a chart sheet", {0, 0, 2}, {0, 0, 0}},
-      {"a chart sheet", {0, 2, 2}, {0, kMissing, kMissing}},
-      {"the first sheet, a chart sheet", {0, 0, 0}, {0, kMissing, kMissing}},
+      {"a chart sheet", {0, 2, 2}, {0, kChart, kChart}},
+      {"the first sheet, a chart sheet", {0, 0, 0}, {0, kOverview, kOverview}},
       {"a module", {0, 3, 3}, {0, kMissing, kMissing}},
       {"a range of chart sheets and a module", {0, 2, 3}, {0, kMissing, kMissing}},
       {"a sheet past the list", {0, 6, 6}, {0, kMissing, kMissing}},
       {"a reversed range", {0, 4, 1}, {0, kMissing, kMissing}},
       {"the workbook level", {0, 0xFFFE, 0xFFFE}, {0, 0xFFFE, 0xFFFE}},
       {"a deleted sheet", {0, kMissing, kMissing}, {0, kMissing, kMissing}},
+      {"a number where kept sheets are numbered", {0, kChart, kChart}, {0, kMissing, kMissing}},
       {"a sheet of another workbook", {1, 2, 2}, {1, 2, 2}},
   };
   TBytes externsheet = Le16(uint16_t(std::size(rows)));
@@ -291,7 +295,7 @@ TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
     uint16_t Itab;
     int32_t Want;
   } names[] = {{"Book", 0, -1},           {"OnInput", 2, 0},           {"OnData", 5, 1},
-               {"OnTail", 6, 2},          {"OnChart", 3, kMissing},    {"OnOverview", 1, kMissing},
+               {"OnTail", 6, 2},          {"OnChart", 3, kChart},      {"OnOverview", 1, kOverview},
                {"OnMacros", 4, kMissing}, {"PastTheList", 9, kMissing}};
   TBytes s = ModelGlobals({Boundsheet("Overview", 0, 2), Boundsheet("Input"), Boundsheet("Chart", 0, 2),
                            Boundsheet("Macros", 0, 6), Boundsheet("Data"), Boundsheet("Tail")});
@@ -315,6 +319,14 @@ TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
   TModelBook book;
   book.ReadBytes(CompoundOf(s));
   ASSERT_EQ(book.Manager.Worksheets().Count(), 3);
+  // Each chart sheet kept with the worksheets before it.
+  const TSheetCharts& charts = book.XLS.SheetCharts();
+  ASSERT_EQ(charts.Count(), 2);
+  EXPECT_EQ(charts.Items(0).Name, u"Overview");
+  EXPECT_EQ(charts.Items(0).Position, 0);
+  EXPECT_EQ(charts.Items(1).Name, u"Chart");
+  EXPECT_EQ(charts.Items(1).Position, 1);
+  EXPECT_EQ(charts.Items(1).Records.Count(), 2); // BOF and EOF
   const TExternalNames& ext = book.XLS.FormulaHandler().ExternalNames();
   ASSERT_EQ(ext.ExtSheetCount(), static_cast<int32_t>(std::size(rows)));
   for (size_t i = 0; i < std::size(rows); ++i)

@@ -372,9 +372,10 @@ ChartInWorksheet(const std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
 
 // gnumeric's chart sheet Chart, with its name ChartName, then the worksheet
 // Data, whose embedded chart takes its series from Data's name Values, the
-// fourth name of the file. Neither the chart sheet nor its name is written:
-// the series names Values still, now the third name, and the chart's other
-// records are the file's.
+// fourth name of the file. Written again, the chart sheet and its name stay
+// and the chart is the file's. With ChartName deleted the series names
+// Values still, now the third name, and the chart's other records are the
+// file's.
 TEST(XLSWriterSheet, AnEmbeddedChartsSeriesKeepsItsNameWhenANameBeforeGoes) {
   const auto file = kFixtureDir / "names" / "chart-names.xls";
   std::vector<std::pair<uint16_t, TBytes>> chart;
@@ -388,19 +389,36 @@ TEST(XLSWriterSheet, AnEmbeddedChartsSeriesKeepsItsNameWhenANameBeforeGoes) {
   const TBytes values = {0x01, 0x02, 0, 0, 0, 0, 0x05, 0, 0x23, 4, 0, 0, 0};
   const auto brai = std::find(chart.begin(), chart.end(), std::make_pair(uint16_t{0x1051}, values));
   ASSERT_NE(brai, chart.end());
-  brai->second[9] = 3;
 
   TModelBook book;
   book.ReadFile(Utf8ToUtf16(file.string()));
+  EXPECT_EQ(ChartInWorksheet(Pairs(SplitRecords(TXLSWriter(book.XLS).WriteWorkbookStream()))), chart);
+  {
+    TMemoryStream saved;
+    book.XLS.WriteToStream(&saved);
+    TModelBook back;
+    back.ReadBytes(saved.Data());
+    ASSERT_EQ(back.XLS.SheetCharts().Count(), 1);
+    const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
+    ASSERT_EQ(names.Count(), 4);
+    EXPECT_EQ(names.Items(0)->Name(), u"ChartName");
+    EXPECT_EQ(names.Items(0)->LocalSheetId, KKeptSheetBase);
+    EXPECT_EQ(names.Items(3)->Name(), u"Values");
+  }
+
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Items(0)->Name(), u"ChartName");
+  names.Items(0)->Deleted = true;
+  brai->second[9] = 3;
   EXPECT_EQ(ChartInWorksheet(Pairs(SplitRecords(TXLSWriter(book.XLS).WriteWorkbookStream()))), chart);
   TMemoryStream saved;
   book.XLS.WriteToStream(&saved);
   TModelBook back;
   back.ReadBytes(saved.Data());
-  const TXwDefinedNames& names = back.Manager.Workbook().DefinedNames();
-  ASSERT_EQ(names.Count(), 3);
-  EXPECT_EQ(names.Items(2)->Name(), u"Values");
-  EXPECT_EQ(names.Items(2)->LocalSheetId, 0);
+  const TXwDefinedNames& again = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(again.Count(), 3);
+  EXPECT_EQ(again.Items(2)->Name(), u"Values");
+  EXPECT_EQ(again.Items(2)->LocalSheetId, 0);
 }
 
 // A chart's own PROTECT and PASSWORD do not stand for the sheet's: the sheet's

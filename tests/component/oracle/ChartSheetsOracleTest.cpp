@@ -3,10 +3,9 @@
 // (tests/fixtures/names/chartsheets.xls) reads with every name on the sheet
 // xlrd puts it on and with the reference xlrd reads; written again, xlrd
 // reads every name and every 3-D reference of a formula on the same sheet as
-// in the original. A name local to a chart sheet and a reference to one (the
-// model holds no chart sheet) are kept as a sheet that is not in the
-// workbook: the copy leaves the name out, and xlrd reads the reference as
-// one to a deleted sheet, as it reads a name whose sheet was deleted.
+// in the original. The model holds no chart sheet, but the workbook keeps
+// each whole: a name local to one and a reference to one are on it in the
+// copy as in the original.
 
 #include "../../xls/CompoundTestUtil.h"
 #include "../ComponentTestUtil.h"
@@ -40,8 +39,9 @@ std::vector<std::string> Only(const std::vector<std::string>& ALines, const std:
 }
 
 // The names as xlrd_sheet_refs.py prints them, from what the component read:
-// a name of a sheet that is not in the workbook has scope "none", as xlrd's
-// -2 (a chart sheet) and -3 (no sheet) are printed below.
+// a name of a chart sheet the workbook keeps has xlrd's scope -2, one of a
+// sheet that is not in the workbook scope "none", as xlrd's -3 (no sheet) is
+// printed below.
 std::vector<std::string> OurNames(TXLSDocument& ADoc) {
   std::vector<std::string> lines;
   TXLSNames& names = ADoc.Names();
@@ -51,16 +51,13 @@ std::vector<std::string> OurNames(TXLSDocument& ADoc) {
     const bool ref = n->SimpleName == TXwSimpleNameType::xsntRef ||
                      n->SimpleName == TXwSimpleNameType::xsntArea ||
                      n->SimpleName == TXwSimpleNameType::xsntError;
-    const std::string scope = n->LocalSheetId == 0xFFFF ? "none" : std::to_string(n->LocalSheetId);
+    const std::string scope = IsKeptSheet(n->LocalSheetId) ? "-2"
+                              : n->LocalSheetId == 0xFFFF  ? "none"
+                                                           : std::to_string(n->LocalSheetId);
     lines.push_back("name\t" + scope + "\t" + Utf16ToUtf8(DefinedNameText(*n)) + "\t" +
                     (ref ? Utf16ToUtf8(n->Definition()) : "-"));
   }
   return lines;
-}
-
-std::string Replaced(std::string ALine, const std::string& AFrom, const std::string& ATo) {
-  if (const size_t at = ALine.find(AFrom); at != std::string::npos) ALine.replace(at, AFrom.size(), ATo);
-  return ALine;
 }
 
 TEST(ChartSheetsOracle, NamesReadOnTheSheetsXlrdReadsThemOn) {
@@ -68,9 +65,8 @@ TEST(ChartSheetsOracle, NamesReadOnTheSheetsXlrdReadsThemOn) {
   doc->LoadFromFile(Utf8ToUtf16((KNames / "chartsheets.xls").string()));
   std::vector<std::string> want;
   for (std::string l : Only(XlrdLines(KNames / "chartsheets.xls"), "name")) {
-    // xlrd names a chart sheet's scope -2 and a reference to it a macro
-    // sheet; the model has neither sheet.
-    l = Replaced(l, "name\t-2\t", "name\tnone\t");
+    // xlrd names a reference to a chart sheet one to a macro sheet; the
+    // component, which reads no chart, one to no cell.
     if (l.find("'internal; macro sheet'!") != std::string::npos) l = l.substr(0, l.rfind('\t')) + "\t#REF!";
     want.push_back(l);
   }
@@ -86,14 +82,11 @@ TEST(ChartSheetsOracle, WrittenAgainNamesAndReferencesStayOnTheirSheets) {
   doc->SaveToFile(Utf8ToUtf16(copy.string()));
   const auto got = XlrdLines(copy);
   std::filesystem::remove(copy);
-  std::vector<std::string> want;
-  for (std::string l : XlrdLines(KNames / "chartsheets.xls")) {
-    // The copy has no chart sheet: the name local to one goes with it, and
-    // a reference to one is a reference to a deleted sheet.
-    if (l.starts_with("name\t-2\t")) continue;
-    want.push_back(Replaced(l, "'internal; macro sheet'!", "'internal; deleted sheet'!"));
-  }
-  EXPECT_EQ(Only(want, "name").size(), 10u);
+  // The chart sheets are in the copy: the name local to one (xlrd's scope
+  // -2) and the reference to one (xlrd's "macro sheet") are read as in the
+  // original.
+  const std::vector<std::string> want = XlrdLines(KNames / "chartsheets.xls");
+  EXPECT_EQ(Only(want, "name").size(), 11u);
   EXPECT_EQ(Only(want, "formula").size(), 5u);
   EXPECT_EQ(got, want);
 }

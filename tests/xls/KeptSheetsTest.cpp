@@ -1,0 +1,313 @@
+// Sheets the model does not hold (chart sheets, Excel 4 macro sheets) are
+// kept whole: read and written again, a workbook has the same sheets in the
+// same order with the same kinds, each such sheet's substream as the file
+// had it, and the sheet numbers of its names and references on the same
+// sheets.
+
+#include "FileSheetsUtil.h"
+#include "ReaderTestUtil.h"
+#include "WriterTestUtil.h"
+#include "tests/FixtureDir.h"
+
+#include "workbook/DataWorkbook.h"
+#include "xls/BIFFIds.h"
+#include "xls/ExternalNames.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tallyra::test {
+namespace {
+
+using testing::HasSubstr;
+
+std::vector<std::string> SheetList(const std::vector<TFileSheet>& ASheets) {
+  std::vector<std::string> out;
+  for (const TFileSheet& s : ASheets)
+    out.push_back(s.Name + "\t" + std::to_string(s.Hidden) + "\t" + std::to_string(s.Kind));
+  return out;
+}
+
+// WINDOW1's active and first tab.
+std::pair<uint16_t, uint16_t> Tabs(const TBytes& AStream) {
+  for (const TWrittenRecord& r : SplitRecords(AStream))
+    if (r.Id == BIFFID_WINDOW1) return {Le16At(r.Body, 10), Le16At(r.Body, 12)};
+  ADD_FAILURE() << "no WINDOW1";
+  return {};
+}
+
+class KeptSheetsRoundTrip : public testing::TestWithParam<std::string> {};
+
+// Independent writers' chart sheets (gnumeric's, with two BOF records each;
+// one the file's first sheet and its active tab) and the hand-built ones:
+// each sheet in its place with its kind and hidden state, the chart and
+// macro sheets' substreams as read, the worksheets' cells read back as read,
+// one TABID entry per sheet and the active tab on the same sheet.
+TEST_P(KeptSheetsRoundTrip, SheetsTheirOrderAndKeptSubstreamsAreTheFiles) {
+  const auto file = kFixtureDir / GetParam();
+  const TBytes original = WorkbookStreamOf(file);
+  TModelBook book;
+  book.Errors.SetSaveToList(true);
+  book.ReadFile(Utf8ToUtf16(file.string()));
+  for (const auto& e : book.Errors.ErrorList()) // defects.xls warns of its defects
+    EXPECT_THAT(Utf16ToUtf8(e.Text), testing::Not(HasSubstr("macro")));
+  const TBytes written = TXLSWriter(book.XLS).WriteWorkbookStream();
+
+  const std::vector<TFileSheet> before = FileSheets(original), after = FileSheets(written);
+  ASSERT_EQ(SheetList(after), SheetList(before));
+  int32_t kept = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i].Kind != 0) {
+      ++kept;
+      EXPECT_EQ(after[i].Substream, before[i].Substream) << before[i].Name;
+    }
+  EXPECT_GT(kept, 0);
+  const auto tabid = RecordsWithId(SplitRecords(written), BIFFID_TABID);
+  ASSERT_FALSE(tabid.empty());
+  for (const auto& t : tabid)
+    EXPECT_EQ(t.Body.size(), 2 * before.size());
+  EXPECT_EQ(Tabs(written), Tabs(original));
+
+  TMemoryStream saved;
+  book.XLS.WriteToStream(&saved);
+  TModelBook back;
+  back.ReadBytes(saved.Data());
+  EXPECT_EQ(back.Dump(), book.Dump());
+  // Read again and written again, the sheets are the same.
+  const std::vector<TFileSheet> again = FileSheets(TXLSWriter(back.XLS).WriteWorkbookStream());
+  ASSERT_EQ(SheetList(again), SheetList(before));
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].Kind != 0) {
+      EXPECT_EQ(again[i].Substream, before[i].Substream) << before[i].Name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, KeptSheetsRoundTrip,
+                         testing::Values("names/chartsheets.xls", "names/chart-names.xls",
+                                         "robust/chartsheet.xls", "robust/macrosheet.xls",
+                                         "robust/defects.xls"),
+                         [](const auto& AInfo) {
+                           std::string n = AInfo.param.substr(AInfo.param.find('/') + 1);
+                           for (char& c : n)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+const std::filesystem::path KMacroSheet = kFixtureDir / "robust" / "macrosheet.xls";
+
+// The hand-built macro sheet Macro1 between the worksheets Data and Tail: the
+// model keeps it as an empty worksheet, as it did, and its substream whole;
+// nothing is passed over, so the read warns of nothing. The names that
+// refer to it (Auto_Open, and Counter, local to it) are on it.
+TEST(KeptSheets, AMacroSheetIsKeptWholeBesideItsEmptyWorksheet) {
+  TModelBook book;
+  book.Errors.SetSaveToList(true);
+  book.ReadFile(Utf8ToUtf16(KMacroSheet.string()));
+  EXPECT_TRUE(book.Errors.ErrorList().empty());
+  ASSERT_EQ(book.Manager.Worksheets().Count(), 3);
+  EXPECT_EQ(book.Manager.Worksheets().Items(1)->Name(), u"Macro1");
+  EXPECT_TRUE(book.Manager.Worksheets().Items(1)->Cells().IsEmpty());
+  const TSheet& macro = book.XLS.GetSheet(1);
+  EXPECT_EQ(macro.WorksheetType(), TWorksheetType::wtExcel4Macro);
+  std::vector<std::pair<uint16_t, TBytes>> kept;
+  for (int32_t i = 0; i < macro.KeptSubstream().Count(); ++i)
+    kept.emplace_back(
+        macro.KeptSubstream().Items(i)->RecId,
+        TBytes(macro.KeptSubstream().Items(i)->Data().begin(), macro.KeptSubstream().Items(i)->Data().end()));
+  EXPECT_EQ(kept, FileSheets(WorkbookStreamOf(KMacroSheet))[1].Substream);
+  EXPECT_EQ(book.XLS.SheetCharts().Count(), 0);
+
+  const TExternalNames& ext = book.XLS.FormulaHandler().ExternalNames();
+  ASSERT_EQ(ext.ExtSheetCount(), 2);
+  EXPECT_EQ(ext.ExtSheet(0), (TExtSheet{0, 1, 1}));
+  const TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Count(), 3);
+  EXPECT_EQ(names.Items(2)->Name(), u"Counter");
+  EXPECT_EQ(names.Items(2)->LocalSheetId, 1);
+}
+
+// The formula of the macro sheet names its third name, Counter. With the
+// first name deleted, the file written has two names: the formula names the
+// second, as the written names do; the rest of the substream is the file's.
+TEST(KeptSheets, AMacroSheetsFormulasFollowTheNamesLeftOut) {
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16(KMacroSheet.string()));
+  TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(names.Items(0)->Name(), u"Gone");
+  names.Items(0)->Deleted = true;
+  auto want = FileSheets(WorkbookStreamOf(KMacroSheet))[1].Substream;
+  // FORMULA of A3: cell, result, flags, chn, cce 5, PtgName 3.
+  const auto formula = std::find_if(want.begin(), want.end(), [](const auto& r) {
+    return r.first == 0x0006 && Le16At(r.second, 0) == 2 && r.second.size() == 27;
+  });
+  ASSERT_NE(formula, want.end());
+  ASSERT_EQ(formula->second[22], 0x23);
+  ASSERT_EQ(Le16At(formula->second, 23), 3);
+  formula->second[23] = 2;
+  EXPECT_EQ(FileSheets(TXLSWriter(book.XLS).WriteWorkbookStream())[1].Substream, want);
+
+  TMemoryStream saved;
+  book.XLS.WriteToStream(&saved);
+  TModelBook back;
+  back.ReadBytes(saved.Data());
+  const TXwDefinedNames& again = back.Manager.Workbook().DefinedNames();
+  ASSERT_EQ(again.Count(), 2);
+  EXPECT_EQ(again.Items(1)->Name(), u"Counter");
+  EXPECT_EQ(again.Items(1)->LocalSheetId, 1);
+}
+
+// Macro1's texts are shared strings. "shared text" is also Data's A1: that
+// cell becomes a number, so no worksheet cell uses the string any more, yet
+// the kept macro sheet does, and the file written still holds it at the
+// index the macro sheet names.
+TEST(KeptSheets, AMacroSheetsTextStaysWhenTheLastCellSharingItGoes) {
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16(KMacroSheet.string()));
+  ASSERT_EQ(book.Manager.SST().GetItemText(0), u"shared text");
+  book.Manager.Worksheets().Items(0)->Cells().StoreFloat(0, 0, 0, 1.0);
+  TMemoryStream saved;
+  book.XLS.WriteToStream(&saved);
+  TModelBook back;
+  back.ReadBytes(saved.Data());
+  ASSERT_GE(back.Manager.SST().TotalCount(), 2);
+  EXPECT_EQ(back.Manager.SST().GetItemText(0), u"shared text");
+  EXPECT_EQ(back.Manager.SST().GetItemText(1), u"macro only");
+}
+
+// A text cell of a macro sheet naming a shared string the file does not
+// hold is as broken as a worksheet's.
+TEST(KeptSheets, AMacroSheetsTextPastTheSharedStringsIsRefused) {
+  TBytes s = Globals({Boundsheet("Data"), Boundsheet("Macro1", 0, 1)},
+                     {{0x00FC, Cat({{1, 0, 0, 0, 1, 0, 0, 0}, Le16(1), {0, 'x'}})}}, 1, 1);
+  AddSheet(s, {{0x0203, Number(0, 0, 1)}});
+  AddRecord(s, 0x0809, BOF8(0x0040));
+  AddRecord(s, 0x00FD, Cat({Cell(0, 0), {5, 0, 0, 0}})); // LABELSST: isst 5 of 1
+  AddRecord(s, 0x000A, {});
+  TModelBook book;
+  try {
+    book.ReadBytes(CompoundOf(s));
+    FAIL() << "read";
+  } catch (const Exception& e) {
+    EXPECT_THAT(e.what(), HasSubstr("Shared string 5 outside the table of 1 strings"));
+  }
+}
+
+// An Excel 5 file's chart and macro sheets are not those of an Excel 97 file
+// written: the chart sheets are passed over as before, and a macro sheet
+// with a warning; its worksheet stays, empty.
+TEST(KeptSheets, AnExcel5FilesChartAndMacroSheetsAreNotKept) {
+  TModelBook charts;
+  charts.ReadFile(Utf8ToUtf16((kFixtureDir / "names" / "chartsheets-excel95.xls").string()));
+  EXPECT_EQ(charts.XLS.SheetCharts().Count(), 0);
+  EXPECT_EQ(charts.Manager.Worksheets().Count(), 3);
+
+  // BOF (Excel 5): vers 0x0500, dt, rupBuild, rupYear.
+  const auto bof5 = [](uint16_t AType) {
+    return Cat({Le16(0x0500), Le16(AType), Le16(0x0DBB), Le16(0x07CC)});
+  };
+  // BOUNDSHEET (Excel 5): lbPlyPos, hsState, dt, cch, the name as bytes.
+  const auto boundsheet5 = [](const std::string& AName, uint8_t AType) {
+    TBytes b = {0, 0, 0, 0, 0, AType, uint8_t(AName.size())};
+    b.insert(b.end(), AName.begin(), AName.end());
+    return b;
+  };
+  TBytes s;
+  AddRecord(s, 0x0809, bof5(0x0005));
+  // FONT (Excel 5): dyHeight, grbit, icv, bls, sss, uls, family, charset,
+  // reserved, cch, the name as bytes.
+  AddRecord(s, 0x0031, {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 'A', 'r', 'i', 'a', 'l'});
+  // XF (Excel 5): ifnt, ifmt, type and protection, alignment, colours, borders.
+  AddRecord(s, 0x00E0, Cat({Le16(0), Le16(0), Le16(0x0001), Le16(0x0020), {0xC0, 0x20, 0, 0}, {0, 0, 0, 0}}));
+  AddRecord(s, 0x0085, boundsheet5("First", 0));
+  AddRecord(s, 0x0085, boundsheet5("Macro1", 1));
+  AddRecord(s, 0x0085, boundsheet5("Last", 0));
+  AddRecord(s, 0x000A, {});
+  for (const uint16_t type : {0x0010, 0x0040, 0x0010}) {
+    AddRecord(s, 0x0809, bof5(type));
+    AddRecord(s, 0x0203, Number(0, 0, type));
+    AddRecord(s, 0x000A, {});
+  }
+  TModelBook book;
+  book.Errors.SetSaveToList(true);
+  book.ReadBytes(CompoundOf(s, u"Book"));
+  ASSERT_EQ(book.Manager.Worksheets().Count(), 3);
+  EXPECT_TRUE(book.Manager.Worksheets().Items(1)->Cells().IsEmpty());
+  EXPECT_EQ(book.XLS.GetSheet(1).KeptSubstream().Count(), 0);
+  EXPECT_EQ(book.Dump(), (std::vector<std::string>{"book\tdatemode\t0", "sheet\t0\tvisible\t\"First\"",
+                                                   "sheet\t1\tvisible\t\"Last\"", "cell\t0\t0\t0\tnumber\t16",
+                                                   "cell\t1\t0\t0\tnumber\t16"}));
+  ASSERT_EQ(book.Errors.ErrorList().size(), 1u);
+  EXPECT_THAT(Utf16ToUtf8(book.Errors.ErrorList()[0].Text),
+              HasSubstr("an Excel 4 macro sheet is read without its macros"));
+}
+
+// A chart sheet whose substream was never read (a read that failed after
+// the globals leaves it so) is not written, and a name local to it goes
+// with it; the worksheets are written.
+TEST(KeptSheets, AChartSheetNeverReadIsNotWritten) {
+  TWriterBook book(2);
+  TSheetChart& chart = book.XLS.SheetCharts().Add(u"Chart1", THiddenState::hsVisible, 1);
+  book.Manager.Workbook().DefinedNames().Add(u"OnChart", KKeptSheetBase)->Ptgs = {0xFF, 0x1E, 1, 0};
+  EXPECT_EQ(SheetList(FileSheets(book.WorkbookStream())),
+            (std::vector<std::string>{"Sheet1\t0\t0", "Sheet2\t0\t0"}));
+  EXPECT_TRUE(RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME).empty());
+
+  const std::vector<std::pair<uint16_t, TBytes>> substream = {{BIFFID_BOF, BOF8(0x0020)}, {BIFFID_EOF, {}}};
+  for (const auto& [id, body] : substream)
+    chart.Records.AddRec({id, uint16_t(body.size())}, body);
+  const auto sheets = FileSheets(book.WorkbookStream());
+  EXPECT_EQ(SheetList(sheets), (std::vector<std::string>{"Sheet1\t0\t0", "Chart1\t0\t2", "Sheet2\t0\t0"}));
+  EXPECT_EQ(sheets[1].Substream, substream);
+  const auto written = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_NAME);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(Le16At(written[0].Body, 8), 2); // itab: the second sheet, 1-based
+}
+
+// Worksheets inserted and deleted around chart sheets: a chart sheet stays
+// before the worksheet it stood before; one inserted where a chart sheet
+// stands goes after it, one added at the end after every chart sheet.
+TEST(KeptSheets, ChartSheetsKeepTheirPlaceAmongTheWorksheets) {
+  TWriterBook book(3); // Sheet1 Chart1 Sheet2 Chart2 Sheet3
+  book.XLS.SheetCharts().Add(u"Chart1", THiddenState::hsVisible, 1);
+  book.XLS.SheetCharts().Add(u"Chart2", THiddenState::hsHidden, 2);
+  for (int32_t k = 0; k < 2; ++k)
+    for (const auto& [id, body] :
+         std::vector<std::pair<uint16_t, TBytes>>{{BIFFID_BOF, BOF8(0x0020)}, {BIFFID_EOF, {}}})
+      book.XLS.SheetCharts().Items(k).Records.AddRec({id, uint16_t(body.size())}, body);
+  const auto order = [&] {
+    std::vector<std::string> out;
+    for (const TFileSheet& s : FileSheets(book.WorkbookStream()))
+      out.push_back(s.Name);
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{"Sheet1", "Chart1", "Sheet2", "Chart2", "Sheet3"}));
+  const auto insert = [&](int32_t AIndex, const std::u16string& AName) {
+    book.Manager.Worksheets().Insert(AIndex)->SetName(AName);
+    book.XLS.Sheets().Insert(AIndex).SetName(AName);
+  };
+  insert(1, u"New1");
+  EXPECT_EQ(order(), (std::vector<std::string>{"Sheet1", "Chart1", "New1", "Sheet2", "Chart2", "Sheet3"}));
+  insert(0, u"New0");
+  EXPECT_EQ(order(),
+            (std::vector<std::string>{"New0", "Sheet1", "Chart1", "New1", "Sheet2", "Chart2", "Sheet3"}));
+  const auto erase = [&](int32_t AIndex) {
+    book.Manager.Worksheets().Delete(AIndex);
+    book.XLS.Sheets().Delete(AIndex, false);
+  };
+  erase(3); // Sheet2
+  EXPECT_EQ(order(), (std::vector<std::string>{"New0", "Sheet1", "Chart1", "New1", "Chart2", "Sheet3"}));
+  erase(0);
+  erase(0); // Sheet1
+  EXPECT_EQ(order(), (std::vector<std::string>{"Chart1", "New1", "Chart2", "Sheet3"}));
+  book.Manager.Worksheets().Add(-1)->SetName(u"End");
+  book.XLS.Sheets().Add(TWorksheetType::wtSheet, u"End");
+  EXPECT_EQ(order(), (std::vector<std::string>{"Chart1", "New1", "Chart2", "Sheet3", "End"}));
+  erase(1); // Sheet3
+  erase(0); // New1: only End is left, and the chart sheets stand before it
+  EXPECT_EQ(order(), (std::vector<std::string>{"Chart1", "Chart2", "End"}));
+  EXPECT_EQ(FileSheets(book.WorkbookStream())[1].Hidden, 1);
+}
+
+} // namespace
+} // namespace tallyra::test

@@ -1,0 +1,54 @@
+#pragma once
+// The chart sheets of a workbook. The model holds no charts (neither do the
+// component's worksheets): each chart sheet of the file read is kept whole,
+// its substream from its BOF through its EOF as read, with its name, hidden
+// state and place among the worksheets, and is written back there.
+//
+// A chart sheet's place is the number of worksheets before it. A worksheet
+// inserted or deleted before it moves it with the worksheets around it; one
+// added at the end goes after it. References to a chart sheet (a name local
+// to it, an EXTERNSHEET entry on it) hold its number KKeptSheetBase + its
+// index here, which no worksheet edit moves.
+
+#include "xls/RecordStorage.h"
+#include "xls/Sheets.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyra {
+
+class TSheetChart {
+public:
+  std::u16string Name;
+  THiddenState Hidden = THiddenState::hsVisible;
+  // The worksheets before it.
+  int32_t Position = 0;
+  // Its substream as read; empty until the reader reaches it (the writer
+  // leaves out a chart sheet whose substream was never read).
+  TBaseRecordStorage Records;
+};
+
+class TSheetCharts {
+public:
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // An index outside the list raises.
+  TSheetChart& Items(int32_t AIndex) const;
+  // Appends a chart sheet; more than KMaxKeptSheets raise (their numbers
+  // would meet the workbook level and a deleted sheet's).
+  TSheetChart& Add(std::u16string_view AName, THiddenState AHidden, int32_t APosition);
+  void Clear() { FItems.clear(); }
+  // The first chart sheet whose name equals AName in any case, -1 when none.
+  int32_t Find(std::u16string_view AName) const;
+  // A worksheet was inserted at AIndex, or the one at AIndex deleted.
+  void SheetInserted(int32_t AIndex);
+  void SheetDeleted(int32_t AIndex);
+
+private:
+  std::vector<std::unique_ptr<TSheetChart>> FItems;
+};
+
+} // namespace tallyra
