@@ -27,7 +27,8 @@
 #include <filesystem>
 #include <map>
 
-namespace tallyra {
+// A namespace of its own: the unity build puts test files together.
+namespace tallyra::kept {
 namespace {
 
 using test::Hex;
@@ -314,4 +315,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptWindowFlags,
                          [](const testing::TestParamInfo<TWindowFlags>& AInfo) { return AInfo.param.Name; });
 
 } // namespace
-} // namespace tallyra
+} // namespace tallyra::kept

@@ -15,7 +15,8 @@
 #include <set>
 #include <unistd.h>
 
-namespace tallyra {
+// A namespace of its own: the unity build puts test files together.
+namespace tallyra::kept_oracle {
 namespace {
 
 namespace fs = std::filesystem;
@@ -139,4 +140,4 @@ TEST_F(KeptSettingsOracle, GnumericReadsTheOutlineSymbols) {
 }
 
 } // namespace
-} // namespace tallyra
+} // namespace tallyra::kept_oracle
