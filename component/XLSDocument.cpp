@@ -253,6 +253,16 @@ void TXLSDocument::SetVersion(TExcelVersion AValue) {
   }
   LoadFromStream97(xls);
   FManager->StyleSheet().XFEditor().LockAll();
+  // The built-in workbook's sheet sets no margins, so it reads with the
+  // format's; it prints as every sheet added to a new workbook does.
+  if (Count() > 0) {
+    TXwPageMargins& margins = Items(0)->XwSheet().PageMargins();
+    const TXwPageMargins fresh;
+    margins.Left = fresh.Left;
+    margins.Right = fresh.Right;
+    margins.Top = fresh.Top;
+    margins.Bottom = fresh.Bottom;
+  }
 }
 
 // --- Writing ---------------------------------------------------------------------------------------------

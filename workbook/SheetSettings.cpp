@@ -109,6 +109,10 @@ void TXwPageMargins::Clear() {
   Bottom = 0.75;
   Header = 0.3;
   Footer = 0.3;
+  LeftGiven = false;
+  RightGiven = false;
+  TopGiven = false;
+  BottomGiven = false;
 }
 
 void TXwPrintOptions::Clear() {

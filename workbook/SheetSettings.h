@@ -167,6 +167,13 @@ public:
   double Bottom;
   double Header;
   double Footer;
+  // Which of Left, Right, Top and Bottom a file read gave a record of its
+  // own: those are written back whatever their value, where a margin the
+  // file left to the format's default is written only once it is changed.
+  bool LeftGiven;
+  bool RightGiven;
+  bool TopGiven;
+  bool BottomGiven;
 };
 
 class TXwPrintOptions {

@@ -44,12 +44,6 @@ bool ReadSheetRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, TXwDataWorks
   case BIFFID_SETUP:
     ReadSETUP(ASheet, ABody);
     return true;
-  case BIFFID_PANE:
-    ReadPANE(ASheet, ABody);
-    return true;
-  case BIFFID_SELECTION:
-    ReadSELECTION(ASheet, ABody);
-    return true;
   case BIFFID_MERGEDCELLS:
     ReadMERGEDCELLS(ACtx, ASheet, ABody);
     return true;
@@ -75,8 +69,6 @@ bool IsSheetRecord(uint16_t ARecId) {
   case BIFFID_HEADER:
   case BIFFID_FOOTER:
   case BIFFID_SETUP:
-  case BIFFID_PANE:
-  case BIFFID_SELECTION:
   case BIFFID_MERGEDCELLS:
   case BIFFID_HORIZONTALPAGEBREAKS:
   case BIFFID_VERTICALPAGEBREAKS:
@@ -146,6 +138,9 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     ACtx.FileSharing.assign(body.begin(), body.end());
     break;
   case BIFFID_WINDOW1:
+    // Book view 0 is the first window; a later one (Excel writes one per
+    // window opened on the workbook, hidden ones too) would take its place.
+    if (ACtx.Windows1Read++ > 0) return TSettingsRead::srDrop;
     ReadWINDOW1(ACtx, body);
     break;
   case BIFFID_WRITEACCESS:
@@ -159,8 +154,23 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     break;
   // Sheet settings.
   case BIFFID_WINDOW2:
+    if (ACtx.Sheet) CountSheetWindow(ACtx);
+    if (InLaterWindow(ACtx)) return TSettingsRead::srDrop;
     ReadWINDOW2(ACtx, ACtx.Sheet, ABody);
     break;
+  case BIFFID_PANE:
+  case BIFFID_SELECTION:
+    if (InLaterWindow(ACtx)) return TSettingsRead::srDrop;
+    if (!ACtx.Sheet) break; // a sheet record without a sheet has nothing to fill
+    if (ARecId == BIFFID_PANE)
+      ReadPANE(*ACtx.Sheet, body);
+    else
+      ReadSELECTION(*ACtx.Sheet, body);
+    break;
+  case BIFFID_SCL:
+  case BIFFID_PLV:
+    // The zoom and page layout view of a window: kept as they are.
+    return InLaterWindow(ACtx) ? TSettingsRead::srDrop : TSettingsRead::srKeep;
   case BIFFID_FEATHDR:
     return ACtx.Sheet && ReadFEATHDR(ACtx, *ACtx.Sheet, body) ? TSettingsRead::srRead : TSettingsRead::srKeep;
   case BIFFID_NOTE:
@@ -173,6 +183,11 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     if (ACtx.Sheet && ReadSheetRecord(ACtx, ARecId, *ACtx.Sheet, body)) break;
     if (!ACtx.Sheet && ARecId == BIFFID_PASSWORD) {
       WorkbookOf(ACtx).WorkbookProtection().WorkbookPassword = GetWord(body, 0);
+      break;
+    }
+    // PROTECT in the globals protects the workbook's structure.
+    if (!ACtx.Sheet && ARecId == BIFFID_PROTECT) {
+      WorkbookOf(ACtx).WorkbookProtection().LockStructure = WordIsOne(body);
       break;
     }
     // The calculation records stand in every worksheet substream of a BIFF8

@@ -54,6 +54,12 @@ constexpr int32_t XLS_FONT_FILLER_POS = 5;
 // The number of FONT records after which the filler is appended.
 constexpr int32_t XLS_FONT_FILLER_AFTER = 4;
 
+// [MS-XLS] LeftMargin, RightMargin, TopMargin, BottomMargin: a sheet without
+// the record prints with 0.75 in at the left and right, 1 in at the top and
+// bottom.
+constexpr double XLS_DEFAULT_MARGIN_LEFT_RIGHT = 0.75;
+constexpr double XLS_DEFAULT_MARGIN_TOP_BOTTOM = 1.0;
+
 constexpr int32_t FileFontToModel(int32_t AFontIndex) { return AFontIndex + 1; }
 constexpr int32_t ModelFontToFile(int32_t AModelPos) { return AModelPos - 1; }
 constexpr int32_t FileXFToModel(int32_t AXFIndex) { return AXFIndex + 1; }
@@ -133,6 +139,14 @@ struct TReaderSettingsContext {
   std::vector<TBytes> Styles;
   // The FILESHARING body; empty when the file has none.
   TBytes FileSharing;
+  // WINDOW1 records read: the first is book view 0, those after it (further
+  // windows on the workbook) are not kept.
+  int32_t Windows1Read = 0;
+  // The WINDOW2 records read in WindowSheet: its first window is its sheet
+  // view 0; the later windows' WINDOW2, PLV, SCL, PANE and SELECTION records
+  // are not kept.
+  TXwDataWorksheet* WindowSheet = nullptr;
+  int32_t SheetWindows = 0;
   std::vector<TNoteEntry> Notes;
   // The merged areas of the MERGEDCELLS records read for MergedSheet, in
   // file order, and where each record's areas end: they join the sheet at
@@ -161,8 +175,10 @@ void BeginFlatBIFF4(TReaderSettingsContext& ACtx);
 enum class TSettingsRead : uint8_t {
   srNotSettings, // not a record of these handlers: nothing done
   srRead,        // read; the record goes where its dispatch disposition says
-  srKeep         // keep the record unchanged in the current storage (a FEATHDR
+  srKeep,        // keep the record unchanged in the current storage (a FEATHDR
                  // that is not a sheet's protection options)
+  srDrop         // the record is not kept, whatever its disposition (the
+                 // records of a window after the first)
 };
 
 // Reads a settings record with id ARecId into the model. The loop calls it
@@ -182,9 +198,9 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
 // Completes what the handlers gathered for a sheet across its records: the
 // merged areas of its MERGEDCELLS records join it (as adding each record's
 // areas in turn would: those already there or given twice skipped, areas
-// that meet merged). The loop calls it when a sheet's substream is over (and
-// when the read ends, also on failure); ReadSettingsRecord calls it itself
-// when MERGEDCELLS of another sheet comes. Until then the sheet's merged
+// that meet merged), and the margins the sheet (Sheet) has no record for take
+// the format's defaults. The loop calls it when a sheet's substream is over
+// (and when the read ends, also on failure). Until then the sheet's merged
 // areas are not in the model.
 void EndSheetSettings(TReaderSettingsContext& ACtx);
 

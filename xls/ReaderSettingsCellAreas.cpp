@@ -78,6 +78,15 @@ std::u16string FileMonikerPath(TByteCursor& AC, uint16_t ACodePage) {
   return prefix + path;
 }
 
+// The merged areas of MergedSheet join it.
+void FlushMergedAreas(TReaderSettingsContext& ACtx) {
+  if (ACtx.MergedSheet && !ACtx.MergedRecordEnds.empty())
+    ACtx.MergedSheet->MergedCells().AddAreaRuns(ACtx.MergedAreas, ACtx.MergedRecordEnds);
+  ACtx.MergedSheet = nullptr;
+  ACtx.MergedAreas.clear();
+  ACtx.MergedRecordEnds.clear();
+}
+
 } // namespace
 
 // [MS-XLS] 2.4.168 MERGEDCELLS. The record's areas are checked whole, then
@@ -93,7 +102,7 @@ void ReadMERGEDCELLS(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std
       Fail("Merged area R%dC%d:R%dC%d is not a cell range", row1, col1, row2, col2);
   }
   if (ACtx.MergedSheet != &ASheet) {
-    EndSheetSettings(ACtx);
+    FlushMergedAreas(ACtx);
     ACtx.MergedSheet = &ASheet;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -197,11 +206,8 @@ void ReadNOTE(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
 namespace tallyra {
 
 void EndSheetSettings(TReaderSettingsContext& ACtx) {
-  if (ACtx.MergedSheet && !ACtx.MergedRecordEnds.empty())
-    ACtx.MergedSheet->MergedCells().AddAreaRuns(ACtx.MergedAreas, ACtx.MergedRecordEnds);
-  ACtx.MergedSheet = nullptr;
-  ACtx.MergedAreas.clear();
-  ACtx.MergedRecordEnds.clear();
+  settings::FlushMergedAreas(ACtx);
+  if (ACtx.Sheet) settings::EndMargins(*ACtx.Sheet);
 }
 
 } // namespace tallyra

@@ -77,6 +77,17 @@ TXwColor Indexed(const TXwDataStyleSheet& AStyles, uint32_t AIndex) {
   return MakeIndexedColor(static_cast<int32_t>(AIndex), AStyles.Palette());
 }
 
+// A font's colour index: 0x7FFF (automatic) and any other from 256 on read as
+// 0. Indexes past the palette name system colours ([MS-XLS] 2.5.161 Icv;
+// Excel gives comment text 81, the tooltip text colour): the colour keeps
+// its index, so that it is written back, and shows as automatic.
+TXwColor FontColor(const TXwDataStyleSheet& AStyles, uint16_t AIcv) {
+  if (AIcv >= 256) return Indexed(AStyles, 0);
+  TXwColor color = Indexed(AStyles, AIcv);
+  color.Indexed = static_cast<TXwIndexColor>(AIcv);
+  return color;
+}
+
 // [MS-XLS] 2.4.353 XF, BIFF8 (20 bytes).
 void ReadXF8(const TReaderSettingsContext& ACtx, TXwDataStyleSheet& AStyles, std::span<const uint8_t> ABody) {
   CheckRange(ABody, 0, 20);
@@ -214,7 +225,7 @@ void ReadFONT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   font->SetStyle(style);
   font->SetUnderline(UnderlineOf(uls));
   font->SetSubSuperscript(EnumOr(sss, TXwSubSuperscript::xssSubscript, TXwSubSuperscript::xssNone));
-  font->SetColor(MakeIndexedColor(icv >= 256 ? 0 : icv, styles.Palette()));
+  font->SetColor(FontColor(styles, icv));
   font->SetSize(height / 20.0);
   font->SetScheme(TXwFontScheme::efsNone);
   AddFontFiller(ACtx, styles.Fonts());
@@ -250,7 +261,7 @@ void ReadFONT4(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
     if (options & flag.Bit) style.include(flag.Style);
   font->SetStyle(style);
   if (options & 0x04) font->SetUnderline(TXwUnderline::xulSingle);
-  font->SetColor(MakeIndexedColor(icv >= 256 ? 0 : icv, styles.Palette()));
+  font->SetColor(FontColor(styles, icv));
   font->SetName(std::move(name));
   AddFontFiller(ACtx, styles.Fonts());
 }

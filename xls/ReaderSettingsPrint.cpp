@@ -87,15 +87,19 @@ bool ReadPrintValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const u
   switch (ARecId) {
   case BIFFID_LEFTMARGIN:
     ASheet.PageMargins().Left = GetDouble(ABody, 0);
+    ASheet.PageMargins().LeftGiven = true;
     return true;
   case BIFFID_RIGHTMARGIN:
     ASheet.PageMargins().Right = GetDouble(ABody, 0);
+    ASheet.PageMargins().RightGiven = true;
     return true;
   case BIFFID_TOPMARGIN:
     ASheet.PageMargins().Top = GetDouble(ABody, 0);
+    ASheet.PageMargins().TopGiven = true;
     return true;
   case BIFFID_BOTTOMMARGIN:
     ASheet.PageMargins().Bottom = GetDouble(ABody, 0);
+    ASheet.PageMargins().BottomGiven = true;
     return true;
   case BIFFID_PRINTHEADERS:
     ASheet.PrintOptions().Headings = WordIsOne(ABody);
@@ -115,6 +119,18 @@ bool ReadPrintValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const u
   default:
     return false;
   }
+}
+
+// A margin the file has no record for is the format's default, not the
+// model's (which a new sheet gets): the sheet prints as the file says, and
+// the writer, which writes such a margin only once it differs from that
+// default, gives it no record either.
+void EndMargins(TXwDataWorksheet& ASheet) {
+  TXwPageMargins& m = ASheet.PageMargins();
+  if (!m.LeftGiven) m.Left = XLS_DEFAULT_MARGIN_LEFT_RIGHT;
+  if (!m.RightGiven) m.Right = XLS_DEFAULT_MARGIN_LEFT_RIGHT;
+  if (!m.TopGiven) m.Top = XLS_DEFAULT_MARGIN_TOP_BOTTOM;
+  if (!m.BottomGiven) m.Bottom = XLS_DEFAULT_MARGIN_TOP_BOTTOM;
 }
 
 } // namespace tallyra::settings

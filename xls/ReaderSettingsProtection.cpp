@@ -1,5 +1,5 @@
-// The protection of a sheet: PROTECT, PASSWORD and the shared-feature header
-// of the sheet protection's options (FEATHDR).
+// The protection of a sheet: PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT and
+// the shared-feature header of the sheet protection's options (FEATHDR).
 
 #include "xls/ReaderSettingsRecords.h"
 
@@ -57,7 +57,9 @@ bool ReadFEATHDR(const TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet,
 }
 
 // The sheet records that set one value of the sheet's protection. A sheet
-// protected without a password is protected all the same.
+// protected without a password is protected all the same. OBJPROTECT and
+// SCENPROTECT lock the objects and scenarios of a protected sheet; the
+// writer writes them back with the protection.
 bool ReadProtectionValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   switch (ARecId) {
   case BIFFID_PROTECT:
@@ -65,6 +67,12 @@ bool ReadProtectionValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<co
     return true;
   case BIFFID_PASSWORD:
     ASheet.SheetProtection().Password = GetWord(ABody, 0);
+    return true;
+  case BIFFID_OBJPROTECT:
+    ASheet.SheetProtection().Objects = WordIsOne(ABody);
+    return true;
+  case BIFFID_SCENPROTECT:
+    ASheet.SheetProtection().Scenarios = WordIsOne(ABody);
     return true;
   default:
     return false;

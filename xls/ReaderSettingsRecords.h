@@ -104,6 +104,11 @@ bool ReadSheetFormatValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<c
 // ---- Sheet view and selection (ReaderSettingsView.cpp) ---------------------
 
 void ReadWINDOW2(TReaderSettingsContext& ACtx, TXwDataWorksheet* ASheet, TBytes& ABody);
+// Counts a WINDOW2 of the current sheet.
+void CountSheetWindow(TReaderSettingsContext& ACtx);
+// True while the records read belong to a window of the current sheet after
+// its first: a WINDOW2 after the first and the records after it.
+bool InLaterWindow(const TReaderSettingsContext& ACtx);
 void ReadPANE(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 void ReadSELECTION(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 
@@ -116,6 +121,9 @@ void ReadPageBreaks(const TReaderSettingsContext& ACtx, TXwPageBreaks& ABreaks,
                     std::span<const uint8_t> ABody);
 // The margins and print options; false for other records.
 bool ReadPrintValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
+// The margins the sheet's substream gave no record for take the format's
+// defaults.
+void EndMargins(TXwDataWorksheet& ASheet);
 
 // ---- Protection and features (ReaderSettingsProtection.cpp) ----------------
 
@@ -123,7 +131,8 @@ bool ReadPrintValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const u
 // is another feature's, which the loop keeps unchanged.
 bool ReadFEATHDR(const TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet,
                  std::span<const uint8_t> ABody);
-// PROTECT, PASSWORD of a sheet; false for other records.
+// PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT of a sheet; false for other
+// records.
 bool ReadProtectionValue(uint16_t ARecId, TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 
 // ---- Merged cells, hyperlinks and notes (ReaderSettingsCellAreas.cpp) ------

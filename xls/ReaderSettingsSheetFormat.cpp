@@ -48,7 +48,9 @@ void ReadCOLINFO(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::sp
   col.Options = flags;
 }
 
-// [MS-XLS] WSBOOL.
+// [MS-XLS] WSBOOL. Bits 10 and 11 show the outline symbols of rows and of
+// columns; the model keeps one flag for both. The writer keeps the bits the
+// model does not hold from the record read.
 void ReadWSBOOL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   const uint8_t low = Byte(ABody, 0), high = Byte(ABody, 1);
   TXwSheetPr& pr = ASheet.SheetPr();
@@ -57,6 +59,7 @@ void ReadWSBOOL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   pr.OutlinePr.ApplyStyles = low & 0x20;
   pr.OutlinePr.SummaryBelow = low & 0x40;
   pr.OutlinePr.SummaryRight = low & 0x80;
+  pr.OutlinePr.ShowOutlineSymbols = high & 0x0C;
 }
 
 // [MS-XLS] SHEETEXT: the colour of the sheet's tab (icvPlain).

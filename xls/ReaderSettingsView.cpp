@@ -19,6 +19,23 @@ TXwSheetView& SheetView0(TXwDataWorksheet& ASheet) {
 
 } // namespace
 
+// A sheet has one WINDOW2, with its PLV, SCL, PANE and SELECTION records
+// ([MS-XLS] WINDOW), for each window on the workbook (WINDOW1). The model
+// keeps the first window of the workbook and of each sheet; the records of
+// the others are not read, nor kept: written beside the first window's
+// settings they would override them.
+void CountSheetWindow(TReaderSettingsContext& ACtx) {
+  if (ACtx.WindowSheet != ACtx.Sheet) {
+    ACtx.WindowSheet = ACtx.Sheet;
+    ACtx.SheetWindows = 0;
+  }
+  ++ACtx.SheetWindows;
+}
+
+bool InLaterWindow(const TReaderSettingsContext& ACtx) {
+  return ACtx.Sheet && ACtx.WindowSheet == ACtx.Sheet && ACtx.SheetWindows > 1;
+}
+
 // [MS-XLS] 2.4.346 WINDOW2 of a worksheet. Its BIFF8 fields (the zooms) are
 // read when the record holds them; older files have none.
 void ReadWINDOW2(TReaderSettingsContext& ACtx, TXwDataWorksheet* ASheet, TBytes& ABody) {

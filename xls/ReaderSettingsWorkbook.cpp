@@ -52,7 +52,8 @@ void ReadBOUNDSHEET(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody
   throw Exception("Encrypted workbooks are not supported");
 }
 
-// [MS-XLS] 2.4.345 WINDOW1: the first workbook window.
+// [MS-XLS] 2.4.345 WINDOW1: the first workbook window. Bit 6
+// (fNoAFDateGroup) set turns the date grouping of autofilters off.
 void ReadWINDOW1(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   TXwBookViews& views = WorkbookOf(ACtx).BookViews();
   const TRecWINDOW1 w = DecodeRecord<TRecWINDOW1>(ABody);
@@ -70,7 +71,7 @@ void ReadWINDOW1(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   view.ShowHorizontalScroll = options & 0x08;
   view.ShowVerticalScroll = options & 0x10;
   view.ShowSheetTabs = options & 0x20;
-  view.AutoFilterDateGrouping = true;
+  view.AutoFilterDateGrouping = (options & 0x40) == 0;
 }
 
 // [MS-XLS] WRITEACCESS: the user name, padded with spaces to the 112 bytes

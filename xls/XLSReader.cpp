@@ -324,6 +324,7 @@ void TXLSReader::Dispatch() {
   TRecordDisposition disposition = RecordDisposition(id, context);
   if (LayerNotBuilt(id)) disposition = {TRecordFate::rfKept, 0, false};
   FInsertRecord = disposition.Fate == TRecordFate::rfKept || disposition.Fate == TRecordFate::rfHandler;
+  FDropRecord = false;
 
   if (id == BIFFID_RSTRING) {
     ReadRSTRING();
@@ -380,6 +381,7 @@ void TXLSReader::Dispatch() {
   }
   if (disposition.Fate == TRecordFate::rfHandler)
     disposition.Fate = FInsertRecord ? TRecordFate::rfKept : TRecordFate::rfDropped;
+  if (FDropRecord) disposition = {TRecordFate::rfDropped, 0, disposition.Interpreted};
   StoreRecord(*FCurrRecs, disposition, FHeader, Body());
 }
 

@@ -140,9 +140,9 @@ public:
   // not read itself: formats, workbook and sheet settings, names. The
   // reader's Header() and Body() hold it; the handler may change both (the
   // record is kept as it leaves them) and, for a record whose fate is its
-  // handler's, clear InsertRecord to drop it. FILEPASS is handed over too
-  // (to report the kind of encryption) before the read stops with
-  // "Encrypted workbooks are not supported".
+  // handler's, clear InsertRecord to drop it (DropRecord drops any record).
+  // FILEPASS is handed over too (to report the kind of encryption) before
+  // the read stops with "Encrypted workbooks are not supported".
   virtual void ReadSettings(TXLSReader& AReader) = 0;
 };
 
@@ -185,6 +185,8 @@ public:
   void SetBody(std::span<const uint8_t> ABody);
   bool InsertRecord() const { return FInsertRecord; }
   void SetInsertRecord(bool AValue) { FInsertRecord = AValue; }
+  // The record is not kept, whatever the dispatch table says of it.
+  void DropRecord() { FDropRecord = true; }
   TRecordStorage& CurrRecs() { return *FCurrRecs; }
   TXLSStream& Stream() { return *FStream; }
   // The id of the next record, 0 at the end of the stream.
@@ -274,6 +276,7 @@ private:
   uint16_t FCodePage = SYSTEM_CODEPAGE;
   bool FSkipMSO = false;
   bool FInsertRecord = false;
+  bool FDropRecord = false;
   bool FFlatBIFF4 = false;
   bool FSeenGlobals = false;
   bool FInSubstream = false; // between a BOF and its EOF

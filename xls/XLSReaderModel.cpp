@@ -446,6 +446,7 @@ void TXLSReaderModel::ReadSettings(TXLSReader& AReader) {
   const TSettingsRead read = ReadSettingsRecord(FSettings, id, FBody);
   if (read == TSettingsRead::srNotSettings) return;
   if (read == TSettingsRead::srRead) AReader.SetInsertRecord(false);
+  if (read == TSettingsRead::srDrop) AReader.DropRecord();
   AReader.SetBody(FBody);
 }
 

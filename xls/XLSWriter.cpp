@@ -328,6 +328,7 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
 void TXLSWriter::WriteGlobals() {
   const TRecordStorageGlobals& recs = FXLS.Records();
   TNestedSubstreams nested; // a substream kept inside the globals is written as read
+  FTABIDWritten = false;
   for (int32_t i = 0; i < recs.Count(); ++i) {
     const TRecordData* rec = recs.Items(i);
     if (!rec) continue;
@@ -349,9 +350,16 @@ void TXLSWriter::WriteGlobalsRecord(const TRecordData& ARec) {
   switch (ARec.RecId) {
   case BIFFID_WRITEACCESS:
     WriteWRITEACCESS();
+    // [MS-XLS] FILESHARING (read-only recommended, the reservation's user and
+    // password hash) follows WRITEACCESS; written as read.
+    if (!FXLS.GetFILESHARING().empty()) FOut.Record(BIFFID_FILESHARING, FXLS.GetFILESHARING());
     break;
   case 0x00D3: // OBPROJ
     if (FXLS.PreserveMacros()) FOut.Record(0x00D3, {});
+    break;
+  case BIFFID_PROTECT:
+    // The protection group goes at PASSWORD, which every globals storage holds.
+    if (FXLS.Records().FindOwnRecord(BIFFID_PASSWORD) < 0) WriteProtection(false);
     break;
   case BIFFID_PASSWORD:
     WriteProtection(false);
@@ -380,7 +388,8 @@ void TXLSWriter::WriteGlobalsRecord(const TRecordData& ARec) {
     break;
   }
   case BIFFID_TABID:
-    WriteTABID(ARec);
+    if (!FTABIDWritten) WriteTABID(ARec);
+    FTABIDWritten = true;
     break;
   case BIFFID_RECALCID:
     break;
@@ -424,9 +433,9 @@ void TXLSWriter::WriteWRITEACCESS() {
 
 void TXLSWriter::WriteProtection(bool ASheet) {
   if (!ASheet) {
-    const int32_t password = FManager.Workbook().WorkbookProtection().WorkbookPassword;
-    FOut.WordRecord(BIFFID_PROTECT, 0);
-    FOut.WordRecord(BIFFID_PASSWORD, static_cast<uint16_t>(password & 0xFFFF));
+    const TXwWorkbookProtection& p = FManager.Workbook().WorkbookProtection();
+    FOut.WordRecord(BIFFID_PROTECT, p.LockStructure ? 1 : 0);
+    FOut.WordRecord(BIFFID_PASSWORD, static_cast<uint16_t>(p.WorkbookPassword & 0xFFFF));
     return;
   }
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
@@ -462,7 +471,7 @@ void TXLSWriter::WriteWINDOW1() {
     if (v.ShowHorizontalScroll) o |= 0x08;
     if (v.ShowVerticalScroll) o |= 0x10;
     if (v.ShowSheetTabs) o |= 0x20;
-    if (v.AutoFilterDateGrouping) o |= 0x40;
+    if (!v.AutoFilterDateGrouping) o |= 0x40; // fNoAFDateGroup
     w.Options = o;
   } else {
     w = TRecWINDOW1{100, 100, 10000, 7000, 0x0038, 0, 0, 1, 600};

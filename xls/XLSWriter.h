@@ -227,7 +227,7 @@ private:
   void WriteSheetRecord(const TRecordData& ARec);
   void WriteGUTS();
   void WriteDEFAULTROWHEIGHT();
-  void WriteWSBOOL();
+  void WriteWSBOOL(const TRecordData& ARec);
   void WriteDEFCOLWIDTH();
   void WriteDIMENSIONS();
   void WriteSETUP();
@@ -271,6 +271,8 @@ private:
   // is not written; FNamesRenumbered when any position differs.
   std::vector<uint32_t> FNameNumbers;
   bool FNamesRenumbered = false;
+  // The globals get one TABID: a file's own stands beside the default one.
+  bool FTABIDWritten = false;
   // The EXTERNSHEET entry of a sheet that is not in the file, in the table
   // WriteNames makes; -1 when the table has none.
   int32_t FMissingSheetEntry = -1;

@@ -12,6 +12,8 @@
 #include "workbook/Worksheet.h"
 #include "workbook/XFEditor.h"
 #include "xls/BIFFIds.h"
+#include "xls/ByteCursor.h"
+#include "xls/ReaderSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +143,7 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     WriteDEFAULTROWHEIGHT();
     break;
   case BIFFID_WSBOOL:
-    WriteWSBOOL();
+    WriteWSBOOL(ARec);
     break;
   case BIFFID_SETUP:
     WriteSETUP();
@@ -246,16 +248,24 @@ void TXLSWriter::WriteDEFAULTROWHEIGHT() {
   FOut.End();
 }
 
-void TXLSWriter::WriteWSBOOL() {
+void TXLSWriter::WriteWSBOOL(const TRecordData& ARec) {
   const TXwSheetPr& pr = FCurrXwSheet->SheetPr();
-  uint16_t v = 0;
+  // The bits the model does not hold (a dialog sheet, the window
+  // synchronisation, the alternate evaluation and entry of formulas) stay as
+  // the stored record has them.
+  constexpr uint16_t KOutlineSymbols = 0x0C00; // of rows (bit 10) and columns (bit 11)
+  constexpr uint16_t KModelBits = 0x0001 | 0x0020 | 0x0040 | 0x0080 | 0x0100 | KOutlineSymbols;
+  const uint16_t stored = ARec.Length() >= 2 ? GetWord(ARec.Data(), 0) : uint16_t{0};
+  uint16_t v = stored & ~KModelBits;
   if (pr.PageSetupPr.AutoPageBreaks) v |= 0x0001;
   if (pr.OutlinePr.ApplyStyles) v |= 0x0020;
   if (pr.OutlinePr.SummaryBelow) v |= 0x0040;
   if (pr.OutlinePr.SummaryRight) v |= 0x0080;
   if (pr.PageSetupPr.FitToPage) v |= 0x0100;
-  // fDspGuts: the outline symbols are shown, as Excel's own files have it.
-  if (pr.OutlinePr.ShowOutlineSymbols) v |= 0x0400;
+  // The outline symbols shown: those of rows, of columns or both, as the
+  // record read says; those of rows, as Excel's own files have it, where it
+  // showed none.
+  if (pr.OutlinePr.ShowOutlineSymbols) v |= (stored & KOutlineSymbols) ? stored & KOutlineSymbols : 0x0400;
   FOut.WordRecord(BIFFID_WSBOOL, v);
 }
 
@@ -377,15 +387,23 @@ void TXLSWriter::WriteHeaderFooter() {
 }
 
 void TXLSWriter::WriteMargins() {
+  // A margin the file read gave is written as it was, 0 too; any other only
+  // where it differs from what a sheet without the record prints with.
   const TXwPageMargins& m = FCurrXwSheet->PageMargins();
-  const std::pair<uint16_t, double> margins[] = {{BIFFID_LEFTMARGIN, m.Left},
-                                                 {BIFFID_TOPMARGIN, m.Top},
-                                                 {BIFFID_RIGHTMARGIN, m.Right},
-                                                 {BIFFID_BOTTOMMARGIN, m.Bottom}};
-  for (const auto& [id, value] : margins)
-    if (value > 0) {
-      FOut.Begin(id);
-      FOut.Double(value);
+  struct TMargin {
+    uint16_t Id;
+    double Value;
+    bool Given;
+    double Default;
+  };
+  const TMargin margins[] = {{BIFFID_LEFTMARGIN, m.Left, m.LeftGiven, XLS_DEFAULT_MARGIN_LEFT_RIGHT},
+                             {BIFFID_TOPMARGIN, m.Top, m.TopGiven, XLS_DEFAULT_MARGIN_TOP_BOTTOM},
+                             {BIFFID_RIGHTMARGIN, m.Right, m.RightGiven, XLS_DEFAULT_MARGIN_LEFT_RIGHT},
+                             {BIFFID_BOTTOMMARGIN, m.Bottom, m.BottomGiven, XLS_DEFAULT_MARGIN_TOP_BOTTOM}};
+  for (const TMargin& margin : margins)
+    if (margin.Given || margin.Value != margin.Default) {
+      FOut.Begin(margin.Id);
+      FOut.Double(margin.Value);
       FOut.End();
     }
 }

@@ -66,6 +66,13 @@ TEST(EmptyWorkbook97, SwitchingANewComponentLoadsTheTemplateQuietly) {
   EXPECT_EQ((std::array{view.XWindow, view.YWindow, view.WindowWidth, view.WindowHeight, view.TabRatio}),
             (std::array{360, 135, 27795, 12840, 600}));
   EXPECT_TRUE(view.ShowHorizontalScroll && view.ShowVerticalScroll && view.ShowSheetTabs);
+  EXPECT_TRUE(view.AutoFilterDateGrouping);
+  // The template's sheet sets no margins; it prints with those every sheet
+  // added to the workbook gets, as the exports' sheets all do.
+  const TXwPageMargins fresh;
+  const TXwPageMargins& margins = sheet.XwSheet().PageMargins();
+  EXPECT_EQ((std::array{margins.Left, margins.Right, margins.Top, margins.Bottom}),
+            (std::array{fresh.Left, fresh.Right, fresh.Top, fresh.Bottom}));
 
   // Every part of the style sheet is locked: edits never reuse them.
   const TXwDataStyleSheet& styles = doc->Manager().StyleSheet();

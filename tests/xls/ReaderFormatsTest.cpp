@@ -108,6 +108,16 @@ TEST(ReaderFonts, FieldsOfTheRecord) {
   EXPECT_EQ(FileFont(r.Styles, 1)->Color().Indexed, TXwIndexColor::xc0);
 }
 
+TEST(ReaderFonts, SystemColoursPastThePaletteKeepTheirIndex) {
+  // 81, the tooltip text colour Excel gives the text of comments.
+  TFormatsReader r;
+  r.Read(BIFFID_FONT, FontRecord(u"Tahoma", 160, 400, 0, 81));
+  const TXwColor c = FileFont(r.Styles, 0)->Color();
+  EXPECT_EQ(c.ColorType, TXwColorType::exctIndexed);
+  EXPECT_EQ(static_cast<int>(c.Indexed), 81);
+  EXPECT_EQ(XwColorToRGB(c, r.Styles.Palette()), 0u) << "shown as automatic";
+}
+
 TEST(ReaderFonts, Biff5NamesAreByteStringsInTheCodePage) {
   TFormatsReader r(TExcelVersion::xvExcel50);
   r.Read(BIFFID_FONT, TBody().W(200).W(0).W(8).W(400).W(0).B(0).B(0).B(0).B(0).B(6).Chars8(u"Arial").B(0x80));

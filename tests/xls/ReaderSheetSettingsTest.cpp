@@ -118,9 +118,41 @@ TEST(ReaderWorkbookSettings, Window1) {
   EXPECT_EQ(v.Visibility, TXwVisibility::x12vHidden);
   EXPECT_TRUE(v.Minimized);
   EXPECT_TRUE(v.ShowHorizontalScroll && v.ShowVerticalScroll && v.ShowSheetTabs);
-  r.Read(BIFFID_WINDOW1, TBody().Zeros(18));
-  EXPECT_FALSE(v.ShowSheetTabs);
+  // Bit 6 (fNoAFDateGroup) is clear: autofilters group dates.
+  EXPECT_TRUE(v.AutoFilterDateGrouping);
+  // A second window (Excel writes one WINDOW1 per window on the workbook)
+  // is not read, and its record is not kept: book view 0 is the first.
+  EXPECT_EQ(r.Read(BIFFID_WINDOW1, TBody().Zeros(18)), TSettingsRead::srDrop);
+  EXPECT_TRUE(v.ShowSheetTabs);
+  EXPECT_EQ(v.XWindow, 120);
   EXPECT_EQ(r.Manager.Workbook().BookViews().Count(), 1);
+}
+
+TEST(ReaderWorkbookSettings, Window1Bit6TurnsDateGroupingOff) {
+  for (const bool noGrouping : {false, true}) {
+    SCOPED_TRACE(noGrouping);
+    TBookReader r(TExcelVersion::xvExcel97, false);
+    r.Read(BIFFID_WINDOW1, TBody()
+                               .W(0)
+                               .W(0)
+                               .W(9000)
+                               .W(6000)
+                               .W(noGrouping ? 0x0078 : 0x0038) // fNoAFDateGroup is 0x40
+                               .W(0)
+                               .W(0)
+                               .W(1)
+                               .W(600));
+    EXPECT_EQ(r.Manager.Workbook().BookViews()[0]->AutoFilterDateGrouping, !noGrouping);
+  }
+}
+
+TEST(ReaderWorkbookSettings, ProtectInTheGlobalsLocksTheStructure) {
+  TBookReader r(TExcelVersion::xvExcel97, false);
+  const TXwWorkbookProtection& p = r.Manager.Workbook().WorkbookProtection();
+  r.Read(BIFFID_PROTECT, TBody().W(1));
+  EXPECT_TRUE(p.LockStructure);
+  r.Read(BIFFID_PROTECT, TBody().W(0));
+  EXPECT_FALSE(p.LockStructure);
 }
 
 TEST(ReaderWorkbookSettings, WriteAccessIsPaddedTo112Bytes) {
@@ -209,6 +241,72 @@ TEST(ReaderSheetSettings, SizesPropertiesProtectionAndPrintSettings) {
   EXPECT_FALSE(s.PrintOptions().VerticalCentered);
   r.Read(BIFFID_HEADER, TBytes{});
   EXPECT_EQ(s.HeaderFooter().OddHeader, u"&CΩ p") << "an empty record leaves the text";
+}
+
+TEST(ReaderSheetSettings, MarginsTheFileDoesNotSetAreTheFormatDefaults) {
+  TBookReader r;
+  r.Read(BIFFID_LEFTMARGIN, TBody().D(0));
+  r.Read(BIFFID_BOTTOMMARGIN, TBody().D(1.0));
+  const TXwPageMargins& m = r.Sheet().PageMargins();
+  EXPECT_EQ(m.Left, 0.0);
+  EXPECT_EQ(m.Bottom, 1.0);
+  EXPECT_TRUE(m.LeftGiven && m.BottomGiven) << "written back as read";
+  // Not the model's 0.7 and 0.75 of a new sheet: what the sheet prints with.
+  EXPECT_EQ(m.Right, 0.75);
+  EXPECT_EQ(m.Top, 1.0);
+  EXPECT_FALSE(m.RightGiven || m.TopGiven);
+}
+
+TEST(ReaderSheetSettings, ObjectAndScenarioProtection) {
+  TBookReader r;
+  const TXwSheetProtection& p = r.Sheet().SheetProtection();
+  r.Read(BIFFID_PROTECT, TBody().W(1));
+  r.Read(BIFFID_SCENPROTECT, TBody().W(1));
+  r.Read(BIFFID_OBJPROTECT, TBody().W(1));
+  EXPECT_TRUE(p.Sheet && p.Scenarios && p.Objects);
+  r.Read(BIFFID_OBJPROTECT, TBody().W(0));
+  EXPECT_FALSE(p.Objects);
+  EXPECT_TRUE(p.Scenarios);
+}
+
+TEST(ReaderSheetSettings, OutlineSymbolsOfRowsOrColumns) {
+  for (const uint16_t bits : {0x0000, 0x0400, 0x0800, 0x0C00}) {
+    SCOPED_TRACE(bits);
+    TBookReader r;
+    r.Read(BIFFID_WSBOOL, TBody().W(static_cast<uint16_t>(0x00C1 | bits)));
+    EXPECT_EQ(r.Sheet().SheetPr().OutlinePr.ShowOutlineSymbols, bits != 0);
+  }
+}
+
+TEST(ReaderSheetSettings, WindowsAfterTheFirstAreNotRead) {
+  TBookReader r;
+  const auto window2 = [](uint16_t AOptions, uint16_t AZoom) {
+    return TBody().W(AOptions).W(0).W(0).L(64).W(0).W(AZoom).L(0);
+  };
+  const TBytes selection = TBody().B(3).W(1).W(1).W(0).W(1).W(1).W(1).B(1).B(1); // B2
+  const TBytes scl = TBody().W(3).W(2);
+  EXPECT_EQ(r.Read(BIFFID_WINDOW2, window2(0x06B6, 150)), TSettingsRead::srRead);
+  EXPECT_EQ(r.Read(BIFFID_SCL, scl), TSettingsRead::srKeep);
+  EXPECT_EQ(r.Read(BIFFID_SELECTION, selection), TSettingsRead::srRead);
+  // The second window's records: none read, none kept.
+  EXPECT_EQ(r.Read(BIFFID_WINDOW2, window2(0x04B4, 50)), TSettingsRead::srDrop);
+  EXPECT_EQ(r.Read(BIFFID_PLV, TBody().Zeros(16)), TSettingsRead::srDrop);
+  EXPECT_EQ(r.Read(BIFFID_SCL, scl), TSettingsRead::srDrop);
+  EXPECT_EQ(r.Read(BIFFID_PANE, TBody().W(1).W(2).W(2).W(1).B(0).B(0)), TSettingsRead::srDrop);
+  EXPECT_EQ(r.Read(BIFFID_SELECTION, selection), TSettingsRead::srDrop);
+  const TXwSheetView& v = r.View();
+  EXPECT_TRUE(v.ShowGridLines);
+  EXPECT_EQ(v.ZoomScaleNormal, 150);
+  EXPECT_FALSE(v.Pane.Excel97);
+  ASSERT_EQ(v.Selection.Count(), 1);
+  EXPECT_EQ(v.Selection[0]->ActiveCell, MakeSingleCellArea(1, 1));
+  EXPECT_EQ(r.Sheet().SheetViews().Count(), 1);
+
+  // The next sheet starts with its first window again.
+  r.Read(BIFFID_BOUNDSHEET, TBody().L(0).B(0).B(0).B(6).B(0).Chars8(u"Sheet2"));
+  r.Ctx.Sheet = r.Manager.Worksheets()[1];
+  EXPECT_EQ(r.Read(BIFFID_WINDOW2, window2(0x04B4, 50)), TSettingsRead::srRead);
+  EXPECT_EQ(r.Manager.Worksheets()[1]->SheetViews()[0]->ZoomScaleNormal, 50);
 }
 
 TEST(ReaderSheetSettings, SheetProtectionFeatureSaysWhatIsAllowed) {

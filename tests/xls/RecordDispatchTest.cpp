@@ -49,7 +49,11 @@ const TDispatchCase kDispatchCases[] = {
     // Kept unchanged: unknown ids, and ids kept on purpose.
     {"UnknownKept", 0x00E1, {v8, false, false}, {F::rfKept, 0, false}},
     {"ContinueAloneKept", 0x003C, {v8, true, false}, {F::rfKept, 0, false}},
-    {"ObjProtectKept", 0x0063, {v8, true, false}, {F::rfKept, 0, false}},
+    {"ObjProtectGlobalsKept", 0x0063, {v8, false, false}, {F::rfKept, 0, false}},
+    {"ObjProtectSheetRead", 0x0063, {v8, true, false}, {F::rfDropped, 0, true}},
+    {"ScenProtectSheetRead", 0x00DD, {v5, true, false}, {F::rfDropped, 0, true}},
+    {"SclSheetToItsHandler", 0x00A0, {v8, true, false}, {F::rfHandler, 0, true}},
+    {"PlvGlobalsKept", 0x088B, {v8, false, false}, {F::rfKept, 0, false}},
     {"SheetExtKeptAndRead", 0x0862, {v8, true, false}, {F::rfKept, 0, true}},
     {"Biff4XfKept", 0x0443, {v8, false, false}, {F::rfKept, 0, true}},
     // Dropped: cells and what the writer regenerates.

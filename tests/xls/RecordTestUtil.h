@@ -13,6 +13,8 @@ inline std::string Hex(uint16_t id) {
   std::snprintf(buf, sizeof buf, "%04X", unsigned(id));
   return buf;
 }
+// The same, for files that also use the hex-fixture Hex of BIFFTestUtil.h.
+inline std::string HexId(uint16_t id) { return Hex(id); }
 
 // The ids of a record list, "0809 005C ..."; "-" for an empty entry.
 inline std::string Ids(const TBaseRecordStorage& s) {

@@ -87,6 +87,76 @@ TEST(XLSWriterSheet, PageAndCalculationSettingsReadBack) {
   EXPECT_TRUE(back->Manager.Workbook().WorkbookPr().Date1904);
 }
 
+// A margin the file read gave is written as it is, 0 too; any other only
+// where it differs from what a sheet without the record prints with (0.75 in
+// at the sides, 1 in at the top and bottom), as the model's margins of a new
+// sheet do.
+TEST(XLSWriterSheet, MarginsAsTheFileGaveThem) {
+  const struct {
+    const char* Name;
+    double Value;
+    bool Given;
+    bool Written;
+  } cases[] = {
+      {"GivenZero", 0, true, true},
+      {"GivenAsTheDefault", 0.75, true, true},
+      {"NotGivenDefault", 0.75, false, false},
+      {"NewSheets", 0.7, false, true},
+      {"SetToZero", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWriterBook book;
+    TXwPageMargins& m = Sheet(book).PageMargins();
+    m.Left = c.Value;
+    m.LeftGiven = c.Given;
+    // The others as a file without margins leaves them.
+    m.Right = 0.75;
+    m.Top = m.Bottom = 1.0;
+    const auto recs = SplitRecords(book.WorkbookStream());
+    for (const uint16_t other : {BIFFID_RIGHTMARGIN, BIFFID_TOPMARGIN, BIFFID_BOTTOMMARGIN})
+      EXPECT_TRUE(RecordsWithId(recs, other).empty());
+    const auto left = RecordsWithId(recs, BIFFID_LEFTMARGIN);
+    ASSERT_EQ(left.size(), c.Written ? 1u : 0u);
+    if (c.Written) {
+      EXPECT_EQ(left[0].Body, TBytes(TBody().D(c.Value)));
+    }
+    EXPECT_EQ(Sheet(*ReadBack(book)).PageMargins().Left, c.Value);
+  }
+}
+
+// WSBOOL: the model's options, and the bits the model does not hold as the
+// record read had them; the outline symbols of rows, of columns or both.
+TEST(XLSWriterSheet, WsboolKeepsTheBitsTheModelDoesNotHold) {
+  const struct {
+    uint16_t Stored;
+    bool OutlineSymbols;
+    uint16_t Written;
+  } cases[] = {
+      {0x0C01, true, 0x0C01},  // both outline symbols (python-xlwt)
+      {0x4801, true, 0x4801},  // columns' alone, alternate expression evaluation
+      {0x0001, false, 0x0001}, // none
+      {0x0001, true, 0x0401},  // shown since: those of rows
+      {0x0C01, false, 0x0001}, // hidden since
+      {0x04C1, true, 0x0401},  // the options (here the summary rows' places) are the model's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    TWriterBook book;
+    TSheet& sheet = book.XLS.GetSheet(0);
+    sheet._Int_Records().MoveAllDefault();
+    sheet._Int_SetHasDefaultRecords(true);
+    sheet._Int_Records().SetWSBOOL(c.Stored);
+    TXwSheetPr& pr = Sheet(book).SheetPr();
+    pr.PageSetupPr.AutoPageBreaks = true;
+    pr.OutlinePr.SummaryBelow = pr.OutlinePr.SummaryRight = false;
+    pr.OutlinePr.ShowOutlineSymbols = c.OutlineSymbols;
+    const auto wsbool = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_WSBOOL);
+    ASSERT_EQ(wsbool.size(), 1u);
+    EXPECT_EQ(Le16At(wsbool[0].Body, 0), c.Written);
+  }
+}
+
 TEST(XLSWriterSheet, OrientationBitOfTheSetupAndReadBack) {
   // A new sheet has no orientation of its own: it prints portrait, as the
   // printer's default, not landscape.

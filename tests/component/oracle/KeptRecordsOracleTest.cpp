@@ -12,6 +12,7 @@
 #include "../ComponentTestUtil.h"
 #include "../HyperlinkDump.h"
 #include "Spreadsheets.h"
+#include "tests/FixtureDir.h"
 
 #include <unistd.h>
 
@@ -21,8 +22,7 @@
 namespace tallyra {
 namespace {
 
-const std::filesystem::path KFixtures = TALLYRA_FIXTURE_DIR;
-const std::filesystem::path KScript = KFixtures / "biff" / "xlrd_dump.py";
+const std::filesystem::path KScript = test::kFixtureDir / "biff" / "xlrd_dump.py";
 
 // A folder of its own for one test, removed with it.
 struct TTempDir {
@@ -58,7 +58,7 @@ TEST(KeptRecordsOracle, TheCommittedDumpsAreXlrds) {
   for (const char* folder : {"hyperlinks", "order"}) {
     SCOPED_TRACE(folder);
     test::RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " + test::ShellQuote(KScript.string()) + " --check " +
-                   test::ShellQuote((KFixtures / folder).string()));
+                   test::ShellQuote((test::kFixtureDir / folder).string()));
   }
 }
 
@@ -68,7 +68,7 @@ class KeptHyperlinksOracle : public testing::TestWithParam<std::string> {};
 // file, with no tooltip added.
 TEST_P(KeptHyperlinksOracle, XlrdReadsTheSavedLinksAsTheFiles) {
   const TTempDir dir("kept-links");
-  const std::filesystem::path file = KFixtures / "hyperlinks" / (GetParam() + ".xls");
+  const std::filesystem::path file = test::kFixtureDir / "hyperlinks" / (GetParam() + ".xls");
   const std::filesystem::path copy = dir.Path / "copy.xls";
   LoadAndSave(file, copy);
   const auto want = test::HyperlinkLines(XlrdExtra(file));
@@ -123,7 +123,7 @@ class KeptOrderOracle : public testing::TestWithParam<TKeptOrderCase> {};
 TEST_P(KeptOrderOracle, GnumericAndXlrdReadTheSavedCopyAsTheFile) {
   const TKeptOrderCase& c = GetParam();
   const TTempDir dir(std::string("kept-order-") + c.Name);
-  const std::filesystem::path file = KFixtures / (std::string(c.File) + ".xls");
+  const std::filesystem::path file = test::kFixtureDir / (std::string(c.File) + ".xls");
   const std::filesystem::path copy = dir.Path / "copy.xls";
   LoadAndSave(file, copy);
 
@@ -135,7 +135,7 @@ TEST_P(KeptOrderOracle, GnumericAndXlrdReadTheSavedCopyAsTheFile) {
   }
 
   const auto cells = test::XlrdCells(copy);
-  EXPECT_EQ(cells, test::ReadDumpLines(KFixtures / (std::string(c.File) + ".xlrd.txt")));
+  EXPECT_EQ(cells, test::ReadDumpLines(test::kFixtureDir / (std::string(c.File) + ".xlrd.txt")));
   test::TCapturingDocument back;
   back->LoadFromFile(Utf8ToUtf16(copy.string()));
   EXPECT_EQ(test::ComponentDump(*back), cells);

@@ -9,6 +9,7 @@
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
 #include "Spreadsheets.h"
+#include "tests/FixtureDir.h"
 
 #include <unistd.h>
 
@@ -19,8 +20,6 @@
 namespace tallyra {
 namespace {
 
-const std::filesystem::path KFixtures = std::filesystem::path(TALLYRA_FIXTURE_DIR);
-
 class KeptSheetsOracle : public testing::TestWithParam<std::string> {
 protected:
   void SetUp() override {
@@ -29,7 +28,7 @@ protected:
     std::filesystem::create_directories(FDir);
     FCopy = FDir / std::filesystem::path(GetParam()).filename();
     test::TCapturingDocument doc;
-    doc->LoadFromFile(Utf8ToUtf16((KFixtures / GetParam()).string()));
+    doc->LoadFromFile(Utf8ToUtf16((test::kFixtureDir / GetParam()).string()));
     doc->SaveToFile(Utf8ToUtf16(FCopy.string()));
   }
   void TearDown() override { std::filesystem::remove_all(FDir); }
@@ -39,7 +38,7 @@ protected:
 
 TEST_P(KeptSheetsOracle, XlrdReadsTheWorksheetsOfTheCopyAsOfTheOriginal) {
   const auto xlrd = test::XlrdCells(FCopy);
-  EXPECT_EQ(xlrd, test::XlrdCells(KFixtures / GetParam()));
+  EXPECT_EQ(xlrd, test::XlrdCells(test::kFixtureDir / GetParam()));
   // Our reader, which leaves macro sheets out of its dump as xlrd does.
   test::TModelBook back;
   back.ReadFile(Utf8ToUtf16(FCopy.string()));
@@ -56,7 +55,7 @@ std::vector<std::string> GnumericSheets(const std::filesystem::path& AFile) {
 
 TEST_P(KeptSheetsOracle, GnumericFindsTheSameSheetsAndCharts) {
   const auto got = GnumericSheets(FCopy);
-  EXPECT_EQ(got, GnumericSheets(KFixtures / GetParam()));
+  EXPECT_EQ(got, GnumericSheets(test::kFixtureDir / GetParam()));
   if (GetParam() != "robust/macrosheet.xls") {
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::string& l) { return l.ends_with("\t1"); }));
   }
@@ -92,7 +91,7 @@ TEST_P(KeptSheetsOracle, LibreOfficeFindsTheSameSheets) {
   }
   const std::filesystem::path original = FDir / "original";
   std::filesystem::create_directories(original);
-  std::filesystem::copy_file(KFixtures / GetParam(), original / FCopy.filename());
+  std::filesystem::copy_file(test::kFixtureDir / GetParam(), original / FCopy.filename());
   const auto want = LibreOfficeSheets(original / FCopy.filename(), FDir);
   EXPECT_GE(want.size(), 2u);
   EXPECT_EQ(LibreOfficeSheets(FCopy, FDir), want);
