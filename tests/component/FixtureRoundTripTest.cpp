@@ -6,6 +6,7 @@
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "FixtureWorkbooks.h"
 #include "component/XLSNames.h"
 #include "tests/FixtureDir.h"
 
@@ -16,29 +17,6 @@ namespace tallyra {
 namespace {
 
 using test::kFixtureDir;
-
-// Workbooks of older versions, which the component reads but writes only as
-// Excel 97 workbooks it made itself.
-const std::vector<std::string> KNotExcel97 = {"names/chartsheets-excel95.xls", "names/names-refs-excel95.xls",
-                                              "robust/excel3.xls", "robust/excel4.xls",
-                                              "robust/excel5-names.xls"};
-
-// Each Excel 97 workbook of the reader's fixture folders, as
-// "folder/name.xls". None of them is broken on purpose: the reader reads each
-// whole (defects.xls with warnings). The compound-document corpus
-// (cfb/corpus) holds streams, not workbooks.
-std::vector<std::string> FixtureWorkbooks() {
-  std::vector<std::string> files;
-  for (const char* folder : {"biff", "cfb", "names", "robust", "rstring", "settings"})
-    for (const auto& e : std::filesystem::directory_iterator(kFixtureDir / folder)) {
-      const std::string file = std::string(folder) + "/" + e.path().filename().string();
-      if (e.is_regular_file() && e.path().extension() == ".xls" &&
-          std::find(KNotExcel97.begin(), KNotExcel97.end(), file) == KNotExcel97.end())
-        files.push_back(file);
-    }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Sheets, cells with their value and type, and names with their text,
 // definition and sheet.
@@ -79,14 +57,8 @@ TEST_P(FixtureRoundTrip, SavedAndLoadedAgainHoldsTheSameSheetsCellsAndNames) {
   test::ExpectSameLines(want, Dump(*back));
 }
 
-std::string CaseName(const testing::TestParamInfo<std::string>& AInfo) {
-  std::string n = AInfo.param.substr(0, AInfo.param.size() - 4);
-  for (char& c : n)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRoundTrip, testing::ValuesIn(FixtureWorkbooks()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRoundTrip, testing::ValuesIn(test::FixtureWorkbooks()),
+                         test::FixtureCaseName);
 
 } // namespace
 } // namespace tallyra

@@ -20,6 +20,7 @@
 #include "../xls/RecordTestUtil.h"
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "FixtureWorkbooks.h"
 #include "KeptWindowsWorkbook.h"
 #include "tests/FixtureDir.h"
 
@@ -109,31 +110,6 @@ TBytes LoadAndSave(const TBytes& AFile) {
 
 // ---- Every fixture workbook -----------------------------------------------------
 
-// Workbooks of older versions, which the component reads but does not write.
-const std::vector<std::string> KNotExcel97 = {"names/chartsheets-excel95.xls", "names/names-refs-excel95.xls",
-                                              "robust/excel3.xls", "robust/excel4.xls",
-                                              "robust/excel5-names.xls"};
-
-std::vector<std::string> FixtureWorkbooks() {
-  std::vector<std::string> files;
-  for (const char* folder : {"biff", "cfb", "names", "robust", "rstring", "settings"})
-    for (const auto& e : std::filesystem::directory_iterator(kFixtureDir / folder)) {
-      const std::string file = std::string(folder) + "/" + e.path().filename().string();
-      if (e.is_regular_file() && e.path().extension() == ".xls" &&
-          std::find(KNotExcel97.begin(), KNotExcel97.end(), file) == KNotExcel97.end())
-        files.push_back(file);
-    }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string CaseName(const testing::TestParamInfo<std::string>& AInfo) {
-  std::string n = AInfo.param.substr(0, AInfo.param.size() - 4);
-  for (char& c : n)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return n;
-}
-
 class KeptSettings : public testing::TestWithParam<std::string> {
 protected:
   void SetUp() override {
@@ -146,7 +122,8 @@ protected:
   std::vector<TSubstream> In, Out;
 };
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, KeptSettings, testing::ValuesIn(FixtureWorkbooks()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, KeptSettings, testing::ValuesIn(test::FixtureWorkbooks()),
+                         test::FixtureCaseName);
 
 TEST_P(KeptSettings, WorkbookWindowSharingProtectionAndTabIds) {
   const TSubstream &in = In[0], &out = Out[0];

@@ -202,29 +202,19 @@ TEST(KeptSheets, AnExcel5FilesChartAndMacroSheetsAreNotKept) {
   EXPECT_EQ(charts.XLS.SheetCharts().Count(), 0);
   EXPECT_EQ(charts.Manager.Worksheets().Count(), 3);
 
-  // BOF (Excel 5): vers 0x0500, dt, rupBuild, rupYear.
-  const auto bof5 = [](uint16_t AType) {
-    return Cat({Le16(0x0500), Le16(AType), Le16(0x0DBB), Le16(0x07CC)});
-  };
-  // BOUNDSHEET (Excel 5): lbPlyPos, hsState, dt, cch, the name as bytes.
-  const auto boundsheet5 = [](const std::string& AName, uint8_t AType) {
-    TBytes b = {0, 0, 0, 0, 0, AType, uint8_t(AName.size())};
-    b.insert(b.end(), AName.begin(), AName.end());
-    return b;
-  };
   TBytes s;
-  AddRecord(s, 0x0809, bof5(0x0005));
+  AddRecord(s, 0x0809, BOF5(0x0005));
   // FONT (Excel 5): dyHeight, grbit, icv, bls, sss, uls, family, charset,
   // reserved, cch, the name as bytes.
   AddRecord(s, 0x0031, {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 'A', 'r', 'i', 'a', 'l'});
   // XF (Excel 5): ifnt, ifmt, type and protection, alignment, colours, borders.
   AddRecord(s, 0x00E0, Cat({Le16(0), Le16(0), Le16(0x0001), Le16(0x0020), {0xC0, 0x20, 0, 0}, {0, 0, 0, 0}}));
-  AddRecord(s, 0x0085, boundsheet5("First", 0));
-  AddRecord(s, 0x0085, boundsheet5("Macro1", 1));
-  AddRecord(s, 0x0085, boundsheet5("Last", 0));
+  AddRecord(s, 0x0085, Boundsheet5("First", 0));
+  AddRecord(s, 0x0085, Boundsheet5("Macro1", 1));
+  AddRecord(s, 0x0085, Boundsheet5("Last", 0));
   AddRecord(s, 0x000A, {});
   for (const uint16_t type : {0x0010, 0x0040, 0x0010}) {
-    AddRecord(s, 0x0809, bof5(type));
+    AddRecord(s, 0x0809, BOF5(type));
     AddRecord(s, 0x0203, Number(0, 0, type));
     AddRecord(s, 0x000A, {});
   }

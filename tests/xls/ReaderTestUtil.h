@@ -395,6 +395,14 @@ inline TBytes Boundsheet(const std::string& AName, uint8_t AHidden = 0, uint8_t 
   b.insert(b.end(), AName.begin(), AName.end());
   return b;
 }
+// An Excel 5 BOF: vers 0x0500, dt, rupBuild, rupYear.
+inline TBytes BOF5(uint16_t AType) { return Cat({Le16(0x0500), Le16(AType), Le16(0x0DBB), Le16(0x07CC)}); }
+// An Excel 5 BOUNDSHEET: lbPlyPos, hsState, dt, cch, the name as a byte string.
+inline TBytes Boundsheet5(const std::string& AName, uint8_t AType) {
+  TBytes b = {0, 0, 0, 0, 0, AType, uint8_t(AName.size())};
+  b.insert(b.end(), AName.begin(), AName.end());
+  return b;
+}
 inline TBytes Cell(uint16_t ARow, uint16_t ACol, uint16_t AXF = 0) {
   return Cat({Le16(ARow), Le16(ACol), Le16(AXF)});
 }

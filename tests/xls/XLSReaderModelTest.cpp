@@ -345,16 +345,6 @@ TEST(XLSReaderModel, SheetNumbersOfTheFileBecomeWorksheetsOfTheModel) {
 // BOUNDSHEET records whose indexes their 3-D references use: the names read
 // the same whatever the order.
 TEST(XLSReaderModel, Excel5NamesReadTheSameBeforeAndAfterTheSheetList) {
-  // BOF (Excel 5): vers 0x0500, dt, rupBuild, rupYear.
-  const auto bof5 = [](uint16_t AType) {
-    return Cat({Le16(0x0500), Le16(AType), Le16(0x0DBB), Le16(0x07CC)});
-  };
-  // BOUNDSHEET (Excel 5): lbPlyPos, hsState, dt, cch, the name as a byte string.
-  const auto boundsheet5 = [](const std::string& AName, uint8_t AType) {
-    TBytes b = {0, 0, 0, 0, 0, AType, uint8_t(AName.size())};
-    b.insert(b.end(), AName.begin(), AName.end());
-    return b;
-  };
   // NAME (Excel 5): grbit, chKey, cch, cce, ixals, itab, four text lengths,
   // the name as a byte string, the formula.
   const auto name5 = [](const std::string& AName, const TBytes& AFormula) {
@@ -375,19 +365,19 @@ TEST(XLSReaderModel, Excel5NamesReadTheSameBeforeAndAfterTheSheetList) {
   const std::vector<std::pair<uint16_t, TBytes>> names = {{0x0018, name5("Total", area)},
                                                           {0x0018, name5("Answer", constant)}};
   const std::vector<std::pair<uint16_t, TBytes>> sheets = {
-      {0x0085, boundsheet5("First", 0)}, {0x0085, boundsheet5("Chart", 2)}, {0x0085, boundsheet5("Data", 0)}};
+      {0x0085, Boundsheet5("First", 0)}, {0x0085, Boundsheet5("Chart", 2)}, {0x0085, Boundsheet5("Data", 0)}};
   std::map<std::string, TBytes> read[2];
   for (const bool namesFirst : {true, false}) {
     SCOPED_TRACE(namesFirst ? "names first" : "sheets first");
     TBytes s;
-    AddRecord(s, 0x0809, bof5(0x0005));
+    AddRecord(s, 0x0809, BOF5(0x0005));
     for (const auto& [id, body] : namesFirst ? names : sheets)
       AddRecord(s, id, body);
     for (const auto& [id, body] : namesFirst ? sheets : names)
       AddRecord(s, id, body);
     AddRecord(s, 0x000A, {});
     for (const uint16_t type : {0x0010, 0x0020, 0x0010}) {
-      AddRecord(s, 0x0809, bof5(type));
+      AddRecord(s, 0x0809, BOF5(type));
       AddRecord(s, 0x000A, {});
     }
     TModelBook book;
