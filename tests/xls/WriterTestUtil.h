@@ -6,6 +6,7 @@
 
 #include "workbook/DataWorkbook.h"
 #include "workbook/Stream.h"
+#include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
 #include "xls/XLSWriter.h"
@@ -180,5 +181,19 @@ struct TNamesOfMissingSheetsBook : TWriterBook {
     StoreFormula(Cells(1), 0, 0, {0x43, 5, 0, 0, 0}, TXLSCellType::xctFloatFormula, 4);
   }
 };
+
+// Records kept as read in Sheet1 of a written book: after its cells.
+inline void KeepInSheet(TWriterBook& ABook, const std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
+  TSheet& sheet = ABook.XLS.GetSheet(0);
+  TRecordStorageSheet& recs = sheet._Int_Records();
+  recs.SetDefaultData();
+  const TBytes bof = {0x00, 0x06, 0x10, 0x00};
+  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
+  recs.UpdateInternal(INTERNAL_CELLDATA);
+  for (const auto& [id, body] : ARecs)
+    recs.AddRec({id, uint16_t(body.size())}, body);
+  recs.UpdateDefault({BIFFID_EOF, 0}, {});
+  sheet._Int_SetHasDefaultRecords(true);
+}
 
 } // namespace tallyra::test

@@ -496,21 +496,12 @@ TEST(XLSWriterSheet, AnEmbeddedChartsSeriesKeepsItsNameWhenANameBeforeGoes) {
 TEST(XLSWriterSheet, AChartsProtectionIsNotTheSheets) {
   TWriterBook book;
   Sheet(book).SheetProtection().Password = 0xCE4B;
-  TSheet& sheet = book.XLS.GetSheet(0);
-  TRecordStorageSheet& recs = sheet._Int_Records();
-  recs.SetDefaultData();
-  const TBytes bof = {0x00, 0x06, 0x10, 0x00};
-  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
-  recs.UpdateInternal(INTERNAL_CELLDATA);
   const std::vector<std::pair<uint16_t, TBytes>> chart = {{BIFFID_BOF, {0x00, 0x06, 0x20, 0x00}},
                                                           {BIFFID_PROTECT, {1, 0}},
                                                           {BIFFID_PASSWORD, {0x34, 0x12}},
                                                           {0x1009, TBytes(20, 6)},
                                                           {BIFFID_EOF, {}}};
-  for (const auto& [id, body] : chart)
-    recs.AddRec({id, uint16_t(body.size())}, body);
-  recs.UpdateDefault({BIFFID_EOF, 0}, {});
-  sheet._Int_SetHasDefaultRecords(true);
+  KeepInSheet(book, chart);
 
   const auto written = Pairs(SplitRecords(book.WorkbookStream()));
   EXPECT_EQ(EmbeddedSubstreams(written), (std::vector<std::vector<std::pair<uint16_t, TBytes>>>{chart}));

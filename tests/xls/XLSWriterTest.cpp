@@ -381,20 +381,6 @@ TEST(XLSWriter, NamesOfSheetsNotWrittenGoAndFormulasKeepTheirNames) {
   }
 }
 
-// Records kept as read in Sheet1 of a written book: after its cells.
-void KeepInSheet(TWriterBook& ABook, const std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
-  TSheet& sheet = ABook.XLS.GetSheet(0);
-  TRecordStorageSheet& recs = sheet._Int_Records();
-  recs.SetDefaultData();
-  const TBytes bof = {0x00, 0x06, 0x10, 0x00};
-  recs.UpdateDefault({BIFFID_BOF, uint16_t(bof.size())}, bof);
-  recs.UpdateInternal(INTERNAL_CELLDATA);
-  for (const auto& [id, body] : ARecs)
-    recs.AddRec({id, uint16_t(body.size())}, body);
-  recs.UpdateDefault({BIFFID_EOF, 0}, {});
-  sheet._Int_SetHasDefaultRecords(true);
-}
-
 // A record kept as read, before and as written when of the names Gone,
 // Total, Gone, Twice and Here neither Gone is written: Total becomes name
 // 1, Twice 2, Here 3, and a Gone a reference error. In each the name that
