@@ -159,6 +159,10 @@ void TXLSDocument::AfterRead() {
   // the model's own default, which no cell of the file uses.
   TXwFonts& fonts = FManager->StyleSheet().Fonts();
   if (FBIFF && fonts.Count() > 1 && fonts.Items(1)) fonts.DefaultFont()->Assign(*fonts.Items(1));
+  // The worksheet objects just made gave a paper size to every sheet that had
+  // none, a macro sheet's empty worksheet too: what the model makes of such a
+  // sheet is noted again as it stands now, before the user changes anything.
+  if (FBIFF) FBIFF->NoteKeptSheets();
 }
 
 void TXLSDocument::LoadFromFile(const std::u16string& AFilename) {

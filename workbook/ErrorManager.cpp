@@ -15,7 +15,7 @@ struct TNumberedText {
 // The texts are part of what users and log readers see; they stay exactly as
 // they have always read, odd spellings included. 6004 has no "%s": the value
 // goes in front of its text.
-constexpr std::array<TNumberedText, 60> KMessages{{
+constexpr std::array<TNumberedText, 61> KMessages{{
     {1002, u"Unknown type of encryption"},
     {1003,
      u"File is encrypted, password missing. If you think the file is unencrypted, try \"MarbleTeakettle\""},
@@ -24,6 +24,9 @@ constexpr std::array<TNumberedText, 60> KMessages{{
     {1006, u"Number in cell %s is not finite; it reads as #NUM!"},
     {1007, u"Defect in the file passed over: %s"},
     {1008, u"The stream \"%s\" of the file read could not be read and is left out of the file written"},
+    {1009,
+     u"The changes made to sheet \"%s\" are not saved: it is an Excel 4 macro sheet, which is written as "
+     u"it was read"},
     {2001, u"XML read error: \"%s\""},
     {3001, u"Can not find Defined Name \"%s\""},
     {3002, u"Circular formula \"%s\""},

@@ -45,6 +45,9 @@ enum : int32_t {
   XLSERR_READ_DEFECT = 1007,
   // A stream of the file read that a write would copy but cannot be read.
   XLSERR_FILE_STREAM_LEFT_OUT = 1008,
+  // A sheet the file read held whole (an Excel 4 macro sheet) was changed:
+  // it is written as it was read, without the changes.
+  XLSERR_KEPT_SHEET_CHANGES_NOT_SAVED = 1009,
   XLSERR_XML_READ = 2001,
   XLSERR_CANT_FIND_DEFINED_NAME = 3001,
   XLSERR_CIRCULAR_FORMULA = 3002,

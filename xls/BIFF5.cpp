@@ -5,6 +5,7 @@
 #include "workbook/Palette.h"
 #include "workbook/Utils.h"
 #include "xls/ByteCursor.h"
+#include "xls/XLSWriter.h"
 
 #include <algorithm>
 
@@ -225,7 +226,10 @@ void TBIFF5::LoadFromStream(TStream* AStream) {
   // stand-in picture store has none.
   for (const auto& sheet : *FSheets)
     sheet->AfterFileRead();
+  NoteKeptSheets();
 }
+
+void TBIFF5::NoteKeptSheets() { TXLSWriter(*this).NoteKeptSheets(); }
 
 void TBIFF5::WriteToStream(TStream* AStream) {
   if (FVersion == TExcelVersion::xvExcel21 || FVersion == TExcelVersion::xvExcel30)

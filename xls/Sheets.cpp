@@ -174,6 +174,7 @@ void TSheet::ClearData() {
        {&FValidations, &FDrawingObjects, &FControlObjects, &FCharts, &FEscherDrawing, &FConditionalFormats,
         &FAutofilters, &FCachedMSORecs, &FKeptSubstream})
     list->Clear();
+  FKeptModelRecords.reset();
   FMergedCells.clear();
   FPane.Clear();
   FSelectedAreas.Clear();

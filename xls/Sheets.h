@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -255,6 +256,13 @@ public:
   // worksheet made from the model. Empty for every other sheet.
   TBaseRecordStorage& KeptSubstream() { return FKeptSubstream; }
   const TBaseRecordStorage& KeptSubstream() const { return FKeptSubstream; }
+  // What the model made of such a sheet right after the read (the records
+  // the writer makes of its empty worksheet): a save that finds the model
+  // otherwise knows it was changed. None until noted.
+  const std::optional<std::vector<uint8_t>>& KeptModelRecords() const { return FKeptModelRecords; }
+  void SetKeptModelRecords(std::optional<std::vector<uint8_t>> AValue) {
+    FKeptModelRecords = std::move(AValue);
+  }
 
 private:
   TRecWINDOW2_8 Window2() const { return FRecords.WINDOW2(); }
@@ -271,6 +279,7 @@ private:
   std::vector<TXLSCellArea> FMergedCells;
   TBaseRecordStorage FValidations, FDrawingObjects, FControlObjects, FCharts, FEscherDrawing,
       FConditionalFormats, FAutofilters, FCachedMSORecs, FKeptSubstream;
+  std::optional<std::vector<uint8_t>> FKeptModelRecords;
   TPane FPane;
   TSelectedAreas FSelectedAreas;
   THiddenState FHidden = THiddenState::hsVisible;

@@ -290,7 +290,9 @@ TBytes TXLSWriter::WriteWorkbookStream() {
   FOut.Reserve(std::min<size_t>(64 * 1024 + cells * 18, size_t{256} << 20));
   BuildBoundsheetList();
   NumberNames();
+  FChangesNotSaved.clear();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
+  FSubstreamSheet = nullptr;
   WriteGlobals();
   for (int32_t i = 0; i < FBoundsheetList.Count(); ++i) {
     const TBoundsheetData& d = FBoundsheetList.GetItems(i);
@@ -320,6 +322,31 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
   // not in the written file: the user hears of each such stream.
   for (const TCompoundLostStream& lost : stream.LostStreams())
     FManager.Errors().Warning(PrintableName(lost.Path), XLSERR_FILE_STREAM_LEFT_OUT);
+  // Nor are the changes made to a sheet written as it was read.
+  for (const std::u16string& sheet : FChangesNotSaved)
+    FManager.Errors().Warning(sheet, XLSERR_KEPT_SHEET_CHANGES_NOT_SAVED);
+}
+
+void TXLSWriter::NoteKeptSheets() {
+  TSheets& list = FXLS.Sheets();
+  if (FManager.Worksheets().Count() != list.Count()) return;
+  bool any = false;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    any = any || FXLS.GetSheet(i).KeptSubstream().Count() > 0;
+  if (!any) return;
+  BuildBoundsheetList();
+  NumberNames();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TSheet& sheet = FXLS.GetSheet(i);
+    if (sheet.KeptSubstream().Count() == 0) continue;
+    // A model the writer cannot write now will not be written at the save
+    // either; then there is nothing to compare.
+    try {
+      sheet.SetKeptModelRecords(ModelSheetRecords(i));
+    } catch (const std::exception&) {
+      sheet.SetKeptModelRecords(std::nullopt);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -337,6 +364,8 @@ void TXLSWriter::WriteGlobals() {
         WriteStoredRecord(*rec);
       else
         WriteGlobalsRecord(*rec);
+    } catch (const WriteRefusedException&) {
+      throw;
     } catch (const std::exception& e) {
       char head[64];
       std::snprintf(head, sizeof head, "Error on writing record # %d\r", i);
@@ -611,8 +640,9 @@ void TXLSWriter::RenumberNames(std::span<uint8_t> ATokens,
   // Past a token that cannot be walked a PtgName would keep its old index
   // and name another name: the file is not written rather than wrong.
   if (!walked)
-    throw Exception(u"The formula of " + AWhere() +
-                    u" holds a token that is not known: the names it refers to can not be renumbered");
+    throw WriteRefusedException(
+        u"The formula of " + AWhere() +
+        u" holds a token that is not known: the names it refers to can not be renumbered");
 }
 
 void TXLSWriter::WriteNames() {

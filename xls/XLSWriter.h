@@ -10,6 +10,7 @@
 // document only when it is complete: a write that fails leaves the target
 // file or stream untouched.
 
+#include "workbook/Exception.h"
 #include "workbook/Types.h"
 #include "workbook/XLSTypes.h"
 #include "xls/BIFF5.h"
@@ -163,6 +164,14 @@ constexpr uint16_t ModelStyleToFileXF(int32_t AStyle) {
 
 // The file FontIndex of the model font at AModelPos (0 for the default font).
 uint16_t ModelFontRef(int32_t AModelPos);
+// A save refused because the file would be wrong: the message says why and
+// names the place (a cell, a record of a sheet, a name). It reaches the caller
+// as it is, not behind the number of the globals record being written.
+class WriteRefusedException : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // A colour as a palette index: an indexed colour without tint keeps its
 // index; any other is its RGB value's nearest palette entry. An automatic
 // colour gives AAutomatic.
@@ -178,6 +187,12 @@ public:
   // The workbook stream alone, for tests and for callers that place it
   // themselves.
   TBytes WriteWorkbookStream();
+
+  // Notes what the model makes of each sheet kept as read (an Excel 4 macro
+  // sheet, shown as an empty worksheet) as it is now, right after a read: a
+  // save that finds it otherwise writes the sheet as read all the same and
+  // warns that the changes made to it are not saved.
+  void NoteKeptSheets();
 
 private:
   // Globals.
@@ -221,8 +236,16 @@ private:
 
   // Sheets.
   void WriteSheet(int32_t AIndex);
+  // The substream the model makes of worksheet AIndex; AEntry (its
+  // BOUNDSHEET entry) gets its start when given.
+  void WriteModelSheet(int32_t AIndex, const TBoundsheetData* AEntry);
+  // The records of the model's sheet AIndex that come from the sheet itself
+  // (not the workbook's calculation settings), in a buffer of their own.
+  TBytes ModelSheetRecords(int32_t AIndex);
   // A sheet kept whole: its BOUNDSHEET entry gets its start, then its
-  // records as they were read (but for the name indexes of their formulas).
+  // records as they were read (but for the name indexes of their formulas,
+  // and the stream positions its INDEX holds, which follow its records to
+  // where they are written now).
   void WriteKeptSubstream(const TBoundsheetData* AEntry, const TBaseRecordStorage& ARecs);
   void WriteSheetRecord(const TRecordData& ARec);
   void WriteGUTS();
@@ -259,6 +282,16 @@ private:
   TExcelVersion FVersion = TExcelVersion::xvExcel97;
   int32_t FCurrSheet = 0;
   TXwDataWorksheet* FCurrXwSheet = nullptr;
+  // The name of the sheet whose substream is being written (a worksheet, a
+  // macro or chart sheet kept as read); none in the globals.
+  const std::u16string* FSubstreamSheet = nullptr;
+  // Writing the records the model makes of a sheet only to compare them: the
+  // workbook's calculation settings, which a sheet's substream carries, are
+  // left out.
+  bool FSheetRecordsOnly = false;
+  // The sheets kept as read whose model was changed since the read: the
+  // save writes them as read and warns.
+  std::vector<std::u16string> FChangesNotSaved;
   TXLSWriteBuffer FOut;
   TBoundsheetList FBoundsheetList;
   // The place in FBoundsheetList of each worksheet and of each chart sheet

@@ -36,28 +36,116 @@ uint16_t ClampWord(double AValue) {
 void TXLSWriter::WriteKeptSubstream(const TBoundsheetData* AEntry, const TBaseRecordStorage& ARecs) {
   if (!AEntry) throw Exception("Sheet has no BOUNDSHEET record");
   TBoundsheetList::WritePos(*AEntry, FOut);
-  for (int32_t i = 0; i < ARecs.Count(); ++i)
-    if (const TRecordData* rec = ARecs.Items(i)) WriteStoredRecord(*rec);
+  FSubstreamSheet = &AEntry->Name;
+  // INDEX holds stream positions: of the sheet's DEFCOLWIDTH and of each of
+  // its DBCELLs (the embedded charts' records are not the sheet's). Those
+  // records are written as read, but not where they were read: the INDEX
+  // gets their places in the stream written. One that does not match them
+  // (another count of DBCELLs than of positions, no DEFCOLWIDTH, a body of
+  // another size) cannot be mended and is left out: readers find the rows
+  // without it.
+  bool keepIndex = false;
+  {
+    const TRecordData* index = nullptr;
+    int32_t dbCells = 0;
+    bool defColWidth = false;
+    TNestedSubstreams nested;
+    for (int32_t i = 0; i < ARecs.Count(); ++i) {
+      const TRecordData* rec = ARecs.Items(i);
+      if (!rec || nested.Nested(*rec)) continue;
+      if (rec->RecId == BIFFID_INDEX) index = index ? nullptr : rec;
+      dbCells += rec->RecId == BIFFID_DBCELL;
+      defColWidth = defColWidth || rec->RecId == BIFFID_DEFCOLWIDTH;
+    }
+    constexpr int32_t KIndexHead = 16; // reserved, rwMic, rwMac, ibXF
+    keepIndex = index && defColWidth && index->Length() == KIndexHead + 4 * dbCells;
+  }
+  int32_t indexBody = -1, defColWidth = -1;
+  std::vector<int32_t> dbCells;
+  TNestedSubstreams nested;
+  for (int32_t i = 0; i < ARecs.Count(); ++i) {
+    const TRecordData* rec = ARecs.Items(i);
+    if (!rec) continue;
+    if (!nested.Nested(*rec)) {
+      if (rec->RecId == BIFFID_INDEX) {
+        if (!keepIndex) continue;
+        indexBody = FOut.Pos() + 4;
+      } else if (rec->RecId == BIFFID_DEFCOLWIDTH && defColWidth < 0) {
+        defColWidth = FOut.Pos();
+      } else if (rec->RecId == BIFFID_DBCELL) {
+        dbCells.push_back(FOut.Pos());
+      }
+    }
+    WriteStoredRecord(*rec);
+  }
+  if (indexBody >= 0) {
+    FOut.PutLongWord(indexBody + 12, static_cast<uint32_t>(defColWidth));
+    for (size_t k = 0; k < dbCells.size(); ++k)
+      FOut.PutLongWord(indexBody + 16 + 4 * static_cast<int32_t>(k), static_cast<uint32_t>(dbCells[k]));
+  }
 }
 
 void TXLSWriter::WriteSheet(int32_t AIndex) {
   TSheet& sheet = FXLS.GetSheet(AIndex);
-  // A macro sheet, whose cells the model does not hold, as it was read.
-  if (sheet.KeptSubstream().Count() > 0)
-    return WriteKeptSubstream(FBoundsheetList.GetSheets(AIndex), sheet.KeptSubstream());
-  TRecordStorageSheet& recs = sheet._Int_Records();
-  if (!sheet._Int_HasDefaultRecords() || recs.Count() == 0) {
-    recs.MoveAllDefault();
-    sheet._Int_SetHasDefaultRecords(true);
+  if (sheet.KeptSubstream().Count() == 0) return WriteModelSheet(AIndex, FBoundsheetList.GetSheets(AIndex));
+  // A macro sheet, whose cells the model does not hold, as it was read. What
+  // was changed in its worksheet since the read is not in the file, and the
+  // user hears of it.
+  if (const auto& noted = sheet.KeptModelRecords(); noted && ModelSheetRecords(AIndex) != *noted)
+    FChangesNotSaved.push_back(FManager.Worksheets().Items(AIndex)->Name());
+  WriteKeptSubstream(FBoundsheetList.GetSheets(AIndex), sheet.KeptSubstream());
+}
+
+TBytes TXLSWriter::ModelSheetRecords(int32_t AIndex) {
+  // Taken to compare only: the cell store's used area and the sheet's own
+  // record storage are left as they were.
+  TXLSCellMMU& cells = FManager.Worksheets().Items(AIndex)->Cells();
+  const TXLSCellArea area = cells.Dimension();
+  cells.CalcDimensions();
+  TXLSWriteBuffer stream = std::exchange(FOut, TXLSWriteBuffer());
+  const std::u16string* sheetName = FSubstreamSheet;
+  FSheetRecordsOnly = true;
+  const auto restore = [&] {
+    cells.SetDimension(area);
+    FSheetRecordsOnly = false;
+    FSubstreamSheet = sheetName;
+    std::swap(FOut, stream);
+  };
+  try {
+    WriteModelSheet(AIndex, nullptr);
+  } catch (...) {
+    restore();
+    throw;
   }
+  restore();
+  return stream.TakeData();
+}
+
+void TXLSWriter::WriteModelSheet(int32_t AIndex, const TBoundsheetData* AEntry) {
+  TSheet& sheet = FXLS.GetSheet(AIndex);
+  TRecordStorageSheet* stored = &sheet._Int_Records();
+  TRecordStorageSheet defaults;
+  if (!sheet._Int_HasDefaultRecords() || stored->Count() == 0) {
+    if (FSheetRecordsOnly) {
+      defaults.SetDefaultData();
+      defaults.MoveAllDefault();
+      stored = &defaults;
+    } else {
+      stored->MoveAllDefault();
+      sheet._Int_SetHasDefaultRecords(true);
+    }
+  }
+  const TRecordStorageSheet& recs = *stored;
   FCurrSheet = AIndex;
   FCurrXwSheet = FManager.Worksheets().Items(AIndex);
+  FSubstreamSheet = &FCurrXwSheet->Name();
   const TXLSCellArea& dim = FCurrXwSheet->Cells().Dimension();
   FLastColPlus1 = FCurrXwSheet->Cells().IsEmpty() ? 0 : dim.Col2 > KMaxCol ? BIFF8_MAXCOLS : dim.Col2 + 1;
 
-  TBoundsheetData* entry = FBoundsheetList.GetSheets(AIndex);
-  if (!entry) throw Exception("Sheet has no BOUNDSHEET record");
-  TBoundsheetList::WritePos(*entry, FOut);
+  if (!FSheetRecordsOnly) {
+    if (!AEntry) throw Exception("Sheet has no BOUNDSHEET record");
+    TBoundsheetList::WritePos(*AEntry, FOut);
+  }
   GatherTABLEs(recs);
   // The records of a chart embedded in the sheet are the chart's: written as
   // they were read, never regenerated from the sheet's settings; only the
@@ -89,6 +177,17 @@ void TXLSWriter::GatherTABLEs(const TRecordStorageSheet& ARecs) {
 void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
   TXwCalcPr& calc = FManager.Workbook().CalcPr();
   TXwPrintOptions& print = FCurrXwSheet->PrintOptions();
+  if (FSheetRecordsOnly) switch (ARec.RecId) {
+    case BIFFID_CALCCOUNT:
+    case BIFFID_CALCMODE:
+    case BIFFID_REFMODE:
+    case BIFFID_DELTA:
+    case BIFFID_ITERATION:
+    case BIFFID_SAVERECALC:
+      return;
+    default:
+      break;
+    }
   switch (ARec.RecId) {
   case BIFFID_CALCCOUNT:
     FOut.WordRecord(BIFFID_CALCCOUNT, static_cast<uint16_t>(calc.IterateCount));
@@ -207,7 +306,7 @@ void TXLSWriter::WriteStoredRecord(const TRecordData& ARec) {
   const auto where = [&] {
     char id[48];
     std::snprintf(id, sizeof id, "the record %.4X kept as read", static_cast<unsigned>(ARec.RecId));
-    return Utf8ToUtf16(id) + (FCurrXwSheet ? u" on sheet " + FCurrXwSheet->Name() : u"");
+    return Utf8ToUtf16(id) + (FSubstreamSheet ? u" on sheet " + *FSubstreamSheet : u"");
   };
   for (const std::span<uint8_t> tokens : StoredFormulas(ARec.RecId, body))
     RenumberNames(tokens, where);

@@ -67,6 +67,7 @@ TEST_P(KeptSheetsRoundTrip, SheetsTheirOrderAndKeptSubstreamsAreTheFiles) {
   for (const auto& t : tabid)
     EXPECT_EQ(t.Body.size(), 2 * before.size());
   EXPECT_EQ(Tabs(written), Tabs(original));
+  EXPECT_THAT(IndexPositions(written).Wrong, testing::IsEmpty());
 
   TMemoryStream saved;
   book.XLS.WriteToStream(&saved);
@@ -111,10 +112,12 @@ TEST(KeptSheets, AMacroSheetIsKeptWholeBesideItsEmptyWorksheet) {
   const TSheet& macro = book.XLS.GetSheet(1);
   EXPECT_EQ(macro.WorksheetType(), TWorksheetType::wtExcel4Macro);
   std::vector<std::pair<uint16_t, TBytes>> kept;
-  for (int32_t i = 0; i < macro.KeptSubstream().Count(); ++i)
+  for (int32_t i = 0; i < macro.KeptSubstream().Count(); ++i) {
     kept.emplace_back(
         macro.KeptSubstream().Items(i)->RecId,
         TBytes(macro.KeptSubstream().Items(i)->Data().begin(), macro.KeptSubstream().Items(i)->Data().end()));
+    ClearIndexPositions(kept.back());
+  }
   EXPECT_EQ(kept, FileSheets(WorkbookStreamOf(KMacroSheet))[1].Substream);
   EXPECT_EQ(book.XLS.SheetCharts().Count(), 0);
 
@@ -125,6 +128,84 @@ TEST(KeptSheets, AMacroSheetIsKeptWholeBesideItsEmptyWorksheet) {
   ASSERT_EQ(names.Count(), 3);
   EXPECT_EQ(names.Items(2)->Name(), u"Counter");
   EXPECT_EQ(names.Items(2)->LocalSheetId, 1);
+}
+
+// The stream position of sheet AName's substream, as its BOUNDSHEET says.
+uint32_t SheetPos(const TBytes& AStream, const std::string& AName) {
+  for (const TWrittenRecord& r : SplitRecords(AStream))
+    if (r.Id == BIFFID_BOUNDSHEET && BoundsheetName(r.Body) == AName) return Le32At(r.Body, 0);
+  ADD_FAILURE() << "no sheet " << AName;
+  return 0;
+}
+
+// Macro1 is written after globals of another size than the file's, so its
+// substream lies elsewhere; its INDEX, written as read, would point into
+// other records. Its positions are those of its DEFCOLWIDTH and its DBCELL
+// where they are written now, and again after a second load and save.
+TEST(KeptSheets, AMacroSheetsIndexPointsAtItsRecordsWhereTheyAreWritten) {
+  const TBytes original = WorkbookStreamOf(KMacroSheet);
+  const TIndexPositions read = IndexPositions(original);
+  ASSERT_EQ(read.Indexes, 1);
+  ASSERT_EQ(read.Positions, 2);
+  ASSERT_THAT(read.Wrong, testing::IsEmpty());
+  TModelBook book;
+  book.ReadFile(Utf8ToUtf16(KMacroSheet.string()));
+  const TBytes written = TXLSWriter(book.XLS).WriteWorkbookStream();
+  ASSERT_NE(SheetPos(written, "Macro1"), SheetPos(original, "Macro1"));
+  const TIndexPositions now = IndexPositions(written);
+  EXPECT_EQ(now.Indexes, 1);
+  EXPECT_EQ(now.Positions, 2);
+  EXPECT_THAT(now.Wrong, testing::IsEmpty());
+
+  TModelBook back;
+  back.ReadBytes(CompoundOf(written));
+  back.Manager.Workbook().DefinedNames().Items(0)->Deleted = true;
+  const TBytes again = TXLSWriter(back.XLS).WriteWorkbookStream();
+  ASSERT_NE(SheetPos(again, "Macro1"), SheetPos(written, "Macro1"));
+  EXPECT_THAT(IndexPositions(again).Wrong, testing::IsEmpty());
+}
+
+// An INDEX that does not match the macro sheet's records cannot be mended:
+// the sheet is written without it (readers find its rows without one), its
+// other records as read.
+TEST(KeptSheets, AMacroSheetsIndexThatMatchesNoRecordsIsLeftOut) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<uint16_t, TBytes>> Records;
+  };
+  // INDEX: reserved, rwMic, rwMac, ibXF, then a position per DBCELL.
+  const auto index = [](int APositions) {
+    return std::pair<uint16_t, TBytes>{BIFFID_INDEX, TBytes(16 + 4 * APositions, 0)};
+  };
+  const std::pair<uint16_t, TBytes> defColWidth{BIFFID_DEFCOLWIDTH, Le16(8)};
+  const std::pair<uint16_t, TBytes> dbCell{BIFFID_DBCELL, TBytes(4, 0)};
+  const TCase cases[] = {
+      {"two positions, one DBCELL", {index(2), defColWidth, dbCell}},
+      {"no DEFCOLWIDTH", {index(1), dbCell}},
+      {"a second INDEX", {index(1), index(1), defColWidth, dbCell}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBytes s = Globals({Boundsheet("Data"), Boundsheet("Macro1", 0, 1)}, {}, 1, 1);
+    AddSheet(s, {{0x0203, Number(0, 0, 1)}});
+    AddRecord(s, 0x0809, BOF8(0x0040));
+    std::vector<uint16_t> want = {BIFFID_BOF};
+    for (const auto& [id, body] : c.Records) {
+      AddRecord(s, id, body);
+      if (id != BIFFID_INDEX) want.push_back(id);
+    }
+    AddRecord(s, 0x000A, {});
+    want.push_back(BIFFID_EOF);
+    TModelBook book;
+    book.ReadBytes(CompoundOf(s));
+    const TBytes written = TXLSWriter(book.XLS).WriteWorkbookStream();
+    const std::vector<TFileSheet> sheets = FileSheets(written);
+    std::vector<uint16_t> ids;
+    for (const auto& [id, body] : sheets.at(1).Substream)
+      ids.push_back(id);
+    EXPECT_EQ(ids, want);
+    EXPECT_EQ(IndexPositions(written).Indexes, 0);
+  }
 }
 
 // The formula of the macro sheet names its third name, Counter. With the

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace tallyra;
 using namespace tallyra::test;
@@ -477,38 +478,74 @@ TEST(XLSWriter, ANameAfterALabelTokenFollowsTheNames) {
 
 // Past a token the walk does not know (here a 0x18 token of an eptg BIFF8
 // does not define) a PtgName would keep an index that names another name:
-// with names left out, such a formula is not written, and the file is not;
-// the message names the formula. With every name written, nothing moves and
-// the formula is written as it is.
+// with names left out, such a formula is not written, and the file is not.
+// The message is one line that names the formula's place: the cell, the
+// sheet of a record kept as read (a worksheet, a macro sheet or a chart sheet
+// written after other sheets), or the name, without the number of the globals
+// record being written. With every name written, nothing moves and the
+// formula is written as it is.
 TEST(XLSWriter, AFormulaThatCannotBeWalkedIsNotWrittenWithStaleNames) {
   const TBytes unknown = {0x18, 0x04, 0, 0, 0, 0, 0x43, 4, 0, 0, 0, 0x0F};
-  const auto message = [](TWriterBook& ABook) -> std::string {
-    try {
-      ABook.WorkbookStream();
-    } catch (const Exception& e) {
-      return e.what();
-    }
-    return "written";
+  // A chart's series link (BRAI) of that formula: id, rt, flags, ifmt, cce.
+  const TBytes link = Cat({{1, 2, 0, 0, 0, 0, uint8_t(unknown.size()), 0}, unknown});
+  // A substream kept as read: BOF of the kind, ARec, EOF.
+  const auto keep = [](TBaseRecordStorage& ARecs, uint16_t AKind, uint16_t AId, const TBytes& ABody) {
+    const TBytes bof = Cat({Le16(0x0600), Le16(AKind)});
+    ARecs.AddRec({BIFFID_BOF, uint16_t(bof.size())}, bof);
+    ARecs.AddRec({AId, uint16_t(ABody.size())}, ABody);
+    ARecs.AddRec({BIFFID_EOF, 0}, {});
   };
-  const std::string tail = " holds a token that is not known: the names it refers to can not be renumbered";
-  {
+  struct TCase {
+    const char* Place;
+    std::function<void(TNamesOfMissingSheetsBook&)> Make;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"a worksheet's cell",
+       [](auto& ABook) {
+         StoreFormula(ABook.Cells(0), 5, 0, {0x18, 0x04, 0, 0, 0, 0, 0x43, 4, 0, 0, 0, 0x0F},
+                      TXLSCellType::xctFloatFormula, 1);
+       },
+       "Sheet1!F1"},
+      {"a record kept in a worksheet",
+       [&](auto& ABook) {
+         KeepInSheet(ABook, {{0x1051, link}});
+       },
+       "the record 1051 kept as read on sheet Sheet1"},
+      {"a macro sheet after the worksheets",
+       [&](auto& ABook) {
+         // FORMULA: cell A1, XF 15, the result, flags, chn, cce, the tokens.
+         const TBytes formula = Cat({Le16(0), Le16(0), Le16(15), TBytes(8, 0), Le16(0), TBytes(4, 0),
+                                     Le16(uint16_t(unknown.size())), unknown});
+         TSheet& macro = ABook.XLS.Sheets().Add(TWorksheetType::wtExcel4Macro);
+         ABook.Manager.Worksheets().Add(3)->SetName(u"Macro1");
+         keep(macro.KeptSubstream(), 0x0040, BIFFID_FORMULA, formula);
+       },
+       "the record 0006 kept as read on sheet Macro1"},
+      {"a chart sheet between the worksheets",
+       [&](auto& ABook) {
+         keep(ABook.XLS.SheetCharts().Add(u"Chart1", THiddenState::hsVisible, 1).Records, 0x0020, 0x1051,
+              link);
+       },
+       "the record 1051 kept as read on sheet Chart1"},
+      {"a name",
+       [&](auto& ABook) {
+         ABook.Manager.Workbook().DefinedNames().Add(u"Odd", -1)->Ptgs = Cat({{0xFF}, unknown});
+       },
+       "the name \"Odd\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Place);
     TNamesOfMissingSheetsBook book;
-    StoreFormula(book.Cells(0), 5, 0, {0x18, 0x04, 0, 0, 0, 0, 0x43, 4, 0, 0, 0, 0x0F},
-                 TXLSCellType::xctFloatFormula, 1);
-    EXPECT_EQ(message(book), "The formula of Sheet1!F1" + tail);
-  }
-  {
-    TNamesOfMissingSheetsBook book;
-    KeepInSheet(book, {{0x1051, Cat({{1, 2, 0, 0, 0, 0, uint8_t(unknown.size()), 0}, unknown})}});
-    EXPECT_EQ(message(book), "The formula of the record 1051 kept as read on sheet Sheet1" + tail);
-  }
-  {
-    TNamesOfMissingSheetsBook book;
-    book.Manager.Workbook().DefinedNames().Add(u"Odd", -1)->Ptgs = Cat({{0xFF}, unknown});
-    book.XLS.Records().MoveAllDefault();
-    const int32_t at = book.XLS.Records().FindRecord(INTERNAL_NAMES);
-    EXPECT_EQ(message(book),
-              "Error on writing record # " + std::to_string(at) + "\rThe formula of the name \"Odd\"" + tail);
+    c.Make(book);
+    try {
+      book.WorkbookStream();
+      ADD_FAILURE() << "written";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "The formula of " + c.Message +
+                                           " holds a token that is not known: the names it refers to can not "
+                                           "be renumbered");
+    }
   }
   TWriterBook book;
   book.Manager.Workbook().DefinedNames().Add(u"Odd", -1)->Ptgs = Cat({{0xFF}, unknown});

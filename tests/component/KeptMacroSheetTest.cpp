@@ -1,0 +1,96 @@
+// An Excel 4 macro sheet is kept as it was read and shown as an empty
+// worksheet. What is changed in that worksheet cannot be written: the save
+// writes the sheet as read all the same, saves the rest of the workbook, and
+// warns, naming the sheet, that the changes to it are not saved. A save with
+// no change to it says nothing.
+
+#include "ComponentTestUtil.h"
+#include "component/XLSWorksheet.h"
+#include "tests/FixtureDir.h"
+
+#include "../xls/FileSheetsUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
+
+namespace tallyra {
+namespace {
+
+const std::filesystem::path KMacroSheetBook = test::kFixtureDir / "robust" / "macrosheet.xls";
+
+const std::u16string KMacroChangesNotSaved =
+    u"W1009: The changes made to sheet \"Macro1\" are not saved: it is an Excel 4 "
+    u"macro sheet, which is written as it was read";
+
+TBytes SavedMacroBook(TXLSDocument& ADoc) {
+  TMemoryStream copy;
+  ADoc.SaveToStream(copy);
+  return TCompoundFile::Open(copy.Data())->Root().Find(u"Workbook")->Data();
+}
+
+TEST(KeptMacroSheet, AChangeToItIsNotSavedAndTheSaveSaysSo) {
+  struct TCase {
+    const char* Change;
+    std::function<void(TXLSWorksheet&)> Make;
+  };
+  const TCase cases[] = {
+      {"a number", [](TXLSWorksheet& AMacro) { AMacro.SetAsFloat(1, 4, 2.5); }},
+      {"a column width", [](TXLSWorksheet& AMacro) { AMacro.Columns().Items(3)->SetCharWidth(20); }},
+      {"a margin", [](TXLSWorksheet& AMacro) { AMacro.PrintSettings().SetMarginLeft(2.5); }},
+      {"the zoom", [](TXLSWorksheet& AMacro) { AMacro.SetZoom(150); }},
+  };
+  const auto kept = test::FileSheets(test::WorkbookStreamOf(KMacroSheetBook)).at(1).Substream;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Change);
+    test::TCapturingDocument doc;
+    doc->LoadFromFile(Utf8ToUtf16(KMacroSheetBook.string()));
+    ASSERT_EQ(doc->Items(1)->Name(), u"Macro1");
+    ASSERT_TRUE(doc.TakeReports().empty());
+    c.Make(*doc->Items(1));
+    doc->Items(0)->SetAsFloat(0, 3, 7.5);
+    const TBytes written = SavedMacroBook(*doc);
+    EXPECT_EQ(doc.TakeReports(), std::vector<std::u16string>{KMacroChangesNotSaved});
+    // The macro sheet as read; the worksheet's new cell is in the file.
+    EXPECT_EQ(test::FileSheets(written).at(1).Substream, kept);
+    test::TCapturingDocument back;
+    TMemoryStream copy;
+    doc->SaveToStream(copy);
+    copy.SetPosition(0);
+    back->LoadFromStream(copy, true);
+    EXPECT_EQ(back->Items(0)->GetAsFloat(0, 3), 7.5);
+    EXPECT_TRUE(back->Items(1)->IsEmpty());
+  }
+}
+
+TEST(KeptMacroSheet, ASaveWithoutChangesToItSaysNothing) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(KMacroSheetBook.string()));
+  // Changes to the other sheets and to the workbook are not the macro sheet's.
+  doc->Items(0)->SetAsFloat(0, 3, 7.5);
+  doc->Items(2)->SetZoom(150);
+  doc->SetSelectedTab(1);
+  SavedMacroBook(*doc);
+  EXPECT_TRUE(doc.TakeReports().empty());
+  // A save to a file prepares the workbook further (used areas, selections).
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tallyra_kept_macro_" + std::to_string(::getpid()) + ".xls");
+  doc->SaveToFile(Utf8ToUtf16(file.string()));
+  std::filesystem::remove(file);
+  EXPECT_TRUE(doc.TakeReports().empty());
+  // Read again, saved twice, it is still unchanged.
+  TMemoryStream copy;
+  doc->SaveToStream(copy);
+  copy.SetPosition(0);
+  test::TCapturingDocument back;
+  back->LoadFromStream(copy, true);
+  SavedMacroBook(*back);
+  SavedMacroBook(*back);
+  EXPECT_TRUE(back.TakeReports().empty());
+  EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+} // namespace
+} // namespace tallyra
