@@ -17,6 +17,8 @@ namespace {
 using test::kFixtureDir;
 
 const std::filesystem::path KChartSheets = kFixtureDir / "names" / "chartsheets.xls";
+// Before, the chart sheet Chart1, After; no EXTERNSHEET.
+const std::filesystem::path KChartSheet = kFixtureDir / "robust" / "chartsheet.xls";
 
 TBytes SavedStream(TXLSDocument& ADoc) {
   TMemoryStream copy;
@@ -121,12 +123,13 @@ TEST(KeptSheets, AWorksheetTakesNoChartSheetsName) {
   EXPECT_EQ(doc->Items(0)->Name(), u"Input");
   EXPECT_EQ(doc.TakeReports(),
             (std::vector<std::u16string>{u"W3003: There is allready a sheet with name \"chart\""}));
-  // The name a new sheet would get, "Sheet3", is taken by a chart sheet.
-  doc->BIFF()->SheetCharts().Items(1).Name = u"Sheet3";
+  // The name a new fourth sheet would get first, "Sheet4", is taken by a
+  // chart sheet.
+  doc->BIFF()->SheetCharts().Items(1).Name = u"Sheet4";
   doc->Add();
-  EXPECT_EQ(doc->Items(3)->Name(), u"Sheet4");
+  EXPECT_EQ(doc->Items(3)->Name(), u"Sheet5");
   EXPECT_EQ(FileBook(SavedStream(*doc)).Sheets,
-            (std::vector<std::string>{"Overview", "Input", "Sheet3", "Data", "Tail", "Sheet4"}));
+            (std::vector<std::string>{"Overview", "Input", "Sheet4", "Data", "Tail", "Sheet5"}));
 }
 
 // The tabs of the workbook window count the chart sheets: a chart sheet can
@@ -147,6 +150,46 @@ TEST(KeptSheets, AChartSheetIsTheActiveTabStill) {
   copy.SetPosition(0);
   back->LoadFromStream(copy, true);
   EXPECT_EQ(back->SelectedTab(), 2);
+}
+
+// Before, Chart1 (a chart sheet) and After, After deleted: the chart sheet is
+// the last tab, past the one worksheet's index, and the active one still.
+TEST(KeptSheets, AChartSheetPastTheWorksheetsIsTheActiveTabStill) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(KChartSheet.string()));
+  doc->Delete(1, 1);
+  ASSERT_EQ(doc->Count(), 1);
+  doc->SetSelectedTab(1);
+  const TBytes written = SavedStream(*doc);
+  ASSERT_EQ(FileBook(written).Sheets, (std::vector<std::string>{"Before", "Chart1"}));
+  const auto window = test::RecordsWithId(test::SplitRecords(written), BIFFID_WINDOW1);
+  ASSERT_EQ(window.size(), 1u);
+  EXPECT_EQ(test::Le16At(window[0].Body, 10), 1);
+}
+
+// A file without an EXTERNSHEET of its own, a name added: the table the save
+// makes has an entry on each worksheet's tab, so a name on After, which
+// stands after the chart sheet Chart1, refers to After and not to the chart
+// sheet on After's worksheet index.
+TEST(KeptSheets, ANewNameAfterAChartSheetRefersToItsWorksheet) {
+  ASSERT_TRUE(test::RecordsWithId(test::SplitRecords(test::WorkbookStreamOf(KChartSheet)), BIFFID_EXTERNSHEET)
+                  .empty());
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(KChartSheet.string()));
+  ASSERT_NE(doc->Names().Add(u"Later", u"After", 1, 2), nullptr);
+  const TBytes written = SavedStream(*doc);
+  const TFileBook book = FileBook(written);
+  ASSERT_EQ(book.Sheets, (std::vector<std::string>{"Before", "Chart1", "After"}));
+  EXPECT_EQ(book.References, (std::vector<std::string>{"Before:Before", "After:After"}));
+
+  test::TCapturingDocument back;
+  TMemoryStream copy;
+  doc->SaveToStream(copy);
+  copy.SetPosition(0);
+  back->LoadFromStream(copy, true);
+  const TXLSName* later = back->Names().Find(u"Later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->Definition(), u"After!$B$3");
 }
 
 } // namespace

@@ -226,6 +226,22 @@ INSTANTIATE_TEST_SUITE_P(
             02 01 00 00 41  02 02 00 01 43 00 43 00  02 03 00 00 42 42 42
             04 01 00 00 00 00 00 00 00  10 07 00 00 00 00 00 00 00)",
                       u""},
+        // A 16-bit text (U+03A9 and "B"), then the number 1: the text takes
+        // two bytes a character, so the number and then the description
+        // are found where they are.
+        TNameDataCase{"AWideTextThenANumberThenADescription",
+                      NameBody(0, 1, 8, 0, R"(
+            00 4E
+            60 00 00 00 00 00 00 00
+            01 00 00
+            02 02 00 01 A9 03 42 00  01 00 00 00 00 00 00 F0 3F
+            00 44)",
+                               {0, 1, 0, 0}),
+                      R"(FE 14 00
+            60 00 00 00 00 00 00 00
+            01 00 00
+            02 02 00 01 A9 03 42 00  01 00 00 00 00 00 00 F0 3F)",
+                      u"D"},
         TNameDataCase{"ConstantsThenADescription",
                       NameBody(0, 1, 8, 0, "00 4E  " ONE_BY_ONE_ARRAY "  " VALUE_ONE "  00 44", {0, 1, 0, 0}),
                       "FE 0C 00  " ONE_BY_ONE_ARRAY "  " VALUE_ONE, u"D"},
