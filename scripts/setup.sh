@@ -24,3 +24,30 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# LibreOffice's first start on a machine does work of its own, and has
+# crashed doing it (writing nothing); it is made here, not in a test. run.sh
+# calls this on every start, so it is made again only after an install or
+# when none has worked since the machine started (/tmp is emptied at boot).
+stamp=/tmp/tallyra-libreoffice-started-$(id -u)
+if command -v soffice >/dev/null && { ((${#missing[@]})) || [ ! -e "$stamp" ]; }; then
+  result=ok
+  if scratch=$(mktemp -d); then
+    printf 'Tallyra,1\n' >"$scratch/start.csv"
+    if timeout -k 10 180 soffice "-env:UserInstallation=file://$scratch/profile" --headless --convert-to ods \
+      --outdir "$scratch" "$scratch/start.csv" >/dev/null 2>&1; then
+      [ -s "$scratch/start.ods" ] || result="failed (exit 0, nothing written)"
+    else
+      result="failed (exit $?)"
+    fi
+    rm -rf "$scratch"
+  else
+    result="failed (no temporary folder)"
+  fi
+  if [ "$result" = ok ]; then
+    touch "$stamp" || true
+    echo "setup.sh: LibreOffice started once: ok"
+  else
+    echo "setup.sh: LibreOffice started once: $result; the tests run a crashed LibreOffice once more"
+  fi
+fi

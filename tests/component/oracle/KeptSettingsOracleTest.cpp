@@ -56,11 +56,7 @@ struct KeptSettingsOracle : testing::Test {
   // LibreOffice's conversion of the files to AFormat, in Dir/AFormat.
   fs::path LibreOffice(const std::string& AFormat, const std::vector<fs::path>& AFiles) const {
     const fs::path out = Dir / AFormat;
-    std::string files;
-    for (const fs::path& f : AFiles)
-      files += " " + test::ShellQuote(f.string());
-    test::RunLines(test::Soffice(Dir) + " --convert-to " + AFormat + " --outdir " +
-                   test::ShellQuote(out.string()) + files);
+    test::LibreOfficeConvert(test::LibreOfficeProfile(Dir), AFormat, out, AFiles);
     return out;
   }
 };

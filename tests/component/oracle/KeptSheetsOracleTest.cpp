@@ -66,8 +66,7 @@ std::vector<std::string> LibreOfficeSheets(const std::filesystem::path& AFile,
                                            const std::filesystem::path& ADir) {
   const std::filesystem::path out = ADir / "lo";
   std::filesystem::create_directories(out);
-  test::RunLines(test::Soffice(ADir) + " --convert-to fods --outdir " + test::ShellQuote(out.string()) + " " +
-                 test::ShellQuote(AFile.string()) + " >/dev/null 2>&1");
+  test::LibreOfficeConvert(test::LibreOfficeProfile(ADir), "fods", out, {AFile});
   std::filesystem::path fods = out / AFile.filename();
   fods.replace_extension(".fods");
   std::ifstream in(fods);

@@ -53,8 +53,7 @@ struct TScratchDir {
 
 // AFile converted by LibreOffice to a flat ODF spreadsheet in ADir.
 std::filesystem::path LibreOfficeFods(const std::filesystem::path& AFile, const std::filesystem::path& ADir) {
-  test::RunLines(test::Soffice(ADir) + " --convert-to fods --outdir " + test::ShellQuote(ADir.string()) +
-                 " " + test::ShellQuote(AFile.string()));
+  test::LibreOfficeConvert(test::LibreOfficeProfile(ADir), "fods", ADir, {AFile});
   return ADir / (AFile.stem().string() + ".fods");
 }
 
@@ -145,8 +144,7 @@ TEST(NamesOracle, LibreOfficeReadsValidationsAndConditionalFormatsWithTheirNames
   doc->Delete(0, 1);
   const std::filesystem::path file = dir / "validations.xls";
   doc->SaveToFile(Utf8ToUtf16(file.string()));
-  test::RunLines(test::Soffice(dir) + " --convert-to fods --outdir " + test::ShellQuote(dir.string()) + " " +
-                 test::ShellQuote(file.string()));
+  test::LibreOfficeConvert(test::LibreOfficeProfile(dir), "fods", dir, {file});
   const auto got = FodsFormulas(dir / "validations.fods");
   std::filesystem::remove_all(dir);
   EXPECT_EQ(got, (std::vector<std::string>{"table:condition\tof:cell-content-is-in-list(ListA)",

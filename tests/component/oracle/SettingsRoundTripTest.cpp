@@ -12,6 +12,7 @@
 
 #include "../ComponentDump.h"
 #include "../ComponentTestUtil.h"
+#include "LibreOffice.h"
 #include "tests/Samples.h"
 
 #include <algorithm>
@@ -231,7 +232,8 @@ void MakeNewWorkbook(TXLSDocument& ADoc) {
 // A scratch folder of the test's own, gone afterwards.
 struct TScratch {
   fs::path Dir;
-  explicit TScratch(const char* AName) : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()))) {
+  explicit TScratch(const char* AName)
+      : Dir(fs::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()))) {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
@@ -347,9 +349,7 @@ TEST_P(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection)
 
   // A profile of its own: another soffice running at the same time would
   // hold the user's.
-  RunLines(test::ShellQuote(soffice) + " -env:UserInstallation=file://" + (scratch.Dir / "profile").string() +
-           " --headless --convert-to fods --outdir " + test::ShellQuote(scratch.Dir.string()) + " " +
-           test::ShellQuote(file.string()) + " >/dev/null 2>&1");
+  test::LibreOfficeConvert(scratch.Dir / "profile", "fods", scratch.Dir, {file}, soffice);
   const fs::path fods = scratch.Dir / "settings.fods";
   ASSERT_TRUE(fs::exists(fods)) << "LibreOffice did not convert " << file;
   const auto lines = AsSet(RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +

@@ -5,6 +5,7 @@
 // PDF. TALLYRA_PYTHON and TALLYRA_SOURCE_DIR come from the test target.
 
 #include "../../xls/CompoundTestUtil.h"
+#include "LibreOffice.h"
 
 #include <gtest/gtest.h>
 
@@ -116,21 +117,15 @@ inline std::string CsvField(const TCsvSheet& ASheet, size_t ACol, size_t ARow) {
   return ARow < ASheet.size() && ACol < ASheet[ARow].size() ? ASheet[ARow][ACol] : "";
 }
 
-// LibreOffice's own profile in ADir, so parallel runs never share one.
-inline std::string Soffice(const std::filesystem::path& ADir) {
-  return "soffice -env:UserInstallation=file://" + (ADir / "lo-profile").string() + " --headless";
-}
-
 // Every sheet of AFile as LibreOffice shows it (cell texts as formatted),
 // by sheet name.
 inline std::map<std::string, TCsvSheet> LibreOfficeCsv(const std::filesystem::path& AFile,
                                                        const std::vector<std::string>& ASheets) {
   const std::filesystem::path dir = AFile.parent_path() / "lo-csv";
   std::filesystem::create_directories(dir);
-  RunLines(Soffice(AFile.parent_path()) +
-           " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'"
-           " --outdir " +
-           ShellQuote(dir.string()) + " " + ShellQuote(AFile.string()));
+  LibreOfficeConvert(LibreOfficeProfile(AFile.parent_path()),
+                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1", dir,
+                     {AFile});
   std::map<std::string, TCsvSheet> out;
   const std::string stem = AFile.stem().string();
   for (const std::string& name : ASheets) {
@@ -157,8 +152,7 @@ inline std::map<std::string, TCsvSheet> GnumericCsv(const std::filesystem::path&
 // LibreOffice's PDF of AFile, in ADir.
 inline std::filesystem::path LibreOfficePdf(const std::filesystem::path& AFile,
                                             const std::filesystem::path& ADir) {
-  RunLines(Soffice(AFile.parent_path()) + " --convert-to pdf --outdir " + ShellQuote(ADir.string()) + " " +
-           ShellQuote(AFile.string()));
+  LibreOfficeConvert(LibreOfficeProfile(AFile.parent_path()), "pdf", ADir, {AFile});
   return ADir / (AFile.stem().string() + ".pdf");
 }
 

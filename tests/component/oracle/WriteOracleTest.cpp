@@ -86,8 +86,7 @@ TEST_F(TWrittenWorkbook, LibreOfficeAndGnumericShowTheFormattedValues) {
 // Both keep the header's bold font: LibreOffice in its flat document's cell
 // styles, gnumeric in its own file's styles (the template has no bold font).
 TEST_F(TWrittenWorkbook, LibreOfficeAndGnumericKeepTheBoldHeader) {
-  test::RunLines(test::Soffice(Dir) + " --convert-to fods --outdir " + test::ShellQuote(Dir.string()) + " " +
-                 test::ShellQuote(File.string()));
+  test::LibreOfficeConvert(test::LibreOfficeProfile(Dir), "fods", Dir, {File});
   std::ifstream fods(Dir / "filled.fods");
   const std::string flat((std::istreambuf_iterator<char>(fods)), std::istreambuf_iterator<char>());
   EXPECT_NE(flat.find("fo:font-weight=\"bold\""), std::string::npos);
