@@ -152,6 +152,12 @@ constexpr bool IsBOFId(uint16_t RecId) {
 constexpr uint16_t BOF_GLOBALS = 0x0005;
 constexpr uint16_t BOF_WORKSHEET = 0x0010;
 
+// BOUNDSHEET sheet types, its dt byte ([MS-XLS] 2.4.28).
+constexpr uint8_t SHEETTYPE_WORKSHEET = 0x00;   // a worksheet or a dialog sheet
+constexpr uint8_t SHEETTYPE_EXCEL4MACRO = 0x01; // an Excel 4 macro sheet
+constexpr uint8_t SHEETTYPE_CHART = 0x02;       // a chart sheet
+constexpr uint8_t SHEETTYPE_VBMODULE = 0x06;    // a VBA module: in BIFF8 it has no substream of its own
+
 // Marker records: an empty body, an id no file holds (the reader refuses ids
 // from 0x8000 on). Globals:
 constexpr uint16_t INTERNAL_FORMATS = 0x8001;     // FONT, FORMAT, XF, STYLE, PALETTE
