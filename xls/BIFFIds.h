@@ -121,6 +121,7 @@ constexpr uint16_t BIFFID_FORMULA_4 = 0x0406; // the Excel 4 id, as 0x0206
 constexpr uint16_t BIFFID_FORMAT = 0x041E;
 constexpr uint16_t BIFFID_XF_4 = 0x0443;
 constexpr uint16_t BIFFID_SHRFMLA = 0x04BC;
+constexpr uint16_t BIFFID_HLINKTOOLTIP = 0x0800; // a hyperlink's tooltip, after its HLINK
 constexpr uint16_t BIFFID_BOF = 0x0809;
 constexpr uint16_t BIFFID_SHEETEXT = 0x0862;
 constexpr uint16_t BIFFID_BOOKEXT = 0x0863;
