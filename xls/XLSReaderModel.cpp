@@ -7,6 +7,7 @@
 #include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
+#include "xls/SheetCharts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,6 +14,7 @@
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
 #include "xls/ReaderSettings.h"
+#include "xls/SheetCharts.h"
 
 #include <algorithm>
 #include <bit>

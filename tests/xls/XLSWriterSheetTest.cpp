@@ -8,6 +8,7 @@
 
 #include "workbook/DataWorkbook.h"
 #include "xls/BIFFIds.h"
+#include "xls/SheetCharts.h"
 
 #include <gtest/gtest.h>
 
