@@ -5,7 +5,7 @@
 #include "workbook/Manager.h"
 #include "workbook/References.h"
 #include "workbook/TextCase.h"
-#include "xls/ExternalNames.h"
+#include "xls/SheetCharts.h"
 
 namespace tallyra {
 

@@ -121,6 +121,7 @@ constexpr uint16_t BIFFID_FORMULA_4 = 0x0406; // the Excel 4 id, as 0x0206
 constexpr uint16_t BIFFID_FORMAT = 0x041E;
 constexpr uint16_t BIFFID_XF_4 = 0x0443;
 constexpr uint16_t BIFFID_SHRFMLA = 0x04BC;
+constexpr uint16_t BIFFID_HLINKTOOLTIP = 0x0800; // a hyperlink's tooltip, after its HLINK
 constexpr uint16_t BIFFID_BOF = 0x0809;
 constexpr uint16_t BIFFID_SHEETEXT = 0x0862;
 constexpr uint16_t BIFFID_BOOKEXT = 0x0863;
@@ -151,6 +152,12 @@ constexpr bool IsBOFId(uint16_t RecId) {
 // BOF substream types ([MS-XLS] 2.4.21).
 constexpr uint16_t BOF_GLOBALS = 0x0005;
 constexpr uint16_t BOF_WORKSHEET = 0x0010;
+
+// BOUNDSHEET sheet types, its dt byte ([MS-XLS] 2.4.28).
+constexpr uint8_t SHEETTYPE_WORKSHEET = 0x00;   // a worksheet or a dialog sheet
+constexpr uint8_t SHEETTYPE_EXCEL4MACRO = 0x01; // an Excel 4 macro sheet
+constexpr uint8_t SHEETTYPE_CHART = 0x02;       // a chart sheet
+constexpr uint8_t SHEETTYPE_VBMODULE = 0x06;    // a VBA module: in BIFF8 it has no substream of its own
 
 // Marker records: an empty body, an id no file holds (the reader refuses ids
 // from 0x8000 on). Globals:

@@ -6,6 +6,7 @@
 #include "workbook/XLSTypes.h"
 #include "xls/BIFFIds.h"
 #include "xls/ByteCursor.h"
+#include "xls/SheetCharts.h"
 #include "xls/XLSStream.h"
 
 #include <algorithm>

@@ -34,17 +34,6 @@ constexpr uint16_t SUPBOOK_ADDIN = 0x3A01;
 // references to a deleted sheet), read as #REF!.
 constexpr int32_t KMissingSheet = 0xFFFF;
 
-// The sheet number of a sheet the workbook keeps whole beside its worksheets
-// (a chart sheet of the file read): kept sheet k is KKeptSheetBase + k. The
-// numbers stand among those that never move with the worksheets, so adding
-// or deleting a worksheet leaves a reference to a kept sheet as it is; the
-// writer turns them into the kept sheets' places in the file.
-constexpr int32_t KKeptSheetBase = 0xF000;
-constexpr int32_t KMaxKeptSheets = 0x0FFE; // up to 0xFFFD, below the workbook level and KMissingSheet
-constexpr bool IsKeptSheet(int32_t ASheet) {
-  return ASheet >= KKeptSheetBase && ASheet < KKeptSheetBase + KMaxKeptSheets;
-}
-
 // One EXTERNSHEET entry (XTI).
 struct TExtSheet {
   int32_t SupBook = 0;

@@ -78,7 +78,7 @@ TXwXF* FileXF(const TXwDataStyleSheet& AStyleSheet, int32_t AXFIndex);
 struct TBoundsheetEntry {
   std::u16string Name;
   uint8_t Hidden = 0;    // hsState: 0 visible, 1 hidden, 2 very hidden
-  uint8_t SheetType = 0; // dt: 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 VBA module
+  uint8_t SheetType = 0; // dt: a SHEETTYPE_ value
   uint32_t BOFPos = 0;   // lbPlyPos: stream offset of the sheet's BOF
   // Colour index of the sheet tab from SHEETEXT (read while this entry's
   // substream was current); 0x7F (automatic) when the file gives none.

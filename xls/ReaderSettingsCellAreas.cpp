@@ -6,6 +6,7 @@
 #include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
 #include "xls/ByteCursor.h"
+#include "xls/Hyperlinks.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +17,6 @@ namespace tallyra::settings {
 namespace {
 
 // ---- HLINK ([MS-XLS] 2.4.140, the hyperlink object of [MS-OSHARED] 2.3.7.1)
-
-constexpr uint16_t BIFFID_HLINKTOOLTIP = 0x0800;
-
-constexpr std::array<uint8_t, 16> KURLMoniker = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
-                                                 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
-constexpr std::array<uint8_t, 16> KFileMoniker = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                  0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
 bool ClassIdAt(std::span<const uint8_t> ABody, size_t AAt, const std::array<uint8_t, 16>& AId) {
   return AAt <= ABody.size() && ABody.size() - AAt >= AId.size() &&
@@ -124,13 +118,15 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
   TXLSHyperlinkType type = TXLSHyperlinkType::xhltUnknown;
   const auto has = [&](uint32_t ABits) { return (flags & ABits) == ABits; };
   const auto hasNone = [&](uint32_t ABits) { return (flags & ABits) == 0; };
-  if (hasNone(0x0100 | 0x0040 | 0x0020) && has(0x0003))
+  if (hasNone(hlstmfMonikerSavedAsStr | hlstmfHasCreationTime | hlstmfHasGUID) &&
+      has(hlstmfHasMoniker | hlstmfIsAbsolute))
     type = TXLSHyperlinkType::xhltURL;
-  else if (hasNone(0x0100 | 0x0040 | 0x0020) && has(0x0001))
+  else if (hasNone(hlstmfMonikerSavedAsStr | hlstmfHasCreationTime | hlstmfHasGUID) && has(hlstmfHasMoniker))
     type = TXLSHyperlinkType::xhltFile;
-  else if (hasNone(0x0040 | 0x0020) && has(0x0103))
+  else if (hasNone(hlstmfHasCreationTime | hlstmfHasGUID) &&
+           has(hlstmfMonikerSavedAsStr | hlstmfIsAbsolute | hlstmfHasMoniker))
     type = TXLSHyperlinkType::xhltUNC;
-  else if (has(0x0008))
+  else if (has(hlstmfHasLocationStr))
     type = TXLSHyperlinkType::xhltWorkbook;
 
   // Read whole before it joins the sheet, so a malformed record adds nothing.
@@ -142,9 +138,10 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
     TByteCursor c(ABody);
     c.Skip(32);
     // Some writers set the display-name and frame flags without the strings.
-    if (ClassIdAt(ABody, 32, KURLMoniker) || ClassIdAt(ABody, 32, KFileMoniker)) flags &= ~0x0094u;
-    if (flags & 0x0010) link.Display = HyperlinkString(c);
-    if (flags & 0x0080) link.TargetFrame = HyperlinkString(c);
+    if (ClassIdAt(ABody, 32, KURLMoniker) || ClassIdAt(ABody, 32, KFileMoniker))
+      flags &= ~(hlstmfHasFrameName | hlstmfHasDisplayName | hlstmfSiteGaveDisplayName);
+    if (flags & hlstmfHasDisplayName) link.Display = HyperlinkString(c);
+    if (flags & hlstmfHasFrameName) link.TargetFrame = HyperlinkString(c);
     bool monikerRead = true;
     if (type == TXLSHyperlinkType::xhltURL || type == TXLSHyperlinkType::xhltFile) {
       if (ClassIdAt(ABody, c.Position(), KURLMoniker)) {
@@ -163,7 +160,7 @@ void ReadHLINK(TReaderSettingsContext& ACtx, TXwDataWorksheet& ASheet, std::span
     } else if (type == TXLSHyperlinkType::xhltUNC) {
       link.SetRawAddress(HyperlinkString(c));
     }
-    if (monikerRead && (flags & 0x0008)) {
+    if (monikerRead && (flags & hlstmfHasLocationStr)) {
       const std::u16string& address = link.RawAddress();
       const size_t hash = address.find(u'#');
       if (hash != std::u16string::npos && hash >= 1)

@@ -3,7 +3,6 @@
 #include "workbook/Exception.h"
 #include "workbook/TextCase.h"
 #include "workbook/Utils.h"
-#include "xls/ExternalNames.h"
 
 namespace tallyra {
 

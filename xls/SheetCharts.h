@@ -21,6 +21,18 @@
 
 namespace tallyra {
 
+// The sheet number of a sheet the workbook keeps whole beside its worksheets
+// (a chart sheet of the file read, held in TSheetCharts): kept sheet k is
+// KKeptSheetBase + k. The numbers stand among those that never move with the
+// worksheets, so adding or deleting a worksheet leaves a reference to a kept
+// sheet as it is; the writer turns them into the kept sheets' places in the
+// file.
+constexpr int32_t KKeptSheetBase = 0xF000;
+constexpr int32_t KMaxKeptSheets = 0x0FFE; // up to 0xFFFD, below the workbook level and KMissingSheet
+constexpr bool IsKeptSheet(int32_t ASheet) {
+  return ASheet >= KKeptSheetBase && ASheet < KKeptSheetBase + KMaxKeptSheets;
+}
+
 class TSheetChart {
 public:
   std::u16string Name;

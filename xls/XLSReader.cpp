@@ -3,6 +3,7 @@
 #include "workbook/ErrorManager.h"
 #include "workbook/References.h"
 #include "workbook/Types.h"
+#include "xls/BIFFIds.h"
 #include "xls/BIFFUtils.h"
 #include "xls/ReaderSST.h"
 #include "xls/RecordDispatch.h"
@@ -27,10 +28,6 @@ constexpr uint16_t BOF_WORKSPACE = 0x0100;
 // The first BOF of a chart embedded in another document (an OLE chart
 // object), whose workbook stream holds that chart and no worksheet.
 constexpr uint16_t BOF_CHART_ONLY = 0x8000;
-// BOUNDSHEET dt of a VBA module: in BIFF8 it has no substream of its own.
-constexpr uint8_t SHEETTYPE_VBMODULE = 6;
-// BOUNDSHEET dt of a chart sheet.
-constexpr uint8_t SHEETTYPE_CHART = 2;
 // What the globals BOF's build field becomes (the writer writes it back).
 constexpr uint16_t KBuildNumber = 6319;
 

@@ -7,19 +7,12 @@
 #include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
+#include "xls/SheetCharts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tallyra {
-
-namespace {
-
-// BOUNDSHEET dt of an Excel 4 macro sheet and of a chart sheet.
-constexpr uint8_t KSheetTypeMacro = 1;
-constexpr uint8_t KSheetTypeChart = 2;
-
-} // namespace
 
 std::unique_ptr<TBIFFFileReader> CreateXLSReader(TBIFF5& AXLS) {
   return std::make_unique<TXLSReaderModel>(AXLS);
@@ -100,8 +93,8 @@ TRecordStorage& TXLSReaderModel::GlobalsRecords() { return FXLS.Records(); }
 void TXLSReaderModel::AddBoundsheet(const TBoundsheetEntry& AEntry) {
   FSettings.Boundsheets.push_back(AEntry);
   if (!AEntry.IsWorksheet()) return;
-  FXLS.Sheets().Add(AEntry.SheetType == KSheetTypeMacro ? TWorksheetType::wtExcel4Macro
-                                                        : TWorksheetType::wtSheet,
+  FXLS.Sheets().Add(AEntry.SheetType == SHEETTYPE_EXCEL4MACRO ? TWorksheetType::wtExcel4Macro
+                                                              : TWorksheetType::wtSheet,
                     AEntry.Name);
   TXwDataWorksheet* sheet = FManager.Worksheets().Add(FManager.Worksheets().Count() + 1);
   sheet->SetName(AEntry.Name);
@@ -122,7 +115,7 @@ void TXLSReaderModel::EndGlobals() {
     const TBoundsheetEntry& e = FSettings.Boundsheets[i];
     if (e.IsWorksheet()) {
       sheetOfEntry.push_back(worksheets++);
-    } else if (e.SheetType == KSheetTypeChart && FSettings.Version >= TExcelVersion::xvExcel97) {
+    } else if (e.SheetType == SHEETTYPE_CHART && FSettings.Version >= TExcelVersion::xvExcel97) {
       TSheetCharts& charts = FXLS.SheetCharts();
       charts.Add(e.Name, e.Hidden <= 2 ? static_cast<THiddenState>(e.Hidden) : THiddenState::hsHidden,
                  worksheets);
@@ -188,7 +181,7 @@ TBaseRecordStorage* TXLSReaderModel::KeptSubstream(int32_t ABoundsheet) {
   // Only an Excel 97 file's substreams are those of the file written.
   if (FSettings.Version < TExcelVersion::xvExcel97) return nullptr;
   const TBoundsheetEntry& e = FSettings.Boundsheets[static_cast<size_t>(ABoundsheet)];
-  if (e.SheetType == KSheetTypeMacro) {
+  if (e.SheetType == SHEETTYPE_EXCEL4MACRO) {
     // The macro sheet BeginSheet made current: the model keeps it, empty.
     if (FCurrSheet < 0 || FSettings.BoundsheetIndex != ABoundsheet) return nullptr;
     TBaseRecordStorage& kept = FXLS.GetSheet(FCurrSheet).KeptSubstream();

@@ -14,6 +14,7 @@
 #include "xls/ExternalNames.h"
 #include "xls/Names.h"
 #include "xls/ReaderSettings.h"
+#include "xls/SheetCharts.h"
 
 #include <algorithm>
 #include <bit>
@@ -527,16 +528,16 @@ void TXLSWriter::WriteTABID(const TRecordData& ARec) {
 void TXLSWriter::WriteBOUNDSHEETs() {
   for (int32_t i = 0; i < FBoundsheetList.Count(); ++i) {
     TBoundsheetData& d = FBoundsheetList.GetItems(i);
-    uint8_t type = 0x00;
+    uint8_t type = SHEETTYPE_WORKSHEET;
     switch (d.BoundsheetType) {
     case TBoundsheetType::btChart:
-      type = 0x02;
+      type = SHEETTYPE_CHART;
       break;
     case TBoundsheetType::btVBModule:
-      type = 0x06;
+      type = SHEETTYPE_VBMODULE;
       break;
     case TBoundsheetType::btExcel4Macro:
-      type = 0x01;
+      type = SHEETTYPE_EXCEL4MACRO;
       break;
     default:
       break;

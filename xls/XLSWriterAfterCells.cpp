@@ -7,6 +7,7 @@
 #include "workbook/Manager.h"
 #include "workbook/Worksheet.h"
 #include "xls/BIFFIds.h"
+#include "xls/Hyperlinks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +16,7 @@ namespace tallyra {
 
 namespace {
 
-constexpr uint16_t BIFFID_HLINKTOOLTIP = 0x0800;
 constexpr int32_t KMergedPerRecord = 1027;
-
-// [MS-OSHARED] 2.3.7.1 hyperlink object and its monikers.
-constexpr uint8_t KStdLink[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
-                                  0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
-constexpr uint8_t KURLMoniker[16] = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
-                                     0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
-constexpr uint8_t KFileMoniker[16] = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-// Its flags. hlstmfHasGUID, hlstmfHasCreationTime and hlstmfAbsFromGetdataRel
-// are never set: the model holds no GUID and no creation time.
-constexpr uint32_t hlstmfHasMoniker = 0x0001;
-constexpr uint32_t hlstmfIsAbsolute = 0x0002;
-constexpr uint32_t hlstmfSiteGaveDisplayName = 0x0004;
-constexpr uint32_t hlstmfHasLocationStr = 0x0008;
-constexpr uint32_t hlstmfHasDisplayName = 0x0010;
-constexpr uint32_t hlstmfHasFrameName = 0x0080;
-constexpr uint32_t hlstmfMonikerSavedAsStr = 0x0100;
 
 bool AreaInSheet(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
   return ACol1 >= 0 && ARow1 >= 0 && ACol2 < BIFF8_MAXCOLS && ARow2 < BIFF8_MAXROWS && ACol1 <= ACol2 &&

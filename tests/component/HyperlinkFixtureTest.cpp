@@ -19,8 +19,6 @@ namespace {
 
 using test::kFixtureDir;
 
-constexpr uint16_t kHLINKTOOLTIP = 0x0800;
-
 const std::filesystem::path KHyperlinks = kFixtureDir / "hyperlinks";
 
 std::vector<test::TWrittenRecord> WorkbookRecords(const TBytes& AFile) {
@@ -50,7 +48,7 @@ TEST_P(HyperlinkFixture, ReadAsXlrdReadsThemAndSavedAsTheyWere) {
   const auto copy = WorkbookRecords(saved.Data());
   EXPECT_EQ(test::RecordsWithId(copy, BIFFID_HLINK).size(),
             test::RecordsWithId(original, BIFFID_HLINK).size());
-  EXPECT_EQ(Bodies(copy, kHLINKTOOLTIP), Bodies(original, kHLINKTOOLTIP));
+  EXPECT_EQ(Bodies(copy, BIFFID_HLINKTOOLTIP), Bodies(original, BIFFID_HLINKTOOLTIP));
 
   test::TCapturingDocument back;
   saved.SetPosition(0);

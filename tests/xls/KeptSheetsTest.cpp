@@ -12,6 +12,7 @@
 #include "workbook/DataWorkbook.h"
 #include "xls/BIFFIds.h"
 #include "xls/ExternalNames.h"
+#include "xls/SheetCharts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 
 #include "workbook/DataWorkbook.h"
 #include "xls/BIFFIds.h"
+#include "xls/SheetCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@ using namespace tallyra;
 using namespace tallyra::test;
 
 namespace {
-
-constexpr uint16_t kHLINKTOOLTIP = 0x0800;
 
 TXwDataWorksheet& Sheet(TModelBook& ABook, int32_t AIndex = 0) {
   return *ABook.Manager.Worksheets().Items(AIndex);
@@ -270,7 +269,8 @@ TEST_P(XLSWriterHlink, HyperlinkReadsBack) {
   const auto links = RecordsWithId(recs, BIFFID_HLINK);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(Le32At(links[0].Body, 28), k.Flags);
-  EXPECT_EQ(RecordsWithId(recs, kHLINKTOOLTIP).size(), std::u16string_view(k.Tooltip).empty() ? 0u : 1u);
+  EXPECT_EQ(RecordsWithId(recs, BIFFID_HLINKTOOLTIP).size(),
+            std::u16string_view(k.Tooltip).empty() ? 0u : 1u);
   if (*k.Location) {
     // The location is the body's last field: its character count with the
     // end mark, its characters, the end mark.

@@ -10,6 +10,7 @@
 #include "../../xls/CompoundTestUtil.h"
 #include "../ComponentTestUtil.h"
 #include "xls/Names.h"
+#include "xls/SheetCharts.h"
 
 #include <unistd.h>
 
