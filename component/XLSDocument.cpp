@@ -159,9 +159,10 @@ void TXLSDocument::AfterRead() {
   // the model's own default, which no cell of the file uses.
   TXwFonts& fonts = FManager->StyleSheet().Fonts();
   if (FBIFF && fonts.Count() > 1 && fonts.Items(1)) fonts.DefaultFont()->Assign(*fonts.Items(1));
-  // The worksheet objects just made gave a paper size to every sheet that had
-  // none, a macro sheet's empty worksheet too: what the model makes of such a
-  // sheet is noted again as it stands now, before the user changes anything.
+  // What the model makes of a kept macro sheet is noted as it stands now,
+  // before the user changes anything: after the worksheet objects just made,
+  // which gave a paper size to every sheet that had none, its empty
+  // worksheet too.
   if (FBIFF) FBIFF->NoteKeptSheets();
 }
 

@@ -226,7 +226,6 @@ void TBIFF5::LoadFromStream(TStream* AStream) {
   // stand-in picture store has none.
   for (const auto& sheet : *FSheets)
     sheet->AfterFileRead();
-  NoteKeptSheets();
 }
 
 void TBIFF5::NoteKeptSheets() { TXLSWriter(*this).NoteKeptSheets(); }

@@ -221,8 +221,8 @@ public:
   // the reader passes to the caller, leaving what was read so far.
   void LoadFromStream(TStream* AStream);
   // Notes what the model makes of each sheet kept as read (an Excel 4 macro
-  // sheet) now, so that a save finds a change made to it since: after a
-  // read, and again by a caller that set up the model after it.
+  // sheet) now, so that a save finds a change made to it since: called by
+  // the reader's caller once it has set the model up after the read.
   void NoteKeptSheets();
   void Write() { WriteToStream(nullptr); }
   // Writes AStream, or the file Filename when AStream is null. Excel 2.1 and

@@ -201,27 +201,36 @@ template <typename T> T OtherStart(std::function<T()> work) {
   return done.get();
 }
 
+// The first instance, in a folder of its own, counting the activations and
+// close requests it is sent.
+struct TCountingInstance {
+  QTemporaryDir Dir;
+  TSingleInstance Instance{"TallyraTest", Dir.path()};
+  int Activations = 0, Closes = 0;
+  TCountingInstance() {
+    QObject::connect(&Instance, &TSingleInstance::OnActivate, [this] { ++Activations; });
+    QObject::connect(&Instance, &TSingleInstance::OnCloseRequest, [this] { ++Closes; });
+  }
+  TSingleInstance* operator->() { return &Instance; }
+};
+
 TEST(SingleInstance, ASecondInstanceActivatesTheFirstAndStepsBack) {
-  QTemporaryDir dir;
-  TSingleInstance first("TallyraTest", dir.path());
-  int activations = 0, closes = 0;
-  QObject::connect(&first, &TSingleInstance::OnActivate, [&] { ++activations; });
-  QObject::connect(&first, &TSingleInstance::OnCloseRequest, [&] { ++closes; });
-  ASSERT_TRUE(first.Acquire());
-  EXPECT_TRUE(first.IsFirst());
+  TCountingInstance first;
+  ASSERT_TRUE(first->Acquire());
+  EXPECT_TRUE(first->IsFirst());
   EXPECT_TRUE(OtherStart<bool>([&] {
-    TSingleInstance second("TallyraTest", dir.path());
+    TSingleInstance second("TallyraTest", first.Dir.path());
     return !second.Acquire() && !second.IsFirst() && second.HandedOver();
   }));
-  EXPECT_TRUE(test::WaitUntil([&] { return activations == 1; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return first.Activations == 1; }));
   EXPECT_TRUE(OtherStart<bool>(
-      [&] { return TSingleInstance::SendMessage("TallyraTest", dir.path(), CloseMessage); }));
-  EXPECT_TRUE(test::WaitUntil([&] { return closes == 1; }));
-  EXPECT_TRUE(
-      OtherStart<bool>([&] { return TSingleInstance::SendMessage("TallyraTest", dir.path(), "nonsense"); }));
+      [&] { return TSingleInstance::SendMessage("TallyraTest", first.Dir.path(), CloseMessage); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return first.Closes == 1; }));
+  EXPECT_TRUE(OtherStart<bool>(
+      [&] { return TSingleInstance::SendMessage("TallyraTest", first.Dir.path(), "nonsense"); }));
   test::RunEventsFor(100);
-  EXPECT_EQ(activations, 1);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(first.Activations, 1);
+  EXPECT_EQ(first.Closes, 1);
 }
 
 // An instance on its way out (its main window closed, its lock still held)
@@ -277,25 +286,22 @@ TEST(SingleInstance, AnInstanceThatNeitherAnswersNorEndsIsReported) {
 // its answer and says to go ahead is acted for, however late the instance
 // reads that, even when the sender has hung up by then.
 TEST(SingleInstance, AMessageWhoseSenderGaveUpIsNotActedOn) {
-  QTemporaryDir dir;
-  TSingleInstance first("TallyraTest", dir.path());
-  int activations = 0, closes = 0;
-  QObject::connect(&first, &TSingleInstance::OnActivate, [&] { ++activations; });
-  QObject::connect(&first, &TSingleInstance::OnCloseRequest, [&] { ++closes; });
-  ASSERT_TRUE(first.Acquire());
+  TCountingInstance first;
+  ASSERT_TRUE(first->Acquire());
   // On this thread the instance answers nothing until the senders have given up.
-  EXPECT_EQ(TSingleInstance::Deliver("TallyraTest", dir.path(), CloseMessage, 300), TDelivery::dlNoAnswer);
-  TSingleInstance start("TallyraTest", dir.path());
+  EXPECT_EQ(TSingleInstance::Deliver("TallyraTest", first.Dir.path(), CloseMessage, 300),
+            TDelivery::dlNoAnswer);
+  TSingleInstance start("TallyraTest", first.Dir.path());
   EXPECT_FALSE(start.Acquire(300));
   EXPECT_FALSE(start.HandedOver());
   EXPECT_EQ(start.Problem(), NoAnswerText(300));
   test::RunEventsFor(500); // the instance runs again and reads what waited for it
-  EXPECT_EQ(closes, 0);
-  EXPECT_EQ(activations, 0);
+  EXPECT_EQ(first.Closes, 0);
+  EXPECT_EQ(first.Activations, 0);
 
   // Told to go ahead, then hung up on before the instance read a word of it.
   QLocalSocket sender;
-  sender.connectToServer(first.SocketName());
+  sender.connectToServer(first->SocketName());
   ASSERT_TRUE(sender.waitForConnected(5000));
   sender.write(QByteArray(CloseMessage) + '\n');
   ASSERT_TRUE(sender.waitForBytesWritten(5000));
@@ -307,12 +313,12 @@ TEST(SingleInstance, AMessageWhoseSenderGaveUpIsNotActedOn) {
   sender.write(QByteArray(GoAheadMessage) + '\n');
   ASSERT_TRUE(sender.waitForBytesWritten(5000));
   sender.abort();
-  EXPECT_TRUE(test::WaitUntil([&] { return closes == 1; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return first.Closes == 1; }));
   // And the instance still takes what is sent to it as before.
   EXPECT_TRUE(OtherStart<bool>(
-      [&] { return TSingleInstance::SendMessage("TallyraTest", dir.path(), ActivateMessage); }));
-  EXPECT_TRUE(test::WaitUntil([&] { return activations == 1; }));
-  EXPECT_EQ(closes, 1);
+      [&] { return TSingleInstance::SendMessage("TallyraTest", first.Dir.path(), ActivateMessage); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return first.Activations == 1; }));
+  EXPECT_EQ(first.Closes, 1);
 }
 
 TEST(SingleInstance, TheLockIsFreedWithTheInstance) {

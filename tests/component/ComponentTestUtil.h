@@ -5,7 +5,9 @@
 #include "component/XLSDocument.h"
 #include "workbook/ErrorManager.h"
 #include "workbook/Manager.h"
+#include "workbook/Stream.h"
 #include "workbook/Types.h"
+#include "xls/CompoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,21 @@ struct TCapturingDocument {
     return texts;
   }
 };
+
+// The workbook stream of ADoc saved.
+inline TBytes SavedWorkbookStream(TXLSDocument& ADoc) {
+  TMemoryStream copy;
+  ADoc.SaveToStream(copy);
+  return TCompoundFile::Open(copy.Data())->Root().Find(u"Workbook")->Data();
+}
+
+// ADoc saved to memory and loaded into AInto.
+inline void SaveAndLoad(TXLSDocument& ADoc, TXLSDocument& AInto) {
+  TMemoryStream copy;
+  ADoc.SaveToStream(copy);
+  copy.SetPosition(0);
+  AInto.LoadFromStream(copy, true);
+}
 
 // The number of the last error the document's manager reported.
 inline int32_t LastError(const TXLSDocument& ADoc) { return ADoc.Errors().LastError(); }

@@ -25,12 +25,6 @@ const std::u16string KMacroChangesNotSaved =
     u"W1009: The changes made to sheet \"Macro1\" are not saved: it is an Excel 4 "
     u"macro sheet, which is written as it was read";
 
-TBytes SavedMacroBook(TXLSDocument& ADoc) {
-  TMemoryStream copy;
-  ADoc.SaveToStream(copy);
-  return TCompoundFile::Open(copy.Data())->Root().Find(u"Workbook")->Data();
-}
-
 TEST(KeptMacroSheet, AChangeToItIsNotSavedAndTheSaveSaysSo) {
   struct TCase {
     const char* Change;
@@ -51,15 +45,12 @@ TEST(KeptMacroSheet, AChangeToItIsNotSavedAndTheSaveSaysSo) {
     ASSERT_TRUE(doc.TakeReports().empty());
     c.Make(*doc->Items(1));
     doc->Items(0)->SetAsFloat(0, 3, 7.5);
-    const TBytes written = SavedMacroBook(*doc);
+    const TBytes written = test::SavedWorkbookStream(*doc);
     EXPECT_EQ(doc.TakeReports(), std::vector<std::u16string>{KMacroChangesNotSaved});
     // The macro sheet as read; the worksheet's new cell is in the file.
     EXPECT_EQ(test::FileSheets(written).at(1).Substream, kept);
     test::TCapturingDocument back;
-    TMemoryStream copy;
-    doc->SaveToStream(copy);
-    copy.SetPosition(0);
-    back->LoadFromStream(copy, true);
+    test::SaveAndLoad(*doc, *back);
     EXPECT_EQ(back->Items(0)->GetAsFloat(0, 3), 7.5);
     EXPECT_TRUE(back->Items(1)->IsEmpty());
   }
@@ -72,7 +63,7 @@ TEST(KeptMacroSheet, ASaveWithoutChangesToItSaysNothing) {
   doc->Items(0)->SetAsFloat(0, 3, 7.5);
   doc->Items(2)->SetZoom(150);
   doc->SetSelectedTab(1);
-  SavedMacroBook(*doc);
+  test::SavedWorkbookStream(*doc);
   EXPECT_TRUE(doc.TakeReports().empty());
   // A save to a file prepares the workbook further (used areas, selections).
   const std::filesystem::path file =
@@ -81,13 +72,10 @@ TEST(KeptMacroSheet, ASaveWithoutChangesToItSaysNothing) {
   std::filesystem::remove(file);
   EXPECT_TRUE(doc.TakeReports().empty());
   // Read again, saved twice, it is still unchanged.
-  TMemoryStream copy;
-  doc->SaveToStream(copy);
-  copy.SetPosition(0);
   test::TCapturingDocument back;
-  back->LoadFromStream(copy, true);
-  SavedMacroBook(*back);
-  SavedMacroBook(*back);
+  test::SaveAndLoad(*doc, *back);
+  test::SavedWorkbookStream(*back);
+  test::SavedWorkbookStream(*back);
   EXPECT_TRUE(back.TakeReports().empty());
   EXPECT_TRUE(doc.TakeReports().empty());
 }

@@ -20,12 +20,6 @@ const std::filesystem::path KChartSheets = kFixtureDir / "names" / "chartsheets.
 // Before, the chart sheet Chart1, After; no EXTERNSHEET.
 const std::filesystem::path KChartSheet = kFixtureDir / "robust" / "chartsheet.xls";
 
-TBytes SavedStream(TXLSDocument& ADoc) {
-  TMemoryStream copy;
-  ADoc.SaveToStream(copy);
-  return TCompoundFile::Open(copy.Data())->Root().Find(u"Workbook")->Data();
-}
-
 // The file's sheets by name, and the sheets of each EXTERNSHEET entry on this
 // workbook and of each NAME local to a sheet, by their names.
 struct TFileBook {
@@ -86,7 +80,7 @@ TEST(KeptSheets, WorksheetEditsAroundChartSheetsKeepNamesAndReferencesOnTheirShe
   doc->Delete(1, 1);
   doc->Add();
   const std::string last = Utf16ToUtf8(doc->Items(doc->Count() - 1)->Name());
-  const TBytes written = SavedStream(*doc);
+  const TBytes written = test::SavedWorkbookStream(*doc);
   const TFileBook edited = FileBook(written);
   EXPECT_EQ(edited.Sheets,
             (std::vector<std::string>{"Overview", first, "Chart", added, "Data", "Tail", last}));
@@ -103,10 +97,7 @@ TEST(KeptSheets, WorksheetEditsAroundChartSheetsKeepNamesAndReferencesOnTheirShe
 
   // Read again, every name but Input's is where it was, with its definition.
   test::TCapturingDocument back;
-  TMemoryStream copy;
-  doc->SaveToStream(copy);
-  copy.SetPosition(0);
-  back->LoadFromStream(copy, true);
+  test::SaveAndLoad(*doc, *back);
   std::vector<std::u16string> again;
   back->Names().DumpNames(again);
   std::erase_if(names, [](const std::u16string& ALine) { return ALine.ends_with(u",\"Input\""); });
@@ -128,7 +119,7 @@ TEST(KeptSheets, AWorksheetTakesNoChartSheetsName) {
   doc->BIFF()->SheetCharts().Items(1).Name = u"Sheet4";
   doc->Add();
   EXPECT_EQ(doc->Items(3)->Name(), u"Sheet5");
-  EXPECT_EQ(FileBook(SavedStream(*doc)).Sheets,
+  EXPECT_EQ(FileBook(test::SavedWorkbookStream(*doc)).Sheets,
             (std::vector<std::string>{"Overview", "Input", "Sheet4", "Data", "Tail", "Sheet5"}));
 }
 
@@ -138,17 +129,14 @@ TEST(KeptSheets, AChartSheetIsTheActiveTabStill) {
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16(KChartSheets.string()));
   doc->SetSelectedTab(2);
-  const TBytes written = SavedStream(*doc);
+  const TBytes written = test::SavedWorkbookStream(*doc);
   uint16_t active = 0xFFFF;
   for (const test::TWrittenRecord& r : test::SplitRecords(written))
     if (r.Id == BIFFID_WINDOW1) active = test::Le16At(r.Body, 10);
   ASSERT_EQ(active, 2);
   EXPECT_EQ(FileBook(written).Sheets[active], "Chart");
   test::TCapturingDocument back;
-  TMemoryStream copy;
-  doc->SaveToStream(copy);
-  copy.SetPosition(0);
-  back->LoadFromStream(copy, true);
+  test::SaveAndLoad(*doc, *back);
   EXPECT_EQ(back->SelectedTab(), 2);
 }
 
@@ -160,7 +148,7 @@ TEST(KeptSheets, AChartSheetPastTheWorksheetsIsTheActiveTabStill) {
   doc->Delete(1, 1);
   ASSERT_EQ(doc->Count(), 1);
   doc->SetSelectedTab(1);
-  const TBytes written = SavedStream(*doc);
+  const TBytes written = test::SavedWorkbookStream(*doc);
   ASSERT_EQ(FileBook(written).Sheets, (std::vector<std::string>{"Before", "Chart1"}));
   const auto window = test::RecordsWithId(test::SplitRecords(written), BIFFID_WINDOW1);
   ASSERT_EQ(window.size(), 1u);
@@ -177,16 +165,13 @@ TEST(KeptSheets, ANewNameAfterAChartSheetRefersToItsWorksheet) {
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16(KChartSheet.string()));
   ASSERT_NE(doc->Names().Add(u"Later", u"After", 1, 2), nullptr);
-  const TBytes written = SavedStream(*doc);
+  const TBytes written = test::SavedWorkbookStream(*doc);
   const TFileBook book = FileBook(written);
   ASSERT_EQ(book.Sheets, (std::vector<std::string>{"Before", "Chart1", "After"}));
   EXPECT_EQ(book.References, (std::vector<std::string>{"Before:Before", "After:After"}));
 
   test::TCapturingDocument back;
-  TMemoryStream copy;
-  doc->SaveToStream(copy);
-  copy.SetPosition(0);
-  back->LoadFromStream(copy, true);
+  test::SaveAndLoad(*doc, *back);
   const TXLSName* later = back->Names().Find(u"Later");
   ASSERT_NE(later, nullptr);
   EXPECT_EQ(later->Definition(), u"After!$B$3");

@@ -81,13 +81,7 @@ std::vector<std::string> LibreOfficeSheets(const std::filesystem::path& AFile,
 }
 
 TEST_P(KeptSheetsOracle, LibreOfficeFindsTheSameSheets) {
-  const std::string soffice = TALLYRA_SOFFICE;
-  if (soffice.empty()) {
-    // setup.sh installs it; CI must not pass without it.
-    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-      FAIL() << "soffice is not installed";
-    GTEST_SKIP() << "soffice is not installed";
-  }
+  TALLYRA_NEED_SOFFICE();
   const std::filesystem::path original = FDir / "original";
   std::filesystem::create_directories(original);
   std::filesystem::copy_file(test::kFixtureDir / GetParam(), original / FCopy.filename());

@@ -14,12 +14,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+// A test that needs LibreOffice (TALLYRA_SOFFICE, found by the build) skips
+// without it, but under CI=true fails: setup.sh installs it, and CI must not
+// pass without it.
+#define TALLYRA_NEED_SOFFICE()                                                                               \
+  do {                                                                                                       \
+    if (std::string(TALLYRA_SOFFICE).empty()) {                                                              \
+      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")                               \
+        FAIL() << "soffice is not installed";                                                                \
+      GTEST_SKIP() << "soffice is not installed";                                                            \
+    }                                                                                                        \
+  } while (0)
 
 namespace tallyra::test {
 

@@ -57,18 +57,6 @@ std::filesystem::path LibreOfficeFods(const std::filesystem::path& AFile, const 
   return ADir / (AFile.stem().string() + ".fods");
 }
 
-bool HaveSoffice() { return !std::string(TALLYRA_SOFFICE).empty(); }
-
-// setup.sh installs LibreOffice; CI must not pass without it.
-#define TALLYRA_NEED_SOFFICE()                                                                               \
-  do {                                                                                                       \
-    if (!HaveSoffice()) {                                                                                    \
-      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")                               \
-        FAIL() << "soffice is not installed";                                                                \
-      GTEST_SKIP() << "soffice is not installed";                                                            \
-    }                                                                                                        \
-  } while (0)
-
 // Excel's namesdemo.xls (python3-xlrd's sample) with its first name, A1Z10,
 // deleted: LibreOffice reads every formula of the copy as in the file, and
 // every other name with the definition it had. Sheet3!A6, ='Dec'!Profit,
@@ -127,13 +115,7 @@ TEST(NamesOracle, NamesOfArrayConstantsReadAsInTheFile) {
 // name list. Gone deleted, the list validation names ListA, the conditional
 // format ListB, and so do the formulas.
 TEST(NamesOracle, LibreOfficeReadsValidationsAndConditionalFormatsWithTheirNames) {
-  const std::string soffice = TALLYRA_SOFFICE;
-  if (soffice.empty()) {
-    // setup.sh installs it; CI must not pass without it.
-    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-      FAIL() << "soffice is not installed";
-    GTEST_SKIP() << "soffice is not installed";
-  }
+  TALLYRA_NEED_SOFFICE();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tallyra_names_oracle_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);

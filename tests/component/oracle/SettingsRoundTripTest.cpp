@@ -337,19 +337,13 @@ TEST_P(SettingsRoundTrip, XlrdReadsPanesBreaksViewsAndNames) {
 }
 
 TEST_P(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection) {
-  const std::string soffice = TALLYRA_SOFFICE;
-  if (soffice.empty()) {
-    // setup.sh installs it; CI must not pass without it.
-    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-      FAIL() << "soffice is not installed";
-    GTEST_SKIP() << "soffice is not installed";
-  }
+  TALLYRA_NEED_SOFFICE();
   TScratch scratch(Scratch("soffice").c_str());
   const fs::path file = scratch.WriteSettings(GetParam());
 
   // A profile of its own: another soffice running at the same time would
   // hold the user's.
-  test::LibreOfficeConvert(scratch.Dir / "profile", "fods", scratch.Dir, {file}, soffice);
+  test::LibreOfficeConvert(scratch.Dir / "profile", "fods", scratch.Dir, {file}, TALLYRA_SOFFICE);
   const fs::path fods = scratch.Dir / "settings.fods";
   ASSERT_TRUE(fs::exists(fods)) << "LibreOffice did not convert " << file;
   const auto lines = AsSet(RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +

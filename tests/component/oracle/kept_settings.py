@@ -20,18 +20,7 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-ODF = {
-    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
-    "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
-    "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
-    "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
-    "config": "urn:oasis:names:tc:opendocument:xmlns:config:1.0",
-}
-
-
-def q(name):
-    prefix, local = name.split(":")
-    return "{%s}%s" % (ODF[prefix], local)
+from odf_names import NS, q
 
 
 def inches(value):
@@ -52,7 +41,7 @@ def fods(path):
                 return item.text
         return "false"
 
-    spreadsheet = root.find("office:body/office:spreadsheet", ODF)
+    spreadsheet = root.find("office:body/office:spreadsheet", NS)
     print("workbook\tstructure-protected=%s\tread-only=%s\tsheet-tabs=%s" % (
         spreadsheet.get(q("table:structure-protected"), "false"), config("LoadReadonly"),
         config("HasSheetTabs")))
@@ -63,7 +52,7 @@ def fods(path):
         style = styles.get(table.get(q("table:style-name")))
         master = masters.get(style.get(q("style:master-page-name"))) if style is not None else None
         layout = layouts.get(master.get(q("style:page-layout-name"))) if master is not None else None
-        props = layout.find("style:page-layout-properties", ODF) if layout is not None else None
+        props = layout.find("style:page-layout-properties", NS) if layout is not None else None
         if props is None:
             continue
         print("margins\t%s\t%s\t%s" % (table.get(q("table:name")), inches(props.get(q("fo:margin-left"), "0")),
