@@ -48,6 +48,9 @@ enum : int32_t {
   // A sheet the file read held whole (an Excel 4 macro sheet) was changed:
   // it is written as it was read, without the changes.
   XLSERR_KEPT_SHEET_CHANGES_NOT_SAVED = 1009,
+  // A setting a caller changed that an Excel 97 file has no place for: the
+  // save goes on without it and says so, naming the setting and its sheet.
+  XLSERR_SETTING_NOT_SAVED = 1010,
   XLSERR_XML_READ = 2001,
   XLSERR_CANT_FIND_DEFINED_NAME = 3001,
   XLSERR_CIRCULAR_FORMULA = 3002,

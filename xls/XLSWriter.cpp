@@ -292,6 +292,7 @@ TBytes TXLSWriter::WriteWorkbookStream() {
   BuildBoundsheetList();
   NumberNames();
   FChangesNotSaved.clear();
+  FSettingsNotSaved.clear();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
   FSubstreamSheet = nullptr;
   WriteGlobals();
@@ -326,6 +327,16 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
   // Nor are the changes made to a sheet written as it was read.
   for (const std::u16string& sheet : FChangesNotSaved)
     FManager.Errors().Warning(sheet, XLSERR_KEPT_SHEET_CHANGES_NOT_SAVED);
+  for (const std::u16string& setting : FSettingsNotSaved)
+    FManager.Errors().Warning(setting, XLSERR_SETTING_NOT_SAVED);
+}
+
+void TXLSWriter::NoteSettingNotSaved(std::u16string_view ASetting) {
+  if (FSheetRecordsOnly) return;
+  std::u16string what = u"\"" + std::u16string(ASetting) + u"\"";
+  what += FSubstreamSheet ? u" of sheet \"" + *FSubstreamSheet + u"\"" : std::u16string(u" of the workbook");
+  if (std::find(FSettingsNotSaved.begin(), FSettingsNotSaved.end(), what) == FSettingsNotSaved.end())
+    FSettingsNotSaved.push_back(std::move(what));
 }
 
 void TXLSWriter::NoteKeptSheets() {

@@ -195,6 +195,13 @@ public:
   void NoteKeptSheets();
 
 private:
+  // A setting the caller changed that the file has no place for (ASetting
+  // is its name as the caller sets it, "EvenHeader"): the save goes on
+  // without it and warns once, after the file is written, naming it and the
+  // sheet being written (the workbook when none is). Nothing is noted while
+  // a sheet's records are only being compared.
+  void NoteSettingNotSaved(std::u16string_view ASetting);
+
   // Globals.
   // The sheets in their order in the file: the worksheets, and before each
   // the chart sheets placed before it (those left over at the end).
@@ -292,6 +299,9 @@ private:
   // The sheets kept as read whose model was changed since the read: the
   // save writes them as read and warns.
   std::vector<std::u16string> FChangesNotSaved;
+  // The settings changed that the file has no place for, as the warning
+  // names them ("\"EvenHeader\" of sheet \"Sheet1\""), each once.
+  std::vector<std::u16string> FSettingsNotSaved;
   TXLSWriteBuffer FOut;
   TBoundsheetList FBoundsheetList;
   // The place in FBoundsheetList of each worksheet and of each chart sheet
