@@ -1,5 +1,6 @@
 #include "component/FormulaHandler.h"
 
+#include "workbook/ErrorManager.h"
 #include "workbook/Manager.h"
 #include "workbook/References.h"
 #include "xls/ByteCursor.h"
@@ -171,21 +172,25 @@ std::vector<std::u16string_view> ListParts(std::u16string_view AText) {
 } // namespace
 
 int32_t TXLSFormulaHandler::EncodeFormula(std::u16string_view AFormula, int32_t ASheetIndex,
-                                          std::vector<uint8_t>& APtgs) const {
+                                          std::vector<uint8_t>& APtgs, int32_t* AErrorNo) const {
   APtgs.clear();
+  const auto fail = [AErrorNo](int32_t AError) {
+    if (AErrorNo) *AErrorNo = AError;
+    return 0;
+  };
   std::vector<uint8_t> ptgs{PTGS_COMPONENT_FORM};
   const std::vector<std::u16string_view> parts = ListParts(AFormula);
   for (size_t i = 0; i < parts.size(); ++i) {
     TXLSRefText ref;
-    if (!ParseRefText(parts[i], ref)) return 0;
+    if (!ParseRefText(parts[i], ref)) return fail(XLSERR_NAME_NOT_REFERENCE);
     const int32_t sheet = ref.HasSheet ? SheetIndex(ref.SheetName) : ASheetIndex;
-    if (sheet < 0 || sheet >= PTGS_DELETED_SHEET) return 0;
+    if (sheet < 0 || sheet >= PTGS_DELETED_SHEET) return fail(XLSERR_FMLA_INVALID_SHEET_NAME);
     if (FManager && FManager->Version() == TExcelVersion::xvExcel97) {
       // An Excel 97 workbook has 256 columns and 65,536 rows: whole columns
       // and rows end there, anything beyond is no reference.
       if (ref.Row2 == XLS_MAXROW && ref.Row1 == 0 && ref.IsArea) ref.Row2 = 65535;
       if (ref.Col2 == XLS_MAXCOL && ref.Col1 == 0 && ref.IsArea) ref.Col2 = 255;
-      if (ref.Col2 > 255 || ref.Row2 > 65535) return 0;
+      if (ref.Col2 > 255 || ref.Row2 > 65535) return fail(XLSERR_FMLA_INVALID_CELL_REF);
     }
     const size_t at = ptgs.size();
     ptgs.resize(at + (ref.IsArea ? OWN_AREA_SIZE : OWN_REF_SIZE), 0);

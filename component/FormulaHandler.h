@@ -77,8 +77,13 @@ public:
   // Tokens of a reference text in the component form; their size, 0 (and no
   // tokens) when the text is no reference or names an unknown sheet. A text
   // without a sheet refers to sheet ASheetIndex; with ASheetIndex -1 it fails.
-  // References joined by commas make a reference list.
-  int32_t EncodeFormula(std::u16string_view AFormula, int32_t ASheetIndex, std::vector<uint8_t>& APtgs) const;
+  // References joined by commas make a reference list. When it fails,
+  // AErrorNo (when given) gets the numbered error that says why: a text that
+  // is no reference (a formula: only references are compiled), a sheet that
+  // is unknown or not given, a cell past an Excel 97 sheet's last row or
+  // column.
+  int32_t EncodeFormula(std::u16string_view AFormula, int32_t ASheetIndex, std::vector<uint8_t>& APtgs,
+                        int32_t* AErrorNo = nullptr) const;
 
   // One cell (xsntRef), one area (xsntArea), a reference to a deleted sheet
   // (xsntError), or anything else (xsntNone). AArea gets the sheet index

@@ -57,7 +57,7 @@ void TXLSName::SetDefinition(const std::u16string& AValue) {
   Ptgs.clear();
   SimpleName = TXwSimpleNameType::xsntNone;
   SetContent(AValue);
-  if (!Compile()) FParent->Error(u"", XLSERR_FMLA_INVALID_SHEET_NAME);
+  if (!Compile()) FParent->CompileError(AValue);
 }
 
 bool TXLSName::Compile() {
@@ -69,6 +69,8 @@ bool TXLSName::Compile() {
   Update();
   return true;
 }
+
+std::u16string TXLSName::DefinitionText() const { return TXwDefinedName::GetContent(); }
 
 void TXLSName::Update() {
   TXLS3dCellArea area;
@@ -97,6 +99,15 @@ void TXLSNames::Error(std::u16string_view AText, int32_t AErrorNo) const {
   Manager().Errors().Error(AText, AErrorNo);
 }
 
+void TXLSNames::CompileError(const std::u16string& ADefinition) const {
+  // Says what is wrong with the text: a formula (only references are
+  // compiled), an unknown sheet, a cell the sheet has not.
+  std::vector<uint8_t> ptgs;
+  int32_t error = XLSERR_FMLA_INVALID_SHEET_NAME;
+  FFormulas.EncodeFormula(ADefinition, -1, ptgs, &error);
+  Error(error == XLSERR_NAME_NOT_REFERENCE ? std::u16string_view(ADefinition) : std::u16string_view(), error);
+}
+
 TXLSName* TXLSNames::Add(std::u16string_view AName, const std::u16string& ADefinition,
                          int32_t ALocalSheetId) {
   if (Trimmed(AName).empty()) {
@@ -115,7 +126,7 @@ TXLSName* TXLSNames::Add(std::u16string_view AName, const std::u16string& ADefin
     // A name whose definition does not compile is not kept; nothing has
     // named it, so its slot is free for the next one.
     Withdraw(name);
-    Error(u"", XLSERR_FMLA_INVALID_SHEET_NAME);
+    CompileError(ADefinition);
     return nullptr;
   }
   return name;
@@ -186,7 +197,7 @@ void TXLSNames::DumpNames(std::vector<std::u16string>& AList) const {
 
 void TXLSNames::AfterRead() {
   for (int32_t i = 0; i < Count(); ++i)
-    if (!Items(i)->Deleted && !Items(i)->Compile()) Error(u"", XLSERR_FMLA_INVALID_SHEET_NAME);
+    if (!Items(i)->Deleted && !Items(i)->Compile()) CompileError(Items(i)->DefinitionText());
 }
 
 void TXLSNames::AdjustSheetIndex(int32_t ASheetIndex, int32_t ACount) {

@@ -36,8 +36,11 @@ public:
   // as text (empty when there are none). A reference to a deleted sheet: "#REF!".
   std::u16string Definition() const;
   // Drops the tokens, keeps the text and compiles it; a text that does not
-  // compile reports error 4011 and leaves a formula name without tokens.
+  // compile reports the error that says why (see TXLSNames::Add) and leaves
+  // a formula name without tokens.
   void SetDefinition(const std::u16string& AValue);
+  // The definition as it was given, before it was compiled.
+  std::u16string DefinitionText() const;
 
   // The name's area; none for a formula name.
   const TXLS3dCellArea* GetArea() const;
@@ -65,9 +68,12 @@ public:
 
   // Every Add ends in the first: AName is refused when empty once trimmed
   // (error 4031) or already defined at workbook level or on the same sheet
-  // (error 4032); a definition that does not compile reports error 4011 and
-  // the name is taken out again. With an error handler the result is then
-  // none and the list is as before.
+  // (error 4032). A definition that does not compile reports why and the
+  // name is taken out again: a text that is no reference, a formula such as
+  // "=1+2", error 4034 (only references are compiled, formulas given as text
+  // are not); a reference to a sheet that is unknown or not given, error
+  // 4011; one past an Excel 97 sheet's last row or column, error 4010. With
+  // an error handler the result is then none and the list is as before.
   TXLSName* Add(std::u16string_view AName, const std::u16string& ADefinition, int32_t ALocalSheetId);
   // Local to the named sheet; an unknown sheet gives error 4016.
   TXLSName* Add(std::u16string_view AName, const std::u16string& ADefinition, std::u16string_view ASheetName);
@@ -104,6 +110,8 @@ private:
   friend class TXLSName;
   // Reports a numbered error through the workbook's error manager.
   void Error(std::u16string_view AText, int32_t AErrorNo) const;
+  // Reports why ADefinition does not compile.
+  void CompileError(const std::u16string& ADefinition) const;
 
   TXLSFormulaHandler& FFormulas;
 };

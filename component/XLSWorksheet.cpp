@@ -160,7 +160,9 @@ bool TXLSWorksheet::GetAsBlank(int32_t ACol, int32_t ARow) {
 std::u16string TXLSWorksheet::GetAsString(int32_t ACol, int32_t ARow) {
   const TXLSCellItem cell = FCells->FindCell(ACol, ARow);
   if (!cell.Data) return {};
-  if (FOwner->ShowFormulas() && TXLSCellMMU::IsFormula(cell)) return FormulaText(cell);
+  if (std::u16string text;
+      FOwner->ShowFormulas() && TXLSCellMMU::IsFormula(cell) && ShownFormulaText(cell, text))
+    return text;
   return CellText(cell);
 }
 
@@ -241,11 +243,26 @@ std::u16string TXLSWorksheet::FormulaText(const TXLSCellItem& ACell) {
   return FOwner->Formulas().DecodeFormula(tokens);
 }
 
+bool TXLSWorksheet::ShownFormulaText(const TXLSCellItem& ACell, std::u16string& AText) {
+  // The text getters never raise. A formula read from a file is held as
+  // tokens, and only a formula decoder makes them text; without one (the
+  // library has none) the cell shows the value the file holds with it, as it
+  // does without ShowFormulas, rather than nothing, which would read as a
+  // blank cell.
+  try {
+    AText = FormulaText(ACell);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
 std::u16string TXLSWorksheet::GetFormatString(const TXLSCellItem& ACell, uint32_t* AColor) {
   if (AColor) *AColor = 0xFF000000;
   const TXLSCellType type = TXLSCellMMU::CellType(ACell);
   if (type == TXLSCellType::xctNone || type == TXLSCellType::xctBlank) return {};
-  if (FOwner->ShowFormulas() && IsFormulaType(type)) return FormulaText(ACell);
+  if (std::u16string text; FOwner->ShowFormulas() && IsFormulaType(type) && ShownFormulaText(ACell, text))
+    return text;
   if (type != TXLSCellType::xctFloat && type != TXLSCellType::xctFloatFormula) return CellText(ACell);
 
   const double value = TXLSCellMMU::GetFloat(ACell);

@@ -78,7 +78,10 @@ public:
   void SetAsFloat(int32_t ACol, int32_t ARow, double AValue);
   TDateTime GetAsDateTime(int32_t ACol, int32_t ARow) { return GetAsFloat(ACol, ARow); }
   void SetAsDateTime(int32_t ACol, int32_t ARow, TDateTime AValue);
-  // Never raises: no cell or a blank gives empty text.
+  // Never raises: no cell or a blank gives empty text. With the workbook's
+  // ShowFormulas a formula cell gives its formula text, or its value when
+  // its formula cannot be made text (tokens read from a file: the library
+  // has no formula decoder).
   std::u16string GetAsString(int32_t ACol, int32_t ARow);
   void SetAsString(int32_t ACol, int32_t ARow, const std::u16string& AValue);
   std::u16string GetAsSimpleTags(int32_t, int32_t) { return {}; }
@@ -371,6 +374,10 @@ private:
   std::u16string CellText(const TXLSCellItem& ACell);
   // The formula of a formula cell as text.
   std::u16string FormulaText(const TXLSCellItem& ACell);
+  // The formula text ShowFormulas shows in place of the cell's value; false
+  // when the formula cannot be made text (tokens read from a file, and no
+  // formula decoder), and the cell shows its value.
+  bool ShownFormulaText(const TXLSCellItem& ACell, std::u16string& AText);
   std::u16string CalculateAsString(int32_t ACol, int32_t ARow, int32_t ADepth);
   void ReportWarning(std::u16string_view AText, int32_t AErrorNo) const;
   // The view the view properties act on: the data's first view, else one of

@@ -15,7 +15,7 @@ struct TNumberedText {
 // The texts are part of what users and log readers see; they stay exactly as
 // they have always read, odd spellings included. 6004 has no "%s": the value
 // goes in front of its text.
-constexpr std::array<TNumberedText, 62> KMessages{{
+constexpr std::array<TNumberedText, 63> KMessages{{
     {1002, u"Unknown type of encryption"},
     {1003,
      u"File is encrypted, password missing. If you think the file is unencrypted, try \"MarbleTeakettle\""},
@@ -73,6 +73,8 @@ constexpr std::array<TNumberedText, 62> KMessages{{
     {4031, u"Name text is empty"},
     {4032, u"Name \"%s\" is allready defined"},
     {4033, u"Invalid reference \"%s\" in hyperlink"},
+    {4034, u"The definition \"%s\" can not be compiled: it is no cell or area reference, and formulas given "
+           u"as text are not compiled"},
     {5001, u"Unknown built in name \"%s\""},
     {5002, u"Can not find built in name \"%s\""},
     {6001, u"Filename is missing in %s"},

@@ -96,6 +96,9 @@ enum : int32_t {
   XLSERR_NAME_EMPTY = 4031,
   XLSERR_NAME_EXISTS = 4032,
   XLSERR_HYPERLINK_INVALID_REF = 4033,
+  // A name's definition that is no reference: the library compiles
+  // references only, not formulas given as text.
+  XLSERR_NAME_NOT_REFERENCE = 4034,
   XLSERR_UNKNOWN_BUILTIN_NAME = 5001,
   XLSERR_CANT_FIND_BUILTIN_NAME = 5002,
   XLSERR_FILENAME_MISSING = 6001,

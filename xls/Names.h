@@ -200,6 +200,7 @@ public:
   // The encoder and decoder; until one is given, formulas raise "No formula
   // encoder".
   void SetFormulaCoder(std::unique_ptr<TXLSFormulaCoder> ACoder) { FFormulaCoder = std::move(ACoder); }
+  bool HasFormulaCoder() const { return FFormulaCoder != nullptr; }
 
   // ---- The answers the encoder asks for
   // A sheet index for a sheet name: the encoder refers to sheets through

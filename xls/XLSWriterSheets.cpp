@@ -785,9 +785,19 @@ void TXLSWriter::WriteFormulaCell(int32_t ACol, int32_t ARow, uint16_t AXF) {
     break;
   default:
     if (!compiled(tokens, cce)) {
-      // A formula kept as text goes through the formula encoder.
+      // A formula kept as text goes through the formula encoder. Without one
+      // (the library has none) it cannot be written, and a FORMULA without
+      // tokens is no formula Excel reads: the save is refused, naming the
+      // cell and saying why.
+      const auto refuse = [&](std::u16string_view AWhy) {
+        throw WriteRefusedException(u"The formula \"" + h.Formula() + u"\" in cell " +
+                                    CellRefText(ACol, ARow) + u" of sheet \"" + FCurrXwSheet->Name() +
+                                    u"\" can not be written: " + std::u16string(AWhy));
+      };
+      if (!FXLS.FormulaHandler().HasFormulaCoder()) refuse(u"formulas given as text are not compiled");
       const int32_t n = FXLS.FormulaHandler().EncodeFormula(h.Formula(), 0, tokens);
-      tokens.resize(static_cast<size_t>(std::max(n, 0)));
+      if (n <= 0) refuse(u"it does not compile");
+      tokens.resize(static_cast<size_t>(n));
       cce = static_cast<uint16_t>(tokens.size());
     }
   }

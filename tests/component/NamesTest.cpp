@@ -67,10 +67,10 @@ TEST_F(NamesTest, RefusedNamesAreReportedAndNotKept) {
     int32_t Local;
     int32_t Error;
   } cases[] = {
-      {u"total", u"Sheet1!A1", -1, XLSERR_NAME_EXISTS},       // exists at workbook level, in any case
-      {u"Total", u"Sheet1!A1", 2, XLSERR_NAME_EXISTS},        // a local name may not hide it either
-      {u"   ", u"Sheet1!A1", -1, XLSERR_NAME_EMPTY},          // empty once trimmed
-      {u"Rate", u"0.05", -1, XLSERR_FMLA_INVALID_SHEET_NAME}, // does not compile
+      {u"total", u"Sheet1!A1", -1, XLSERR_NAME_EXISTS},  // exists at workbook level, in any case
+      {u"Total", u"Sheet1!A1", 2, XLSERR_NAME_EXISTS},   // a local name may not hide it either
+      {u"   ", u"Sheet1!A1", -1, XLSERR_NAME_EMPTY},     // empty once trimmed
+      {u"Rate", u"0.05", -1, XLSERR_NAME_NOT_REFERENCE}, // a formula: not compiled
       {u"Far", u"Nowhere!A1", -1, XLSERR_FMLA_INVALID_SHEET_NAME},
   };
   for (const auto& c : cases) {
