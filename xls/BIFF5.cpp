@@ -5,7 +5,6 @@
 #include "workbook/Palette.h"
 #include "workbook/Utils.h"
 #include "xls/ByteCursor.h"
-#include "xls/XLSWriter.h"
 
 #include <algorithm>
 
@@ -228,7 +227,7 @@ void TBIFF5::LoadFromStream(TStream* AStream) {
     sheet->AfterFileRead();
 }
 
-void TBIFF5::NoteKeptSheets() { TXLSWriter(*this).NoteKeptSheets(); }
+void TBIFF5::NoteKeptSheets() { FWriterFactory(*this)->NoteKeptSheets(); }
 
 void TBIFF5::WriteToStream(TStream* AStream) {
   if (FVersion == TExcelVersion::xvExcel21 || FVersion == TExcelVersion::xvExcel30)

@@ -87,6 +87,11 @@ public:
   virtual ~TBIFFFileWriter() = default;
   // Writes AStream, or the workbook object's Filename when AStream is null.
   virtual void WriteToStream(TStream* AStream) = 0;
+  // Notes, right after a read, what this writer would make of each sheet
+  // kept as read, so that its save can tell a change made to one since. The
+  // note is taken by the same kind of writer as the save that compares with
+  // it. A writer that keeps no sheets as read notes nothing.
+  virtual void NoteKeptSheets() {}
 };
 
 using TBIFFReaderFactory = std::function<std::unique_ptr<TBIFFFileReader>(TBIFF5& AXLS)>;
@@ -222,7 +227,8 @@ public:
   void LoadFromStream(TStream* AStream);
   // Notes what the model makes of each sheet kept as read (an Excel 4 macro
   // sheet) now, so that a save finds a change made to it since: called by
-  // the reader's caller once it has set the model up after the read.
+  // the reader's caller once it has set the model up after the read. The
+  // note is taken by a writer of the writer factory, as the save is.
   void NoteKeptSheets();
   void Write() { WriteToStream(nullptr); }
   // Writes AStream, or the file Filename when AStream is null. Excel 2.1 and

@@ -192,7 +192,7 @@ public:
   // sheet, shown as an empty worksheet) as it is now, right after a read: a
   // save that finds it otherwise writes the sheet as read all the same and
   // warns that the changes made to it are not saved.
-  void NoteKeptSheets();
+  void NoteKeptSheets() override;
 
 private:
   // A setting the caller changed that the file has no place for (ASetting

@@ -42,23 +42,26 @@ void TXLSWriter::WriteKeptSubstream(const TBoundsheetData* AEntry, const TBaseRe
   // records are written as read, but not where they were read: the INDEX
   // gets their places in the stream written. One that does not match them
   // (another count of DBCELLs than of positions, no DEFCOLWIDTH, a body of
-  // another size) cannot be mended and is left out: readers find the rows
-  // without it.
+  // another size, more than one INDEX) cannot be mended and is left out:
+  // readers find the rows without it.
   bool keepIndex = false;
   {
     const TRecordData* index = nullptr;
-    int32_t dbCells = 0;
+    int32_t indexes = 0, dbCells = 0;
     bool defColWidth = false;
     TNestedSubstreams nested;
     for (int32_t i = 0; i < ARecs.Count(); ++i) {
       const TRecordData* rec = ARecs.Items(i);
       if (!rec || nested.Nested(*rec)) continue;
-      if (rec->RecId == BIFFID_INDEX) index = index ? nullptr : rec;
+      if (rec->RecId == BIFFID_INDEX) {
+        index = rec;
+        ++indexes;
+      }
       dbCells += rec->RecId == BIFFID_DBCELL;
       defColWidth = defColWidth || rec->RecId == BIFFID_DEFCOLWIDTH;
     }
     constexpr int32_t KIndexHead = 16; // reserved, rwMic, rwMac, ibXF
-    keepIndex = index && defColWidth && index->Length() == KIndexHead + 4 * dbCells;
+    keepIndex = indexes == 1 && defColWidth && index->Length() == KIndexHead + 4 * dbCells;
   }
   int32_t indexBody = -1, defColWidth = -1;
   std::vector<int32_t> dbCells;

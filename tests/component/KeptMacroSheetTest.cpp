@@ -5,6 +5,7 @@
 // no change to it says nothing.
 
 #include "ComponentTestUtil.h"
+#include "component/XLSWorkbookSettings.h"
 #include "component/XLSWorksheet.h"
 #include "tests/FixtureDir.h"
 
@@ -78,6 +79,35 @@ TEST(KeptMacroSheet, ASaveWithoutChangesToItSaysNothing) {
   test::SavedWorkbookStream(*back);
   EXPECT_TRUE(back.TakeReports().empty());
   EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+// The calculation settings are the workbook's, though every sheet's
+// substream carries them: a change of them is none to the macro sheet, and
+// its save says nothing.
+TEST(KeptMacroSheet, ACalculationSettingsChangeIsNoChangeToIt) {
+  struct TCase {
+    const char* Change;
+    std::function<void(TXLSOptionsDialog&)> Make;
+  };
+  const TCase cases[] = {
+      {"manual calculation",
+       [](TXLSOptionsDialog& AOptions) { AOptions.SetCalcMode(TXwCalcMode::cmManual); }},
+      {"iteration", [](TXLSOptionsDialog& AOptions) { AOptions.SetIteration(true); }},
+      {"the iteration count", [](TXLSOptionsDialog& AOptions) { AOptions.SetCalcCount(7); }},
+      {"the iteration delta", [](TXLSOptionsDialog& AOptions) { AOptions.SetDelta(0.5); }},
+      {"R1C1 references", [](TXLSOptionsDialog& AOptions) { AOptions.SetR1C1Mode(true); }},
+      {"no recalculation before a save",
+       [](TXLSOptionsDialog& AOptions) { AOptions.SetRecalcBeforeSave(!AOptions.RecalcBeforeSave()); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Change);
+    test::TCapturingDocument doc;
+    doc->LoadFromFile(Utf8ToUtf16(KMacroSheetBook.string()));
+    ASSERT_TRUE(doc.TakeReports().empty());
+    c.Make(doc->OptionsDialog());
+    test::SavedWorkbookStream(*doc);
+    EXPECT_TRUE(doc.TakeReports().empty());
+  }
 }
 
 } // namespace

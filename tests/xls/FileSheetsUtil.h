@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,8 +28,9 @@ struct TFileSheet {
 };
 
 // Each INDEX of a workbook stream and where its stream positions point: ibXF
-// at a DEFCOLWIDTH, each of rgibRw at a DBCELL. Wrong lists those that point
-// at no record of their kind.
+// at its substream's DEFCOLWIDTH, rgibRw[k] at its substream's k-th DBCELL
+// (those of a chart embedded in the sheet are the chart's, not the sheet's),
+// one position per DBCELL. Wrong lists each position that points elsewhere.
 struct TIndexPositions {
   int32_t Indexes = 0;
   int32_t Positions = 0;
@@ -39,30 +39,42 @@ struct TIndexPositions {
 
 inline TIndexPositions IndexPositions(const TBytes& AStream) {
   const std::vector<TWrittenRecord> recs = SplitRecords(AStream);
-  std::map<uint32_t, uint16_t> idAt;
-  for (const TWrittenRecord& r : recs)
-    idAt[static_cast<uint32_t>(r.Pos)] = r.Id;
   TIndexPositions out;
-  const auto check = [&](const TWrittenRecord& AIndex, size_t AAt, uint16_t AWant, const char* AWhat) {
-    ++out.Positions;
-    const uint32_t pos = Le32At(AIndex.Body, AAt);
-    const auto found = idAt.find(pos);
-    if (found == idAt.end() || found->second != AWant)
-      out.Wrong.push_back(
-          "INDEX at " + std::to_string(AIndex.Pos) + ": " + AWhat + " " + std::to_string(pos) +
-          (found == idAt.end() ? " is no record" : " is record " + std::to_string(found->second)));
-  };
-  for (const TWrittenRecord& r : recs) {
+  for (size_t i = 0; i < recs.size(); ++i) {
+    const TWrittenRecord& r = recs[i];
     if (r.Id != BIFFID_INDEX) continue;
     ++out.Indexes;
+    const std::string at = "INDEX at " + std::to_string(r.Pos);
     if (r.Body.size() < 16 || r.Body.size() % 4 != 0) {
-      out.Wrong.push_back("INDEX at " + std::to_string(r.Pos) + " of " + std::to_string(r.Body.size()) +
-                          " bytes");
+      out.Wrong.push_back(at + " of " + std::to_string(r.Body.size()) + " bytes");
       continue;
     }
-    check(r, 12, BIFFID_DEFCOLWIDTH, "ibXF");
-    for (size_t at = 16; at < r.Body.size(); at += 4)
-      check(r, at, BIFFID_DBCELL, "rgibRw");
+    // The records of its substream after it, up to the substream's EOF.
+    int32_t defColWidth = -1;
+    std::vector<int32_t> dbCells;
+    int32_t depth = 0;
+    for (size_t j = i + 1; j < recs.size(); ++j) {
+      if (IsBOFId(recs[j].Id)) ++depth;
+      if (recs[j].Id == BIFFID_EOF && depth-- == 0) break;
+      if (depth > 0) continue;
+      if (recs[j].Id == BIFFID_DEFCOLWIDTH && defColWidth < 0) defColWidth = recs[j].Pos;
+      if (recs[j].Id == BIFFID_DBCELL) dbCells.push_back(recs[j].Pos);
+    }
+    const auto check = [&](size_t AAt, int32_t AWant, const std::string& AWhat) {
+      ++out.Positions;
+      const uint32_t pos = Le32At(r.Body, AAt);
+      if (AWant < 0 || pos != static_cast<uint32_t>(AWant))
+        out.Wrong.push_back(at + ": " + AWhat + " is " + std::to_string(pos) + ", not " +
+                            (AWant < 0 ? std::string("a record of the sheet") : std::to_string(AWant)));
+    };
+    check(12, defColWidth, "ibXF (DEFCOLWIDTH)");
+    const size_t positions = (r.Body.size() - 16) / 4;
+    if (positions != dbCells.size())
+      out.Wrong.push_back(at + ": " + std::to_string(positions) + " rgibRw for " +
+                          std::to_string(dbCells.size()) + " DBCELLs");
+    for (size_t k = 0; k < positions; ++k)
+      check(16 + 4 * k, k < dbCells.size() ? dbCells[k] : -1,
+            "rgibRw[" + std::to_string(k) + "] (DBCELL " + std::to_string(k) + ")");
   }
   return out;
 }

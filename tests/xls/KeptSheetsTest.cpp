@@ -166,6 +166,81 @@ TEST(KeptSheets, AMacroSheetsIndexPointsAtItsRecordsWhereTheyAreWritten) {
   EXPECT_THAT(IndexPositions(again).Wrong, testing::IsEmpty());
 }
 
+// Data, then the macro sheet Macro1 of ABlocks row blocks (rows 0, 32, 64...,
+// a number in column A of each), laid out as Excel lays a sheet out: INDEX
+// after the BOF, DEFCOLWIDTH, DIMENSIONS, then each block's ROW, its cell and
+// its DBCELL. The INDEX holds the stream positions of the DEFCOLWIDTH and of
+// each DBCELL in order.
+TBytes MacroSheetOfRowBlocks(int32_t ABlocks) {
+  TBytes s = Globals({Boundsheet("Data"), Boundsheet("Macro1", 0, 1)}, {}, 1, 1);
+  AddSheet(s, {{0x0203, Number(0, 0, 1)}});
+  AddRecord(s, 0x0809, BOF8(0x0040));
+  const size_t index = s.size() + 4; // the INDEX body, filled in below
+  AddRecord(s, BIFFID_INDEX, TBytes(16 + 4 * static_cast<size_t>(ABlocks), 0));
+  const auto put32 = [&](size_t AAt, size_t AValue) {
+    for (size_t i = 0; i < 4; ++i)
+      s[AAt + i] = uint8_t(AValue >> (8 * i));
+  };
+  const uint16_t rows = static_cast<uint16_t>(32 * (ABlocks - 1) + 1);
+  put32(index + 8, rows); // rwMac
+  put32(index + 12, s.size());
+  AddRecord(s, BIFFID_DEFCOLWIDTH, Le16(8));
+  // DIMENSIONS: rwMic, rwMac (32-bit), colMic, colMac, reserved.
+  AddRecord(s, 0x0200, Cat({{0, 0, 0, 0}, Le16(rows), {0, 0}, Le16(0), Le16(1), Le16(0)}));
+  for (int32_t b = 0; b < ABlocks; ++b) {
+    const size_t row = s.size();
+    // ROW: rw, colMic, colMac, miyRw, two reserved words, grbit, ixfe.
+    AddRecord(
+        s, 0x0208,
+        Cat({Le16(uint16_t(32 * b)), Le16(0), Le16(1), Le16(255), Le16(0), Le16(0), Le16(0x100), Le16(15)}));
+    AddRecord(s, 0x0203, Number(uint16_t(32 * b), 0, b));
+    put32(index + 16 + 4 * static_cast<size_t>(b), s.size());
+    // DBCELL: from its start back to the block's ROW; from the second ROW
+    // (none: the end of the first) to the row's cell.
+    const uint32_t back = static_cast<uint32_t>(s.size() - row);
+    AddRecord(s, BIFFID_DBCELL, {uint8_t(back), uint8_t(back >> 8), 0, 0, 0, 0});
+  }
+  AddRecord(s, 0x000A, {});
+  // Each BOUNDSHEET's lbPlyPos: the sheets' BOF records after the globals.
+  std::vector<size_t> bofs, boundsheets;
+  for (const TWrittenRecord& r : SplitRecords(s)) {
+    if (r.Id == BIFFID_BOF && r.Pos > 0) bofs.push_back(static_cast<size_t>(r.Pos));
+    if (r.Id == BIFFID_BOUNDSHEET) boundsheets.push_back(static_cast<size_t>(r.Pos) + 4);
+  }
+  for (size_t k = 0; k < boundsheets.size(); ++k)
+    put32(boundsheets[k], bofs.at(k));
+  return s;
+}
+
+// Three row blocks, three DBCELLs: written elsewhere than read, each of the
+// INDEX's positions names its own DBCELL (the first the first, the third
+// the third), not only some DBCELL, and ibXF the DEFCOLWIDTH. Read back, the
+// macro sheet's records are as the file had them.
+TEST(KeptSheets, AMacroSheetsIndexNamesEachRowBlocksDBCELL) {
+  const TBytes original = MacroSheetOfRowBlocks(3);
+  const TIndexPositions read = IndexPositions(original);
+  ASSERT_EQ(read.Indexes, 1);
+  ASSERT_EQ(read.Positions, 4);
+  ASSERT_THAT(read.Wrong, testing::IsEmpty());
+  TModelBook book;
+  book.ReadBytes(CompoundOf(original));
+  ASSERT_EQ(book.XLS.GetSheet(1).WorksheetType(), TWorksheetType::wtExcel4Macro);
+  const TBytes written = TXLSWriter(book.XLS).WriteWorkbookStream();
+  ASSERT_NE(SheetPos(written, "Macro1"), SheetPos(original, "Macro1"));
+  const TIndexPositions now = IndexPositions(written);
+  EXPECT_EQ(now.Indexes, 1);
+  EXPECT_EQ(now.Positions, 4);
+  EXPECT_THAT(now.Wrong, testing::IsEmpty());
+  EXPECT_EQ(FileSheets(written).at(1).Substream, FileSheets(original).at(1).Substream);
+
+  TModelBook back;
+  back.ReadBytes(CompoundOf(written));
+  back.Manager.Worksheets().Items(0)->Cells().StoreFloat(5, 9, 0, 2.0); // Data grows: Macro1 moves
+  const TBytes again = TXLSWriter(back.XLS).WriteWorkbookStream();
+  ASSERT_NE(SheetPos(again, "Macro1"), SheetPos(written, "Macro1"));
+  EXPECT_THAT(IndexPositions(again).Wrong, testing::IsEmpty());
+}
+
 // An INDEX that does not match the macro sheet's records cannot be mended:
 // the sheet is written without it (readers find its rows without one), its
 // other records as read.
@@ -184,6 +259,7 @@ TEST(KeptSheets, AMacroSheetsIndexThatMatchesNoRecordsIsLeftOut) {
       {"two positions, one DBCELL", {index(2), defColWidth, dbCell}},
       {"no DEFCOLWIDTH", {index(1), dbCell}},
       {"a second INDEX", {index(1), index(1), defColWidth, dbCell}},
+      {"a third INDEX", {index(1), index(1), index(1), defColWidth, dbCell}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -207,6 +283,38 @@ TEST(KeptSheets, AMacroSheetsIndexThatMatchesNoRecordsIsLeftOut) {
     EXPECT_EQ(ids, want);
     EXPECT_EQ(IndexPositions(written).Indexes, 0);
   }
+}
+
+// The note taken after a read of what the model makes of a kept sheet, and
+// the save that compares with it, are made by one writer: both come from
+// the workbook object's writer factory, and a factory of another writer
+// takes both.
+TEST(KeptSheets, TheNoteAfterAReadAndTheSaveComeFromTheWriterFactory) {
+  TModelBook book;
+  std::vector<std::string> made;
+  book.XLS.SetWriterFactory([&](TBIFF5& AXLS) {
+    made.push_back("writer");
+    return CreateXLSWriter(AXLS);
+  });
+  book.ReadFile(Utf8ToUtf16(KMacroSheet.string()));
+  EXPECT_TRUE(made.empty());
+  book.XLS.NoteKeptSheets();
+  EXPECT_EQ(made, std::vector<std::string>{"writer"});
+  EXPECT_TRUE(book.XLS.GetSheet(1).KeptModelRecords().has_value());
+  TMemoryStream saved;
+  book.XLS.WriteToStream(&saved);
+  EXPECT_EQ(made, (std::vector<std::string>{"writer", "writer"}));
+
+  // A writer that keeps no sheets as read notes nothing.
+  class TPlainWriter : public TBIFFFileWriter {
+  public:
+    void WriteToStream(TStream*) override {}
+  };
+  TModelBook other;
+  other.XLS.SetWriterFactory([](TBIFF5&) { return std::make_unique<TPlainWriter>(); });
+  other.ReadFile(Utf8ToUtf16(KMacroSheet.string()));
+  other.XLS.NoteKeptSheets();
+  EXPECT_FALSE(other.XLS.GetSheet(1).KeptModelRecords().has_value());
 }
 
 // The formula of the macro sheet names its third name, Counter. With the
