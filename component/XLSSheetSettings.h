@@ -293,7 +293,11 @@ public:
   int32_t ScalingFactor() const { return FXwSheet->PageSetup().Scale; }
   void SetScalingFactor(int32_t AValue) { FXwSheet->PageSetup().Scale = AValue; }
   int32_t StartingPage() const { return FXwSheet->PageSetup().FirstPageNumber; }
-  void SetStartingPage(int32_t AValue) { FXwSheet->PageSetup().FirstPageNumber = AValue; }
+  // The pages are numbered from here on, not from 1.
+  void SetStartingPage(int32_t AValue) {
+    FXwSheet->PageSetup().FirstPageNumber = AValue;
+    FXwSheet->PageSetup().UseFirstPageNumber = true;
+  }
   // The low byte of the page setup's paper size code.
   TXwPaperSize PaperSize() const { return static_cast<TXwPaperSize>(FXwSheet->PageSetup().PaperSize & 0xFF); }
   void SetPaperSize(TXwPaperSize AValue) { FXwSheet->PageSetup().PaperSize = static_cast<int32_t>(AValue); }

@@ -3,6 +3,10 @@
 #include "component/FormulaHandler.h"
 #include "workbook/Manager.h"
 #include "workbook/StyleSheet.h"
+#include "xls/SheetCharts.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace tallyra {
 
@@ -16,9 +20,10 @@ void TXLSWorkbook::InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AMa
   FNames = dynamic_cast<TXLSNames*>(&AManager.Workbook().DefinedNames());
   if (!FNames) throw Exception("The workbook's defined names are not the component's");
   if (AManager.DefaultPaperSz() != TXwPaperSize::psNone) FDefaultPaperSize = AManager.DefaultPaperSz();
-  FOptionsDialog =
-      std::make_unique<TXLSOptionsDialog>(AManager.Workbook().CalcPr(), AManager.Workbook().WorkbookPr());
-  FWorkbookData = std::make_unique<TXLSWorkbookData>(AManager.Workbook().BookViews());
+  FOptionsDialog = std::make_unique<TXLSOptionsDialog>(
+      AManager.Workbook().CalcPr(), AManager.Workbook().WorkbookPr(), AManager.Worksheets());
+  FWorkbookData = std::make_unique<TXLSWorkbookData>(AManager.Workbook().BookViews(),
+                                                     [this](int32_t ATab) { SelectOnlyTab(ATab); });
   FCmdFormat = std::make_unique<TXLSCmdFormat>(AManager);
   FXLSClipboard = std::make_unique<TXLSClipboard>(AManager);
 }
@@ -59,6 +64,7 @@ TXLSWorksheet* TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int32_t AIndex, int32_t ACount) {
   if (AIndex < 0 || AIndex > Count() || ACount < 1) return;
   if (!FCompiled) CompileFormulas();
+  const int32_t active = ActiveSheet();
   FNames->AdjustSheetIndex(AIndex, ACount);
   for (int32_t i = 0; i < ACount; ++i) {
     TXwDataWorksheet* data = FManager->Worksheets().Insert(AIndex + i);
@@ -67,6 +73,7 @@ void TXLSWorkbook::Insert(int32_t AIndex, int32_t ACount) {
     if (FBIFF) FBIFF->Sheets().Insert(AIndex + i).SetName(data->Name());
   }
   FItems.ReIndex();
+  FollowActiveSheet(active >= AIndex && !IsKeptSheet(active) ? active + ACount : active);
 }
 
 void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
@@ -74,6 +81,8 @@ void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
   // A workbook without a sheet can be neither written nor read by others.
   if (ACount == Count()) throw Exception("A workbook must keep at least one worksheet");
   if (!FCompiled) CompileFormulas();
+  const int32_t activeTab = SelectedTab();
+  const int32_t active = ActiveSheet();
   for (int32_t i = 0; i < ACount; ++i) {
     FCmdFormat->SheetGoes(*FItems.Items(AIndex));
     FItems.Delete(AIndex);
@@ -81,6 +90,75 @@ void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
     if (FBIFF) FBIFF->Sheets().Delete(AIndex, false);
   }
   FNames->AdjustSheetIndex(AIndex, -ACount);
+  if (active < AIndex || IsKeptSheet(active)) {
+    FollowActiveSheet(active);
+  } else if (active >= AIndex + ACount) {
+    FollowActiveSheet(active - ACount);
+  } else {
+    // The active sheet went: as in Excel, the tab after it (the last one
+    // when it was last) becomes the active tab, and the only one selected.
+    const auto tabs = static_cast<int32_t>(FileTabs().size());
+    const int32_t tab = std::clamp(activeTab - (active - AIndex), 0, tabs - 1);
+    TXwBookViews& views = FManager->Workbook().BookViews();
+    if (views.Count() > 0 && views.Items(0)) views.Items(0)->ActiveTab = tab;
+    SelectOnlyTab(SelectedTab());
+  }
+}
+
+// --- The active tab --------------------------------------------------------------------------
+
+std::vector<int32_t> TXLSWorkbook::FileTabs() const {
+  if (FBIFF) return FBIFF->SheetCharts().TabOrder(Count());
+  std::vector<int32_t> tabs(static_cast<size_t>(Count()));
+  for (int32_t i = 0; i < Count(); ++i)
+    tabs[static_cast<size_t>(i)] = i;
+  return tabs;
+}
+
+int32_t TXLSWorkbook::ActiveSheet() const {
+  const std::vector<int32_t> tabs = FileTabs();
+  const int32_t tab = SelectedTab();
+  return tab >= 0 && tab < static_cast<int32_t>(tabs.size()) ? tabs[static_cast<size_t>(tab)] : -1;
+}
+
+void TXLSWorkbook::FollowActiveSheet(int32_t ASheet) {
+  if (ASheet < 0) return;
+  const std::vector<int32_t> tabs = FileTabs();
+  const auto at = std::find(tabs.begin(), tabs.end(), ASheet);
+  if (at == tabs.end()) return;
+  const auto tab = static_cast<int32_t>(at - tabs.begin());
+  if (tab == SelectedTab()) return;
+  TXwBookViews& views = FManager->Workbook().BookViews();
+  if (views.Count() > 0 && views.Items(0)) {
+    views.Items(0)->ActiveTab = tab;
+  } else {
+    // Without a window to move the active tab in, the sheet now on it is
+    // the active one.
+    SelectOnlyTab(SelectedTab());
+  }
+}
+
+void TXLSWorkbook::SelectOnlyTab(int32_t ATab) {
+  const std::vector<int32_t> tabs = FileTabs();
+  // A tab past the sheets is written as the first.
+  if (ATab < 0 || ATab >= static_cast<int32_t>(tabs.size())) ATab = 0;
+  for (size_t t = 0; t < tabs.size(); ++t) {
+    const bool selected = static_cast<int32_t>(t) == ATab;
+    const int32_t sheet = tabs[t];
+    // A sheet kept whole says it in its own WINDOW2, which is written as it
+    // is; its model is not written, and stays as it was.
+    if (IsKeptSheet(sheet)) {
+      SetKeptSheetSelected(FBIFF->SheetCharts().Items(sheet - KKeptSheetBase).Records, selected);
+      continue;
+    }
+    if (FBIFF && sheet < FBIFF->Sheets().Count() && FBIFF->GetSheet(sheet).KeptSubstream().Count() > 0) {
+      SetKeptSheetSelected(FBIFF->GetSheet(sheet).KeptSubstream(), selected);
+      continue;
+    }
+    TXwSheetViews& views = FManager->Worksheets().Items(sheet)->SheetViews();
+    if (views.Count() == 0 && selected) views.Add();
+    if (views.Count() > 0 && views.Items(0)) views.Items(0)->TabSelected = selected;
+  }
 }
 
 TXLSWorksheet* TXLSWorkbook::SheetByName(std::u16string_view AName) const {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallyra {
 
@@ -206,6 +207,18 @@ protected:
   void InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AManager, TXLSFormulaHandler& AFormulas);
   // Every worksheet's selected areas into its view, for the writer.
   void StoreSelections();
+  // The sheets in the order of the file's tabs: worksheet indexes and the
+  // numbers of the chart sheets kept beside them (KKeptSheetBase + k).
+  std::vector<int32_t> FileTabs() const;
+  // The sheet on the active tab; -1 when the tab is past the sheets.
+  int32_t ActiveSheet() const;
+  // After sheets were inserted or deleted, the active tab is ASheet's again
+  // (a sheet edit moves no selection).
+  void FollowActiveSheet(int32_t ASheet);
+  // The sheet on tab ATab is the only one selected ([MS-XLS] WINDOW2
+  // fSelected), as Excel has it when a tab is chosen: else Excel opens the
+  // sheets selected before grouped with it, and an entry goes into all.
+  void SelectOnlyTab(int32_t ATab);
 
   std::unique_ptr<TBIFF5> FBIFF;
 

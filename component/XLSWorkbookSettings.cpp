@@ -1,6 +1,27 @@
 #include "component/XLSWorkbookSettings.h"
 
+#include "workbook/Worksheet.h"
+
 namespace tallyra {
+
+bool TXLSOptionsDialog::RightToLeft() const {
+  if (FRightToLeftAssigned) return FRightToLeft;
+  // A file holds the direction in each sheet's window: the workbook reads
+  // right to left when all of them do.
+  if (FSheets->Count() == 0) return false;
+  for (int32_t i = 0; i < FSheets->Count(); ++i) {
+    TXwDataWorksheet* sheet = FSheets->Items(i);
+    if (!sheet || sheet->SheetViews().Count() == 0 || !sheet->SheetViews().Items(0)->RightToLeft)
+      return false;
+  }
+  return true;
+}
+
+void TXLSWorkbookData::SetSelectedTab(int32_t AValue) {
+  const bool changed = AValue != View().ActiveTab;
+  EditView().ActiveTab = AValue;
+  if (changed && FOnSelectedTab) FOnSelectedTab(AValue);
+}
 
 const TXwBookView& TXLSWorkbookData::View() const {
   static const TXwBookView KDefault;

@@ -8,9 +8,11 @@
 #include "workbook/Types.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tallyra {
 
+class TXwDataWorksheets;
 class TXwManager;
 
 enum class TWorkbookOption : uint8_t { woHidden, woIconized, woHScroll, woVScroll, woTabs };
@@ -18,8 +20,8 @@ using TWorkbookOptions = EnumSet<TWorkbookOption>;
 
 class TXLSOptionsDialog {
 public:
-  TXLSOptionsDialog(TXwCalcPr& ACalcPr, TXwWorkbookPr& AWorkbookPr)
-      : FCalcPr(&ACalcPr), FWorkbookPr(&AWorkbookPr) {}
+  TXLSOptionsDialog(TXwCalcPr& ACalcPr, TXwWorkbookPr& AWorkbookPr, const TXwDataWorksheets& ASheets)
+      : FCalcPr(&ACalcPr), FWorkbookPr(&AWorkbookPr), FSheets(&ASheets) {}
 
   // The most iterations of a circular calculation (two names, one value).
   int32_t CalcCount() const { return FCalcPr->IterateCount; }
@@ -49,8 +51,9 @@ public:
   bool SaveRecalc() const { return FSaveRecalc; }
   void SetSaveRecalc(bool AValue) { FSaveRecalc = AValue; }
   // Once set, writing the workbook gives every view of every sheet this
-  // direction; until then each view keeps its own.
-  bool RightToLeft() const { return FRightToLeft; }
+  // direction; until then each view keeps its own, and this reads whether
+  // every worksheet shows right to left (as a file read may say).
+  bool RightToLeft() const;
   void SetRightToLeft(bool AValue) {
     FRightToLeft = AValue;
     FRightToLeftAssigned = true;
@@ -63,16 +66,19 @@ public:
 private:
   TXwCalcPr* FCalcPr;
   TXwWorkbookPr* FWorkbookPr;
+  const TXwDataWorksheets* FSheets;
   bool FRightToLeftAssigned = false;
   bool FRightToLeft = false;
   bool FSaveRecalc = false;
 };
 
 // The first workbook window (book view 0). A workbook without one reads as a
-// default window; setting a value gives it one.
+// default window; setting a value gives it one. AOnSelectedTab, when given,
+// hears of each change of the active tab.
 class TXLSWorkbookData {
 public:
-  explicit TXLSWorkbookData(TXwBookViews& ABookViews) : FBookViews(&ABookViews) {}
+  explicit TXLSWorkbookData(TXwBookViews& ABookViews, std::function<void(int32_t)> AOnSelectedTab = {})
+      : FBookViews(&ABookViews), FOnSelectedTab(std::move(AOnSelectedTab)) {}
 
   int32_t Left() const { return View().XWindow; }
   void SetLeft(int32_t AValue) { EditView().XWindow = AValue; }
@@ -82,8 +88,11 @@ public:
   void SetWidth(int32_t AValue) { EditView().WindowWidth = AValue; }
   int32_t Height() const { return View().WindowHeight; }
   void SetHeight(int32_t AValue) { EditView().WindowHeight = AValue; }
+  // The active sheet tab, chart sheets counted. A change of it selects that
+  // tab alone (through AOnSelectedTab); setting the tab it is leaves the
+  // sheets selected as they are, grouped ones too.
   int32_t SelectedTab() const { return View().ActiveTab; }
-  void SetSelectedTab(int32_t AValue) { EditView().ActiveTab = AValue; }
+  void SetSelectedTab(int32_t AValue);
   // The share of the window's width the sheet tabs take, in 1/1000.
   int32_t TabRatio() const { return View().TabRatio; }
   void SetTabRatio(int32_t AValue) { EditView().TabRatio = AValue; }
@@ -95,6 +104,7 @@ private:
   TXwBookView& EditView();
 
   TXwBookViews* FBookViews;
+  std::function<void(int32_t)> FOnSelectedTab;
 };
 
 // The workbook's clipboard object. What it exchanges with the platform's

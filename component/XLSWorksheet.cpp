@@ -685,17 +685,33 @@ int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1,
 void TXLSWorksheet::SetTopRow(int32_t AValue) { View().TopLeftCell.Row1 = AValue; }
 // An Excel 97 file keeps the zoom as the normal view's (WINDOW2); the reader
 // fills that alone and the writer writes that alone, so the zoom is read
-// from there when the file gave one, and set in both.
+// from there when the file gave one, and set in both. The view's ZoomScale
+// is the zoom of the view the sheet shows (SCL), which Excel opens it with:
+// a zoom set for the view not shown leaves it.
 int32_t TXLSWorksheet::Zoom() const {
   if (FXwSheet->SheetViews().Count() == 0) return 100;
   const TXwSheetView& v = View();
-  return v.ZoomScaleNormal > 0 ? v.ZoomScaleNormal : v.ZoomScale;
+  return v.ZoomScaleNormal > 0 ? v.ZoomScaleNormal : ShowsPageBreakPreview() ? 100 : v.ZoomScale;
 }
 void TXLSWorksheet::SetZoom(int32_t AValue) {
-  View().ZoomScale = AValue;
+  if (!ShowsPageBreakPreview()) View().ZoomScale = AValue;
   View().ZoomScaleNormal = AValue;
 }
-void TXLSWorksheet::SetZoomPreview(int32_t AValue) { View().ZoomScalePageLayoutView = AValue; }
+// The page-break preview's zoom (WINDOW2 wScaleSLV); 0 there is the default.
+int32_t TXLSWorksheet::ZoomPreview() const {
+  const int32_t zoom = FXwSheet->SheetViews().Count() > 0 ? View().ZoomScalePageLayoutView : 0;
+  return zoom > 0 ? zoom : 100;
+}
+void TXLSWorksheet::SetZoomPreview(int32_t AValue) {
+  if (ShowsPageBreakPreview()) View().ZoomScale = AValue;
+  View().ZoomScalePageLayoutView = AValue;
+}
+// As the file's WINDOW2 says (fSLV), which the writer writes back.
+bool TXLSWorksheet::ShowsPageBreakPreview() const {
+  const TXwCustomSheetViews& custom = FXwSheet->CustomSheetViews();
+  return custom.Count() > 0 && custom.Items(0) &&
+         custom.Items(0)->View == TXwSheetViewType::x12svtPageBreakPreview;
+}
 
 int32_t TXLSWorksheet::DefaultColWidth() const {
   return static_cast<int32_t>(std::lround(FXwSheet->SheetFormatPr().DefaultColWidth));

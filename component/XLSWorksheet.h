@@ -223,7 +223,8 @@ public:
   void SetTopRow(int32_t AValue);
   int32_t Zoom() const;
   void SetZoom(int32_t AValue);
-  int32_t ZoomPreview() const { return 100; }
+  // The page-break preview's zoom; 100 when the sheet has none of its own.
+  int32_t ZoomPreview() const;
   void SetZoomPreview(int32_t AValue);
   int32_t DefaultColWidth() const;
   void SetDefaultColWidth(int32_t AValue);
@@ -383,6 +384,8 @@ private:
   // The view the view properties act on: the data's first view, else one of
   // the worksheet object's own.
   TXwSheetView& View() const;
+  // The sheet opens in the page-break preview.
+  bool ShowsPageBreakPreview() const;
   // Structure editing helpers (XLSWorksheetEdit.cpp).
   int32_t MaxCol() const;
   int32_t MaxRow() const;

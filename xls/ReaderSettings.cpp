@@ -169,8 +169,11 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
     break;
   case BIFFID_SCL:
   case BIFFID_PLV:
-    // The zoom and page layout view of a window: kept as they are.
-    return InLaterWindow(ACtx) ? TSettingsRead::srDrop : TSettingsRead::srKeep;
+    // The zoom and page layout view of a window: kept as they are (the
+    // writer writes the SCL anew when the zoom changed).
+    if (InLaterWindow(ACtx)) return TSettingsRead::srDrop;
+    if (ARecId == BIFFID_SCL && ACtx.Sheet) ReadSCL(*ACtx.Sheet, body);
+    return TSettingsRead::srKeep;
   case BIFFID_FEATHDR:
     return ACtx.Sheet && ReadFEATHDR(ACtx, *ACtx.Sheet, body) ? TSettingsRead::srRead : TSettingsRead::srKeep;
   case BIFFID_NOTE:

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -203,5 +204,11 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
 // (and when the read ends, also on failure). Until then the sheet's merged
 // areas are not in the model.
 void EndSheetSettings(TReaderSettingsContext& ACtx);
+
+// The zoom an SCL body gives ([MS-XLS] 2.4.247: nscl / dscl), in percent,
+// rounded; none for a body too short, a numerator or denominator below 1 or
+// a zoom outside 10 to 400 %. The reader and the writer share it, so that an
+// SCL read is written as it was while the zoom is still the one it gave.
+std::optional<int32_t> SCLZoom(std::span<const uint8_t> ABody);
 
 } // namespace tallyra

@@ -49,6 +49,8 @@ void ReadSETUP(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   else
     ps.CellComments = TXwCellComments::x12ccNone;
   ps.Errors = static_cast<TXwPrintError>((options & 0x0C00) >> 10);
+  // fUsePage: the pages are numbered from FirstPageNumber, not from 1.
+  ps.UseFirstPageNumber = options & 0x0080;
   if (options & 0x0004) { // fNoPls: the printer fields are not valid
     ps.PaperSize = 9;
     ps.Scale = 100;

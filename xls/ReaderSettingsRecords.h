@@ -6,7 +6,7 @@
 //   ReaderSettingsWorkbook.cpp    BOUNDSHEET, FILEPASS, WINDOW1, WRITEACCESS,
 //                                 calculation and workbook flags (globals)
 //   ReaderSettingsSheetFormat.cpp COLINFO, WSBOOL, SHEETEXT, default sizes
-//   ReaderSettingsView.cpp        WINDOW2, PANE, SELECTION
+//   ReaderSettingsView.cpp        WINDOW2, SCL, PANE, SELECTION
 //   ReaderSettingsPrint.cpp       SETUP, HEADER/FOOTER, page breaks, margins,
 //                                 print options
 //   ReaderSettingsProtection.cpp  FEATHDR, PROTECT, PASSWORD
@@ -110,6 +110,7 @@ void CountSheetWindow(TReaderSettingsContext& ACtx);
 // its first: a WINDOW2 after the first and the records after it.
 bool InLaterWindow(const TReaderSettingsContext& ACtx);
 void ReadPANE(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
+void ReadSCL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 void ReadSELECTION(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody);
 
 // ---- Print settings (ReaderSettingsPrint.cpp) ------------------------------

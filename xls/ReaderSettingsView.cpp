@@ -62,6 +62,12 @@ void ReadWINDOW2(TReaderSettingsContext& ACtx, TXwDataWorksheet* ASheet, TBytes&
   if (options & 0x0800) ASheet->CustomSheetViews().Add()->View = TXwSheetViewType::x12svtPageBreakPreview;
 }
 
+// [MS-XLS] 2.4.247 SCL: the zoom of the view the window shows, which Excel
+// opens the sheet with. An SCL that gives no zoom leaves the view's.
+void ReadSCL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
+  if (const std::optional<int32_t> zoom = SCLZoom(ABody)) SheetView0(ASheet).ZoomScale = *zoom;
+}
+
 // [MS-XLS] 2.4.189 PANE.
 void ReadPANE(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   CheckRange(ABody, 0, 9);
@@ -90,3 +96,17 @@ void ReadSELECTION(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
 }
 
 } // namespace tallyra::settings
+
+namespace tallyra {
+
+std::optional<int32_t> SCLZoom(std::span<const uint8_t> ABody) {
+  if (ABody.size() < 4) return std::nullopt;
+  const auto nscl = static_cast<int16_t>(GetWord(ABody, 0));
+  const auto dscl = static_cast<int16_t>(GetWord(ABody, 2));
+  if (nscl < 1 || dscl < 1) return std::nullopt;
+  const int32_t zoom = (nscl * 200 + dscl) / (2 * dscl); // nscl * 100 / dscl, rounded
+  if (zoom < 10 || zoom > 400) return std::nullopt;
+  return zoom;
+}
+
+} // namespace tallyra

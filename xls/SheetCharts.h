@@ -58,9 +58,21 @@ public:
   // A worksheet was inserted at AIndex, or the one at AIndex deleted.
   void SheetInserted(int32_t AIndex);
   void SheetDeleted(int32_t AIndex);
+  // The sheets in the order of the file's tabs, as the writer writes them:
+  // the AWorksheets worksheets by index, each after the chart sheets whose
+  // place is at or before it, and the chart sheets (KKeptSheetBase + k)
+  // whose substream was read; a chart sheet never read is no tab.
+  std::vector<int32_t> TabOrder(int32_t AWorksheets) const;
 
 private:
   std::vector<std::unique_ptr<TSheetChart>> FItems;
 };
+
+// Whether a sheet kept whole is selected: the fSelected bit of its own first
+// WINDOW2 ([MS-XLS] 2.4.346), not of a chart embedded in it. A substream
+// without one (LibreOffice writes chart sheets so) is not.
+bool KeptSheetSelected(const TBaseRecordStorage& ARecords);
+// Sets or clears that bit; a substream without a WINDOW2 stays as it is.
+void SetKeptSheetSelected(TBaseRecordStorage& ARecords, bool ASelected);
 
 } // namespace tallyra

@@ -242,21 +242,22 @@ void TXLSWriter::BuildBoundsheetList() {
   FTabOfChart.assign(static_cast<size_t>(charts.Count()), -1);
   // A chart sheet whose substream was never read (a read that failed before
   // it) is not written; a reference to it is one to a missing sheet.
-  const auto addCharts = [&](int32_t AUpTo) {
-    for (int32_t k = 0; k < charts.Count(); ++k) {
-      const TSheetChart& c = charts.Items(k);
-      if (FTabOfChart[static_cast<size_t>(k)] >= 0 || c.Position > AUpTo || c.Records.Count() == 0) continue;
+  for (const int32_t tab : charts.TabOrder(FXLS.Sheets().Count())) {
+    if (IsKeptSheet(tab)) {
+      const int32_t k = tab - KKeptSheetBase;
       FTabOfChart[static_cast<size_t>(k)] = FBoundsheetList.Count();
-      FBoundsheetList.AddChart(k, c.Name, c.Hidden);
+      FBoundsheetList.AddChart(k, charts.Items(k).Name, charts.Items(k).Hidden);
+      continue;
     }
-  };
-  for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i) {
-    addCharts(i);
-    const TSheet& sheet = FXLS.GetSheet(i);
-    FTabOfSheet[static_cast<size_t>(i)] = FBoundsheetList.Count();
-    FBoundsheetList.AddSheet(i, sheets.Items(i)->Name(), sheet.Hidden(), sheet.WorksheetType());
+    // The worksheet's state is the model's: what the file said, or what the
+    // caller set since.
+    const TXwDataWorksheet& sheet = *sheets.Items(tab);
+    const THiddenState hidden = sheet.State() == TXwVisibility::x12vVeryHidden ? THiddenState::hsVeryHidden
+                                : sheet.State() == TXwVisibility::x12vHidden   ? THiddenState::hsHidden
+                                                                               : THiddenState::hsVisible;
+    FTabOfSheet[static_cast<size_t>(tab)] = FBoundsheetList.Count();
+    FBoundsheetList.AddSheet(tab, sheet.Name(), hidden, FXLS.GetSheet(tab).WorksheetType());
   }
-  addCharts(INT32_MAX);
 }
 
 uint16_t TXLSWriter::FileSheet(int32_t ASheet) const {
@@ -504,7 +505,6 @@ void TXLSWriter::WriteWINDOW1() {
     w.Height = static_cast<uint16_t>(v.WindowHeight);
     w.SelectedTabIndex = static_cast<uint16_t>(v.ActiveTab);
     w.FirstDispTabIndex = static_cast<uint16_t>(v.FirstSheet);
-    w.SelectedTabs = 1;
     w.TabRatio = static_cast<uint16_t>(v.TabRatio);
     uint16_t o = 0;
     if (v.Visibility != TXwVisibility::x12vVisible) o |= 0x01;
@@ -521,9 +521,29 @@ void TXLSWriter::WriteWINDOW1() {
   // tabs are the file's, chart sheets included.
   if (w.SelectedTabIndex >= FBoundsheetList.Count()) w.SelectedTabIndex = 0;
   if (w.FirstDispTabIndex >= FBoundsheetList.Count()) w.FirstDispTabIndex = 0;
+  w.SelectedTabs = SelectedTabCount();
   std::array<uint8_t, TRecWINDOW1::Size> body{};
   EncodeRecord(w, body);
   FOut.Record(BIFFID_WINDOW1, body);
+}
+
+uint16_t TXLSWriter::SelectedTabCount() {
+  // ctabSel counts the sheets whose WINDOW2 is written selected (grouped
+  // sheets are several); never less than 1, which the active tab is
+  // although a chart sheet may have no WINDOW2 to say so.
+  int32_t count = 0;
+  for (int32_t i = 0; i < FBoundsheetList.Count(); ++i) {
+    const TBoundsheetData& d = FBoundsheetList.GetItems(i);
+    if (d.BoundsheetType == TBoundsheetType::btChart) {
+      count += KeptSheetSelected(FXLS.SheetCharts().Items(d.Index).Records);
+    } else if (const TSheet& sheet = FXLS.GetSheet(d.Index); sheet.KeptSubstream().Count() > 0) {
+      count += KeptSheetSelected(sheet.KeptSubstream());
+    } else {
+      const TXwSheetViews& views = FManager.Worksheets().Items(d.Index)->SheetViews();
+      count += views.Count() > 0 && views.Items(0) && views.Items(0)->TabSelected;
+    }
+  }
+  return static_cast<uint16_t>(std::clamp(count, 1, 0xFFFF));
 }
 
 void TXLSWriter::WriteTABID(const TRecordData& ARec) {

@@ -215,6 +215,8 @@ private:
   void WriteWRITEACCESS();
   void WriteProtection(bool ASheet);
   void WriteWINDOW1();
+  // The sheets whose WINDOW2 says they are selected, as written.
+  uint16_t SelectedTabCount();
   void WriteTABID(const TRecordData& ARec);
   void WriteBOUNDSHEETs();
   void WriteNames();
@@ -262,6 +264,8 @@ private:
   void WriteDIMENSIONS();
   void WriteSETUP();
   void WriteWINDOW2();
+  // The stored SCL (nullptr: the sheet has none) as read, or anew.
+  void WriteSCL(const TRecordData* AStored);
   void WritePageBreaks();
   void WriteHeaderFooter();
   void WriteMargins();

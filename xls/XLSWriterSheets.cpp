@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 namespace tallyra {
 
@@ -150,16 +151,28 @@ void TXLSWriter::WriteModelSheet(int32_t AIndex, const TBoundsheetData* AEntry) 
     TBoundsheetList::WritePos(*AEntry, FOut);
   }
   GatherTABLEs(recs);
+  // A sheet without an SCL of its own gets one, when its zoom asks for it,
+  // where the window's records have it: after WINDOW2 and the PLV after it.
+  const TRecordData* newSCLAfter = nullptr;
+  if (recs.FindOwnRecord(BIFFID_SCL) < 0) {
+    const int32_t window = recs.FindOwnRecord(BIFFID_WINDOW2);
+    if (window >= 0) {
+      const TRecordData* next = window + 1 < recs.Count() ? recs.Items(window + 1) : nullptr;
+      newSCLAfter = next && next->RecId == BIFFID_PLV ? next : recs.Items(window);
+    }
+  }
   // The records of a chart embedded in the sheet are the chart's: written as
   // they were read, never regenerated from the sheet's settings; only the
   // names its series and texts link to follow the names left out.
   TNestedSubstreams nested;
   for (int32_t i = 0; i < recs.Count(); ++i)
     if (const TRecordData* rec = recs.Items(i)) {
-      if (nested.Nested(*rec))
+      if (nested.Nested(*rec)) {
         WriteStoredRecord(*rec);
-      else
+      } else {
         WriteSheetRecord(*rec);
+        if (rec == newSCLAfter) WriteSCL(nullptr);
+      }
     }
   FTables.clear();
 }
@@ -258,6 +271,9 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     break;
   case BIFFID_WINDOW2:
     WriteWINDOW2();
+    break;
+  case BIFFID_SCL:
+    WriteSCL(&ARec);
     break;
   case BIFFID_INDEX:
   case BIFFID_DBCELL:
@@ -415,6 +431,8 @@ void TXLSWriter::WriteSETUP() {
   if (ps.Draft) o |= 0x0010;
   if (ps.CellComments == TXwCellComments::x12ccAsDisplayed) o |= 0x0020;
   if (ps.CellComments == TXwCellComments::x12ccAtEnd) o |= 0x0220;
+  // fUsePage: the pages are numbered from iPageStart, not from 1.
+  if (ps.UseFirstPageNumber) o |= 0x0080;
   o |= static_cast<uint16_t>((static_cast<uint16_t>(ps.Errors) & 0x03) << 10);
   r.Options = o;
   std::array<uint8_t, TRecSETUP::Size> body{};
@@ -451,6 +469,23 @@ void TXLSWriter::WriteWINDOW2() {
   FOut.Word(static_cast<uint16_t>(v->ZoomScalePageLayoutView));
   FOut.Word(static_cast<uint16_t>(v->ZoomScaleNormal));
   FOut.LongWord(0);
+  FOut.End();
+}
+
+// [MS-XLS] 2.4.247 SCL: the zoom of the view the sheet shows, the one Excel
+// opens it with; Excel writes none for 100 %. The view's ZoomScale is that
+// zoom: as the file's SCL gave it, or as the caller set it since. An SCL the
+// file gave is written as it was while the zoom is still the one it says.
+void TXLSWriter::WriteSCL(const TRecordData* AStored) {
+  const TXwSheetViews& views = FCurrXwSheet->SheetViews();
+  const TXwSheetView* v = views.Count() > 0 ? views.Items(0) : nullptr;
+  const int32_t zoom = v && v->ZoomScale > 0 ? std::clamp(v->ZoomScale, 10, 400) : 100;
+  if (AStored && zoom == SCLZoom(AStored->Data()).value_or(100)) return WriteStoredRecord(*AStored);
+  if (zoom == 100) return;
+  const int32_t common = std::gcd(zoom, 100);
+  FOut.Begin(BIFFID_SCL);
+  FOut.Word(static_cast<uint16_t>(zoom / common));
+  FOut.Word(static_cast<uint16_t>(100 / common));
   FOut.End();
 }
 

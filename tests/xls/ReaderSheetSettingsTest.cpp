@@ -381,6 +381,60 @@ TEST(ReaderSheetSettings, PageSetup) {
   EXPECT_EQ(ps.CellComments, TXwCellComments::x12ccNone);
 }
 
+// fUsePage (0x0080): the pages are numbered from the record's first page
+// number; without it from 1, whatever the number says.
+TEST(ReaderSheetSettings, PageSetupNumbersFromItsFirstPageWhenItSaysSo) {
+  TBookReader r;
+  const TXwPageSetup& ps = r.Sheet().PageSetup();
+  EXPECT_FALSE(ps.UseFirstPageNumber);
+  for (const uint16_t options : {uint16_t{0x0080}, uint16_t{0x0080 | 0x0004}, uint16_t{0x0002}}) {
+    SCOPED_TRACE(options);
+    r.Read(BIFFID_SETUP, SetupRecord(options));
+    EXPECT_EQ(ps.UseFirstPageNumber, (options & 0x0080) != 0);
+    EXPECT_EQ(ps.FirstPageNumber, 3);
+  }
+}
+
+// [MS-XLS] SCL: the zoom the window shows the sheet at, nscl / dscl. One that
+// gives no zoom between 10 and 400 % leaves the view's; every one is kept,
+// to be written back as read.
+TEST(ReaderSheetSettings, SclGivesTheZoomTheSheetOpensWith) {
+  const struct {
+    const char* Name;
+    TBytes Body;
+    int32_t Zoom;
+  } cases[] = {
+      {"ThreeHalves", TBody().W(3).W(2), 150},
+      {"FourteenTwentieths", TBody().W(14).W(20), 70},
+      {"TwoThirdsRounded", TBody().W(2).W(3), 67},
+      {"Whole", TBody().W(1).W(1), 100},
+      {"Lowest", TBody().W(1).W(10), 10},
+      {"Highest", TBody().W(4).W(1), 400},
+      {"NoDenominator", TBody().W(3).W(0), 100},
+      {"NoNumerator", TBody().W(0).W(2), 100},
+      {"Negative", TBody().W(0xFFFF).W(0xFFFE), 100},
+      {"TooSmall", TBody().W(1).W(20), 100},
+      {"TooLarge", TBody().W(5).W(1), 100},
+      {"CutShort", TBody().W(3), 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBookReader r;
+    TBytes body = c.Body;
+    EXPECT_EQ(ReadSettingsRecord(r.Ctx, BIFFID_SCL, body), TSettingsRead::srKeep);
+    EXPECT_EQ(body, c.Body);
+    EXPECT_EQ(r.View().ZoomScale, c.Zoom);
+    EXPECT_EQ(SCLZoom(c.Body).value_or(100), c.Zoom);
+  }
+  // The SCL of a later window is not the sheet's.
+  TBookReader r;
+  r.Read(BIFFID_WINDOW2, TBody().W(0x06B6).W(0).W(0).L(64).W(0).W(0).L(0));
+  r.Read(BIFFID_SCL, TBody().W(3).W(4));
+  r.Read(BIFFID_WINDOW2, TBody().W(0x04B6).W(0).W(0).L(64).W(0).W(0).L(0));
+  EXPECT_EQ(r.Read(BIFFID_SCL, TBody().W(2).W(1)), TSettingsRead::srDrop);
+  EXPECT_EQ(r.View().ZoomScale, 75);
+}
+
 TEST(ReaderSheetSettings, WindowPaneAndSelections) {
   TBookReader r;
   r.Read(BIFFID_WINDOW2,

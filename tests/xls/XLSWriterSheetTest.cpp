@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace tallyra;
 using namespace tallyra::test;
@@ -176,6 +177,105 @@ TEST(XLSWriterSheet, OrientationBitOfTheSetupAndReadBack) {
     EXPECT_EQ((Le16At(setup[0].Body, 10) & 0x0002) != 0, c.PortraitBit) << static_cast<int>(c.Set);
     EXPECT_EQ(Le16At(setup[0].Body, 10) & 0x0004, 0) << "printer settings stay valid";
     EXPECT_EQ(Sheet(*ReadBack(book)).PageSetup().Orientation, c.Back) << static_cast<int>(c.Set);
+  }
+}
+
+// fUsePage: set when the sheet numbers its pages from its own first page.
+TEST(XLSWriterSheet, SetupSaysWhetherItsFirstPageNumberIsUsed) {
+  for (const bool use : {false, true}) {
+    SCOPED_TRACE(use);
+    TWriterBook book;
+    Sheet(book).PageSetup().FirstPageNumber = 4;
+    Sheet(book).PageSetup().UseFirstPageNumber = use;
+    const auto setup = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_SETUP);
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_EQ(Le16At(setup[0].Body, 4), 4);
+    EXPECT_EQ((Le16At(setup[0].Body, 10) & 0x0080) != 0, use);
+    const auto back = ReadBack(book);
+    EXPECT_EQ(Sheet(*back).PageSetup().UseFirstPageNumber, use);
+    EXPECT_EQ(Sheet(*back).PageSetup().FirstPageNumber, 4);
+  }
+}
+
+// The sheet's records from its BOF through its EOF (the globals passed over).
+std::vector<TWrittenRecord> FirstSheetRecords(const TBytes& AStream) {
+  std::vector<TWrittenRecord> out;
+  int32_t bofs = 0;
+  for (const TWrittenRecord& r : SplitRecords(AStream)) {
+    bofs += r.Id == BIFFID_BOF;
+    if (bofs == 2) out.push_back(r);
+  }
+  return out;
+}
+
+// [MS-XLS] SCL: the zoom the sheet opens with. A sheet the file gave none
+// gets one, after its WINDOW2 and the PLV after that, for a zoom other than
+// 100 %; one the file gave is written as read while the zoom is the one it
+// gives, and anew (or not at all, for 100 %) when the zoom changed.
+TEST(XLSWriterSheet, TheSclFollowsTheZoomOfTheView) {
+  const TBytes window2 = TBody().W(0x06B6).W(0).W(0).L(64).W(0).W(0).L(0);
+  const TBytes plv = TBody().W(0x088B).Zeros(10).W(100).W(0);
+  const struct {
+    const char* Name;
+    std::optional<TBytes> SCL; // the file's
+    bool PLV;
+    int32_t Zoom;              // set after the read; 0: none
+    std::vector<uint16_t> Ids; // written from WINDOW2 on, up to SELECTION
+    std::optional<TBytes> Want;
+  } cases[] = {
+      {"NoneRead", std::nullopt, false, 0, {BIFFID_WINDOW2}, std::nullopt},
+      {"NoneReadZoomed", std::nullopt, false, 150, {BIFFID_WINDOW2, BIFFID_SCL}, TBytes{3, 0, 2, 0}},
+      {"NoneReadZoomedAfterPLV",
+       std::nullopt,
+       true,
+       80,
+       {BIFFID_WINDOW2, BIFFID_PLV, BIFFID_SCL},
+       TBytes{4, 0, 5, 0}},
+      {"Read", TBytes{14, 0, 20, 0}, false, 0, {BIFFID_WINDOW2, BIFFID_SCL}, TBytes{14, 0, 20, 0}},
+      {"ReadAndSetAsItWas",
+       TBytes{14, 0, 20, 0},
+       false,
+       70,
+       {BIFFID_WINDOW2, BIFFID_SCL},
+       TBytes{14, 0, 20, 0}},
+      {"ReadAndChanged",
+       TBytes{14, 0, 20, 0},
+       true,
+       150,
+       {BIFFID_WINDOW2, BIFFID_PLV, BIFFID_SCL},
+       TBytes{3, 0, 2, 0}},
+      {"ReadAndSetTo100", TBytes{14, 0, 20, 0}, false, 100, {BIFFID_WINDOW2}, std::nullopt},
+      {"ReadWithoutAZoom", TBytes{1, 0, 0, 0}, false, 0, {BIFFID_WINDOW2, BIFFID_SCL}, TBytes{1, 0, 0, 0}},
+      {"ZoomPast400", std::nullopt, false, 1000, {BIFFID_WINDOW2, BIFFID_SCL}, TBytes{4, 0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<uint16_t, TBytes>> view = {{BIFFID_WINDOW2, window2}};
+    if (c.PLV) view.push_back({BIFFID_PLV, plv});
+    if (c.SCL) view.push_back({BIFFID_SCL, *c.SCL});
+    view.push_back({BIFFID_SELECTION, TBody().B(3).W(0).W(0).W(0).W(1).W(0).W(0).B(0).B(0)});
+    TBytes stream = Globals({Boundsheet("Sheet1")}, {}, 16, 4);
+    AddRecord(stream, BIFFID_BOF, BOF8(0x0010));
+    for (const auto& [id, body] : view)
+      AddRecord(stream, id, body);
+    AddRecord(stream, BIFFID_EOF, {});
+    TModelBook book;
+    book.ReadBytes(CompoundOf(stream));
+    TXwSheetView& v = *Sheet(book).SheetViews().Items(0);
+    if (c.Zoom) v.ZoomScale = c.Zoom;
+    const auto recs = FirstSheetRecords(TXLSWriter(book.XLS).WriteWorkbookStream());
+    // The window's records, one after the other.
+    std::vector<uint16_t> ids;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < recs.size(); ++i)
+      if (recs[i].Id == BIFFID_WINDOW2 || recs[i].Id == BIFFID_PLV || recs[i].Id == BIFFID_SCL) {
+        ids.push_back(recs[i].Id);
+        at.push_back(i);
+      }
+    EXPECT_EQ(ids, c.Ids);
+    EXPECT_EQ(at.back() - at.front() + 1, at.size());
+    const auto scl = RecordsWithId(recs, BIFFID_SCL);
+    EXPECT_EQ(scl.empty() ? std::nullopt : std::optional<TBytes>(scl[0].Body), c.Want);
   }
 }
 

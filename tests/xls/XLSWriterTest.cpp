@@ -273,6 +273,41 @@ TEST(XLSWriter, WindowAndPaletteDefaults) {
   EXPECT_EQ(back.XLS.GetPalette(10), 0x00123456u);
 }
 
+// BOUNDSHEET takes each worksheet's state from the model, where the reader
+// puts the file's and the component the caller's.
+TEST(XLSWriter, SheetStatesAreTheModels) {
+  TWriterBook book(3);
+  book.Manager.Worksheets().Items(1)->SetState(TXwVisibility::x12vHidden);
+  book.Manager.Worksheets().Items(2)->SetState(TXwVisibility::x12vVeryHidden);
+  const auto bs = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_BOUNDSHEET);
+  ASSERT_EQ(bs.size(), 3u);
+  EXPECT_EQ((std::vector<uint8_t>{bs[0].Body[4], bs[1].Body[4], bs[2].Body[4]}),
+            (std::vector<uint8_t>{0, 1, 2}));
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  EXPECT_EQ(back.Manager.Worksheets().Items(1)->State(), TXwVisibility::x12vHidden);
+  EXPECT_EQ(back.Manager.Worksheets().Items(2)->State(), TXwVisibility::x12vVeryHidden);
+}
+
+// WINDOW1's ctabSel counts the sheets whose WINDOW2 is written selected: two
+// grouped sheets are two. With none it stays 1, the active tab.
+TEST(XLSWriter, TheSelectedTabCountIsThatOfTheSelectedSheets) {
+  for (const int32_t selected : {0, 1, 2, 3}) {
+    SCOPED_TRACE(selected);
+    TWriterBook book(3);
+    for (int32_t i = 0; i < selected; ++i)
+      book.Manager.Worksheets().Items(i)->SheetViews().Items(0)->TabSelected = true;
+    const auto recs = SplitRecords(book.WorkbookStream());
+    const auto w1 = RecordsWithId(recs, BIFFID_WINDOW1);
+    ASSERT_EQ(w1.size(), 1u);
+    EXPECT_EQ(Le16At(w1[0].Body, 14), std::max(selected, 1));
+    int32_t windows = 0;
+    for (const auto& w2 : RecordsWithId(recs, BIFFID_WINDOW2))
+      windows += (Le16At(w2.Body, 0) & 0x0200) != 0;
+    EXPECT_EQ(windows, selected);
+  }
+}
+
 TEST(XLSWriter, DefinedNamesReadBack) {
   TWriterBook book(2);
   TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
