@@ -184,7 +184,7 @@ TXwColor TXLSFormattedObj::FontColorXw() const {
 }
 
 void TXLSFormattedObj::SetFontColorXw(const TXwColor& AValue) {
-  if (FXF && FXF->Font()) FXF->Font()->SetColor(AValue);
+  Edit([&](TXwXFEditor& AEditor) { AEditor.SetFontColor(AValue); });
 }
 
 double TXLSFormattedObj::FontSize() const {

@@ -37,6 +37,8 @@ public:
   void CopyToTFont(void*) const {}
 
   // --- Borders, by line (left, top, right, bottom, diagonal) ------------------
+  // A diagonal style given to a format without diagonal directions draws the
+  // line from the top left to the bottom right (TXwXFEditor::SetBorderDiagStyle).
   TXwIndexColor BorderColor(TXwBorderLine ALine) const;
   void SetBorderColor(TXwBorderLine ALine, TXwIndexColor AValue);
   uint32_t BorderColorRGB(TXwBorderLine ALine) const;
@@ -81,8 +83,9 @@ public:
   uint32_t FontColor() const;
   void SetFontColor(uint32_t AValue);
   TXwColor FontColorXw() const;
-  // Changes the shared font in place: every format with that font shows the
-  // new colour, and no format changes hands.
+  // The whole colour record (indexed, theme and automatic colours too),
+  // through the editor as every other setter: only this target's format
+  // changes.
   void SetFontColorXw(const TXwColor& AValue);
   double FontSize() const;
   void SetFontSize(double AValue);

@@ -532,6 +532,20 @@ void TXwXFEditor::SetBorderColorRGB(TXwBorderLine ALine, uint32_t AValue) {
 
 void TXwXFEditor::SetBorderStyle(TXwBorderLine ALine, TXwCellBorderStyle AValue) {
   TXwBorderPr& line = FCmpBorder->Line(ALine);
+  if (ALine == TXwBorderLine::xblDiagonal) {
+    // A diagonal is drawn only in the directions the border names: a line
+    // given to a border without one runs from the top left to the bottom
+    // right, and a line taken away takes its directions along.
+    constexpr TXwCellBorderOptions KDirections{TXwCellBorderOption::ecboDiagonalDown,
+                                               TXwCellBorderOption::ecboDiagonalUp};
+    TXwCellBorderOptions options = FCmpBorder->Options();
+    if (AValue != TXwCellBorderStyle::cbsNone && (options & KDirections).empty())
+      options.include(TXwCellBorderOption::ecboDiagonalDown);
+    else if (AValue == TXwCellBorderStyle::cbsNone && line.Style() != TXwCellBorderStyle::cbsNone)
+      options = options - KDirections;
+    if (!FBorderChanged) FBorderChanged = options != FCmpBorder->Options();
+    FCmpBorder->SetOptions(options);
+  }
   if (!FBorderChanged) FBorderChanged = line.Style() != AValue;
   line.SetStyle(AValue);
 }

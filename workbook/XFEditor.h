@@ -313,6 +313,10 @@ public:
   void SetBorderTopStyle(TXwCellBorderStyle AValue) { SetBorderStyle(TXwBorderLine::xblTop, AValue); }
   void SetBorderRightStyle(TXwCellBorderStyle AValue) { SetBorderStyle(TXwBorderLine::xblRight, AValue); }
   void SetBorderBottomStyle(TXwCellBorderStyle AValue) { SetBorderStyle(TXwBorderLine::xblBottom, AValue); }
+  // A diagonal line given to a border that names no direction runs from the
+  // top left to the bottom right (diagonal down), so that it is drawn; the
+  // directions a border names already stay. Taking the line away (none after
+  // a line) takes the directions too.
   void SetBorderDiagStyle(TXwCellBorderStyle AValue) { SetBorderStyle(TXwBorderLine::xblDiagonal, AValue); }
   void SetProtectionLocked(bool AValue) { SetProtectionFlag(TXwCellProtection::cpLocked, AValue); }
   void SetProtectionHidden(bool AValue) { SetProtectionFlag(TXwCellProtection::cpHidden, AValue); }

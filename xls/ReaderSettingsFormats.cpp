@@ -119,8 +119,10 @@ void ReadXF8(const TReaderSettingsContext& ACtx, TXwDataStyleSheet& AStyles, std
   a.SetIndent(indent & 0x0F);
   TXwAlignmentOptions options;
   if (align & 0x08) options.include(TXwAlignmentOption::foWrapText);
+  if (align & 0x80) options.include(TXwAlignmentOption::foJustifyLastLine);
   if (indent & 0x10) options.include(TXwAlignmentOption::foShrinkToFit);
   a.SetOptions(options);
+  a.SetReadingOrder(EnumOr(indent >> 6u, TXwReadOrder::xroRightToLeft, TXwReadOrder::xroContextDependent));
 
   TXwFill* fill = AStyles.Fills().Add();
   fill->SetFgColor(Indexed(AStyles, patternColors & 0x7F));
@@ -137,6 +139,10 @@ void ReadXF8(const TReaderSettingsContext& ACtx, TXwDataStyleSheet& AStyles, std
   line(border->Right(), (lineColors & 0x3F80u) >> 7, (lines & 0x00F0u) >> 4);
   line(border->Top(), fillAndColors & 0x7F, (lines & 0x0F00u) >> 8);
   line(border->Bottom(), (fillAndColors & 0x3F80u) >> 7, lines >> 12);
+  // The diagonal line (icvDiag, dgDiag); its colour only with a line, as a
+  // colour without one carries nothing and stays automatic.
+  const uint32_t diagStyle = (fillAndColors >> 21) & 0x0F;
+  if (diagStyle != 0) line(border->Diagonal(), (fillAndColors >> 14) & 0x7F, diagStyle);
   TXwCellBorderOptions diagonal;
   const unsigned diag = lineColors >> 14;
   if (diag & 1) diagonal.include(TXwCellBorderOption::ecboDiagonalDown);

@@ -123,10 +123,12 @@ std::array<uint8_t, 20> XFBody(const TXwXF& AXF, const TXwPalette& APalette) {
   uint8_t align = static_cast<uint8_t>(static_cast<uint8_t>(a.HorizAlignment()) & 0x07);
   if (wrap) align |= 0x08;
   align |= static_cast<uint8_t>((static_cast<uint8_t>(a.VertAlignment()) & 0x07) << 4);
+  if (a.Options().contains(TXwAlignmentOption::foJustifyLastLine)) align |= 0x80; // fJustLast
   b[6] = align;
   b[7] = static_cast<uint8_t>(a.Rotation());
   uint8_t indent = static_cast<uint8_t>(a.Indent() & 0x0F);
   if (a.Options().contains(TXwAlignmentOption::foShrinkToFit)) indent |= 0x10;
+  indent |= static_cast<uint8_t>((static_cast<uint8_t>(a.ReadingOrder()) & 0x03) << 6); // iReadOrder
   b[8] = indent;
 
   uint16_t lines = 0;

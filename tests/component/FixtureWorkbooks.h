@@ -25,7 +25,8 @@ inline const std::vector<std::string> KNotExcel97 = {"names/chartsheets-excel95.
 // holds streams, not workbooks.
 inline std::vector<std::string> FixtureWorkbooks() {
   std::vector<std::string> files;
-  for (const char* folder : {"biff", "cfb", "hyperlinks", "names", "order", "robust", "rstring", "settings"})
+  for (const char* folder :
+       {"biff", "cfb", "formats", "hyperlinks", "names", "order", "robust", "rstring", "settings"})
     for (const auto& e : std::filesystem::directory_iterator(kFixtureDir / folder)) {
       const std::string file = std::string(folder) + "/" + e.path().filename().string();
       if (e.is_regular_file() && e.path().extension() == ".xls" &&

@@ -157,16 +157,27 @@ TEST_F(FormattedCellTest, MissingCells) {
   EXPECT_EQ(fmt.Protection(), TXwCellProtections{TXwCellProtection::cpLocked});
 }
 
-// The colour record changes in the shared font: every format with that font
-// shows it, and the cell keeps its format.
-TEST_F(FormattedCellTest, FontColorXwChangesTheSharedFont) {
+// The colour record goes through the editor as every other setter: the cell
+// gets a format with a font of its own, and the font it shared (here with
+// another cell's format, or the default font of the default format) stays.
+TEST_F(FormattedCellTest, FontColorXwGivesTheCellAFontOfItsOwn) {
   Cell(0, 0).SetFontName(u"Verdana");
   Cell(1, 0).SetFontName(u"Verdana");
   Cell(1, 0).SetHorizAlignment(TXwHorizAlignment::chaRight);
   const int32_t xf = XFIndex(0, 0);
+  const TXwFont* shared = Sheet().GetCellFormat(0, 0)->XF()->Font();
+  const TXwColor before = shared->Color();
   Cell(0, 0).SetFontColorXw(MakeRGBColor(0x00FF00));
-  EXPECT_EQ(XFIndex(0, 0), xf);
-  EXPECT_TRUE(SameXwColorRGB(Sheet().GetCellFormat(1, 0)->FontColor(), 0x00FF00));
+  EXPECT_NE(XFIndex(0, 0), xf);
+  EXPECT_TRUE(SameXwColorRGB(Sheet().GetCellFormat(0, 0)->FontColor(), 0x00FF00));
+  EXPECT_EQ(Sheet().GetCellFormat(0, 0)->FontName(), u"Verdana");
+  EXPECT_TRUE(SameXwColor(shared->Color(), before));
+  EXPECT_FALSE(SameXwColorRGB(Sheet().GetCellFormat(1, 0)->FontColor(), 0x00FF00));
+
+  const TXwColor defaultColor = Styles().Fonts().DefaultFont()->Color();
+  Cell(2, 0).SetFontColorXw(MakeRGBColor(0x0000FF));
+  EXPECT_TRUE(SameXwColorRGB(Sheet().GetCellFormat(2, 0)->FontColor(), 0x0000FF));
+  EXPECT_TRUE(SameXwColor(Styles().Fonts().DefaultFont()->Color(), defaultColor));
 }
 
 } // namespace

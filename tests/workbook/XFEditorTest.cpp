@@ -105,6 +105,47 @@ TEST_F(XFEditorTest, FillColourMakesTheFillSolid) {
   EXPECT_TRUE(SameXwColorRGB(border->Border()->Left().Color(), 0x00FF00));
 }
 
+// A diagonal is drawn only in the directions its border names: a line given
+// to a border without one runs top left to bottom right; a direction the
+// border has stays; taking the line away takes the directions, so the format
+// is the one the line was added to.
+TEST_F(XFEditorTest, DiagonalLineTakesADirection) {
+  using O = TXwCellBorderOption;
+  using S = TXwCellBorderStyle;
+  TXwXF* down = Held(Edit(nullptr, [](TXwXFEditor& e) { e.SetBorderDiagStyle(S::cbsThin); }));
+  EXPECT_EQ(down->Border()->Options(), TXwCellBorderOptions{O::ecboDiagonalDown});
+  EXPECT_EQ(down->Border()->Diagonal().Style(), S::cbsThin);
+  EXPECT_TRUE(XFs().DefaultXF()->Border()->Options().empty());
+
+  // Colour first, line after: the same direction.
+  TXwXF* red = Edit(nullptr, [](TXwXFEditor& e) {
+    e.SetBorderDiagColorRGB(0xFF0000);
+    e.SetBorderDiagStyle(S::cbsThin);
+  });
+  EXPECT_EQ(red->Border()->Options(), TXwCellBorderOptions{O::ecboDiagonalDown});
+  // A colour alone draws nothing and names no direction.
+  TXwXF* colour = Edit(nullptr, [](TXwXFEditor& e) { e.SetBorderDiagColorRGB(0xFF0000); });
+  EXPECT_TRUE(colour->Border()->Options().empty());
+
+  // A border whose diagonal runs up keeps that direction alone.
+  TXwXF* up = Held(XFs().CopyAndAdd(*down));
+  TXwBorder upBorder;
+  upBorder.Assign(*down->Border());
+  upBorder.SetOptions({O::ecboDiagonalUp});
+  up->SetBorder(FSheet.Borders().FindOrAdd(upBorder));
+  TXwXF* thick = Edit(up, [](TXwXFEditor& e) { e.SetBorderDiagStyle(S::cbsThick); });
+  EXPECT_EQ(thick->Border()->Options(), TXwCellBorderOptions{O::ecboDiagonalUp});
+  EXPECT_EQ(thick->Border()->Diagonal().Style(), S::cbsThick);
+
+  EXPECT_EQ(Edit(down, [](TXwXFEditor& e) { e.SetBorderDiagStyle(S::cbsNone); }), XFs().DefaultXF());
+  // None on a border without a line changes nothing, the directions neither.
+  TXwXF* bare = Held(XFs().CopyAndAdd(*XFs().DefaultXF()));
+  TXwBorder bareBorder;
+  bareBorder.SetOptions({O::ecboDiagonalDown});
+  bare->SetBorder(FSheet.Borders().FindOrAdd(bareBorder));
+  EXPECT_EQ(Edit(bare, [](TXwXFEditor& e) { e.SetBorderDiagStyle(S::cbsNone); }), bare);
+}
+
 TEST_F(XFEditorTest, BuiltInFormatWithEmptyTextKeepsItsId) {
   // A format with the locale currency format 5 (empty text, as General) gets
   // a new font: the result must keep format 5, not merge with a General

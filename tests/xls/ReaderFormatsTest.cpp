@@ -201,6 +201,54 @@ TEST(ReaderFormats, XFFieldsOfTheRecord) {
   EXPECT_TRUE(xf.Locked()) << "the first formats of a file are locked";
 }
 
+// The diagonal (directions, line style and colour), the reading order and the
+// justified last line, which a save writes back.
+TEST(ReaderFormats, XFDiagonalReadingOrderAndJustifiedLastLine) {
+  TFormatsReader r;
+  r.Read(BIFFID_FONT, FontRecord(u"Arial"));
+  const auto xf = [](uint8_t AAlign, uint8_t AIndent, uint16_t ALineColors, uint32_t AFillAndColors) {
+    return TBody()
+        .W(0)
+        .W(0)
+        .W(0x0001)
+        .B(AAlign)  // alc, fWrap, alcV, fJustLast (bit 7)
+        .B(0)       // trot
+        .B(AIndent) // cIndent, fShrinkToFit, iReadOrder (bits 6-7)
+        .B(0)
+        .W(0)
+        .W(ALineColors)    // icvLeft, icvRight, grbitDiag (bits 14-15)
+        .L(AFillAndColors) // icvTop, icvBottom, icvDiag (bits 14-20), dgDiag (bits 21-24), fls
+        .W(0x20C0);
+  };
+  r.Read(BIFFID_XF, xf(0x87, 0x80, 0xC000, (3u << 21) | (10u << 14)));  // both ways, dashed red
+  r.Read(BIFFID_XF, xf(0x20, 0x40, 0x8000, (13u << 21) | (12u << 14))); // up, slanted dash-dot blue
+  r.Read(BIFFID_XF, xf(0x20, 0xC0, 0x4000, 10u << 14));                 // down without a line
+  using O = TXwCellBorderOption;
+
+  const TXwXF& both = *FileXF(r.Styles, 0);
+  EXPECT_EQ(both.Alignment().HorizAlignment(), TXwHorizAlignment::chaDistributed);
+  EXPECT_EQ(both.Alignment().Options(), TXwAlignmentOptions{TXwAlignmentOption::foJustifyLastLine});
+  EXPECT_EQ(both.Alignment().ReadingOrder(), TXwReadOrder::xroRightToLeft);
+  EXPECT_EQ(both.Border()->Options(), (TXwCellBorderOptions{O::ecboDiagonalDown, O::ecboDiagonalUp}));
+  EXPECT_EQ(both.Border()->Diagonal().Style(), TXwCellBorderStyle::cbsDashed);
+  EXPECT_EQ(both.Border()->Diagonal().Color().Indexed, TXwIndexColor::xcRed);
+
+  const TXwXF& up = *FileXF(r.Styles, 1);
+  EXPECT_TRUE(up.Alignment().Options().empty());
+  EXPECT_EQ(up.Alignment().ReadingOrder(), TXwReadOrder::xroLeftToRight);
+  EXPECT_EQ(up.Border()->Options(), TXwCellBorderOptions{O::ecboDiagonalUp});
+  EXPECT_EQ(up.Border()->Diagonal().Style(), TXwCellBorderStyle::cbsSlantedDashDot);
+  EXPECT_EQ(up.Border()->Diagonal().Color().Indexed, TXwIndexColor::xcBlue);
+
+  // Reading order 3 is undefined: context. A colour without a line carries
+  // nothing and stays automatic.
+  const TXwXF& bare = *FileXF(r.Styles, 2);
+  EXPECT_EQ(bare.Alignment().ReadingOrder(), TXwReadOrder::xroContextDependent);
+  EXPECT_EQ(bare.Border()->Options(), TXwCellBorderOptions{O::ecboDiagonalDown});
+  EXPECT_EQ(bare.Border()->Diagonal().Style(), TXwCellBorderStyle::cbsNone);
+  EXPECT_EQ(bare.Border()->Diagonal().Color().ColorType, TXwColor().ColorType);
+}
+
 TEST(ReaderFormats, FieldValuesWithoutAModelValueBecomeTheDefault) {
   TFormatsReader r;
   r.Read(BIFFID_FONT, FontRecord(u"Arial"));

@@ -48,6 +48,13 @@ std::string Json(const std::u16string& AText) {
 int Index(const TXwColor& AColor) { return static_cast<int>(AColor.Indexed); }
 int Capped(const std::string& AField) { return std::min(std::stoi(AField), 64); }
 
+// The diagonal's colour index, or "-" without a diagonal line: the colour of
+// an absent line carries nothing, and the model keeps it automatic.
+std::string DiagonalColour(const TXwBorder& ABorder) {
+  const TXwBorderPr& line = ABorder.Line(TXwBorderLine::xblDiagonal);
+  return line.Style() == TXwCellBorderStyle::cbsNone ? "-" : std::to_string(Index(line.Color()));
+}
+
 // Our lines for the items xlrd lists, in its order and form.
 std::vector<std::string> ModelStyles(const TFormatsReader& AReader, const std::vector<std::string>& AXlrd) {
   const TXwDataStyleSheet& styles = AReader.Styles;
@@ -75,7 +82,8 @@ std::vector<std::string> ModelStyles(const TFormatsReader& AReader, const std::v
       for (TXwBorderPr* l : {&b.Left(), &b.Right(), &b.Top(), &b.Bottom()})
         s << '\t' << int(l->Style()) << '\t' << Index(l->Color());
       s << '\t' << b.Options().contains(TXwCellBorderOption::ecboDiagonalDown) << '\t'
-        << b.Options().contains(TXwCellBorderOption::ecboDiagonalUp);
+        << b.Options().contains(TXwCellBorderOption::ecboDiagonalUp) << '\t' << int(b.Diagonal().Style())
+        << '\t' << DiagonalColour(b) << '\t' << int(a.ReadingOrder());
     } else if (f[0] == "palette") {
       const uint32_t c = styles.Palette().Color(std::stoi(f[1]));
       char buf[8];
@@ -88,7 +96,8 @@ std::vector<std::string> ModelStyles(const TFormatsReader& AReader, const std::v
 }
 
 // xlrd's lines with the colour indexes of fills and lines capped as the model
-// caps them (above 64: automatic).
+// caps them (above 64: automatic), and the diagonal's colour shown only with
+// its line.
 std::vector<std::string> Capped(std::vector<std::string> ALines) {
   for (std::string& line : ALines) {
     if (line.rfind("xf\t", 0) != 0) continue;
@@ -96,8 +105,9 @@ std::vector<std::string> Capped(std::vector<std::string> ALines) {
     std::istringstream in(line);
     for (std::string field; std::getline(in, field, '\t');)
       f.push_back(field);
-    for (size_t i : {13, 14, 16, 18, 20, 22})
+    for (size_t i : {13, 14, 16, 18, 20, 22, 26})
       f[i] = std::to_string(Capped(f[i]));
+    if (f[25] == "0") f[26] = "-";
     line.clear();
     for (size_t i = 0; i < f.size(); ++i)
       line += (i ? "\t" : "") + f[i];
@@ -125,6 +135,15 @@ TEST_P(ReaderStylesOracle, FormatsXFsAndPaletteMatchXlrd) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderStylesOracle, testing::ValuesIn(BiffFixtureNames()),
                          BiffFixtureTestName);
+
+// Diagonal lines both ways and reading orders, as LibreOffice and gnumeric
+// write them (tests/fixtures/formats).
+TEST(ReaderStylesOracleFormats, DiagonalsAndReadingOrdersMatchXlrd) {
+  for (const char* name : {"libreoffice-formats.xls", "gnumeric-formats.xls"}) {
+    SCOPED_TRACE(name);
+    CompareWithXlrd(std::filesystem::path(TALLYRA_FIXTURE_DIR) / "formats" / name);
+  }
+}
 
 TEST(ReaderStylesOracleSamples, ChemStationReportsMatchXlrd) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;

@@ -8,7 +8,10 @@ One line per item, fields separated by a TAB:
     format  KEY  TEXT                  each FORMAT record in file order (TEXT as JSON)
     xf      I  FONT  FMT  LOCKED  HIDDEN  HALIGN  VALIGN  ROT  INDENT  WRAP  SHRINK
             PATTERN  FORE  BACK  LSTYLE  LCOLOUR  RSTYLE  RCOLOUR  TSTYLE  TCOLOUR
-            BSTYLE  BCOLOUR  DIAGDOWN  DIAGUP      each XF record, fields as stored
+            BSTYLE  BCOLOUR  DIAGDOWN  DIAGUP  DSTYLE  DCOLOUR  TEXTDIR
+                                           each XF record, fields as stored
+                                           (TEXTDIR: 0 context, 1 left-to-right,
+                                           2 right-to-left)
     palette I  RRGGBB                  colour indexes 8..63 after any PALETTE record
 
 The settings-reader oracle test prints the same lines from our model.
@@ -32,7 +35,7 @@ def main(path):
                   g.fill_pattern, g.pattern_colour_index, g.background_colour_index,
                   b.left_line_style, b.left_colour_index, b.right_line_style, b.right_colour_index,
                   b.top_line_style, b.top_colour_index, b.bottom_line_style, b.bottom_colour_index,
-                  b.diag_down, b.diag_up]
+                  b.diag_down, b.diag_up, b.diag_line_style, b.diag_colour_index, a.text_direction]
         out.append('xf\t' + '\t'.join(str(f) for f in fields))
     for i in range(8, 64):
         rgb = book.colour_map.get(i)
