@@ -25,6 +25,9 @@ struct TCase {
   bool New;
 };
 
+// Test names say what a case is; gtest need not dump its bytes.
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
 class TabColourOracle : public testing::TestWithParam<TCase> {};
 
 TEST_P(TabColourOracle, LibreOfficeShowsTheTabColours) {
