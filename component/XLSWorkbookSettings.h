@@ -48,6 +48,9 @@ public:
   void SetSaveExtLinkVal(bool AValue) { FWorkbookPr->SaveExternalLinkValues = AValue; }
   TXwObjects ShowObjects() const { return FWorkbookPr->ShowObjects; }
   void SetShowObjects(TXwObjects AValue) { FWorkbookPr->ShowObjects = AValue; }
+  // This object's own field, which nothing saves or reads: the file's
+  // SAVERECALC record is written from RecalcBeforeSave (the calculation
+  // properties' CalcOnSave), and read back into it.
   bool SaveRecalc() const { return FSaveRecalc; }
   void SetSaveRecalc(bool AValue) { FSaveRecalc = AValue; }
   // Once set, writing the workbook gives every view of every sheet this

@@ -769,6 +769,37 @@ void TXLSWorksheet::SetWorkspaceOptions(TWorkspaceOptions AValue) {
 bool TXLSWorksheet::RecalcFormulas() const { return FXwSheet->SheetCalcPr().FullCalcOnLoad; }
 void TXLSWorksheet::SetRecalcFormulas(bool AValue) { FXwSheet->SheetCalcPr().FullCalcOnLoad = AValue; }
 
-void TXLSWorksheet::SetTabColor(uint32_t AValue) { SetRGBColor(AValue, FXwSheet->SheetPr().TabColor); }
+namespace {
+
+// A tab with a colour: automatic and unassigned colours, and palette indexes
+// from 64 on (which the file calls automatic), are none.
+bool HasTabColor(const TXwColor& AColor) {
+  switch (AColor.ColorType) {
+  case TXwColorType::exctIndexed:
+    return AColor.Indexed < TXwIndexColor::xcAutomatic;
+  case TXwColorType::exctRgb:
+  case TXwColorType::exctTheme:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+uint32_t TXLSWorksheet::TabColor() const {
+  const TXwColor& color = FXwSheet->SheetPr().TabColor;
+  return HasTabColor(color) ? XwColorToOrigRGB(color, FManager->StyleSheet().Palette()) : FTabColor;
+}
+
+void TXLSWorksheet::SetTabColor(uint32_t AValue) {
+  TXwColor& color = FXwSheet->SheetPr().TabColor;
+  if (AValue == KNoTabColor || AValue == KNoTabColorCleared) {
+    color = TXwColor();
+    color.ColorType = TXwColorType::exctUnassigned;
+    return;
+  }
+  SetRGBColor(AValue, color);
+}
 
 } // namespace tallyra

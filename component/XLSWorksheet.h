@@ -238,8 +238,14 @@ public:
   void SetRecalcFormulas(bool AValue);
   TXwVisibility Visibility() const { return FXwSheet->State(); }
   void SetVisibility(TXwVisibility AValue) { FXwSheet->SetState(AValue); }
-  uint32_t TabColor() const { return FTabColor; }
+  // The tab's colour as RGB (0x00RRGGBB), as the setter takes it; a colour
+  // read from a file is its palette entry. A tab without a colour reads
+  // 0xF0000000 (0x20000000 after Clear); either value given to the setter
+  // takes the colour away.
+  uint32_t TabColor() const;
   void SetTabColor(uint32_t AValue);
+  static constexpr uint32_t KNoTabColor = 0xF0000000;
+  static constexpr uint32_t KNoTabColorCleared = 0x20000000;
 
   // --- Structure editing (XLSWorksheetEdit.cpp, XLSWorksheetSort.cpp) ---------------
   // Limits: an edit that would push cells, merged areas or hyperlinks past
@@ -420,7 +426,8 @@ private:
   mutable TXLSPrintSettings FPrintSettings;
   mutable TXLSPane FPane;
   mutable TXLSSheetProtection FProtection;
-  uint32_t FTabColor = 0xF0000000;
+  // What TabColor reads while the tab has no colour.
+  uint32_t FTabColor = KNoTabColor;
   int32_t FCurrFindPos = 0;
   int32_t FCurrFindCol = 0;
   int32_t FCurrFindRow = 0;

@@ -79,7 +79,7 @@ void TXLSWorksheet::CalcDimensionsEx() {
 }
 
 void TXLSWorksheet::Clear() {
-  FTabColor = 0x20000000;
+  FTabColor = KNoTabColorCleared;
   // The column runs give their uses back and the print area and titles (names
   // of the workbook) go; the data sheet then empties everything else (the
   // cells giving their uses) and has its one view again.

@@ -52,6 +52,7 @@ constexpr uint16_t BIFFID_CRN = 0x005A;
 constexpr uint16_t BIFFID_FILESHARING = 0x005B;
 constexpr uint16_t BIFFID_WRITEACCESS = 0x005C;
 constexpr uint16_t BIFFID_OBJ = 0x005D;
+constexpr uint16_t BIFFID_UNCALCED = 0x005E;
 constexpr uint16_t BIFFID_SAVERECALC = 0x005F;
 constexpr uint16_t BIFFID_OBJPROTECT = 0x0063;
 constexpr uint16_t BIFFID_COLINFO = 0x007D;

@@ -182,6 +182,12 @@ TSettingsRead ReadSettingsRecord(TReaderSettingsContext& ACtx, uint16_t ARecId, 
   case BIFFID_SHEETEXT:
     ReadSHEETEXT(ACtx, body);
     break;
+  case BIFFID_UNCALCED:
+    // [MS-XLS] 2.4.331 UNCALCED: the sheet's formulas were not calculated
+    // before the file was saved. The record stays where it stands; the
+    // writer keeps it while the workbook is still marked so.
+    WorkbookOf(ACtx).CalcPr().CalcCompleted = false;
+    break;
   default:
     if (ACtx.Sheet && ReadSheetRecord(ACtx, ARecId, *ACtx.Sheet, body)) break;
     if (!ACtx.Sheet && ARecId == BIFFID_PASSWORD) {

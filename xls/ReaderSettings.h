@@ -55,6 +55,14 @@ constexpr int32_t XLS_FONT_FILLER_POS = 5;
 // The number of FONT records after which the filler is appended.
 constexpr int32_t XLS_FONT_FILLER_AFTER = 4;
 
+// [MS-XLS] 2.4.143 HIDEOBJ: hideObj, its low 2 bits, is 0 to show every
+// object, 1 to show placeholders, 2 to show none (TXwObjects in that order);
+// 3, which means nothing, shows every object.
+constexpr uint8_t HideObjValue(uint16_t AHideObj) {
+  const auto value = static_cast<uint8_t>(AHideObj & 0x03);
+  return value == 3 ? 0 : value;
+}
+
 // [MS-XLS] LeftMargin, RightMargin, TopMargin, BottomMargin: a sheet without
 // the record prints with 0.75 in at the left and right, 1 in at the top and
 // bottom.

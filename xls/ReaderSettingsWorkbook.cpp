@@ -154,6 +154,9 @@ bool ReadWorkbookValue(TReaderSettingsContext& ACtx, uint16_t ARecId, std::span<
   case BIFFID_SAVERECALC:
     WorkbookOf(ACtx).CalcPr().CalcOnSave = WordIsOne(ABody);
     return true;
+  case BIFFID_HIDEOBJ:
+    WorkbookOf(ACtx).WorkbookPr().ShowObjects = static_cast<TXwObjects>(HideObjValue(GetWord(ABody, 0)));
+    return true;
   default:
     return false;
   }

@@ -78,6 +78,8 @@ constexpr auto KTable = std::to_array<TRecordDispatchRow>({
     Dropped(BIFFID_XCT, "XCT"), // reads the CRN records after it
     Dropped(BIFFID_FILESHARING, "FILESHARING"),
     Default(BIFFID_WRITEACCESS, "WRITEACCESS"),
+    // Read into the workbook's calculation state and kept where it stands.
+    Kept(BIFFID_UNCALCED, "UNCALCED", G::rgAll),
     Default(BIFFID_SAVERECALC, "SAVERECALC", G::rgBIFF5, G::rgBIFF5),
     // Read into the sheet's protection, which the writer writes back.
     {BIFFID_OBJPROTECT, S::rsSheet, G::rgAll, F::rfDropped, F::rfDropped, 0, G::rgAll, "OBJPROTECT"},

@@ -61,6 +61,9 @@ void TXLSReaderModel::BeginRead(TExcelVersion AVersion) {
   FSettings.StyleSheet = &FManager.StyleSheet();
   FSettings.Workbook = &FManager.Workbook();
   FSettings.Worksheets = &FManager.Worksheets();
+  // The model keeps ShowObjects over a Clear; a file read sets it from its
+  // HIDEOBJ, and one without shows every object.
+  FManager.Workbook().WorkbookPr().ShowObjects = TXwObjects::x12oAll;
   FSettings.Errors = &FManager.Errors();
   FSettings.Warn = [this](const std::string& AWhat) { FReader.Warn(AWhat); };
   FSettings.ReadNextIf = [this](uint16_t ARecId, TBytes& ABody) {

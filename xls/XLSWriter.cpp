@@ -272,6 +272,11 @@ uint16_t TXLSWriter::FileSheet(int32_t ASheet) const {
 }
 
 TBytes TXLSWriter::WriteWorkbookStream() {
+  // A workbook given a password (the document's, the BIFF object's) would be
+  // enciphered, which this writer cannot do: it is not written at all rather
+  // than in clear, and nothing has reached a file or stream yet.
+  if (!FXLS.Password().empty() || !FManager.Password().empty())
+    throw Exception("Enciphered workbooks can not be written");
   // ChemStation writes BIFF8 records into a "Book" stream, which is read as
   // Excel 5.0: what counts is the records kept, and their BOF says BIFF8.
   const bool biff8 = FXLS.Version() == TExcelVersion::xvExcel97 ||
@@ -295,7 +300,15 @@ TBytes TXLSWriter::WriteWorkbookStream() {
   FChangesNotSaved.clear();
   FSettingsNotSaved.clear();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
+  FUncalcedRead = false;
+  for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i) {
+    const TSheet& sheet = FXLS.GetSheet(i);
+    const TBaseRecordStorage& recs =
+        sheet.KeptSubstream().Count() > 0 ? sheet.KeptSubstream() : sheet._Int_Records();
+    FUncalcedRead = FUncalcedRead || recs.FindOwnRecord(BIFFID_UNCALCED) >= 0;
+  }
   FSubstreamSheet = nullptr;
+  NoteDocPropsNotSaved();
   WriteGlobals();
   for (int32_t i = 0; i < FBoundsheetList.Count(); ++i) {
     const TBoundsheetData& d = FBoundsheetList.GetItems(i);
@@ -308,7 +321,6 @@ TBytes TXLSWriter::WriteWorkbookStream() {
 }
 
 void TXLSWriter::WriteToStream(TStream* AStream) {
-  if (!FXLS.Password().empty()) throw Exception("Enciphered workbooks can not be written");
   // The stream is built whole before anything reaches the file or the
   // target stream: a failure leaves them as they were.
   TBytes workbook = WriteWorkbookStream();
@@ -338,6 +350,15 @@ void TXLSWriter::NoteSettingNotSaved(std::u16string_view ASetting) {
   what += FSubstreamSheet ? u" of sheet \"" + *FSubstreamSheet + u"\"" : std::u16string(u" of the workbook");
   if (std::find(FSettingsNotSaved.begin(), FSettingsNotSaved.end(), what) == FSettingsNotSaved.end())
     FSettingsNotSaved.push_back(std::move(what));
+}
+
+void TXLSWriter::NoteDocPropsNotSaved() {
+  const TXwDocProps& props = FManager.DocProps();
+  const TXwDocProps fresh;
+  if (props.Creator != fresh.Creator) NoteSettingNotSaved(u"Creator");
+  if (props.LastModifiedBy != fresh.LastModifiedBy) NoteSettingNotSaved(u"LastModifiedBy");
+  if (props.DateCreated != fresh.DateCreated) NoteSettingNotSaved(u"DateCreated");
+  if (props.DateModified != fresh.DateModified) NoteSettingNotSaved(u"DateModified");
 }
 
 void TXLSWriter::NoteKeptSheets() {
@@ -412,6 +433,16 @@ void TXLSWriter::WriteGlobalsRecord(const TRecordData& ARec) {
   case BIFFID_BACKUP:
     FOut.WordRecord(BIFFID_BACKUP, wb.WorkbookPr().BackupFile ? 1 : 0);
     break;
+  case BIFFID_HIDEOBJ: {
+    // The stored record as read while it says what the model does (its
+    // unused bits stay), else the model's value.
+    const auto show = static_cast<uint8_t>(wb.WorkbookPr().ShowObjects);
+    if (ARec.Length() >= 2 && HideObjValue(GetWord(ARec.Data(), 0)) == show)
+      FOut.Record(ARec.RecId, ARec.Data());
+    else
+      FOut.WordRecord(BIFFID_HIDEOBJ, show);
+    break;
+  }
   case BIFFID_DATEMODE:
     FOut.WordRecord(BIFFID_DATEMODE, wb.WorkbookPr().Date1904 ? 1 : 0);
     break;

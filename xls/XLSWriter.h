@@ -201,6 +201,9 @@ private:
   // sheet being written (the workbook when none is). Nothing is noted while
   // a sheet's records are only being compared.
   void NoteSettingNotSaved(std::u16string_view ASetting);
+  // The document properties, which the file's summary information would
+  // hold but this writer does not write: each one set is noted.
+  void NoteDocPropsNotSaved();
 
   // Globals.
   // The sheets in their order in the file: the worksheets, and before each
@@ -268,6 +271,13 @@ private:
   void WriteSCL(const TRecordData* AStored);
   void WritePageBreaks();
   void WriteHeaderFooter();
+  // The tab colour ([MS-XLS] SHEETEXT): the stored record AStored as read
+  // while it gives the sheet's colour, else one that does; none for a sheet
+  // without a colour and without a stored record.
+  void WriteSHEETEXT(const TRecordData* AStored);
+  // UNCALCED after the sheet's BOF, when the workbook is marked uncalculated
+  // and the file read was not.
+  void WriteUNCALCED();
   void WriteMargins();
   void WriteCOLINFOs();
   void WriteROWs();
@@ -306,6 +316,11 @@ private:
   // The settings changed that the file has no place for, as the warning
   // names them ("\"EvenHeader\" of sheet \"Sheet1\""), each once.
   std::vector<std::u16string> FSettingsNotSaved;
+  // Some sheet of the file read holds UNCALCED: its sheets keep theirs as
+  // read while the workbook stays marked uncalculated.
+  bool FUncalcedRead = false;
+  // The storage of the sheet being written holds a SHEETEXT of its own.
+  bool FSheetExtStored = false;
   TXLSWriteBuffer FOut;
   TBoundsheetList FBoundsheetList;
   // The place in FBoundsheetList of each worksheet and of each chart sheet

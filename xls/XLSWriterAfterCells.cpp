@@ -37,6 +37,8 @@ void TXLSWriter::WriteAfterCells() {
   WriteSELECTIONs();
   WriteMERGEDCELLs();
   WriteHLINKs();
+  // [MS-XLS] puts SHEETEXT after the hyperlinks, before the features.
+  if (!FSheetExtStored) WriteSHEETEXT(nullptr);
   WriteFEATHDR();
 }
 

@@ -143,6 +143,10 @@ void TXLSWriter::WriteModelSheet(int32_t AIndex, const TBoundsheetData* AEntry) 
   FCurrSheet = AIndex;
   FCurrXwSheet = FManager.Worksheets().Items(AIndex);
   FSubstreamSheet = &FCurrXwSheet->Name();
+  FSheetExtStored = recs.FindOwnRecord(BIFFID_SHEETEXT) >= 0;
+  // Recalculating a sheet's formulas when the file is opened has no record
+  // of its own in an Excel 97 file that is read back.
+  if (FCurrXwSheet->SheetCalcPr().FullCalcOnLoad) NoteSettingNotSaved(u"RecalcFormulas");
   const TXLSCellArea& dim = FCurrXwSheet->Cells().Dimension();
   FLastColPlus1 = FCurrXwSheet->Cells().IsEmpty() ? 0 : dim.Col2 > KMaxCol ? BIFF8_MAXCOLS : dim.Col2 + 1;
 
@@ -200,6 +204,7 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     case BIFFID_DELTA:
     case BIFFID_ITERATION:
     case BIFFID_SAVERECALC:
+    case BIFFID_UNCALCED:
       return;
     default:
       break;
@@ -226,6 +231,14 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
     break;
   case BIFFID_SAVERECALC:
     FOut.WordRecord(BIFFID_SAVERECALC, calc.CalcOnSave ? 1 : 0);
+    break;
+  case BIFFID_UNCALCED:
+    // Kept as read while the workbook is marked uncalculated, dropped once
+    // it is not.
+    if (!calc.CalcCompleted) WriteStoredRecord(ARec);
+    break;
+  case BIFFID_SHEETEXT:
+    WriteSHEETEXT(&ARec);
     break;
   case BIFFID_PROTECT:
     // The protection group goes at PASSWORD; a storage without one (every
@@ -310,6 +323,7 @@ void TXLSWriter::WriteSheetRecord(const TRecordData& ARec) {
   default:
     if (ARec.RecId >= BIFFID_FIRST_INVALID) break;
     WriteStoredRecord(ARec);
+    if (IsBOFId(ARec.RecId)) WriteUNCALCED();
   }
 }
 
@@ -519,8 +533,77 @@ void TXLSWriter::WriteHeaderFooter() {
     }
     FOut.End();
   };
-  write(BIFFID_HEADER, FCurrXwSheet->HeaderFooter().OddHeader);
-  write(BIFFID_FOOTER, FCurrXwSheet->HeaderFooter().OddFooter);
+  const TXwHeaderFooter& hf = FCurrXwSheet->HeaderFooter();
+  write(BIFFID_HEADER, hf.OddHeader);
+  write(BIFFID_FOOTER, hf.OddFooter);
+  // The texts of even and first pages and the options about them belong to
+  // [MS-XLS] HEADERFOOTER, which the reader keeps unread: written there they
+  // would not come back, so a value other than a new sheet's is reported.
+  const TXwHeaderFooter fresh;
+  if (hf.EvenHeader != fresh.EvenHeader) NoteSettingNotSaved(u"EvenHeader");
+  if (hf.EvenFooter != fresh.EvenFooter) NoteSettingNotSaved(u"EvenFooter");
+  if (hf.FirstHeader != fresh.FirstHeader) NoteSettingNotSaved(u"FirstHeader");
+  if (hf.FirstFooter != fresh.FirstFooter) NoteSettingNotSaved(u"FirstFooter");
+  if (hf.DifferentOddEven != fresh.DifferentOddEven) NoteSettingNotSaved(u"DifferentOddEven");
+  if (hf.DifferentFirst != fresh.DifferentFirst) NoteSettingNotSaved(u"DifferentFirst");
+  if (hf.ScaleWithDoc != fresh.ScaleWithDoc) NoteSettingNotSaved(u"ScaleWithDoc");
+  if (hf.AlignWithMargins != fresh.AlignWithMargins) NoteSettingNotSaved(u"AlignWithMargins");
+}
+
+void TXLSWriter::WriteSHEETEXT(const TRecordData* AStored) {
+  // [MS-XLS] 2.4.269 SHEETEXT: frtHeader (12 bytes), cb (0x14, or 0x28 with
+  // sheetExtOptional), icvPlain (7 bits of 32), then optionally icvPlain12
+  // (7 bits of 32) and the tab colour as a CFColor (xclrType, xclrValue,
+  // numTint). 0x7F is no colour; the reader takes every index from 64 on so.
+  constexpr uint8_t KNoColor = 0x7F;
+  const TXwColor& color = FCurrXwSheet->SheetPr().TabColor;
+  uint8_t icv = KNoColor;
+  switch (color.ColorType) {
+  case TXwColorType::exctIndexed:
+    if (color.Indexed < TXwIndexColor::xcAutomatic) icv = static_cast<uint8_t>(color.Indexed);
+    break;
+  case TXwColorType::exctRgb:
+  case TXwColorType::exctTheme:
+    icv = static_cast<uint8_t>(ColorToPaletteIndex(color, FManager.StyleSheet().Palette(), KNoColor));
+    break;
+  default:
+    break;
+  }
+  const auto plain = [](uint8_t AIcv) -> uint8_t { return AIcv >= 64 ? 0x7F : AIcv; };
+  constexpr size_t KPlainSize = 20, KOptionalSize = 40;
+  if (AStored && AStored->Length() >= KPlainSize) {
+    if (plain(AStored->Data()[16] & 0x7F) == icv) return WriteStoredRecord(*AStored);
+    TBytes body(AStored->Data().begin(), AStored->Data().end());
+    body[16] = static_cast<uint8_t>((body[16] & 0x80) | icv);
+    if (body.size() >= KOptionalSize && GetLongWord(body, 12) >= KOptionalSize) {
+      body[20] = static_cast<uint8_t>((body[20] & 0x80) | icv);
+      // xclrType automatic (its value 0), or indexed with the index.
+      PutLongWord(body, 24, icv == KNoColor ? 0 : 1);
+      PutLongWord(body, 28, icv == KNoColor ? 0 : icv);
+      std::fill(body.begin() + 32, body.begin() + 40, uint8_t{0}); // no tint
+    }
+    FOut.Record(BIFFID_SHEETEXT, body);
+    return;
+  }
+  // A stored record too short to hold a colour stays while the sheet has
+  // none; a colour replaces it.
+  if (icv == KNoColor) {
+    if (AStored) WriteStoredRecord(*AStored);
+    return;
+  }
+  FOut.Begin(BIFFID_SHEETEXT);
+  FOut.Word(BIFFID_SHEETEXT);
+  FOut.Zeros(10);
+  FOut.LongWord(KPlainSize);
+  FOut.LongWord(icv);
+  FOut.End();
+}
+
+void TXLSWriter::WriteUNCALCED() {
+  // [MS-XLS] 2.4.331 UNCALCED, right after the BOF: 2 unused bytes.
+  if (FSheetRecordsOnly || FManager.Workbook().CalcPr().CalcCompleted || FUncalcedRead) return;
+  static constexpr uint8_t KUnused[2] = {0, 0};
+  FOut.Record(BIFFID_UNCALCED, KUnused);
 }
 
 void TXLSWriter::WriteMargins() {

@@ -414,10 +414,14 @@ TEST(WorksheetPropertiesTest, ViewAndSheetSettingsGoToTheModel) {
   EXPECT_EQ(s.DefaultRowHeight(), 255);
   s.SetVisibility(TXwVisibility::x12vHidden);
   EXPECT_EQ(data.State(), TXwVisibility::x12vHidden);
-  // The value TabColor reads is the object's own; the sheet gets an RGB colour.
+  // The sheet gets an RGB colour, which TabColor reads back; a tab without a
+  // colour reads 0xF0000000, and that value takes the colour away again.
   EXPECT_EQ(s.TabColor(), 0xF0000000u);
   s.SetTabColor(0x123456);
   EXPECT_EQ(data.SheetPr().TabColor.ColorType, TXwColorType::exctRgb);
+  EXPECT_EQ(s.TabColor(), 0x123456u);
+  s.SetTabColor(0xF0000000u);
+  EXPECT_EQ(data.SheetPr().TabColor.ColorType, TXwColorType::exctUnassigned);
   EXPECT_EQ(s.TabColor(), 0xF0000000u);
   EXPECT_EQ(s.Request<TXwDataWorksheet>(), &data);
   EXPECT_EQ(s.Request<TXLSWorkbook>(), nullptr);

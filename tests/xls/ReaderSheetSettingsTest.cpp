@@ -81,6 +81,27 @@ TEST(ReaderWorkbookSettings, FlagsAndValues) {
   EXPECT_EQ(wb.WorkbookPr().UpdateLinks, TXwUpdateLinks::x12ulUserSet);
 }
 
+// [MS-XLS] HIDEOBJ: 0 shows every object, 1 placeholders, 2 none; 3 means
+// nothing and shows every object. UNCALCED in a sheet marks the workbook's
+// formulas as not calculated.
+TEST(ReaderWorkbookSettings, HideObjAndUncalcedSetTheWorkbook) {
+  TBookReader r(TExcelVersion::xvExcel97, false);
+  TXwDataWorkbook& wb = r.Manager.Workbook();
+  const std::pair<uint16_t, TXwObjects> cases[] = {{2, TXwObjects::x12oNone},
+                                                   {1, TXwObjects::x12oPlaceholders},
+                                                   {0, TXwObjects::x12oAll},
+                                                   {0xFFFE, TXwObjects::x12oNone}, // unused bits set
+                                                   {3, TXwObjects::x12oAll}};
+  for (const auto& [word, shown] : cases) {
+    r.Read(BIFFID_HIDEOBJ, TBody().W(word));
+    EXPECT_EQ(wb.WorkbookPr().ShowObjects, shown) << word;
+  }
+  EXPECT_TRUE(wb.CalcPr().CalcCompleted);
+  TBookReader s;
+  s.Read(BIFFID_UNCALCED, TBody().W(0));
+  EXPECT_FALSE(s.Manager.Workbook().CalcPr().CalcCompleted);
+}
+
 TEST(ReaderWorkbookSettings, CalculationRecordsOfASheetSetTheWorkbook) {
   TBookReader r;
   r.Read(BIFFID_CALCMODE, TBody().W(0));

@@ -55,6 +55,7 @@ const TDispatchCase kDispatchCases[] = {
     {"SclSheetToItsHandler", 0x00A0, {v8, true, false}, {F::rfHandler, 0, true}},
     {"PlvGlobalsKept", 0x088B, {v8, false, false}, {F::rfKept, 0, false}},
     {"SheetExtKeptAndRead", 0x0862, {v8, true, false}, {F::rfKept, 0, true}},
+    {"UncalcedKeptAndRead", 0x005E, {v8, true, false}, {F::rfKept, 0, true}},
     {"Biff4XfKept", 0x0443, {v8, false, false}, {F::rfKept, 0, true}},
     // Dropped: cells and what the writer regenerates.
     {"NumberDropped", 0x0203, {v8, true, false}, {F::rfDropped, 0, true}},

@@ -2,6 +2,7 @@
 // and the records after the cell table (pane, selections, merged cells,
 // hyperlinks, enhanced protection), checked as records and read back.
 
+#include "BIFFTestUtil.h"
 #include "BiffFixtureUtil.h"
 #include "WriterTestUtil.h"
 #include "tests/FixtureDir.h"
@@ -277,6 +278,125 @@ TEST(XLSWriterSheet, TheSclFollowsTheZoomOfTheView) {
     const auto scl = RecordsWithId(recs, BIFFID_SCL);
     EXPECT_EQ(scl.empty() ? std::nullopt : std::optional<TBytes>(scl[0].Body), c.Want);
   }
+}
+
+// ---- Tab colour and the calculation mark --------------------------------------
+
+// The substream of sheet AIndex among the written records: from its BOF
+// through its EOF.
+std::vector<TWrittenRecord> SheetRecords(const std::vector<TWrittenRecord>& ARecs, int32_t AIndex) {
+  std::vector<TWrittenRecord> out;
+  int32_t bofs = -1;
+  for (const auto& r : ARecs) {
+    if (r.Id == BIFFID_BOF) ++bofs;
+    if (bofs == AIndex + 1) out.push_back(r);
+    if (bofs == AIndex + 1 && r.Id == BIFFID_EOF) break;
+  }
+  return out;
+}
+
+// [MS-XLS] 2.4.269 SHEETEXT without its optional part: the colour's palette
+// index, the nearest entry of an RGB colour, before the sheet's EOF.
+TEST(XLSWriterSheet, ATabColourIsWrittenAsSheetextAndReadsBack) {
+  const struct {
+    const char* Name;
+    TXwColor Color;
+    int Icv; // -1: no SHEETEXT
+  } cases[] = {
+      {"RGBRed", MakeRGBColor(0xFF0000), 10},
+      {"PaletteBlue", MakeIndexedColor(12, TXwPalette()), 12},
+      {"Automatic", MakeIndexedColor(64, TXwPalette()), -1},
+      {"None", TXwColor{}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWriterBook book(2);
+    Sheet(book).SheetPr().TabColor = c.Color;
+    const auto recs = SplitRecords(book.WorkbookStream());
+    const auto first = SheetRecords(recs, 0);
+    EXPECT_TRUE(RecordsWithId(SheetRecords(recs, 1), BIFFID_SHEETEXT).empty()) << "the other sheet has none";
+    const auto ext = RecordsWithId(first, BIFFID_SHEETEXT);
+    if (c.Icv < 0) {
+      EXPECT_TRUE(ext.empty());
+      continue;
+    }
+    ASSERT_EQ(ext.size(), 1u);
+    const TBytes expected = Cat({Hex("62 08  00 00  00 00 00 00 00 00 00 00  14 00 00 00"), // frtHeader, cb
+                                 {uint8_t(c.Icv), 0, 0, 0}});                               // icvPlain
+    EXPECT_EQ(ext[0].Body, expected);
+    EXPECT_EQ(first[first.size() - 2].Id, BIFFID_SHEETEXT) << "right before the EOF";
+    const auto back = ReadBack(book);
+    EXPECT_EQ(Sheet(*back).SheetPr().TabColor.Indexed, static_cast<TXwIndexColor>(c.Icv));
+  }
+}
+
+// A SHEETEXT read is written as it was while the sheet's colour is the one
+// it gives; another colour goes into it, in the optional part too.
+TEST(XLSWriterSheet, ASheetextReadKeepsItsBytesUntilTheColourChanges) {
+  const TBytes read = Hex(R"(
+    62 08 00 00 00 00 00 00 00 00 00 00  // frtHeader
+    28 00 00 00                          // cb: with sheetExtOptional
+    0C 00 00 00                          // icvPlain 12
+    8C 01 00 00                          // icvPlain12 12, fCondFmtCalc, fNotPublished
+    01 00 00 00                          // CFColor xclrType: indexed
+    0C 00 00 00                          //   xclrValue 12
+    00 00 00 00 00 00 00 00              //   numTint
+  )");
+  TBytes stream = Globals({Boundsheet("S")}, {}, 1, 1);
+  AddSheet(stream, {{BIFFID_NUMBER, Number(0, 0, 1)}, {BIFFID_SHEETEXT, read}});
+  TModelBook book;
+  book.ReadBytes(CompoundOf(stream));
+  const auto written = [&] {
+    const auto ext = RecordsWithId(SplitRecords(TXLSWriter(book.XLS).WriteWorkbookStream()), BIFFID_SHEETEXT);
+    return ext.size() == 1 ? ext[0].Body : TBytes();
+  };
+  EXPECT_EQ(written(), read);
+  TXwColor& color = Sheet(book).SheetPr().TabColor;
+  color = MakeIndexedColor(10, TXwPalette());
+  TBytes red = read;
+  red[16] = red[28] = 10;
+  red[20] = 0x8A;
+  EXPECT_EQ(written(), red);
+  color = TXwColor{};
+  color.ColorType = TXwColorType::exctUnassigned;
+  TBytes none = read;
+  none[16] = 0x7F;
+  none[20] = 0xFF;
+  none[24] = none[28] = 0; // xclrType automatic
+  EXPECT_EQ(written(), none);
+}
+
+// [MS-XLS] 2.4.331 UNCALCED right after the BOF of every sheet while the
+// workbook's formulas are marked not calculated. A file read keeps its own,
+// in the sheets that had one, while the mark stays.
+TEST(XLSWriterSheet, UncalcedFollowsTheWorkbooksMark) {
+  TWriterBook book(2);
+  book.Manager.Workbook().CalcPr().CalcCompleted = false;
+  auto recs = SplitRecords(book.WorkbookStream());
+  for (int32_t sheet = 0; sheet < 2; ++sheet) {
+    const auto own = SheetRecords(recs, sheet);
+    ASSERT_GE(own.size(), 2u);
+    EXPECT_EQ(own[1].Id, BIFFID_UNCALCED);
+    EXPECT_EQ(own[1].Body, (TBytes{0, 0}));
+  }
+  auto back = ReadBack(book);
+  EXPECT_FALSE(back->Manager.Workbook().CalcPr().CalcCompleted);
+  back->Manager.Workbook().CalcPr().CalcCompleted = true;
+  EXPECT_TRUE(
+      RecordsWithId(SplitRecords(TXLSWriter(back->XLS).WriteWorkbookStream()), BIFFID_UNCALCED).empty());
+
+  TBytes stream = Globals({Boundsheet("A"), Boundsheet("B")}, {}, 1, 1);
+  AddSheet(stream, {});
+  AddSheet(stream, {{BIFFID_UNCALCED, {0x34, 0x12}}});
+  TModelBook read;
+  read.ReadBytes(CompoundOf(stream));
+  EXPECT_FALSE(read.Manager.Workbook().CalcPr().CalcCompleted);
+  recs = SplitRecords(TXLSWriter(read.XLS).WriteWorkbookStream());
+  EXPECT_TRUE(RecordsWithId(SheetRecords(recs, 0), BIFFID_UNCALCED).empty());
+  const auto kept = SheetRecords(recs, 1);
+  ASSERT_GE(kept.size(), 2u);
+  EXPECT_EQ(kept[1].Id, BIFFID_UNCALCED);
+  EXPECT_EQ(kept[1].Body, (TBytes{0x34, 0x12}));
 }
 
 TEST(XLSWriterSheet, ASheetWithoutSelectionsSelectsA1) {

@@ -252,6 +252,38 @@ TEST(XLSWriter, GlobalsAreRegeneratedFromTheModel) {
   }
 }
 
+// [MS-XLS] HIDEOBJ from the model's ShowObjects; a record read that says the
+// same (its unused bits set too) is written as it was.
+TEST(XLSWriter, HideObjFollowsTheModelAndKeepsTheRecordRead) {
+  const auto hideObj = [](TModelBook& ABook) {
+    const auto recs =
+        RecordsWithId(SplitRecords(TXLSWriter(ABook.XLS).WriteWorkbookStream()), BIFFID_HIDEOBJ);
+    return recs.size() == 1 ? recs[0].Body : TBytes();
+  };
+  TWriterBook book;
+  EXPECT_EQ(hideObj(book), (TBytes{0, 0}));
+  book.Manager.Workbook().WorkbookPr().ShowObjects = TXwObjects::x12oNone;
+  EXPECT_EQ(hideObj(book), (TBytes{2, 0}));
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  EXPECT_EQ(back.Manager.Workbook().WorkbookPr().ShowObjects, TXwObjects::x12oNone);
+
+  TBytes stream = Globals({Boundsheet("S")}, {{BIFFID_HIDEOBJ, Le16(0xFFFE)}}, 1, 1);
+  AddSheet(stream, {});
+  TModelBook read;
+  read.ReadBytes(CompoundOf(stream));
+  EXPECT_EQ(read.Manager.Workbook().WorkbookPr().ShowObjects, TXwObjects::x12oNone);
+  EXPECT_EQ(hideObj(read), (TBytes{0xFE, 0xFF}));
+  read.Manager.Workbook().WorkbookPr().ShowObjects = TXwObjects::x12oPlaceholders;
+  EXPECT_EQ(hideObj(read), (TBytes{1, 0}));
+  // A file without HIDEOBJ shows every object, whatever the workbook read
+  // before it said.
+  TBytes without = Globals({Boundsheet("S")}, {}, 1, 1);
+  AddSheet(without, {});
+  read.ReadBytes(CompoundOf(without));
+  EXPECT_EQ(read.Manager.Workbook().WorkbookPr().ShowObjects, TXwObjects::x12oAll);
+}
+
 TEST(XLSWriter, WindowAndPaletteDefaults) {
   TWriterBook book;
   book.Manager.Workbook().BookViews().Clear(false);
@@ -1049,6 +1081,24 @@ TEST(XLSWriter, AFailedWriteLeavesTheTargetUntouched) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "old contents");
   std::filesystem::remove_all(dir);
+}
+
+// A workbook with a password would be enciphered, which the writer cannot
+// do: nothing is written, not the file in clear.
+TEST(XLSWriter, AWorkbookWithAPasswordIsNotWritten) {
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "the manager's password" : "the BIFF object's password");
+    TWriterBook book;
+    book.Cells().StoreString(0, 0, 0, u"secret");
+    if (manager)
+      book.Manager.SetPassword(u"pw");
+    else
+      book.XLS.SetPassword(u"pw");
+    TMemoryStream s;
+    EXPECT_EQ(MessageOf([&] { book.XLS.WriteToStream(&s); }), "Enciphered workbooks can not be written");
+    EXPECT_EQ(s.Size(), 0);
+    EXPECT_EQ(MessageOf([&] { book.WorkbookStream(); }), "Enciphered workbooks can not be written");
+  }
 }
 
 TEST(XLSWriter, WritesAFileTheReaderReads) {

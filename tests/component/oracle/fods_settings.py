@@ -10,6 +10,7 @@ separated by one TAB:
     page       SHEET  header=TEXT  footer=TEXT
     layout     SHEET  margin-left=..  margin-right=..  scale-to-X=..  scale-to-Y=..
                       centering=..  orientation=..  grid=0|1
+    tabcolor   SHEET  RRGGBB                (a sheet tab with a colour of its own)
 
 A header or footer TEXT is its paragraphs' text, each region's as
 "left:", "center:" or "right:" and its text, joined by "|"; the page number
@@ -84,6 +85,14 @@ def main(path):
         print("table\t%s\tprint-ranges=%s\tprotected=%s\tpassword=%d\trtl=%d" % (
             name, table.get(q("table:print-ranges"), ""), table.get(q("table:protected"), "false"),
             1 if table.get(q("table:protection-key")) else 0, rtl))
+        # The tab colour: ODF 1.3 names it in the table namespace, older
+        # LibreOffice in its own.
+        tab_color = None
+        if props is not None:
+            tab_color = props.get(q("table:tab-color")) or props.get(
+                "{http://openoffice.org/2009/table}tab-color")
+        if tab_color:
+            print("tabcolor\t%s\t%s" % (name, tab_color.lstrip("#").upper()))
 
         header_cols = sum(repeated(c, "table:number-columns-repeated")
                           for h in table.findall("table:table-header-columns", NS)
