@@ -1,0 +1,1467 @@
+// Every setter and editing operation of the component that should reach the
+// file, as a program uses them: set on a workbook, saved to a file, loaded
+// again and read back. One row per setter, or per family of setters that
+// share one road into the file; each row runs on a new workbook and on
+// workbooks other programs wrote: xlrd's example namesdemo.xls, which Excel
+// wrote, and a ChemStation report. A plain load and save of those two says
+// nothing.
+//
+// A row expects one of three things:
+// - saved: the getter sees the change, the save says nothing, and the
+//   workbook loaded again reads what was set;
+// - warned: a warning holding the text is given (at the call or at the
+//   save), and the file holds what the workbook held before the call;
+// - refused: the call or the save is refused with the text (raised, or an
+//   error report); a refused save leaves no file.
+// A row may prepare the workbook first (a frozen pane to unfreeze, a name to
+// rename): the preparation is saved and loaded again before the row starts,
+// so that the row acts on what a file gave.
+//
+// Adding a row: one call of Saved, Warned or Refused in Rows() below, with a
+// case name that says what is set.
+
+#include "ComponentDump.h"
+#include "ComponentTestUtil.h"
+#include "component/XLSNames.h"
+#include "tests/FixtureDir.h"
+#include "tests/Samples.h"
+#include "workbook/Exception.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace tallyra::setters {
+namespace {
+
+using TDoc = TXLSDocument;
+using TAction = std::function<void(TDoc&)>;
+using TGetter = std::function<std::string(TDoc&)>;
+
+enum class TOutcome { Saved, Warned, Refused };
+
+struct TRow {
+  std::string Name;
+  TAction Set;
+  // What the row reads back (for warned and refused rows: what must not
+  // change; none when nothing can be read).
+  TGetter Get;
+  TOutcome Outcome = TOutcome::Saved;
+  // A part of the warning's or the refusal's message.
+  std::string Text;
+  // Run, saved and loaded again before the row starts; none when empty.
+  TAction Prepare;
+};
+
+TRow Saved(std::string AName, TAction ASet, TGetter AGet, TAction APrepare = {}) {
+  return {std::move(AName), std::move(ASet), std::move(AGet), TOutcome::Saved, {}, std::move(APrepare)};
+}
+TRow Warned(std::string AName, TAction ASet, std::string AText, TGetter AGet = {}) {
+  return {std::move(AName), std::move(ASet), std::move(AGet), TOutcome::Warned, std::move(AText), {}};
+}
+TRow Refused(std::string AName, TAction ASet, std::string AText, TGetter AGet = {}, TAction APrepare = {}) {
+  return {std::move(AName),  std::move(ASet),  std::move(AGet),
+          TOutcome::Refused, std::move(AText), std::move(APrepare)};
+}
+
+// ---- Values as text, so that a getter can put several into one line -----------
+
+void Put(std::ostringstream& AOut, const std::u16string& AValue) { AOut << Utf16ToUtf8(AValue); }
+void Put(std::ostringstream& AOut, const char* AValue) { AOut << AValue; }
+void Put(std::ostringstream& AOut, const std::string& AValue) { AOut << AValue; }
+void Put(std::ostringstream& AOut, bool AValue) { AOut << (AValue ? "true" : "false"); }
+void Put(std::ostringstream& AOut, double AValue) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", AValue);
+  AOut << text;
+}
+template <class E> void Put(std::ostringstream& AOut, EnumSet<E> AValue) {
+  AOut << "{" << AValue.bits() << "}";
+}
+template <class T> void Put(std::ostringstream& AOut, T AValue) {
+  if constexpr (std::is_enum_v<T>)
+    AOut << static_cast<int64_t>(AValue);
+  else
+    AOut << AValue;
+}
+
+template <class... T> std::string Show(const T&... AValues) {
+  std::ostringstream out;
+  ((Put(out, AValues), out << ' '), ...);
+  return out.str();
+}
+
+// ---- Places ------------------------------------------------------------------
+
+// A place the workbooks tried leave empty: column AO, row 401.
+constexpr int32_t KC = 40;
+constexpr int32_t KR = 400;
+
+TXLSWorksheet& S(TDoc& ADoc) { return *ADoc.Items(0); }
+// The second sheet, added when the workbook has one sheet only.
+TXLSWorksheet& S2(TDoc& ADoc) { return ADoc.Count() > 1 ? *ADoc.Items(1) : *ADoc.Add(); }
+
+// AGet of the second sheet; a workbook of one sheet has nothing there.
+TGetter OnSecond(std::function<std::string(TXLSWorksheet&)> AGet) {
+  return [AGet](TDoc& ADoc) { return ADoc.Count() > 1 ? AGet(*ADoc.Items(1)) : std::string("one sheet"); };
+}
+
+// The sheet's name as a reference spells it.
+std::u16string RefName(TXLSWorksheet& ASheet) {
+  std::u16string quoted = u"'";
+  for (char16_t c : ASheet.Name())
+    quoted += c == u'\'' ? std::u16string(u"''") : std::u16string(1, c);
+  return quoted + u"'";
+}
+
+// Each cell of the rectangle: its type and value.
+std::string Cells(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  std::string out;
+  for (int32_t r = ARow1; r <= ARow2; ++r)
+    for (int32_t c = ACol1; c <= ACol2; ++c) {
+      const TXLSCellType type = ASheet.GetCellType(c, r);
+      if (type != TXLSCellType::xctNone) out += Show(c, r, type, test::DumpCellValue(ASheet, c, r)) + ";";
+    }
+  return out;
+}
+
+// The merged areas and hyperlinks that meet the rectangle.
+std::string Areas(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  auto meets = [&](const TCellArea& A) {
+    return A.Col1() <= ACol2 && A.Col2() >= ACol1 && A.Row1() <= ARow2 && A.Row2() >= ARow1;
+  };
+  std::vector<std::string> lines;
+  for (const auto& m : ASheet.XwSheet().MergedCells())
+    if (meets(*m)) lines.push_back(Show("merge", m->Col1(), m->Row1(), m->Col2(), m->Row2()));
+  TXLSHyperlinks& links = ASheet.Hyperlinks();
+  for (int32_t i = 0; i < links.Count(); ++i) {
+    const TXLSHyperlink& l = *links.Items(i);
+    if (meets(l))
+      lines.push_back(Show("link", l.Col1(), l.Row1(), l.Col2(), l.Row2(), l.HyperlinkEnc, l.Address(),
+                           l.Description(), l.ToolTip()));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines)
+    out += l + ";";
+  return out;
+}
+
+std::string Region(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  return Cells(ASheet, ACol1, ARow1, ACol2, ARow2) + Areas(ASheet, ACol1, ARow1, ACol2, ARow2);
+}
+
+// A colour as the file can hold it: an automatic colour reads as no colour
+// before a save and as the automatic palette entry after a load, a colour
+// set as RGB as its palette entry after a load.
+std::string Colour(TXwIndexColor AIndex, uint32_t ARGB) {
+  if (AIndex >= TXwIndexColor::xcAutomatic || (AIndex == TXwIndexColor::xc0 && ARGB == 0)) return "auto";
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06X", ARGB);
+  return text;
+}
+
+// The formats of one cell, by part; "none" without a cell.
+std::string FontOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c) return "none";
+  return Show(c->FontName(), c->FontSize(), c->FontStyle(), c->FontUnderline(), c->FontSubSuperScript(),
+              c->FontColor(), c->FontCharset(), c->FontFamily());
+}
+std::string AlignmentOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c) return "none";
+  return Show(c->HorizAlignment(), c->VertAlignment(), c->Indent(), c->Rotation(), c->WrapText(),
+              c->ShrinkToFit());
+}
+// The four sides (the diagonal line has tests of its own).
+std::string BordersOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c) return "none";
+  std::string out;
+  for (TXwBorderLine l :
+       {TXwBorderLine::xblLeft, TXwBorderLine::xblTop, TXwBorderLine::xblRight, TXwBorderLine::xblBottom})
+    out += Show(c->BorderStyle(l), Colour(c->BorderColor(l), c->BorderColorRGB(l)));
+  return out;
+}
+std::string FillOf(TXLSFormattedObj* AObj) {
+  if (!AObj || !AObj->XF()) return "none";
+  return Show(AObj->FillPatternPattern(),
+              Colour(AObj->FillPatternForeColor(), AObj->FillPatternForeColorRGB()),
+              Colour(AObj->FillPatternBackColor(), AObj->FillPatternBackColorRGB()));
+}
+std::string FillOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  return FillOf(ASheet.GetCell(ACol, ARow));
+}
+std::string NumberFormatOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  return c ? Show(c->NumberFormat()) : "none";
+}
+std::string ProtectionOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  return c ? Show(c->Protection()) : "none";
+}
+// Every part of the format of each cell of the rectangle.
+std::string FormatsOf(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  std::string out;
+  for (int32_t r = ARow1; r <= ARow2; ++r)
+    for (int32_t c = ACol1; c <= ACol2; ++c)
+      out += FontOf(ASheet, c, r) + AlignmentOf(ASheet, c, r) + BordersOf(ASheet, c, r) +
+             FillOf(ASheet, c, r) + NumberFormatOf(ASheet, c, r) + ProtectionOf(ASheet, c, r) + ";";
+  return out;
+}
+
+std::string RowOf(TXLSWorksheet& ASheet, int32_t ARow) {
+  TXLSRow& r = *ASheet.Rows().Items(ARow);
+  return Show(r.Height(), r.CustomHeight(), r.Hidden(), r.OutlineLevel(), r.CollapsedOutline(), FillOf(&r));
+}
+std::string ColumnOf(TXLSWorksheet& ASheet, int32_t ACol) {
+  TXLSColumn& c = *ASheet.Columns().Items(ACol);
+  return Show(c.Width(), c.Hidden(), c.OutlineLevel(), c.CollapsedOutline(), FillOf(&c));
+}
+std::string PaneOf(TXLSWorksheet& ASheet) {
+  TXLSPane& p = ASheet.Pane();
+  return Show(p.PaneType(), p.SplitColX(), p.SplitRowY(), p.LeftCol(), p.TopRow(), p.ActivePane());
+}
+std::string BreaksOf(TXLSWorksheet& ASheet) {
+  std::string out;
+  TXLSHorizPagebreaks& h = ASheet.PrintSettings().HorizPagebreaks();
+  for (int32_t i = 0; i < h.Count(); ++i)
+    out += Show("row", h.Items(i)->Row(), h.Items(i)->Col1(), h.Items(i)->Col2());
+  TXLSVertPagebreaks& v = ASheet.PrintSettings().VertPagebreaks();
+  for (int32_t i = 0; i < v.Count(); ++i)
+    out += Show("col", v.Items(i)->Col(), v.Items(i)->Row1(), v.Items(i)->Row2());
+  return out;
+}
+std::string ProtectionOf(TXLSWorksheet& ASheet) {
+  const TXwSheetProtection& p = ASheet.XwSheet().SheetProtection();
+  return Show(p.Sheet, p.Objects, p.Scenarios, p.Password);
+}
+std::string SheetNames(TDoc& ADoc) {
+  std::string out;
+  for (int32_t i = 0; i < ADoc.Count(); ++i)
+    out += Utf16ToUtf8(ADoc.Items(i)->Name()) + "/";
+  return out;
+}
+// The names of the workbook whose text begins with "Setter", as DumpNames
+// gives them.
+std::string SetterNames(TDoc& ADoc) {
+  std::vector<std::u16string> lines;
+  ADoc.Names().DumpNames(lines);
+  std::string out;
+  for (const std::u16string& l : lines)
+    if (l.rfind(u"\"Setter", 0) == 0) out += Utf16ToUtf8(l) + ";";
+  return out;
+}
+std::string PrintAreaOf(TXLSWorksheet& ASheet) {
+  int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  const bool has = ASheet.PrintSettings().GetPrintArea(c1, r1, c2, r2);
+  return Show(has, c1, r1, c2, r2);
+}
+std::string PrintTitlesOf(TXLSWorksheet& ASheet) {
+  int32_t c1 = 0, c2 = 0, r1 = 0, r2 = 0;
+  const bool cols = ASheet.PrintSettings().GetPrintTitlesCols(c1, c2);
+  const bool rows = ASheet.PrintSettings().GetPrintTitlesRows(r1, r2);
+  return Show(cols, c1, c2, rows, r1, r2);
+}
+
+// A few cells of every kind, a merged area and a hyperlink in the rectangle
+// KC..KC+2 x KR..KR+2, to be moved by an edit.
+void Fill(TXLSWorksheet& ASheet) {
+  ASheet.SetAsFloat(KC, KR, 1.5);
+  ASheet.SetAsString(KC + 1, KR, u"moved text");
+  ASheet.SetAsBoolean(KC + 2, KR, true);
+  ASheet.SetAsFloat(KC, KR + 1, -2);
+  ASheet.SetAsString(KC + 1, KR + 2, u"last");
+  ASheet.MergeCells(KC, KR + 1, KC + 1, KR + 1);
+  ASheet.SetAsHyperlink(KC + 2, KR + 2, u"http://example.com/moved");
+}
+std::string Around(TDoc& ADoc) { return Region(S(ADoc), KC - 2, KR - 2, KC + 8, KR + 8); }
+// The cell at the place, and the hyperlinks on it.
+std::string TheCell(TDoc& ADoc) { return Cells(S(ADoc), KC, KR, KC, KR); }
+std::string TheLink(TDoc& ADoc) { return Areas(S(ADoc), KC, KR, KC, KR); }
+
+// A formula cell (=1) whose result the row sets.
+void FormulaCell(TXLSWorksheet& ASheet) {
+  const uint8_t ptgs[] = {0x1E, 0x01, 0x00};
+  ASheet.MMUCells().AddFormula97(KC, KR, ptgs, 0);
+}
+
+// The option set with the one option flipped.
+template <class E> EnumSet<E> Flip(EnumSet<E> ASet, E AOption) {
+  return ASet.contains(AOption) ? ASet.exclude(AOption) : ASet.include(AOption);
+}
+
+// One row per option of an option set: the option flipped, the set read back.
+template <class E, class G, class P>
+void OptionRows(std::vector<TRow>& ARows, const std::string& AFamily,
+                std::initializer_list<std::pair<const char*, E>> AOptions, G AGet, P ASet) {
+  for (const auto& [name, option] : AOptions)
+    ARows.push_back(Saved(
+        AFamily + "_" + name, [=, o = option](TDoc& d) { ASet(d, Flip(AGet(d), o)); },
+        [=](TDoc& d) { return Show(AGet(d)); }));
+}
+
+// One row per flag of the sheet protection, flipped on a protected sheet.
+struct TProtectionFlag {
+  const char* Name;
+  bool (TXLSSheetProtection::*Get)() const;
+  void (TXLSSheetProtection::*Set)(bool);
+};
+void ProtectionFlagRows(std::vector<TRow>& ARows, std::initializer_list<TProtectionFlag> AFlags) {
+  for (const TProtectionFlag& f : AFlags)
+    ARows.push_back(Saved(
+        std::string("SheetProtection_") + f.Name,
+        [f](TDoc& d) { (S(d).Protection().*f.Set)(!(S(d).Protection().*f.Get)()); },
+        [f](TDoc& d) { return Show((S(d).Protection().*f.Get)()); },
+        [](TDoc& d) { S(d).Protection().SetPassword(u"pw"); }));
+}
+
+// ---- The rows ------------------------------------------------------------------------
+
+std::vector<TRow> Rows() {
+  std::vector<TRow> rows = {
+      // --- The sheet list ---
+      Saved("SheetAdded", [](TDoc& d) { d.Add()->SetAsString(0, 0, u"on the new sheet"); },
+            [](TDoc& d) { return SheetNames(d) + Cells(*d.Items(d.Count() - 1), 0, 0, 0, 0); }),
+      Saved("SheetInsertedFirst", [](TDoc& d) { d.Insert(0, 1); }, SheetNames),
+      Saved("SheetDeleted", [](TDoc& d) { S2(d), d.Delete(0, 1); }, SheetNames),
+      Saved("SheetRenamed", [](TDoc& d) { S(d).SetName(u"Renamed \u00e9t\u00e9"); }, SheetNames),
+      Warned("SheetNameWithASlash", [](TDoc& d) { S(d).SetName(u"a/b"); }, "Invalid sheet name", SheetNames),
+      Warned("SheetNameTaken", [](TDoc& d) { S(d).SetName(S2(d).Name()); }, "allready a sheet",
+             [](TDoc& d) { return Show(S(d).Name()); }),
+
+      // --- Workbook options ---
+      Saved("Backup", [](TDoc& d) { d.SetBackup(!d.Backup()); }, [](TDoc& d) { return Show(d.Backup()); }),
+      Saved("RefreshAll", [](TDoc& d) { d.SetRefreshAll(!d.RefreshAll()); },
+            [](TDoc& d) { return Show(d.RefreshAll()); }),
+      Saved("UserName", [](TDoc& d) { d.SetUserName(u"Setter \u00c5ngstr\u00f6m"); },
+            [](TDoc& d) { return Show(d.UserName()); }),
+      Saved("PaletteEntry", [](TDoc& d) { d.SetPalette(20, d.Palette(20) ^ 0x00123456); },
+            [](TDoc& d) { return Show(d.Palette(20)); }),
+      Saved("CalcCount", [](TDoc& d) { d.OptionsDialog().SetCalcCount(d.OptionsDialog().CalcCount() + 7); },
+            [](TDoc& d) { return Show(d.OptionsDialog().CalcCount()); }),
+      Saved("CalcModeManual", [](TDoc& d) { d.OptionsDialog().SetCalcMode(TXwCalcMode::cmManual); },
+            [](TDoc& d) { return Show(d.OptionsDialog().CalcMode()); }),
+      Saved("CalcModeAutomaticExceptTables",
+            [](TDoc& d) { d.OptionsDialog().SetCalcMode(TXwCalcMode::cmAutoExTables); },
+            [](TDoc& d) { return Show(d.OptionsDialog().CalcMode()); }),
+      Saved("Delta", [](TDoc& d) { d.OptionsDialog().SetDelta(0.0123); },
+            [](TDoc& d) { return Show(d.OptionsDialog().Delta()); }),
+      Saved("Iteration", [](TDoc& d) { d.OptionsDialog().SetIteration(!d.OptionsDialog().Iteration()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().Iteration()); }),
+      Saved("PrecisionAsDisplayed",
+            [](TDoc& d) { d.OptionsDialog().SetPrecisionAsDisplayed(!d.OptionsDialog().PrecisionAsDisplayed()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().PrecisionAsDisplayed()); }),
+      Saved("R1C1Mode", [](TDoc& d) { d.OptionsDialog().SetR1C1Mode(!d.OptionsDialog().R1C1Mode()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().R1C1Mode()); }),
+      Saved("RecalcBeforeSave",
+            [](TDoc& d) { d.OptionsDialog().SetRecalcBeforeSave(!d.OptionsDialog().RecalcBeforeSave()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().RecalcBeforeSave()); }),
+      Saved("Date1904", [](TDoc& d) { d.OptionsDialog().SetDate1904(!d.OptionsDialog().Date1904()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().Date1904()); }),
+      Saved("SaveExtLinkVal",
+            [](TDoc& d) { d.OptionsDialog().SetSaveExtLinkVal(!d.OptionsDialog().SaveExtLinkVal()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().SaveExtLinkVal()); }),
+      Saved(
+          "WindowPlacement",
+          [](TDoc& d) {
+            TXLSWorkbookData& w = d.WorkbookData();
+            w.SetLeft(w.Left() == 120 ? 130 : 120);
+            w.SetTop(w.Top() == 240 ? 250 : 240);
+            w.SetWidth(w.Width() == 9000 ? 9100 : 9000);
+            w.SetHeight(w.Height() == 6000 ? 6100 : 6000);
+            w.SetTabRatio(w.TabRatio() == 321 ? 654 : 321);
+          },
+          [](TDoc& d) {
+            TXLSWorkbookData& w = d.WorkbookData();
+            return Show(w.Left(), w.Top(), w.Width(), w.Height(), w.TabRatio());
+          }),
+
+      // --- Cell values ---
+      Saved("CellBlank", [](TDoc& d) { S(d).SetAsBlank(KC, KR, true); },
+            TheCell),
+      Saved("CellInteger", [](TDoc& d) { S(d).SetAsInteger(KC, KR, -123456789); },
+            TheCell),
+      Saved("CellFloat", [](TDoc& d) { S(d).SetAsFloat(KC, KR, 0.1 + 0.2); },
+            TheCell),
+      Saved("CellDateTime", [](TDoc& d) { S(d).SetAsDateTime(KC, KR, 45000.25); },
+            [](TDoc& d) {
+              return Cells(S(d), KC, KR, KC, KR) + Show(S(d).GetIsDateTime(KC, KR), NumberFormatOf(S(d), KC, KR));
+            }),
+      Saved("CellString", [](TDoc& d) { S(d).SetAsString(KC, KR, u"text \u00fc\u6f22\u00a0end"); },
+            TheCell),
+      Saved("CellLongString",
+            [](TDoc& d) {
+              std::u16string text;
+              for (int32_t i = 0; text.size() < 20000; ++i)
+                text += u"part " + Utf8ToUtf16(std::to_string(i)) + (i % 7 ? u" " : u" \u6f22 ");
+              S(d).SetAsString(KC, KR, text);
+            },
+            TheCell),
+      Saved("CellBoolean", [](TDoc& d) { S(d).SetAsBoolean(KC, KR, true); },
+            TheCell),
+      Saved("CellError", [](TDoc& d) { S(d).SetAsError(KC, KR, TXwCellError::errDiv0); },
+            TheCell),
+      Saved("CellVariant", [](TDoc& d) { S(d).SetAsVariant(KC, KR, TVariant(int32_t{42})); },
+            TheCell),
+      Saved("CellByReference", [](TDoc& d) { S(d).SetAsStringRef(u"AO401", u"by reference"); },
+            TheCell),
+      Saved("CellValuesInARowAndAColumn",
+            [](TDoc& d) {
+              const TVariant values[] = {TVariant(2.5), TVariant(std::u16string(u"two")), TVariant(true)};
+              S(d).InsertRowValues(KC, KR, values);
+              const double numbers[] = {7, 8};
+              S(d).InsertFloatColValues(KC, KR + 1, numbers);
+            },
+            [](TDoc& d) { return Cells(S(d), KC, KR, KC + 2, KR + 2); }),
+      Saved("CellThroughADefinedName",
+            [](TDoc& d) {
+              d.Names().Add(u"SetterTarget", S(d).Name(), KC, KR);
+              d.SetNameAsString(u"SetterTarget", u"named");
+            },
+            [](TDoc& d) { return Cells(S(d), KC, KR, KC, KR) + SetterNames(d); }),
+      Warned("CellPastTheLastColumn", [](TDoc& d) { S(d).SetAsFloat(256, KR, 1); }, "Invalid cell reference",
+             [](TDoc& d) { return Cells(S(d), 255, KR, 255, KR); }),
+      Warned("CellPastTheLastRow", [](TDoc& d) { S(d).SetAsString(KC, 65536, u"x"); }, "Invalid cell reference"),
+      Refused("CellNotAFiniteNumber", [](TDoc& d) { S(d).SetAsFloat(KC, KR, std::nan("")); },
+              "Invalid floating point value", TheCell),
+      Saved("FormulaResultNumber",
+            [](TDoc& d) {
+              FormulaCell(S(d));
+              S(d).SetAsNumFormulaValue(KC, KR, 2.75);
+            },
+            TheCell),
+      Saved("FormulaResultText",
+            [](TDoc& d) {
+              FormulaCell(S(d));
+              S(d).SetAsStrFormulaValue(KC, KR, u"result text");
+            },
+            TheCell),
+      Saved("FormulaResultBoolean",
+            [](TDoc& d) {
+              FormulaCell(S(d));
+              S(d).SetAsBoolFormulaValue(KC, KR, true);
+            },
+            TheCell),
+
+      // --- Hyperlinks ---
+      Saved("HyperlinkWeb", [](TDoc& d) { S(d).SetAsHyperlink(KC, KR, u"www.example.com/a b?x=1#top"); },
+            TheLink),
+      Saved("HyperlinkFile", [](TDoc& d) { S(d).SetAsHyperlink(KC, KR, u"C:\\data\\run 1\\report.xls"); },
+            TheLink),
+      Saved("HyperlinkRelativeFile", [](TDoc& d) { S(d).SetAsHyperlink(KC, KR, u"..\\other\\book.xls"); },
+            TheLink),
+      Saved("HyperlinkUNC", [](TDoc& d) { S(d).SetAsHyperlink(KC, KR, u"\\\\server\\share\\file.txt"); },
+            TheLink),
+      Saved("HyperlinkMailto", [](TDoc& d) { S(d).SetAsHyperlink(KC, KR, u"mailto:lab@example.com"); },
+            TheLink),
+      Saved("HyperlinkInTheWorkbook", [](TDoc& d) { S(d).SetAsHyperlink(KC, KR, RefName(S2(d)) + u"!B7"); },
+            TheLink),
+      Saved("HyperlinkMadeWithTextAndTooltip",
+            [](TDoc& d) {
+              S(d).MakeHyperlink(KC, KR, u"http://example.com/", u"shown text", u"the tip");
+            },
+            [](TDoc& d) {
+              return Region(S(d), KC, KR, KC, KR) + FontOf(S(d), KC, KR);
+            }),
+      Saved("HyperlinkObjectOverAnArea",
+            [](TDoc& d) {
+              TXLSHyperlink* l = S(d).Hyperlinks().Add();
+              l->SetSize(KC, KR, KC + 2, KR + 3);
+              l->SetAddress(u"https://example.org/page");
+              l->SetDescription(u"described");
+              l->SetToolTip(u"tip of the area");
+            },
+            [](TDoc& d) { return Areas(S(d), KC, KR, KC + 2, KR + 3); }),
+      Saved("HyperlinkLocation",
+            [](TDoc& d) {
+              S(d).SetAsHyperlink(KC, KR, u"http://example.com/doc.html");
+              S(d).Hyperlinks().Find(KC, KR)->Location = u"chapter2";
+            },
+            [](TDoc& d) {
+              const TXLSHyperlink* l = S(d).Hyperlinks().Find(KC, KR);
+              return Areas(S(d), KC, KR, KC, KR) + (l ? Show(l->Location) : "");
+            }),
+      Saved(
+          "HyperlinkReaddressed",
+          [](TDoc& d) { S(d).Hyperlinks().Find(KC, KR)->SetAddress(u"http://example.org/other"); },
+          [](TDoc& d) {
+            const TXLSHyperlink* l = S(d).Hyperlinks().Find(KC, KR);
+            return Areas(S(d), KC, KR, KC, KR) + (l ? Show(l->Location) : "");
+          },
+          [](TDoc& d) {
+            S(d).SetAsHyperlink(KC, KR, u"http://example.com/");
+            S(d).Hyperlinks().Find(KC, KR)->Location = u"anchor";
+          }),
+      Saved(
+          "HyperlinkDeletedWithItsCell",
+          [](TDoc& d) { S(d).DeleteCell(KC, KR, {TXLSDeleteOption::xdoCellValues}); },
+          [](TDoc& d) { return Region(S(d), KC, KR, KC, KR); },
+          [](TDoc& d) { S(d).MakeHyperlink(KC, KR, u"http://example.com/", u"to delete"); }),
+
+      // --- Cell formats through the cell accessor ---
+      Saved("CellFont",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              TXLSCell& c = *S(d).GetCell(KC, KR);
+              c.SetFontName(u"Courier New");
+              c.SetFontSize(13.5);
+              c.SetFontStyle({TXwFontStyle::xfsBold, TXwFontStyle::xfsItalic, TXwFontStyle::xfsStrikeOut});
+              c.SetFontUnderline(TXwUnderline::xulDoubleAccount);
+              c.SetFontSubSuperScript(TXwSubSuperscript::xssSuperscript);
+              c.SetFontColor(0xFF0000);
+              c.SetFontCharset(238);
+              c.SetFontFamily(3);
+            },
+            [](TDoc& d) { return FontOf(S(d), KC, KR); }),
+      Saved("CellAlignment",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"aligned");
+              TXLSCell& c = *S(d).GetCell(KC, KR);
+              c.SetHorizAlignment(TXwHorizAlignment::chaRight);
+              c.SetVertAlignment(TXwVertAlignment::cvaTop);
+              c.SetIndent(3);
+              c.SetRotation(45);
+              c.SetWrapText(true);
+            },
+            [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      Saved("CellAlignmentDistributedRotatedDown",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"aligned");
+              TXLSCell& c = *S(d).GetCell(KC, KR);
+              c.SetHorizAlignment(TXwHorizAlignment::chaDistributed);
+              c.SetVertAlignment(TXwVertAlignment::cvaDistributed);
+              c.SetRotation(120);
+              c.SetShrinkToFit(true);
+            },
+            [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      Saved("CellBorders",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              TXLSCell& c = *S(d).GetCell(KC, KR);
+              c.SetBorderLeftStyle(TXwCellBorderStyle::cbsThin);
+              c.SetBorderLeftColor(TXwIndexColor::xcRed);
+              c.SetBorderTopStyle(TXwCellBorderStyle::cbsDouble);
+              c.SetBorderTopColor(TXwIndexColor::xcBlue);
+              c.SetBorderRightStyle(TXwCellBorderStyle::cbsMediumDashDot);
+              c.SetBorderRightColor(TXwIndexColor::xcGold);
+              c.SetBorderBottomStyle(TXwCellBorderStyle::cbsHair);
+              c.SetBorderBottomColorRGB(0x00FF00);
+            },
+            [](TDoc& d) { return BordersOf(S(d), KC, KR); }),
+      Saved("CellFill",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              TXLSCell& c = *S(d).GetCell(KC, KR);
+              c.SetFillPatternPattern(TXwFillPattern::efpDarkTrellis);
+              c.SetFillPatternForeColor(TXwIndexColor::xcLightOrange);
+              c.SetFillPatternBackColor(TXwIndexColor::xcPaleSky);
+            },
+            [](TDoc& d) { return FillOf(S(d), KC, KR); }),
+      Saved("CellColorRGB",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).GetCell(KC, KR)->SetFillPatternPattern(TXwFillPattern::efpSolid);
+              S(d).GetCell(KC, KR)->SetCellColorRGB(0xFFFF00);
+            },
+            [](TDoc& d) { return FillOf(S(d), KC, KR); }),
+      Saved("CellNumberFormat",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, -1.25);
+              S(d).GetCell(KC, KR)->SetNumberFormat(u"0.000 \"\u00b5g\";[Red]-0.000");
+            },
+            [](TDoc& d) { return NumberFormatOf(S(d), KC, KR) + Show(S(d).GetAsFmtString(KC, KR)); }),
+      Saved("CellProtection",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).GetCell(KC, KR)->SetProtection({TXwCellProtection::cpHidden});
+            },
+            [](TDoc& d) { return ProtectionOf(S(d), KC, KR); }),
+      Saved(
+          "CellBackToTheDefaultFormat", [](TDoc& d) { S(d).GetCell(KC, KR)->SetDefaultFormat(); },
+          [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC, KR); },
+          [](TDoc& d) {
+            S(d).SetAsFloat(KC, KR, 1);
+            S(d).GetCell(KC, KR)->SetFontStyle({TXwFontStyle::xfsBold});
+          }),
+
+      // --- Ranges ---
+      Saved("RangeFontAlignmentFillNumberFormat",
+            [](TDoc& d) {
+              TXLSRange& r = S(d).Range().Items(KC, KR, KC + 1, KR + 1);
+              r.SetFontName(u"Times New Roman");
+              r.SetFontSize(14);
+              r.SetFontStyle({TXwFontStyle::xfsItalic});
+              r.SetFontUnderline(TXwUnderline::xulSingle);
+              r.SetFontColor(0x0000FF);
+              r.SetHorizAlignment(TXwHorizAlignment::chaCenter);
+              r.SetVertAlignment(TXwVertAlignment::cvaCenter);
+              r.SetWrapText(true);
+              r.SetFillPatternPattern(TXwFillPattern::efpSolid);
+              r.SetFillPatternForeColor(0xFFFF00);
+              r.SetNumberFormat(u"0.0%");
+              r.SetProtection({});
+            },
+            [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 1, KR + 1); }),
+      Saved("RangeBordersOutlineAndInside",
+            [](TDoc& d) {
+              TXLSRange& r = S(d).Range().GetItemsRef(u"AO401:AQ403");
+              r.SetBorderOutlineStyle(TXwCellBorderStyle::cbsThick);
+              r.SetBorderOutlineColor(0xFF0000);
+              r.SetBorderInsideHorizStyle(TXwCellBorderStyle::cbsDotted);
+              r.SetBorderInsideVertStyle(TXwCellBorderStyle::cbsDashed);
+              r.SetBorderInsideVertColor(0x0000FF);
+            },
+            [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 2, KR + 2); }),
+
+      // --- Format commands ---
+      Saved("FormatCommandOnARectangle",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1234.5);
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Font().SetName(u"Verdana");
+              f.Font().SetSize(12);
+              f.Font().SetBold(true);
+              f.Font().Color().SetIndexColor(TXwIndexColor::xcDarkBlue);
+              f.Fill().SetPatternStyle(TXwFillPattern::efpSolid);
+              f.Fill().BackgroundColor().SetIndexColor(TXwIndexColor::xcLightYellow);
+              f.Border().SetStyle(TXwCellBorderStyle::cbsMedium);
+              f.Border().Color().SetIndexColor(TXwIndexColor::xcRed);
+              f.Border().SetPreset(TCmdBorderSidePreset::cbspOutlineAndInside);
+              f.Number().SetFormat(u"#,##0.00");
+              f.Alignment().SetHorizontal(TXwHorizAlignment::chaLeft);
+              f.Alignment().SetIndent(2);
+              f.Protection().SetLocked(false);
+              f.Apply(KC, KR, KC + 1, KR + 1);
+            },
+            [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 1, KR + 1); }),
+      Saved("FormatCommandNumberBuilt",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, -1234.5);
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Number().SetDecimals(3);
+              f.Number().SetThousands(true);
+              f.Number().SetNegativeColor(0x000000FF);
+              f.Apply(KC, KR);
+            },
+            [](TDoc& d) { return NumberFormatOf(S(d), KC, KR) + Show(S(d).GetAsFmtString(KC, KR)); }),
+      Saved("FormatCommandOnColumns",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).SetAsString(KC + 1, KR + 5, u"x");
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Fill().SetPatternStyle(TXwFillPattern::efpSolid);
+              f.Fill().BackgroundColor().SetIndexColor(TXwIndexColor::xcPaleGreen);
+              f.ApplyCols(KC, KC + 1);
+            },
+            [](TDoc& d) { return FillOf(S(d), KC, KR) + FillOf(S(d), KC + 1, KR + 5); }),
+      Saved("FormatCommandOnRows",
+            [](TDoc& d) {
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Fill().SetPatternStyle(TXwFillPattern::efpSolid);
+              f.Fill().BackgroundColor().SetIndexColor(TXwIndexColor::xcRose);
+              f.ApplyRows(KR, KR + 1);
+            },
+            [](TDoc& d) { return RowOf(S(d), KR) + RowOf(S(d), KR + 1); }),
+      Saved("FormatCommandOnTheSelectionSettingRowHeights",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"big");
+              S(d).SelectedAreas().Clear();
+              S(d).SelectedAreas().Add(KC, KR, KC + 1, KR);
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.SetSetRowHeight(true);
+              f.Font().SetSize(28);
+              f.Apply();
+            },
+            [](TDoc& d) { return FontOf(S(d), KC, KR) + FontOf(S(d), KC + 1, KR) + RowOf(S(d), KR); }),
+      Saved(
+          "FormatCommandReplacing",
+          [](TDoc& d) {
+            TXLSCmdFormat& f = d.CmdFormat();
+            f.BeginEdit(&S(d));
+            f.SetMode(TXLSCmdFormatMode::xcfmReplace);
+            f.Font().SetItalic(true);
+            f.Apply(KC, KR);
+          },
+          [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC, KR); },
+          [](TDoc& d) {
+            S(d).SetAsFloat(KC, KR, 1);
+            S(d).GetCell(KC, KR)->SetFontStyle({TXwFontStyle::xfsBold});
+            S(d).GetCell(KC, KR)->SetFillPatternPattern(TXwFillPattern::efpSolid);
+          }),
+      Saved("NewCellsTakeTheDefaultFormat",
+            [](TDoc& d) {
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Font().SetItalic(true);
+              f.Number().SetFormat(u"0.0000");
+              d.SetDefaultFormat(f.AddAsDefault(u"setter default"));
+              S(d).SetAsFloat(KC, KR, 3.25);
+              d.SetDefaultFormat(nullptr);
+            },
+            [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC, KR); }),
+
+      // --- Rows and columns ---
+      Saved("RowHeight", [](TDoc& d) { S(d).Rows().Items(KR)->SetHeightPt(31.5); },
+            [](TDoc& d) { return RowOf(S(d), KR); }),
+      Saved("RowHidden", [](TDoc& d) { S(d).Rows().Items(KR)->SetHidden(true); },
+            [](TDoc& d) { return RowOf(S(d), KR); }),
+      Saved("RowOutline",
+            [](TDoc& d) {
+              S(d).Rows().Items(KR)->SetOutlineLevel(3);
+              S(d).Rows().Items(KR + 1)->SetCollapsedOutline(true);
+            },
+            [](TDoc& d) { return RowOf(S(d), KR) + RowOf(S(d), KR + 1); }),
+      Saved("RowFormat", [](TDoc& d) { S(d).Rows().Items(KR)->SetFillPatternPattern(TXwFillPattern::efpGray125); },
+            [](TDoc& d) { return RowOf(S(d), KR); }),
+      Saved("ColumnWidth", [](TDoc& d) { S(d).Columns().Items(KC)->SetWidth(5000); },
+            [](TDoc& d) { return ColumnOf(S(d), KC); }),
+      Saved("ColumnWidthOfSeveral", [](TDoc& d) { S(d).Columns().SetColWidth(KC, KC + 3, 1234); },
+            [](TDoc& d) { return ColumnOf(S(d), KC) + ColumnOf(S(d), KC + 3) + ColumnOf(S(d), KC + 4); }),
+      Saved("ColumnHidden", [](TDoc& d) { S(d).Columns().Items(KC)->SetHidden(true); },
+            [](TDoc& d) { return ColumnOf(S(d), KC); }),
+      Saved("ColumnOutline",
+            [](TDoc& d) {
+              S(d).Columns().Items(KC)->SetOutlineLevel(2);
+              S(d).Columns().Items(KC + 1)->SetCollapsedOutline(true);
+            },
+            [](TDoc& d) { return ColumnOf(S(d), KC) + ColumnOf(S(d), KC + 1); }),
+      Saved("ColumnFormat",
+            [](TDoc& d) { S(d).Columns().Items(KC)->SetFillPatternPattern(TXwFillPattern::efpLightGray); },
+            [](TDoc& d) { return ColumnOf(S(d), KC); }),
+      Saved("ColumnAutoWidth",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"a rather long text that needs a wide column");
+              S(d).AutoWidthCol(KC);
+            },
+            [](TDoc& d) { return ColumnOf(S(d), KC); }),
+      Saved("RowsGroupedAndCollapsed", [](TDoc& d) { S(d).GroupRows(KR, KR + 2, true); },
+            [](TDoc& d) { return RowOf(S(d), KR) + RowOf(S(d), KR + 2) + RowOf(S(d), KR + 3); }),
+      Saved("ColumnsGroupedAndCollapsed", [](TDoc& d) { S(d).GroupColumns(KC, KC + 2, true); },
+            [](TDoc& d) { return ColumnOf(S(d), KC) + ColumnOf(S(d), KC + 2) + ColumnOf(S(d), KC + 3); }),
+      Saved("RowGroupToggled",
+            [](TDoc& d) {
+              S(d).GroupRows(KR, KR + 2, false);
+              S(d).Rows().ToggleGrouped(KR + 3);
+            },
+            [](TDoc& d) { return RowOf(S(d), KR) + RowOf(S(d), KR + 3); }),
+      Refused(
+          "RowGroupedPastLevelSeven", [](TDoc& d) { S(d).GroupRows(KR, KR + 1, false); }, "grouping level more than 7",
+          [](TDoc& d) { return RowOf(S(d), KR); },
+          [](TDoc& d) {
+            for (int32_t i = 0; i < 7; ++i)
+              S(d).GroupRows(KR, KR + 1, false);
+          }),
+      Saved("RowAutoHeight",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"big");
+              S(d).GetCell(KC, KR)->SetFontSize(30);
+              S(d).AutoHeightRow(KR);
+            },
+            [](TDoc& d) { return RowOf(S(d), KR); }),
+
+      // --- Structure edits of one sheet ---
+      Saved("RowsInserted",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).InsertRows(KR + 1, 2);
+            },
+            Around),
+      Saved("RowsDeleted",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).DeleteRows(KR, KR);
+            },
+            Around),
+      Saved("ColumnsInserted",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).InsertColumns(KC + 1, 3);
+            },
+            Around),
+      Saved("ColumnsDeleted",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).DeleteColumns(KC, KC);
+            },
+            Around),
+      Saved("CellsCopiedWithTheirMergedAreas",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).CopyCells(KC, KR, KC + 2, KR + 2, KC + 4, KR + 3,
+                             {TCopyCellsOption::ccoCopyValues, TCopyCellsOption::ccoCopyMerged});
+            },
+            Around),
+      Saved("CellsMoved",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).MoveCells(KC, KR, KC + 2, KR + 2, KC + 3, KR + 1, XLS_COPY_WHOLE);
+            },
+            Around),
+      Saved("CellCopied",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).CopyCell(KC + 1, KR, KC + 6, KR + 6);
+            },
+            Around),
+      Saved("RowsCopiedWithTheirHeights",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).Rows().Items(KR)->SetHeight(500);
+              S(d).CopyRows(KR, KR + 1, KR + 4);
+            },
+            [](TDoc& d) { return Around(d) + RowOf(S(d), KR + 4); }),
+      Saved("ColumnsMovedWithTheirWidths",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).Columns().Items(KC + 2)->SetWidth(4000);
+              S(d).MoveColumns(KC + 2, KC + 2, KC + 5);
+            },
+            [](TDoc& d) { return Around(d) + ColumnOf(S(d), KC + 2) + ColumnOf(S(d), KC + 5); }),
+      Saved("CellsDeletedKeepingTheirFormats",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).GetCell(KC, KR)->SetFontStyle({TXwFontStyle::xfsBold});
+              S(d).DeleteCells(KC, KR, KC + 2, KR, {TXLSDeleteOption::xdoCellValues});
+            },
+            [](TDoc& d) { return Around(d) + FontOf(S(d), KC, KR); }),
+      Saved("CellsCleared",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).CelarCells(KC, KR, KC + 1, KR + 1);
+            },
+            Around),
+      Saved(
+          "ColumnsCleared", [](TDoc& d) { S(d).ClearColumns(KC, KC + 1); },
+          [](TDoc& d) { return Around(d) + ColumnOf(S(d), KC); },
+          [](TDoc& d) {
+            Fill(S(d));
+            S(d).Columns().Items(KC)->SetWidth(4000);
+          }),
+      Refused(
+          "RowsInsertedPushingCellsOut", [](TDoc& d) { S(d).InsertRows(KR, 1); }, "Range is outside sheet limits",
+          [](TDoc& d) { return Cells(S(d), 0, 65535, 0, 65535) + Cells(S(d), KC, KR, KC, KR + 1); },
+          [](TDoc& d) {
+            S(d).SetAsFloat(0, 65535, 1);
+            S(d).SetAsFloat(KC, KR, 2);
+          }),
+      Saved(
+          "CellsUnmerged", [](TDoc& d) { S(d).UnMergeCells(KC, KR, KC, KR); }, Around,
+          [](TDoc& d) {
+            S(d).MergeCells(KC, KR, KC + 1, KR + 1);
+            S(d).MergeCells(KC + 3, KR, KC + 4, KR);
+          }),
+      Saved("CellsMerged",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"merged");
+              S(d).MergeCells(KC, KR, KC + 2, KR + 1);
+            },
+            Around),
+      Saved("CellsSorted",
+            [](TDoc& d) {
+              const double keys[] = {3, 1, 2};
+              S(d).InsertFloatColValues(KC, KR, keys);
+              const std::u16string texts[] = {u"c", u"a", u"b"};
+              S(d).InsertStringColValues(KC + 1, KR, texts);
+              S(d).Sort(KC, KR, KC + 1, KR + 2, true, false);
+            },
+            Around),
+      Saved(
+          "SheetCleared",
+          [](TDoc& d) {
+            S(d).Clear();
+            S(d).SetAsString(0, 0, u"after the clear");
+          },
+          [](TDoc& d) {
+            TXLSWorksheet& s = S(d);
+            s.CalcDimensions();
+            return Show(s.FirstCol(), s.FirstRow(), s.LastCol(), s.LastRow()) + Region(s, 0, 0, 255, 200) +
+                   BreaksOf(s) + PaneOf(s) + ProtectionOf(s) + Show(s.XwSheet().Columns().Count());
+          },
+          [](TDoc& d) {
+            Fill(S(d));
+            S(d).Columns().Items(3)->SetWidth(4000);
+            S(d).PrintSettings().HorizPagebreaks().Add(20);
+            S(d).FreezePanes(1, 1);
+            S(d).Protection().SetPassword(u"pw");
+          }),
+
+      Saved(
+          "SheetDataCleared", [](TDoc& d) { S(d).ClearData(); },
+          [](TDoc& d) { return Around(d) + ColumnOf(S(d), KC) + RowOf(S(d), KR) + BreaksOf(S(d)); },
+          [](TDoc& d) {
+            Fill(S(d));
+            S(d).Columns().Items(KC)->SetWidth(4000);
+            S(d).Rows().Items(KR)->SetHeight(500);
+            S(d).PrintSettings().HorizPagebreaks().Add(KR);
+          }),
+
+      // --- Edits across sheets and workbooks ---
+      Saved("CellsCopiedToAnotherSheet",
+            [](TDoc& d) {
+              Fill(S(d));
+              d.CopyCells(0, KC, KR, KC + 2, KR + 2, S2(d).Index(), KC, KR, {TCopyCellsOption::ccoCopyValues});
+            },
+            OnSecond([](TXLSWorksheet& s) { return Region(s, KC, KR, KC + 2, KR + 2); })),
+      Saved("CellsMovedToAnotherSheet",
+            [](TDoc& d) {
+              Fill(S(d));
+              d.MoveCells(0, KC, KR, KC + 1, KR, S2(d).Index(), KC + 1, KR + 1, {TCopyCellsOption::ccoCopyValues});
+            },
+            [](TDoc& d) {
+              return Around(d) + OnSecond([](TXLSWorksheet& s) { return Region(s, KC, KR, KC + 2, KR + 2); })(d);
+            }),
+      Saved("RowsCopiedToAnotherSheet",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).Rows().Items(KR)->SetHeight(480);
+              d.CopyRows(0, KR, KR + 2, S2(d).Index(), KR + 10);
+            },
+            OnSecond([](TXLSWorksheet& s) { return Region(s, KC, KR + 10, KC + 2, KR + 12) + RowOf(s, KR + 10); })),
+      Saved("ColumnsCopiedToAnotherSheet",
+            [](TDoc& d) {
+              Fill(S(d));
+              S(d).Columns().Items(KC)->SetWidth(3333);
+              d.CopyColumns(0, KC, KC + 1, S2(d).Index(), KC + 10);
+            },
+            OnSecond([](TXLSWorksheet& s) { return Region(s, KC + 10, KR, KC + 11, KR + 2) + ColumnOf(s, KC + 10); })),
+      Saved("SheetCopiedOntoAnother",
+            [](TDoc& d) {
+              TXLSWorksheet& dest = S2(d);
+              TXLSWorksheet& src = *d.Add();
+              Fill(src);
+              src.Columns().Items(KC)->SetWidth(3000);
+              d.CopySheet(src.Index(), dest.Index());
+            },
+            OnSecond([](TXLSWorksheet& s) { return Region(s, KC, KR, KC + 2, KR + 2) + ColumnOf(s, KC); })),
+      Saved("CellsCopiedFromAnotherWorkbook",
+            [](TDoc& d) {
+              test::TCapturingDocument other;
+              other->SetVersion(TExcelVersion::xvExcel97);
+              Fill(*other->Items(0));
+              other->Items(0)->GetCell(KC, KR)->SetFontName(u"Consolas");
+              other->Items(0)->GetCell(KC, KR)->SetNumberFormat(u"0.00E+00");
+              d.CopyCells(*other, 0, KC, KR, KC + 2, KR + 2, 0, KC + 1, KR + 1);
+            },
+            [](TDoc& d) { return Around(d) + FormatsOf(S(d), KC + 1, KR + 1, KC + 1, KR + 1); }),
+      Saved("SheetCopiedFromAnotherWorkbook",
+            [](TDoc& d) {
+              test::TCapturingDocument other;
+              other->SetVersion(TExcelVersion::xvExcel97);
+              Fill(*other->Items(0));
+              other->Items(0)->Columns().Items(KC)->SetWidth(4321);
+              other->Items(0)->GetCell(KC, KR)->SetFontStyle({TXwFontStyle::xfsBold});
+              d.CopySheet(*other, 0, S2(d).Index());
+            },
+            OnSecond([](TXLSWorksheet& s) { return Region(s, KC, KR, KC + 2, KR + 2) + ColumnOf(s, KC) + FontOf(s, KC, KR); })),
+
+      // --- Sheet view ---
+      Saved("TopLeftCell",
+            [](TDoc& d) {
+              S(d).SetLeftCol(S(d).LeftCol() + 5);
+              S(d).SetTopRow(S(d).TopRow() + 20);
+            },
+            [](TDoc& d) { return Show(S(d).LeftCol(), S(d).TopRow()); }),
+      Saved("DefaultColWidth", [](TDoc& d) { S(d).SetDefaultColWidth(S(d).DefaultColWidth() == 13 ? 14 : 13); },
+            [](TDoc& d) { return Show(S(d).DefaultColWidth()); }),
+      Saved("DefaultRowHeight", [](TDoc& d) { S(d).SetDefaultRowHeight(S(d).DefaultRowHeight() == 420 ? 440 : 420); },
+            [](TDoc& d) { return Show(S(d).DefaultRowHeight()); }),
+      Saved("PanesFrozen", [](TDoc& d) { S(d).FreezePanes(2, 3); }, [](TDoc& d) { return PaneOf(S(d)); }),
+      Saved("PanesSplit", [](TDoc& d) { S(d).SplitPanes(120, 45); }, [](TDoc& d) { return PaneOf(S(d)); }),
+      Saved(
+          "PanesUnfrozen", [](TDoc& d) { S(d).UnfreezePanes(); }, [](TDoc& d) { return PaneOf(S(d)); },
+          [](TDoc& d) { S(d).FreezePanes(1, 4); }),
+      Saved("PaneObjectFrozen",
+            [](TDoc& d) {
+              TXLSPane& p = S(d).Pane();
+              p.SetPaneType(TPaneType::ptFrozen);
+              p.SetSplitColX(3);
+              p.SetSplitRowY(0);
+              p.SetLeftCol(7);
+              p.SetTopRow(0);
+              p.SetActivePane(TActivePane::apTopRight);
+            },
+            [](TDoc& d) { return PaneOf(S(d)); }),
+      Saved("PaneObjectSplit",
+            [](TDoc& d) {
+              TXLSPane& p = S(d).Pane();
+              p.SetPaneType(TPaneType::ptSplit);
+              p.SetSplitColX(2400);
+              p.SetSplitRowY(1200);
+              p.SetLeftCol(4);
+              p.SetTopRow(9);
+              p.SetActivePane(TActivePane::apBottomLeft);
+            },
+            [](TDoc& d) { return PaneOf(S(d)); }),
+      Saved("SelectedAreas",
+            [](TDoc& d) {
+              TXLSSelectedAreas& a = S(d).SelectedAreas();
+              a.Clear();
+              a.Add(2, 3, 4, 8);
+              a.Add(10, 1, 10, 1);
+              a.SetActiveCol(3);
+              a.SetActiveRow(5);
+              a.SetActiveArea(0);
+            },
+            [](TDoc& d) {
+              const TXLSSelectedAreas& a = S(d).SelectedAreas();
+              std::string out = Show(a.ActiveCol(), a.ActiveRow(), a.ActiveArea());
+              for (int32_t i = 0; i < a.Count(); ++i)
+                out += Show(a.Items(i)->Col1(), a.Items(i)->Row1(), a.Items(i)->Col2(), a.Items(i)->Row2());
+              return out;
+            }),
+
+      // --- Print settings ---
+      Saved("PageSetup",
+            [](TDoc& d) {
+              TXLSPrintSettings& p = S(d).PrintSettings();
+              p.SetCopies(p.Copies() + 2);
+              p.SetFitWidth(p.FitWidth() + 2);
+              p.SetFitHeight(p.FitHeight() + 3);
+              p.SetResolution(p.Resolution() == 600 ? 300 : 600);
+              p.SetScalingFactor(p.ScalingFactor() == 77 ? 88 : 77);
+              p.SetPaperSize(p.PaperSize() == TXwPaperSize::psLegal ? TXwPaperSize::psA3 : TXwPaperSize::psLegal);
+            },
+            [](TDoc& d) {
+              TXLSPrintSettings& p = S(d).PrintSettings();
+              return Show(p.Copies(), p.FitWidth(), p.FitHeight(), p.Resolution(), p.ScalingFactor(), p.PaperSize());
+            }),
+      Saved("Margins",
+            [](TDoc& d) {
+              TXLSPrintSettings& p = S(d).PrintSettings();
+              p.SetMarginLeft(0.1 + p.MarginLeft());
+              p.SetMarginRight(0.2 + p.MarginRight());
+              p.SetMarginTop(0.3 + p.MarginTop());
+              p.SetMarginBottom(0.4 + p.MarginBottom());
+              p.SetHeaderMarginCm(1.3 + p.HeaderMarginCm());
+              p.SetFooterMarginCm(1.7 + p.FooterMarginCm());
+            },
+            [](TDoc& d) {
+              TXLSPrintSettings& p = S(d).PrintSettings();
+              return Show(p.MarginLeft(), p.MarginRight(), p.MarginTop(), p.MarginBottom(), p.HeaderMargin(),
+                          p.FooterMargin());
+            }),
+      Saved("OddHeaderAndFooter",
+            [](TDoc& d) {
+              S(d).PrintSettings().HeaderFooter().SetOddHeader(u"&LLeft &D&C\u00c4 centre&R&P");
+              S(d).PrintSettings().HeaderFooter().SetOddFooter(u"Page &P of &N");
+            },
+            [](TDoc& d) {
+              TXLSHeaderFooter& h = S(d).PrintSettings().HeaderFooter();
+              return Show(h.OddHeader(), h.OddFooter());
+            }),
+      Saved("HorizontalPageBreak",
+            [](TDoc& d) {
+              TXLSHorizPagebreak* b = S(d).PrintSettings().HorizPagebreaks().Add(KR);
+              b->SetCol1(2);
+              b->SetCol2(30);
+            },
+            [](TDoc& d) { return BreaksOf(S(d)); }),
+      Saved("VerticalPageBreak", [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Add(KC); },
+            [](TDoc& d) { return BreaksOf(S(d)); }),
+      Saved("PrintArea", [](TDoc& d) { S(d).PrintSettings().PrintArea(1, 2, 5, 20); },
+            [](TDoc& d) { return PrintAreaOf(S(d)); }),
+      Saved(
+          "PrintAreaCleared", [](TDoc& d) { S(d).PrintSettings().ClearPrintArea(); },
+          [](TDoc& d) { return PrintAreaOf(S(d)); },
+          [](TDoc& d) { S(d).PrintSettings().PrintArea(0, 0, 3, 9); }),
+      Refused("PrintAreaPastTheLastColumn", [](TDoc& d) { S(d).PrintSettings().PrintArea(0, 0, 300, 5); },
+              "Range is outside sheet limits", [](TDoc& d) { return PrintAreaOf(S(d)); }),
+      Saved("PrintTitles", [](TDoc& d) { S(d).PrintSettings().PrintTitles(0, 1, 0, 2); },
+            [](TDoc& d) { return PrintTitlesOf(S(d)); }),
+      Saved("PrintTitlesRowsOnly", [](TDoc& d) { S(d).PrintSettings().PrintTitles(-1, -1, 3, 4); },
+            [](TDoc& d) { return PrintTitlesOf(S(d)); }),
+      Saved("PrintAreaOfASheetNamedWithAQuote",
+            [](TDoc& d) {
+              S(d).SetName(u"Run 1 (o'clock)");
+              S(d).PrintSettings().PrintArea(1, 1, 4, 4);
+            },
+            [](TDoc& d) { return PrintAreaOf(S(d)) + Show(S(d).Name()); }),
+      Refused(
+          "PageBreakPastTheLimit", [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Add(2000); },
+          "Too many page breaks", [](TDoc& d) { return Show(S(d).PrintSettings().HorizPagebreaks().Count()); },
+          [](TDoc& d) {
+            TXLSHorizPagebreaks& b = S(d).PrintSettings().HorizPagebreaks();
+            for (int32_t r = b.Count(); r < XLS_MAX_PAGEBREAKS; ++r)
+              b.Add(r + 1);
+          }),
+      Saved(
+          "PrintSettingsCleared", [](TDoc& d) { S(d).PrintSettings().Clear(); },
+          [](TDoc& d) {
+            TXLSPrintSettings& p = S(d).PrintSettings();
+            return Show(p.MarginLeft(), p.HeaderFooter().OddHeader(), p.Copies(), p.ScalingFactor()) + BreaksOf(S(d)) +
+                   PrintAreaOf(S(d)) + PrintTitlesOf(S(d));
+          },
+          [](TDoc& d) {
+            TXLSPrintSettings& p = S(d).PrintSettings();
+            p.SetMarginLeft(2);
+            p.HeaderFooter().SetOddHeader(u"header");
+            p.SetCopies(3);
+            p.SetScalingFactor(55);
+            p.HorizPagebreaks().Add(5);
+            p.PrintArea(0, 0, 2, 2);
+            p.PrintTitles(-1, -1, 0, 0);
+          }),
+
+      // --- Sheet protection ---
+      Saved("SheetProtectedWithAPassword", [](TDoc& d) { S(d).Protection().SetPassword(u"secret"); },
+            [](TDoc& d) { return ProtectionOf(S(d)); }),
+      Saved("SheetProtectedWithoutAPassword", [](TDoc& d) { S(d).Protection().SetSheet(true); },
+            [](TDoc& d) { return ProtectionOf(S(d)); }),
+      Saved(
+          "SheetUnprotected", [](TDoc& d) { S(d).Protection().Clear(); }, [](TDoc& d) { return ProtectionOf(S(d)); },
+          [](TDoc& d) { S(d).Protection().SetPassword(u"secret"); }),
+      Saved(
+          "LockedCellOfAProtectedSheet", [](TDoc& d) { S(d).GetCell(KC, KR)->SetProtection({}); },
+          [](TDoc& d) { return Show(S(d).IsCellLocked(KC, KR)); },
+          [](TDoc& d) {
+            S(d).SetAsFloat(KC, KR, 1);
+            S(d).Protection().SetPassword(u"secret");
+          }),
+
+      // --- Defined names ---
+      Saved("NameOfACell", [](TDoc& d) { d.Names().Add(u"SetterCell", S(d).Name(), KC, KR); }, SetterNames),
+      Saved("NameOfAnArea", [](TDoc& d) { d.Names().Add(u"SetterArea", S(d).Name(), 1, 2, 3, 40); }, SetterNames),
+      Saved("NameFromAReferenceText",
+            [](TDoc& d) { d.Names().Add(u"SetterText", RefName(S2(d)) + u"!$B$2:$C$4", -1); }, SetterNames),
+      Saved("NameLocalToASheet",
+            [](TDoc& d) { d.Names().Add(u"SetterLocal", RefName(S(d)) + u"!$D$5", S2(d).Name()); }, SetterNames),
+      Saved("NameHidden",
+            [](TDoc& d) { d.Names().Add(u"SetterHidden", S(d).Name(), KC, KR)->Hidden = true; },
+            [](TDoc& d) {
+              const TXLSName* n = d.Names().Find(u"SetterHidden");
+              return n ? Show(n->Hidden) : "none";
+            }),
+      Saved(
+          "NameRenamed", [](TDoc& d) { d.Names().Find(u"SetterOld")->SetName(u"SetterNew"); }, SetterNames,
+          [](TDoc& d) { d.Names().Add(u"SetterOld", S(d).Name(), KC, KR); }),
+      Saved(
+          "NameRedefined", [](TDoc& d) { d.Names().Find(u"SetterName")->SetDefinition(RefName(S(d)) + u"!$A$1:$B$9"); },
+          SetterNames, [](TDoc& d) { d.Names().Add(u"SetterName", S(d).Name(), KC, KR); }),
+      Saved(
+          "NameDeleted", [](TDoc& d) { d.Names().Delete(u"SetterGone"); }, SetterNames,
+          [](TDoc& d) { d.Names().Add(u"SetterGone", S(d).Name(), KC, KR); }),
+      Saved("NameOfADeletedSheet",
+            [](TDoc& d) {
+              d.Names().Add(u"SetterOnGone", S2(d).Name(), 1, 1);
+              d.Delete(1, 1);
+            },
+            SetterNames),
+      Refused(
+          "NameDefinedTwice", [](TDoc& d) { d.Names().Add(u"settertwice", S(d).Name(), 1, 1); }, "allready defined",
+          SetterNames, [](TDoc& d) { d.Names().Add(u"SetterTwice", S(d).Name(), KC, KR); }),
+      Refused("NameOnAnUnknownSheet", [](TDoc& d) { d.Names().Add(u"SetterNowhere", u"No such sheet", 1, 1); },
+              "Uknown sheet name", SetterNames),
+  };
+
+  OptionRows<TWorkbookOption>(
+      rows, "WorkbookWindow",
+      {{"Hidden", TWorkbookOption::woHidden},
+       {"Iconized", TWorkbookOption::woIconized},
+       {"HScroll", TWorkbookOption::woHScroll},
+       {"VScroll", TWorkbookOption::woVScroll},
+       {"Tabs", TWorkbookOption::woTabs}},
+      [](TDoc& d) { return d.WorkbookData().Options(); },
+      [](TDoc& d, TWorkbookOptions o) { d.WorkbookData().SetOptions(o); });
+  OptionRows<TXLSSheetOption>(
+      rows, "SheetWindow",
+      {{"Gridlines", TXLSSheetOption::soGridlines},
+       {"RowColHeadings", TXLSSheetOption::soRowColHeadings},
+       {"ShowFormulas", TXLSSheetOption::soShowFormulas},
+       {"ShowZeros", TXLSSheetOption::soShowZeros}},
+      [](TDoc& d) { return S(d).Options(); }, [](TDoc& d, TXLSSheetOptions o) { S(d).SetOptions(o); });
+  OptionRows<TWorkspaceOption>(
+      rows, "Workspace",
+      {{"ShowAutoBreaks", TWorkspaceOption::woShowAutoBreaks},
+       {"ApplyStyles", TWorkspaceOption::woApplyStyles},
+       {"RowSumsBelow", TWorkspaceOption::woRowSumsBelow},
+       {"ColSumsRight", TWorkspaceOption::woColSumsRight},
+       {"FitToPage", TWorkspaceOption::woFitToPage},
+       {"OutlineSymbols", TWorkspaceOption::woOutlineSymbols}},
+      [](TDoc& d) { return S(d).WorkspaceOptions(); },
+      [](TDoc& d, TWorkspaceOptions o) { S(d).SetWorkspaceOptions(o); });
+  OptionRows<TPrintSetupOption>(
+      rows, "Print",
+      {{"Portrait", TPrintSetupOption::psoPortrait},
+       {"NoColor", TPrintSetupOption::psoNoColor},
+       {"DraftQuality", TPrintSetupOption::psoDraftQuality},
+       {"Notes", TPrintSetupOption::psoNotes},
+       {"RowColHeading", TPrintSetupOption::psoRowColHeading},
+       {"Gridlines", TPrintSetupOption::psoGridlines},
+       {"HorizCenter", TPrintSetupOption::psoHorizCenter},
+       {"VertCenter", TPrintSetupOption::psoVertCenter}},
+      [](TDoc& d) { return S(d).PrintSettings().Options(); },
+      [](TDoc& d, TPrintSetupOptions o) { S(d).PrintSettings().SetOptions(o); });
+  ProtectionFlagRows(
+      rows, {{"Objects", &TXLSSheetProtection::Objects, &TXLSSheetProtection::SetObjects},
+             {"Scenarios", &TXLSSheetProtection::Scenarios, &TXLSSheetProtection::SetScenarios},
+             {"FormatCells", &TXLSSheetProtection::FormatCells, &TXLSSheetProtection::SetFormatCells},
+             {"FormatColumns", &TXLSSheetProtection::FormatColumns, &TXLSSheetProtection::SetFormatColumns},
+             {"FormatRows", &TXLSSheetProtection::FormatRows, &TXLSSheetProtection::SetFormatRows},
+             {"InsertColumns", &TXLSSheetProtection::InsertColumns, &TXLSSheetProtection::SetInsertColumns},
+             {"InsertRows", &TXLSSheetProtection::InsertRows, &TXLSSheetProtection::SetInsertRows},
+             {"InsertHyperlinks", &TXLSSheetProtection::InsertHyperlinks,
+              &TXLSSheetProtection::SetInsertHyperlinks},
+             {"DeleteColumns", &TXLSSheetProtection::DeleteColumns, &TXLSSheetProtection::SetDeleteColumns},
+             {"DeleteRows", &TXLSSheetProtection::DeleteRows, &TXLSSheetProtection::SetDeleteRows},
+             {"SelectLockedCells", &TXLSSheetProtection::SelectLockedCells,
+              &TXLSSheetProtection::SetSelectLockedCells},
+             {"Sort", &TXLSSheetProtection::Sort, &TXLSSheetProtection::SetSort},
+             {"AutoFilter", &TXLSSheetProtection::AutoFilter, &TXLSSheetProtection::SetAutoFilter},
+             {"PivotTables", &TXLSSheetProtection::PivotTables, &TXLSSheetProtection::SetPivotTables},
+             {"SelectUnlockedCells", &TXLSSheetProtection::SelectUnlockedCells,
+              &TXLSSheetProtection::SetSelectUnlockedCells}});
+  return rows;
+}
+
+// ---- The workbooks -------------------------------------------------------------------
+
+struct TBook {
+  std::string Name;
+  // The file; empty for a new Excel 97 workbook.
+  std::filesystem::path File;
+  bool Sample = false; // one of the real samples, which may be absent
+};
+
+// The smallest ChemStation report among the samples: an Excel 97 file of
+// many sheets as the instrument software writes it.
+std::optional<std::filesystem::path> ChemStationReport() {
+  const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
+  if (!std::filesystem::is_directory(samples)) return std::nullopt;
+  std::optional<std::filesystem::path> best;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(samples)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || (name != "REPORT01.xls" && name != "Report01.xls")) continue;
+    if (!best || e.file_size() < std::filesystem::file_size(*best) ||
+        (e.file_size() == std::filesystem::file_size(*best) && e.path() < *best))
+      best = e.path();
+  }
+  return best;
+}
+
+const std::vector<TBook>& Books() {
+  static const std::vector<TBook> books = {
+      {"NewWorkbook", {}, false},
+      // Written by Excel: four sheets and 34 defined names.
+      {"NamesDemo", test::kXlrdNamesDemo, false},
+      {"ChemStation", ChemStationReport().value_or(""), true},
+  };
+  return books;
+}
+
+const std::vector<TBook>& FileBooks() {
+  static const std::vector<TBook> books(Books().begin() + 1, Books().end());
+  return books;
+}
+
+// gtest names a parameter by its case name.
+void PrintTo(const TBook& ABook, std::ostream* AOut) { *AOut << ABook.Name; }
+void PrintTo(const TRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
+
+// ---- The run -------------------------------------------------------------------------
+
+bool IsWarningOrWorse(TXLSErrorLevel ALevel) {
+  return ALevel == TXLSErrorLevel::xelWarning || ALevel == TXLSErrorLevel::xelError ||
+         ALevel == TXLSErrorLevel::xelFatal;
+}
+
+// The reports of a warning or worse, forgetting every report.
+std::vector<std::string> TakeWarnings(test::TCapturingDocument& ADoc) {
+  std::vector<std::string> out;
+  for (const test::TReport& r : ADoc.Reports)
+    if (IsWarningOrWorse(r.Level)) out.push_back(Utf16ToUtf8(r.Text));
+  ADoc.Reports.clear();
+  return out;
+}
+std::vector<std::string> TakeErrors(test::TCapturingDocument& ADoc) {
+  std::vector<std::string> out;
+  for (const test::TReport& r : ADoc.Reports)
+    if (r.Level == TXLSErrorLevel::xelError || r.Level == TXLSErrorLevel::xelFatal)
+      out.push_back(Utf16ToUtf8(r.Text));
+  return out;
+}
+
+bool Holds(const std::vector<std::string>& AMessages, const std::string& AText) {
+  return std::any_of(AMessages.begin(), AMessages.end(),
+                     [&](const std::string& m) { return m.find(AText) != std::string::npos; });
+}
+
+std::string Joined(const std::vector<std::string>& AMessages) {
+  std::string out;
+  for (const std::string& m : AMessages)
+    out += "\n  " + m;
+  return out.empty() ? " none" : out;
+}
+
+// The message of what AAction raised; none when it returned.
+std::optional<std::string> Raised(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const Exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+struct TTempDir {
+  std::filesystem::path Path =
+      std::filesystem::temp_directory_path() / ("tallyra_setter_roundtrip_" + std::to_string(::getpid()));
+  TTempDir() { std::filesystem::create_directories(Path); }
+  ~TTempDir() { std::filesystem::remove_all(Path); }
+};
+
+class SetterRoundTrip : public testing::TestWithParam<std::tuple<TBook, TRow>> {
+protected:
+  void SetUp() override {
+    const TBook& book = std::get<0>(GetParam());
+    if (book.Sample && book.File.empty())
+      TALLYRA_SKIP_WITHOUT_SAMPLES("no ChemStation REPORT01.xls under " << TALLYRA_SAMPLES_DIR);
+    if (!book.File.empty()) {
+      ASSERT_TRUE(std::filesystem::exists(book.File))
+          << book.File << ": scripts/setup.sh installs python3-xlrd";
+    }
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    File = Dir.Path / (name + ".xls");
+  }
+
+  // The workbook the row starts from.
+  void Open(test::TCapturingDocument& ADoc) {
+    const TBook& book = std::get<0>(GetParam());
+    if (book.File.empty())
+      ADoc->SetVersion(TExcelVersion::xvExcel97);
+    else
+      ADoc->LoadFromFile(Utf8ToUtf16(book.File.string()));
+  }
+
+  // ADoc saved to the row's file; the message when the save was refused.
+  std::optional<std::string> Save(test::TCapturingDocument& ADoc) {
+    std::filesystem::remove(File);
+    return Raised([&] { ADoc->SaveToFile(Utf8ToUtf16(File.string())); });
+  }
+
+  void Load(test::TCapturingDocument& ADoc) {
+    ADoc->LoadFromFile(Utf8ToUtf16(File.string()));
+    EXPECT_EQ(TakeWarnings(ADoc), std::vector<std::string>()) << "the saved file reads without a warning";
+  }
+
+  TTempDir Dir;
+  std::filesystem::path File;
+};
+
+TEST_P(SetterRoundTrip, SetSavedLoadedAndReadBack) {
+  const TRow& row = std::get<1>(GetParam());
+  test::TCapturingDocument first;
+  Open(first);
+  test::TCapturingDocument prepared;
+  test::TCapturingDocument& doc = row.Prepare ? prepared : first;
+  if (row.Prepare) {
+    row.Prepare(*first);
+    ASSERT_EQ(Save(first), std::nullopt) << "the preparation saves";
+    Load(prepared);
+  }
+  doc.Reports.clear();
+
+  const std::string before = row.Get ? row.Get(*doc) : std::string();
+  const std::optional<std::string> raised = Raised([&] { row.Set(*doc); });
+  std::vector<std::string> refusals = TakeErrors(doc);
+  if (raised) refusals.push_back(*raised);
+  std::vector<std::string> atSet = TakeWarnings(doc);
+  if (raised) atSet.push_back(*raised);
+
+  switch (row.Outcome) {
+  case TOutcome::Saved: {
+    ASSERT_EQ(atSet, std::vector<std::string>()) << "the call is taken without a word";
+    const std::string set = row.Get(*doc);
+    ASSERT_NE(set, before) << "the getter sees the change";
+    const std::optional<std::string> refused = Save(doc);
+    ASSERT_EQ(refused, std::nullopt) << "the save";
+    EXPECT_EQ(TakeWarnings(doc), std::vector<std::string>()) << "the save says nothing";
+    test::TCapturingDocument back;
+    Load(back);
+    EXPECT_EQ(row.Get(*back), set) << "read back from the file";
+    break;
+  }
+  case TOutcome::Warned: {
+    ASSERT_EQ(refusals, std::vector<std::string>()) << "a warning, not a refusal";
+    const std::optional<std::string> refused = Save(doc);
+    ASSERT_EQ(refused, std::nullopt) << "a warning does not stop the save";
+    std::vector<std::string> all = atSet;
+    for (const std::string& w : TakeWarnings(doc))
+      all.push_back(w);
+    EXPECT_TRUE(Holds(all, row.Text)) << "a warning holding \"" << row.Text << "\"; given:" << Joined(all);
+    test::TCapturingDocument back;
+    Load(back);
+    if (row.Get) {
+      EXPECT_EQ(row.Get(*back), before) << "the file holds what the workbook held before the call";
+    }
+    break;
+  }
+  case TOutcome::Refused: {
+    if (!refusals.empty()) {
+      EXPECT_TRUE(Holds(refusals, row.Text))
+          << "refused with \"" << row.Text << "\"; given:" << Joined(refusals);
+      ASSERT_EQ(Save(doc), std::nullopt) << "after a refused call the workbook saves";
+      EXPECT_EQ(TakeWarnings(doc), std::vector<std::string>()) << "the save says nothing";
+      test::TCapturingDocument back;
+      Load(back);
+      if (row.Get) {
+        EXPECT_EQ(row.Get(*back), before) << "the refused call changed nothing in the file";
+      }
+    } else {
+      const std::optional<std::string> refused = Save(doc);
+      std::vector<std::string> atSave = TakeErrors(doc);
+      if (refused) atSave.push_back(*refused);
+      EXPECT_TRUE(Holds(atSave, row.Text))
+          << "the call or the save is refused with \"" << row.Text << "\"; given:" << Joined(atSave);
+      EXPECT_FALSE(std::filesystem::exists(File)) << "a refused save leaves no file";
+    }
+    break;
+  }
+  }
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<TBook, TRow>>& AInfo) {
+  return std::get<0>(AInfo.param).Name + "_" + std::get<1>(AInfo.param).Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetterRoundTrip,
+                         testing::Combine(testing::ValuesIn(Books()), testing::ValuesIn(Rows())), CaseName);
+
+// A workbook another program wrote, loaded and saved with nothing changed:
+// no warning, at the load, the save or when the copy is read.
+class PlainSave : public testing::TestWithParam<TBook> {};
+
+TEST_P(PlainSave, SaysNothing) {
+  const TBook& book = GetParam();
+  if (book.File.empty())
+    TALLYRA_SKIP_WITHOUT_SAMPLES("no ChemStation REPORT01.xls under " << TALLYRA_SAMPLES_DIR);
+  ASSERT_TRUE(std::filesystem::exists(book.File)) << book.File << ": scripts/setup.sh installs python3-xlrd";
+  TTempDir dir;
+  const std::u16string file = Utf8ToUtf16((dir.Path / "plain.xls").string());
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(book.File.string()));
+  EXPECT_EQ(TakeWarnings(doc), std::vector<std::string>()) << "the load";
+  doc->SaveToFile(file);
+  EXPECT_EQ(TakeWarnings(doc), std::vector<std::string>()) << "the save";
+  test::TCapturingDocument back;
+  back->LoadFromFile(file);
+  EXPECT_EQ(TakeWarnings(back), std::vector<std::string>()) << "the copy's load";
+  EXPECT_EQ(test::ComponentDump(*back), test::ComponentDump(*doc));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExcelWritten, PlainSave, testing::ValuesIn(FileBooks()),
+                         [](const testing::TestParamInfo<TBook>& AInfo) { return AInfo.param.Name; });
+
+} // namespace
+} // namespace tallyra::setters
