@@ -269,6 +269,72 @@ std::string PrintTitlesOf(TXLSWorksheet& ASheet) {
   return Show(cols, c1, c2, rows, r1, r2);
 }
 
+// The active tab and the sheets selected (WINDOW2's fSelected); the
+// workbooks tried have no chart sheets, so tabs count as sheets. The sheet on
+// the active tab is the only one selected in each of them, and must stay so:
+// Excel opens the other selected sheets grouped with it, and what the user
+// types then goes into all of them.
+std::string ActiveAndSelectedSheets(TDoc& ADoc) {
+  std::vector<int32_t> selected;
+  for (int32_t i = 0; i < ADoc.Count(); ++i) {
+    const TXwSheetViews& views = ADoc.Items(i)->XwSheet().SheetViews();
+    if (views.Count() > 0 && views.Items(0)->TabSelected) selected.push_back(i);
+  }
+  EXPECT_EQ(selected, std::vector<int32_t>{ADoc.SelectedTab()})
+      << "only the sheet on the active tab is selected";
+  std::string out = Show("active", ADoc.SelectedTab(), "selected");
+  for (const int32_t i : selected)
+    out += Show(i);
+  return out;
+}
+// The zoom, and the zoom of the view the sheet opens in (SCL), which Excel
+// takes: the two agree on the sheets tried, which open in the normal view.
+std::string ZoomOf(TXLSWorksheet& ASheet) {
+  const TXwSheetViews& views = ASheet.XwSheet().SheetViews();
+  const int32_t opened = views.Count() > 0 ? views.Items(0)->ZoomScale : -1;
+  EXPECT_EQ(opened, ASheet.Zoom()) << "the sheet opens with its zoom";
+  return Show(ASheet.Zoom(), opened);
+}
+// The number the first page is printed with: the starting page only when
+// the page setup says to use it.
+int32_t FirstPagePrinted(TXLSWorksheet& ASheet) {
+  return ASheet.XwSheet().PageSetup().UseFirstPageNumber ? ASheet.PrintSettings().StartingPage() : 1;
+}
+TXLSHeaderFooter& HeaderFooterOf(TDoc& ADoc) { return S(ADoc).PrintSettings().HeaderFooter(); }
+// Every text and option of the first sheet's headers and footers.
+std::string HeadersAndFooters(TDoc& ADoc) {
+  TXLSHeaderFooter& h = HeaderFooterOf(ADoc);
+  return Show(h.OddHeader(), h.OddFooter(), h.EvenHeader(), h.EvenFooter(), h.FirstHeader(), h.FirstFooter(),
+              h.DifferentOddEven(), h.DifferentFirst(), h.ScaleWithDoc(), h.AlignWithMargins());
+}
+// The diagonal line of a cell: its style, its colour and the directions it
+// is drawn in; a line without a direction does not show. A colour without a
+// line carries nothing, and reads as automatic from a file.
+std::string DiagonalOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c || !c->XF() || !c->XF()->Border()) return "none";
+  const TXwCellBorderStyle style = c->BorderDiagStyle();
+  const TXwCellBorderOptions directions = c->XF()->Border()->Options();
+  if (style != TXwCellBorderStyle::cbsNone) {
+    EXPECT_TRUE(directions.contains(TXwCellBorderOption::ecboDiagonalDown) ||
+                directions.contains(TXwCellBorderOption::ecboDiagonalUp))
+        << "the diagonal line shows";
+  }
+  return Show(style,
+              style == TXwCellBorderStyle::cbsNone ? ""
+                                                   : Colour(c->BorderDiagColor(), c->BorderDiagColorRGB()),
+              directions);
+}
+// The reading order, the horizontal alignment and the justified last line
+// of a cell's format.
+std::string TextFlowOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c || !c->XF()) return "none";
+  const TXwCellAlignment& a = c->XF()->Alignment();
+  return Show(a.ReadingOrder(), a.HorizAlignment(),
+              a.Options().contains(TXwAlignmentOption::foJustifyLastLine));
+}
+
 // A few cells of every kind, a merged area and a hyperlink in the rectangle
 // KC..KC+2 x KR..KR+2, to be moved by an edit.
 void Fill(TXLSWorksheet& ASheet) {
@@ -381,6 +447,36 @@ std::vector<TRow> Rows() {
             TXLSWorkbookData& w = d.WorkbookData();
             return Show(w.Left(), w.Top(), w.Width(), w.Height(), w.TabRatio());
           }),
+
+      // --- Workbook settings: objects shown, the uncalculated mark, direction, properties, password ---
+      Saved("ShowObjects",
+            [](TDoc& d) {
+              d.OptionsDialog().SetShowObjects(d.OptionsDialog().ShowObjects() == TXwObjects::x12oPlaceholders
+                                                   ? TXwObjects::x12oNone
+                                                   : TXwObjects::x12oPlaceholders);
+            },
+            [](TDoc& d) { return Show(d.OptionsDialog().ShowObjects()); }),
+      Saved("Uncalced", [](TDoc& d) { d.OptionsDialog().SetUncalced(!d.OptionsDialog().Uncalced()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().Uncalced()); }),
+      Saved("RightToLeft", [](TDoc& d) { d.OptionsDialog().SetRightToLeft(!d.OptionsDialog().RightToLeft()); },
+            [](TDoc& d) { return Show(d.OptionsDialog().RightToLeft()); }),
+      // The summary information is not written: every property is reported.
+      Warned(
+          "DocumentProperties",
+          [](TDoc& d) {
+            TXwDocProps& p = d.DocProps();
+            p.Creator = u"Setter Creator";
+            p.LastModifiedBy = u"Setter Editor";
+            p.DateCreated = 45000.5;
+            p.DateModified = 45001.25;
+          },
+          "\"Creator\" of the workbook is not saved",
+          [](TDoc& d) {
+            const TXwDocProps& p = d.DocProps();
+            return Show(p.Creator, p.LastModifiedBy, p.DateCreated, p.DateModified);
+          }),
+      // Enciphering is not built: never written in clear.
+      Refused("WorkbookPassword", [](TDoc& d) { d.SetPassword(u"pw"); }, "Enciphered workbooks can not be written"),
 
       // --- Cell values ---
       Saved("CellBlank", [](TDoc& d) { S(d).SetAsBlank(KC, KR, true); },
@@ -711,6 +807,48 @@ std::vector<TRow> Rows() {
             },
             [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC, KR); }),
 
+      // --- Diagonal lines, reading order, justified last line, font colour record ---
+      Saved("CellDiagonalBorder",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              TXLSCell& c = *S(d).GetCell(KC, KR);
+              c.SetBorderDiagColor(TXwIndexColor::xcRed);
+              c.SetBorderDiagStyle(TXwCellBorderStyle::cbsThin);
+            },
+            [](TDoc& d) { return DiagonalOf(S(d), KC, KR); }),
+      Saved("RangeDiagonalColour",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).GetCell(KC, KR)->SetBorderDiagStyle(TXwCellBorderStyle::cbsDashed);
+              S(d).Range().Items(KC, KR, KC + 1, KR).SetBorderDiagColor(0x0000FF);
+            },
+            [](TDoc& d) { return DiagonalOf(S(d), KC, KR) + DiagonalOf(S(d), KC + 1, KR); }),
+      Saved("FormatCommandTextDirection",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"\u05e9\u05dc\u05d5\u05dd");
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Alignment().SetTextDirection(TXwReadOrder::xroRightToLeft);
+              f.Apply(KC, KR);
+            },
+            [](TDoc& d) { return TextFlowOf(S(d), KC, KR); }),
+      Saved("FormatCommandJustifyDistributed",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"spread over the cell");
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Alignment().SetHorizontal(TXwHorizAlignment::chaDistributed);
+              f.Alignment().SetJustifyDistributed(true);
+              f.Apply(KC, KR);
+            },
+            [](TDoc& d) { return TextFlowOf(S(d), KC, KR); }),
+      Saved("CellFontColorRecord",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).GetCell(KC, KR)->SetFontColorXw(MakeRGBColor(0xFF0000));
+            },
+            [](TDoc& d) { return FontOf(S(d), KC, KR); }),
+
       // --- Rows and columns ---
       Saved("RowHeight", [](TDoc& d) { S(d).Rows().Items(KR)->SetHeightPt(31.5); },
             [](TDoc& d) { return RowOf(S(d), KR); }),
@@ -1021,6 +1159,37 @@ std::vector<TRow> Rows() {
               return out;
             }),
 
+      // --- Which sheets show, and how ---
+      Saved("SheetHidden", [](TDoc& d) { S2(d).SetVisibility(TXwVisibility::x12vHidden); },
+            OnSecond([](TXLSWorksheet& s) { return Show(s.Visibility()); })),
+      Saved("SheetVeryHidden", [](TDoc& d) { S2(d).SetVisibility(TXwVisibility::x12vVeryHidden); },
+            OnSecond([](TXLSWorksheet& s) { return Show(s.Visibility()); })),
+      Saved(
+          "SheetShownAgain", [](TDoc& d) { S2(d).SetVisibility(TXwVisibility::x12vVisible); },
+          OnSecond([](TXLSWorksheet& s) { return Show(s.Visibility()); }),
+          [](TDoc& d) { S2(d).SetVisibility(TXwVisibility::x12vHidden); }),
+      Saved("ActiveTab",
+            [](TDoc& d) {
+              S2(d);
+              d.SetSelectedTab((d.SelectedTab() + 1) % d.Count());
+            },
+            ActiveAndSelectedSheets),
+      Saved("ActiveTabThroughTheWindowData",
+            [](TDoc& d) {
+              S2(d);
+              d.WorkbookData().SetSelectedTab((d.SelectedTab() + 1) % d.Count());
+            },
+            ActiveAndSelectedSheets),
+      Saved("Zoom", [](TDoc& d) { S(d).SetZoom(S(d).Zoom() == 150 ? 135 : 150); },
+            [](TDoc& d) { return ZoomOf(S(d)); }),
+      Saved("ZoomPreview", [](TDoc& d) { S(d).SetZoomPreview(S(d).ZoomPreview() == 80 ? 90 : 80); },
+            [](TDoc& d) { return Show(S(d).ZoomPreview()); }),
+      Saved("TabColor", [](TDoc& d) { S(d).SetTabColor(S(d).TabColor() == 0xFF0000 ? 0x0000FF : 0xFF0000); },
+            [](TDoc& d) { return Show(S(d).TabColor()); }),
+      // Recalculating at the open has no record an Excel 97 file reads back.
+      Warned("RecalcFormulas", [](TDoc& d) { S(d).SetRecalcFormulas(true); },
+             "\"RecalcFormulas\" of sheet \"", [](TDoc& d) { return Show(S(d).RecalcFormulas()); }),
+
       // --- Print settings ---
       Saved("PageSetup",
             [](TDoc& d) {
@@ -1113,6 +1282,32 @@ std::vector<TRow> Rows() {
             p.PrintTitles(-1, -1, 0, 0);
           }),
 
+      // --- Page numbers ---
+      Saved("StartingPage",
+            [](TDoc& d) { S(d).PrintSettings().SetStartingPage(FirstPagePrinted(S(d)) == 5 ? 7 : 5); },
+            [](TDoc& d) { return Show(FirstPagePrinted(S(d))); }),
+
+      // --- Headers and footers of even and first pages: no place in an Excel 97 file ---
+      Warned("EvenHeader", [](TDoc& d) { HeaderFooterOf(d).SetEvenHeader(u"&CEven page"); },
+             "\"EvenHeader\" of sheet \"", HeadersAndFooters),
+      Warned("EvenFooter", [](TDoc& d) { HeaderFooterOf(d).SetEvenFooter(u"&P"); }, "\"EvenFooter\" of sheet \"",
+             HeadersAndFooters),
+      Warned("FirstHeader", [](TDoc& d) { HeaderFooterOf(d).SetFirstHeader(u"&LTitle page"); },
+             "\"FirstHeader\" of sheet \"", HeadersAndFooters),
+      Warned("FirstFooter", [](TDoc& d) { HeaderFooterOf(d).SetFirstFooter(u"&RThe end"); },
+             "\"FirstFooter\" of sheet \"", HeadersAndFooters),
+      Warned("DifferentOddEven",
+             [](TDoc& d) { HeaderFooterOf(d).SetDifferentOddEven(!HeaderFooterOf(d).DifferentOddEven()); },
+             "\"DifferentOddEven\" of sheet \"", HeadersAndFooters),
+      Warned("DifferentFirst",
+             [](TDoc& d) { HeaderFooterOf(d).SetDifferentFirst(!HeaderFooterOf(d).DifferentFirst()); },
+             "\"DifferentFirst\" of sheet \"", HeadersAndFooters),
+      Warned("ScaleWithDoc", [](TDoc& d) { HeaderFooterOf(d).SetScaleWithDoc(!HeaderFooterOf(d).ScaleWithDoc()); },
+             "\"ScaleWithDoc\" of sheet \"", HeadersAndFooters),
+      Warned("AlignWithMargins",
+             [](TDoc& d) { HeaderFooterOf(d).SetAlignWithMargins(!HeaderFooterOf(d).AlignWithMargins()); },
+             "\"AlignWithMargins\" of sheet \"", HeadersAndFooters),
+
       // --- Sheet protection ---
       Saved("SheetProtectedWithAPassword", [](TDoc& d) { S(d).Protection().SetPassword(u"secret"); },
             [](TDoc& d) { return ProtectionOf(S(d)); }),
@@ -1162,6 +1357,20 @@ std::vector<TRow> Rows() {
           SetterNames, [](TDoc& d) { d.Names().Add(u"SetterTwice", S(d).Name(), KC, KR); }),
       Refused("NameOnAnUnknownSheet", [](TDoc& d) { d.Names().Add(u"SetterNowhere", u"No such sheet", 1, 1); },
               "Uknown sheet name", SetterNames),
+
+      // --- Formulas given as text: only references are compiled ---
+      Refused("NameDefinedByAFormula", [](TDoc& d) { d.Names().Add(u"SetterFormula", u"=1+2", -1); },
+              "The definition \"=1+2\" can not be compiled: it is no cell or area reference, and formulas given "
+              "as text are not compiled",
+              SetterNames),
+      Refused("FormulaGivenAsText",
+              [](TDoc& d) {
+                TXLSWorksheet& s = *d.Add();
+                s.SetName(u"SetterFormulas");
+                s.SetAsFormula(KC, KR, u"=1+2");
+              },
+              "The formula \"=1+2\" in cell AO401 of sheet \"SetterFormulas\" can not be written: formulas "
+              "given as text are not compiled"),
   };
 
   OptionRows<TWorkbookOption>(
