@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace tallyra {
@@ -25,6 +26,14 @@ int32_t TruncInt(double AValue) {
 }
 
 int32_t ClampWidth(int32_t AValue) { return std::clamp(AValue, 0, KMaxColWidth); }
+
+// ROW and COLINFO hold an outline level in three bits: 0 to 7, as grouping
+// allows. A deeper level would be saved as 7, so it is refused as grouping
+// refuses it ("Row grouping level more than 7.").
+void CheckOutlineLevel(const char* AWhat, int32_t AValue) {
+  if (AValue > 7) throw Exception(std::string(AWhat) + " grouping level more than 7.");
+  if (AValue < 0) throw Exception(std::string(AWhat) + " grouping level less than 0.");
+}
 
 // The outline walks, shared by rows and columns: index i - 1 lies on the
 // detail side of i (above a row, left of a column).
@@ -219,7 +228,8 @@ int32_t TXLSRow::OutlineLevel() const {
 }
 
 void TXLSRow::SetOutlineLevel(int32_t AValue) {
-  const auto level = static_cast<uint8_t>(std::clamp(AValue, 0, 255));
+  CheckOutlineLevel("Row", AValue);
+  const auto level = static_cast<uint8_t>(AValue);
   TXLSMMURowHeaderRef row = RowItem();
   if (!row) {
     if (level == 0) return;
@@ -369,7 +379,7 @@ void TXLSColumn::SetCollapsedOutline(bool AValue) { SetOption(TXwColumnOption::x
 int32_t TXLSColumn::OutlineLevel() const { return FCol ? FCol->OutlineLevel : 0; }
 
 void TXLSColumn::SetOutlineLevel(int32_t AValue) {
-  AValue = std::clamp(AValue, 0, 255);
+  CheckOutlineLevel("Column", AValue);
   if (OutlineLevel() == AValue) return;
   TXwColumn* run = RunToWrite(AValue == 0, false);
   if (!run) return;

@@ -61,6 +61,8 @@ public:
   bool Hidden() const;
   void SetHidden(bool AValue);
   int32_t OutlineLevel() const;
+  // 0 to 7, as the file holds it; a level past 7 raises "Row grouping level
+  // more than 7." (a negative one "... less than 0.") and nothing changes.
   void SetOutlineLevel(int32_t AValue);
   bool CollapsedOutline() const;
   void SetCollapsedOutline(bool AValue);
@@ -130,6 +132,7 @@ public:
   bool Hidden() const;
   void SetHidden(bool AValue);
   int32_t OutlineLevel() const;
+  // 0 to 7, as for a row ("Column grouping level more than 7.").
   void SetOutlineLevel(int32_t AValue);
   bool CollapsedOutline() const;
   void SetCollapsedOutline(bool AValue);

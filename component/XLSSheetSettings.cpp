@@ -207,7 +207,8 @@ TPrintSetupOptions TXLSPrintSettings::Options() const {
   const TXwPageSetup& ps = FXwSheet->PageSetup();
   const TXwPrintOptions& po = FXwSheet->PrintOptions();
   TPrintSetupOptions o;
-  if (ps.Orientation == TXwOrientation::x12oPortrait) o.include(TPrintSetupOption::psoPortrait);
+  if (ps.Orientation != TXwOrientation::x12oLandscape) o.include(TPrintSetupOption::psoPortrait);
+  if (ps.PageOrder == TXwPageOrder::x12poOverThenDown) o.include(TPrintSetupOption::psoLeftToRight);
   if (ps.BlackAndWhite) o.include(TPrintSetupOption::psoNoColor);
   if (ps.Draft) o.include(TPrintSetupOption::psoDraftQuality);
   if (ps.CellComments == TXwCellComments::x12ccAsDisplayed) o.include(TPrintSetupOption::psoNotes);
@@ -223,6 +224,8 @@ void TXLSPrintSettings::SetOptions(TPrintSetupOptions AValue) {
   TXwPrintOptions& po = FXwSheet->PrintOptions();
   ps.Orientation = AValue.contains(TPrintSetupOption::psoPortrait) ? TXwOrientation::x12oPortrait
                                                                    : TXwOrientation::x12oLandscape;
+  ps.PageOrder = AValue.contains(TPrintSetupOption::psoLeftToRight) ? TXwPageOrder::x12poOverThenDown
+                                                                    : TXwPageOrder::x12poDownThenOver;
   ps.BlackAndWhite = AValue.contains(TPrintSetupOption::psoNoColor);
   ps.Draft = AValue.contains(TPrintSetupOption::psoDraftQuality);
   ps.CellComments = AValue.contains(TPrintSetupOption::psoNotes) ? TXwCellComments::x12ccAsDisplayed

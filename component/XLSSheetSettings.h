@@ -15,6 +15,7 @@
 // decides how many there are: an Excel 97 workbook has 256 columns and 65,536
 // rows, the other format 16,384 and 1,048,576.
 
+#include "component/SettingRange.h"
 #include "workbook/CellAreas.h"
 #include "workbook/DataWorkbook.h"
 #include "workbook/SheetSettings.h"
@@ -282,23 +283,31 @@ public:
   TXLSPrintSettings(const TXLSPrintSettings&) = delete;
   TXLSPrintSettings& operator=(const TXLSPrintSettings&) = delete;
 
+  // The page setup's numbers are 16-bit fields of the file's SETUP: a
+  // setter refuses a value the field cannot hold ("Copies must be from 0 to
+  // 65535") and keeps the one it had. The starting page is signed.
   int32_t Copies() const { return FXwSheet->PageSetup().Copies; }
-  void SetCopies(int32_t AValue) { FXwSheet->PageSetup().Copies = AValue; }
+  void SetCopies(int32_t AValue) { FXwSheet->PageSetup().Copies = WordSetting("Copies", AValue); }
   int32_t FitWidth() const { return FXwSheet->PageSetup().FitToWidth; }
-  void SetFitWidth(int32_t AValue) { FXwSheet->PageSetup().FitToWidth = AValue; }
+  void SetFitWidth(int32_t AValue) { FXwSheet->PageSetup().FitToWidth = WordSetting("FitWidth", AValue); }
   int32_t FitHeight() const { return FXwSheet->PageSetup().FitToHeight; }
-  void SetFitHeight(int32_t AValue) { FXwSheet->PageSetup().FitToHeight = AValue; }
+  void SetFitHeight(int32_t AValue) { FXwSheet->PageSetup().FitToHeight = WordSetting("FitHeight", AValue); }
   int32_t Resolution() const { return FXwSheet->PageSetup().HorizontalDpi; }
-  void SetResolution(int32_t AValue) { FXwSheet->PageSetup().HorizontalDpi = AValue; }
+  void SetResolution(int32_t AValue) {
+    FXwSheet->PageSetup().HorizontalDpi = WordSetting("Resolution", AValue);
+  }
   int32_t ScalingFactor() const { return FXwSheet->PageSetup().Scale; }
-  void SetScalingFactor(int32_t AValue) { FXwSheet->PageSetup().Scale = AValue; }
+  void SetScalingFactor(int32_t AValue) {
+    FXwSheet->PageSetup().Scale = WordSetting("ScalingFactor", AValue);
+  }
   int32_t StartingPage() const { return FXwSheet->PageSetup().FirstPageNumber; }
   // The pages are numbered from here on, not from 1.
   void SetStartingPage(int32_t AValue) {
-    FXwSheet->PageSetup().FirstPageNumber = AValue;
+    FXwSheet->PageSetup().FirstPageNumber = SignedSetting("StartingPage", AValue);
     FXwSheet->PageSetup().UseFirstPageNumber = true;
   }
-  // The low byte of the page setup's paper size code.
+  // The low byte of the page setup's paper size code (a byte, which the
+  // 16-bit field always holds).
   TXwPaperSize PaperSize() const { return static_cast<TXwPaperSize>(FXwSheet->PageSetup().PaperSize & 0xFF); }
   void SetPaperSize(TXwPaperSize AValue) { FXwSheet->PageSetup().PaperSize = static_cast<int32_t>(AValue); }
 
@@ -329,8 +338,12 @@ public:
   double FooterMarginCm() const { return Margins().Footer * KCmPerInch; }
   void SetFooterMarginCm(double AValue) { Margins().Footer = AValue / KCmPerInch; }
 
-  // Orientation, colour, draft, notes and the print options. psoLeftToRight
-  // (the page order) is neither read nor stored.
+  // Orientation, page order, colour, draft, notes and the print options.
+  // psoPortrait is read for every orientation but landscape: a sheet never
+  // given one (a new sheet, or after Clear) prints portrait, the printer's
+  // default, and is saved so. psoLeftToRight is the page order "over, then
+  // down" (pages numbered across the sheet first), without it "down, then
+  // over".
   TPrintSetupOptions Options() const;
   void SetOptions(TPrintSetupOptions AValue);
 

@@ -4,6 +4,7 @@
 // (TXLSWorkbookData). Both stand over the workbook data and hold nothing of
 // their own but the right-to-left choice and SaveRecalc.
 
+#include "component/SettingRange.h"
 #include "workbook/DataWorkbook.h"
 #include "workbook/Types.h"
 
@@ -83,14 +84,17 @@ public:
   explicit TXLSWorkbookData(TXwBookViews& ABookViews, std::function<void(int32_t)> AOnSelectedTab = {})
       : FBookViews(&ABookViews), FOnSelectedTab(std::move(AOnSelectedTab)) {}
 
+  // Twips. The file's WINDOW1 holds the position as signed 16-bit numbers
+  // and the size as unsigned ones: a setter refuses a value its field cannot
+  // hold ("Left must be from -32768 to 32767") and keeps the one it had.
   int32_t Left() const { return View().XWindow; }
-  void SetLeft(int32_t AValue) { EditView().XWindow = AValue; }
+  void SetLeft(int32_t AValue) { EditView().XWindow = SignedSetting("Left", AValue); }
   int32_t Top() const { return View().YWindow; }
-  void SetTop(int32_t AValue) { EditView().YWindow = AValue; }
+  void SetTop(int32_t AValue) { EditView().YWindow = SignedSetting("Top", AValue); }
   int32_t Width() const { return View().WindowWidth; }
-  void SetWidth(int32_t AValue) { EditView().WindowWidth = AValue; }
+  void SetWidth(int32_t AValue) { EditView().WindowWidth = WordSetting("Width", AValue); }
   int32_t Height() const { return View().WindowHeight; }
-  void SetHeight(int32_t AValue) { EditView().WindowHeight = AValue; }
+  void SetHeight(int32_t AValue) { EditView().WindowHeight = WordSetting("Height", AValue); }
   // The active sheet tab, chart sheets counted. A change of it selects that
   // tab alone (through AOnSelectedTab); setting the tab it is leaves the
   // sheets selected as they are, grouped ones too.
@@ -98,7 +102,7 @@ public:
   void SetSelectedTab(int32_t AValue);
   // The share of the window's width the sheet tabs take, in 1/1000.
   int32_t TabRatio() const { return View().TabRatio; }
-  void SetTabRatio(int32_t AValue) { EditView().TabRatio = AValue; }
+  void SetTabRatio(int32_t AValue) { EditView().TabRatio = WordSetting("TabRatio", AValue); }
   TWorkbookOptions Options() const;
   void SetOptions(TWorkbookOptions AValue);
 

@@ -28,7 +28,9 @@ void ReadSETUP(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
   TXwPageSetup& ps = ASheet.PageSetup();
   ps.PaperSize = GetWord(ABody, 0);
   ps.Scale = GetWord(ABody, 2);
-  ps.FirstPageNumber = GetWord(ABody, 4);
+  // iPageStart is signed, as LibreOffice reads it: a sheet may number its
+  // pages from -5.
+  ps.FirstPageNumber = static_cast<int16_t>(GetWord(ABody, 4));
   ps.FitToWidth = GetWord(ABody, 6);
   ps.FitToHeight = GetWord(ABody, 8);
   const uint16_t options = GetWord(ABody, 10);

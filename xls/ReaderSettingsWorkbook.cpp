@@ -58,8 +58,10 @@ void ReadWINDOW1(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   TXwBookViews& views = WorkbookOf(ACtx).BookViews();
   const TRecWINDOW1 w = DecodeRecord<TRecWINDOW1>(ABody);
   TXwBookView& view = views.Count() ? *views.Items(0) : *views.Add();
-  view.XWindow = static_cast<uint16_t>(w.Left);
-  view.YWindow = static_cast<uint16_t>(w.Top);
+  // xWn and yWn are signed: a window may start left of or above the corner
+  // of the screen (xlrd's namesdemo.xls, which Excel wrote, has yWn -15).
+  view.XWindow = w.Left;
+  view.YWindow = w.Top;
   view.WindowWidth = w.Width;
   view.WindowHeight = w.Height;
   view.ActiveTab = w.SelectedTabIndex;

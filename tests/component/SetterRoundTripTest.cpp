@@ -387,6 +387,33 @@ void ProtectionFlagRows(std::vector<TRow>& ARows, std::initializer_list<TProtect
         [](TDoc& d) { S(d).Protection().SetPassword(u"pw"); }));
 }
 
+// A number the file holds in a field of fixed width: a value one past either
+// end of the field is refused, and the file keeps what it had.
+template <class O> struct TRangeSetting {
+  const char* Name;
+  int32_t (O::*Get)() const;
+  void (O::*Set)(int32_t);
+  int32_t Min;
+  int32_t Max;
+};
+template <class O>
+void RangeRows(std::vector<TRow>& ARows, const std::string& AFamily, O& (*AObject)(TDoc&),
+               std::initializer_list<TRangeSetting<O>> ASettings) {
+  for (const TRangeSetting<O>& s : ASettings) {
+    const std::string text =
+        std::string(s.Name) + " must be from " + std::to_string(s.Min) + " to " + std::to_string(s.Max);
+    for (const bool below : {true, false}) {
+      const int32_t value = below ? s.Min - 1 : s.Max + 1;
+      ARows.push_back(Refused(
+          AFamily + "_" + s.Name + (below ? "BelowItsField" : "PastItsField"),
+          [=](TDoc& d) { (AObject(d).*s.Set)(value); }, text,
+          [=](TDoc& d) { return Show((AObject(d).*s.Get)()); }));
+    }
+  }
+}
+TXLSWorkbookData& Window(TDoc& ADoc) { return ADoc.WorkbookData(); }
+TXLSPrintSettings& Print(TDoc& ADoc) { return S(ADoc).PrintSettings(); }
+
 // ---- The rows ------------------------------------------------------------------------
 
 std::vector<TRow> Rows() {
@@ -442,6 +469,28 @@ std::vector<TRow> Rows() {
             w.SetWidth(w.Width() == 9000 ? 9100 : 9000);
             w.SetHeight(w.Height() == 6000 ? 6100 : 6000);
             w.SetTabRatio(w.TabRatio() == 321 ? 654 : 321);
+          },
+          [](TDoc& d) {
+            TXLSWorkbookData& w = d.WorkbookData();
+            return Show(w.Left(), w.Top(), w.Width(), w.Height(), w.TabRatio());
+          }),
+      // A window left of and above the screen's corner.
+      Saved(
+          "WindowPlacementNegative",
+          [](TDoc& d) {
+            d.WorkbookData().SetLeft(-15);
+            d.WorkbookData().SetTop(-30);
+          },
+          [](TDoc& d) { return Show(d.WorkbookData().Left(), d.WorkbookData().Top()); }),
+      Saved(
+          "WindowPlacementAtTheEndsOfItsFields",
+          [](TDoc& d) {
+            TXLSWorkbookData& w = d.WorkbookData();
+            w.SetLeft(-32768);
+            w.SetTop(32767);
+            w.SetWidth(65535);
+            w.SetHeight(0);
+            w.SetTabRatio(65535);
           },
           [](TDoc& d) {
             TXLSWorkbookData& w = d.WorkbookData();
@@ -874,6 +923,24 @@ std::vector<TRow> Rows() {
               S(d).Columns().Items(KC + 1)->SetCollapsedOutline(true);
             },
             [](TDoc& d) { return ColumnOf(S(d), KC) + ColumnOf(S(d), KC + 1); }),
+      Saved("RowAndColumnOutlineAtLevelSeven",
+            [](TDoc& d) {
+              S(d).Rows().Items(KR)->SetOutlineLevel(7);
+              S(d).Columns().Items(KC)->SetOutlineLevel(7);
+            },
+            [](TDoc& d) { return RowOf(S(d), KR) + ColumnOf(S(d), KC); }),
+      // ROW and COLINFO hold levels 0 to 7; the setters refuse others as
+      // grouping does.
+      Refused("RowOutlinePastLevelSeven", [](TDoc& d) { S(d).Rows().Items(KR)->SetOutlineLevel(8); },
+              "Row grouping level more than 7", [](TDoc& d) { return RowOf(S(d), KR); }),
+      Refused("RowOutlineBelowZero", [](TDoc& d) { S(d).Rows().Items(KR)->SetOutlineLevel(-1); },
+              "Row grouping level less than 0", [](TDoc& d) { return RowOf(S(d), KR); }),
+      Refused("ColumnOutlinePastLevelSeven", [](TDoc& d) { S(d).Columns().Items(KC)->SetOutlineLevel(8); },
+              "Column grouping level more than 7", [](TDoc& d) { return ColumnOf(S(d), KC); }),
+      Refused(
+          "ColumnOutlineBelowZero", [](TDoc& d) { S(d).Columns().Items(KC)->SetOutlineLevel(-1); },
+          "Column grouping level less than 0", [](TDoc& d) { return ColumnOf(S(d), KC); },
+          [](TDoc& d) { S(d).Columns().Items(KC)->SetOutlineLevel(2); }),
       Saved("ColumnFormat",
             [](TDoc& d) { S(d).Columns().Items(KC)->SetFillPatternPattern(TXwFillPattern::efpLightGray); },
             [](TDoc& d) { return ColumnOf(S(d), KC); }),
@@ -1205,6 +1272,24 @@ std::vector<TRow> Rows() {
               TXLSPrintSettings& p = S(d).PrintSettings();
               return Show(p.Copies(), p.FitWidth(), p.FitHeight(), p.Resolution(), p.ScalingFactor(), p.PaperSize());
             }),
+      Saved(
+          "PageSetupAtTheEndsOfItsFields",
+          [](TDoc& d) {
+            TXLSPrintSettings& p = S(d).PrintSettings();
+            p.SetCopies(65535);
+            p.SetFitWidth(0);
+            p.SetFitHeight(65535);
+            p.SetResolution(65535);
+            p.SetScalingFactor(0);
+            p.SetStartingPage(-32768);
+          },
+          [](TDoc& d) {
+            TXLSPrintSettings& p = S(d).PrintSettings();
+            return Show(p.Copies(), p.FitWidth(), p.FitHeight(), p.Resolution(), p.ScalingFactor(),
+                        p.StartingPage());
+          }),
+      Saved("StartingPageNegative", [](TDoc& d) { S(d).PrintSettings().SetStartingPage(-5); },
+            [](TDoc& d) { return Show(S(d).PrintSettings().StartingPage()); }),
       Saved("Margins",
             [](TDoc& d) {
               TXLSPrintSettings& p = S(d).PrintSettings();
@@ -1268,11 +1353,14 @@ std::vector<TRow> Rows() {
           "PrintSettingsCleared", [](TDoc& d) { S(d).PrintSettings().Clear(); },
           [](TDoc& d) {
             TXLSPrintSettings& p = S(d).PrintSettings();
-            return Show(p.MarginLeft(), p.HeaderFooter().OddHeader(), p.Copies(), p.ScalingFactor()) + BreaksOf(S(d)) +
-                   PrintAreaOf(S(d)) + PrintTitlesOf(S(d));
+            return Show(p.MarginLeft(), p.HeaderFooter().OddHeader(), p.Copies(), p.ScalingFactor(), p.Options()) +
+                   BreaksOf(S(d)) + PrintAreaOf(S(d)) + PrintTitlesOf(S(d));
           },
           [](TDoc& d) {
             TXLSPrintSettings& p = S(d).PrintSettings();
+            // Landscape, pages across first: Clear goes back to portrait
+            // (the sheet has no orientation of its own), down then over.
+            p.SetOptions({TPrintSetupOption::psoLeftToRight, TPrintSetupOption::psoGridlines});
             p.SetMarginLeft(2);
             p.HeaderFooter().SetOddHeader(u"header");
             p.SetCopies(3);
@@ -1382,6 +1470,13 @@ std::vector<TRow> Rows() {
        {"Tabs", TWorkbookOption::woTabs}},
       [](TDoc& d) { return d.WorkbookData().Options(); },
       [](TDoc& d, TWorkbookOptions o) { d.WorkbookData().SetOptions(o); });
+  RangeRows<TXLSWorkbookData>(
+      rows, "WorkbookWindow", Window,
+      {{"Left", &TXLSWorkbookData::Left, &TXLSWorkbookData::SetLeft, -32768, 32767},
+       {"Top", &TXLSWorkbookData::Top, &TXLSWorkbookData::SetTop, -32768, 32767},
+       {"Width", &TXLSWorkbookData::Width, &TXLSWorkbookData::SetWidth, 0, 65535},
+       {"Height", &TXLSWorkbookData::Height, &TXLSWorkbookData::SetHeight, 0, 65535},
+       {"TabRatio", &TXLSWorkbookData::TabRatio, &TXLSWorkbookData::SetTabRatio, 0, 65535}});
   OptionRows<TXLSSheetOption>(
       rows, "SheetWindow",
       {{"Gridlines", TXLSSheetOption::soGridlines},
@@ -1401,7 +1496,8 @@ std::vector<TRow> Rows() {
       [](TDoc& d, TWorkspaceOptions o) { S(d).SetWorkspaceOptions(o); });
   OptionRows<TPrintSetupOption>(
       rows, "Print",
-      {{"Portrait", TPrintSetupOption::psoPortrait},
+      {{"LeftToRight", TPrintSetupOption::psoLeftToRight},
+       {"Portrait", TPrintSetupOption::psoPortrait},
        {"NoColor", TPrintSetupOption::psoNoColor},
        {"DraftQuality", TPrintSetupOption::psoDraftQuality},
        {"Notes", TPrintSetupOption::psoNotes},
@@ -1411,6 +1507,15 @@ std::vector<TRow> Rows() {
        {"VertCenter", TPrintSetupOption::psoVertCenter}},
       [](TDoc& d) { return S(d).PrintSettings().Options(); },
       [](TDoc& d, TPrintSetupOptions o) { S(d).PrintSettings().SetOptions(o); });
+  RangeRows<TXLSPrintSettings>(
+      rows, "PageSetup", Print,
+      {{"Copies", &TXLSPrintSettings::Copies, &TXLSPrintSettings::SetCopies, 0, 65535},
+       {"FitWidth", &TXLSPrintSettings::FitWidth, &TXLSPrintSettings::SetFitWidth, 0, 65535},
+       {"FitHeight", &TXLSPrintSettings::FitHeight, &TXLSPrintSettings::SetFitHeight, 0, 65535},
+       {"Resolution", &TXLSPrintSettings::Resolution, &TXLSPrintSettings::SetResolution, 0, 65535},
+       {"ScalingFactor", &TXLSPrintSettings::ScalingFactor, &TXLSPrintSettings::SetScalingFactor, 0, 65535},
+       {"StartingPage", &TXLSPrintSettings::StartingPage, &TXLSPrintSettings::SetStartingPage, -32768,
+        32767}});
   ProtectionFlagRows(
       rows, {{"Objects", &TXLSSheetProtection::Objects, &TXLSSheetProtection::SetObjects},
              {"Scenarios", &TXLSSheetProtection::Scenarios, &TXLSSheetProtection::SetScenarios},

@@ -352,12 +352,16 @@ TEST(PrintSettingsTest, PageSetupMarginsAndOptions) {
   EXPECT_TRUE(sheet.XwSheet().PrintOptions().GridLines);
   EXPECT_EQ(ps.CellComments, TXwCellComments::x12ccNone);
   EXPECT_EQ(print.Options(), TPrintSetupOptions{TPrintSetupOption::psoGridlines});
-  const TPrintSetupOptions all{TPrintSetupOption::psoPortrait,      TPrintSetupOption::psoNoColor,
-                               TPrintSetupOption::psoDraftQuality,  TPrintSetupOption::psoNotes,
-                               TPrintSetupOption::psoRowColHeading, TPrintSetupOption::psoGridlines,
-                               TPrintSetupOption::psoHorizCenter,   TPrintSetupOption::psoVertCenter};
-  print.SetOptions(all | TPrintSetupOptions{TPrintSetupOption::psoLeftToRight});
+  EXPECT_EQ(ps.PageOrder, TXwPageOrder::x12poDownThenOver);
+  const TPrintSetupOptions all{TPrintSetupOption::psoLeftToRight, TPrintSetupOption::psoPortrait,
+                               TPrintSetupOption::psoNoColor,     TPrintSetupOption::psoDraftQuality,
+                               TPrintSetupOption::psoNotes,       TPrintSetupOption::psoRowColHeading,
+                               TPrintSetupOption::psoGridlines,   TPrintSetupOption::psoHorizCenter,
+                               TPrintSetupOption::psoVertCenter};
+  print.SetOptions(all);
   EXPECT_EQ(print.Options(), all);
+  // Left to right is the page order "over, then down".
+  EXPECT_EQ(ps.PageOrder, TXwPageOrder::x12poOverThenDown);
 
   print.SetPaperSize(TXwPaperSize::psA4);
   print.SetFitWidth(2);
@@ -372,7 +376,9 @@ TEST(PrintSettingsTest, PageSetupMarginsAndOptions) {
   EXPECT_EQ(print.ScalingFactor(), 100);
   EXPECT_DOUBLE_EQ(print.MarginLeft(), 0.7);
   EXPECT_EQ(print.HeaderFooter().OddHeader(), u"");
-  EXPECT_EQ(print.Options(), TPrintSetupOptions{});
+  // No orientation of its own: portrait, as the sheet is saved.
+  EXPECT_EQ(ps.Orientation, TXwOrientation::x12oDefault);
+  EXPECT_EQ(print.Options(), TPrintSetupOptions{TPrintSetupOption::psoPortrait});
   EXPECT_EQ(print.HorizPagebreaks().Count(), 0);
   int32_t a = 0, b = 0, c = 0, d = 0;
   EXPECT_FALSE(print.GetPrintArea(a, b, c, d));

@@ -7,8 +7,13 @@
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
 #include "tests/FixtureDir.h"
+#include "workbook/Exception.h"
+#include "xls/BIFFIds.h"
+
+#include "../xls/FileSheetsUtil.h"
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace tallyra {
@@ -86,6 +91,55 @@ TEST(WorkbookDataTest, TheFirstWindowAndAWorkbookWithoutOne) {
   EXPECT_EQ(data.SelectedTab(), 1);
   views.Items(0)->Visibility = TXwVisibility::x12vVeryHidden;
   EXPECT_EQ(data.Options(), (TWorkbookOptions{TWorkbookOption::woHidden, TWorkbookOption::woTabs}));
+}
+
+// xlrd's namesdemo.xls, which Excel wrote, has its window 15 twips above the
+// screen: read as -15, and a plain save keeps WINDOW1 as it was.
+TEST(WorkbookDataTest, AWindowAboveTheScreenReadsNegativeAndIsKept) {
+  ASSERT_TRUE(std::filesystem::exists(test::kXlrdNamesDemo)) << "scripts/setup.sh installs python3-xlrd";
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(test::kXlrdNamesDemo.string()));
+  EXPECT_EQ(doc->WorkbookData().Top(), -15);
+  EXPECT_EQ(doc->WorkbookData().Left(), 7665);
+  const auto window = [](const TBytes& AStream) {
+    const auto found = test::RecordsWithId(test::SplitRecords(AStream), BIFFID_WINDOW1);
+    return found.size() == 1 ? found[0].Body : TBytes();
+  };
+  const TBytes read = window(test::WorkbookStreamOf(test::kXlrdNamesDemo));
+  ASSERT_EQ(read.size(), 18u);
+  EXPECT_EQ(window(test::SavedWorkbookStream(*doc)), read);
+}
+
+// A window value its WINDOW1 field cannot hold is refused, and the window
+// keeps what it had; a workbook without a window gets none.
+TEST(WorkbookDataTest, AValueTheWindowRecordCannotHoldIsRefused) {
+  test::TCapturingDocument doc;
+  TXLSWorkbookData& data = doc->WorkbookData();
+  TXwBookViews& views = doc->Manager().Workbook().BookViews();
+  views.Clear(false);
+  const struct {
+    std::function<void()> Set;
+    const char* Message;
+  } cases[] = {
+      {[&] { data.SetLeft(-32769); }, "Left must be from -32768 to 32767"},
+      {[&] { data.SetTop(32768); }, "Top must be from -32768 to 32767"},
+      {[&] { data.SetWidth(70000); }, "Width must be from 0 to 65535"},
+      {[&] { data.SetHeight(-1); }, "Height must be from 0 to 65535"},
+      {[&] { data.SetTabRatio(65536); }, "TabRatio must be from 0 to 65535"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.Set();
+      ADD_FAILURE() << "taken: " << c.Message;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
+  EXPECT_EQ(views.Count(), 0);
+  data.SetWidth(9000);
+  ASSERT_EQ(views.Count(), 1);
+  EXPECT_THROW(data.SetWidth(70000), Exception);
+  EXPECT_EQ(data.Width(), 9000);
 }
 
 // Right-to-left, once chosen, goes to every view of every sheet when the

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -147,6 +148,25 @@ TEST(ReaderWorkbookSettings, Window1) {
   EXPECT_TRUE(v.ShowSheetTabs);
   EXPECT_EQ(v.XWindow, 120);
   EXPECT_EQ(r.Manager.Workbook().BookViews().Count(), 1);
+}
+
+// [MS-XLS] WINDOW1: the window's position (xWn, yWn) is signed, its size and
+// the tab ratio are not. Excel wrote yWn -15 into xlrd's namesdemo.xls.
+TEST(ReaderWorkbookSettings, Window1PositionIsSignedItsSizeIsNot) {
+  TBookReader r(TExcelVersion::xvExcel97, false);
+  r.Read(BIFFID_WINDOW1, TBody()
+                             .W(0xFFF1) // xWn -15
+                             .W(0x8000) // yWn -32768
+                             .W(0xFFFF) // dxWn
+                             .W(0x8000) // dyWn
+                             .W(0x0038)
+                             .W(0)
+                             .W(0)
+                             .W(1)
+                             .W(0xFFFF)); // tab ratio
+  const TXwBookView& v = *r.Manager.Workbook().BookViews()[0];
+  EXPECT_EQ((std::array{v.XWindow, v.YWindow, v.WindowWidth, v.WindowHeight, v.TabRatio}),
+            (std::array{-15, -32768, 65535, 32768, 65535}));
 }
 
 TEST(ReaderWorkbookSettings, Window1Bit6TurnsDateGroupingOff) {
@@ -400,6 +420,29 @@ TEST(ReaderSheetSettings, PageSetup) {
   EXPECT_EQ(ps.Copies, 1);
   EXPECT_EQ(ps.Orientation, TXwOrientation::x12oPortrait);
   EXPECT_EQ(ps.CellComments, TXwCellComments::x12ccNone);
+}
+
+// iPageStart is signed (a sheet may number its pages from -5), as
+// LibreOffice reads it; the other numbers of the record are not.
+TEST(ReaderSheetSettings, PageSetupFirstPageIsSignedTheOtherNumbersAreNot) {
+  TBookReader r;
+  r.Read(BIFFID_SETUP, TBody()
+                           .W(0xFFFF) // paper size
+                           .W(0xFFFF) // scale
+                           .W(0xFFFB) // first page number -5
+                           .W(0xFFFF) // fit to width
+                           .W(0x8000) // fit to height
+                           .W(0x0080)
+                           .W(0xFFFF) // horizontal dpi
+                           .W(0x8000) // vertical dpi
+                           .D(0.5)
+                           .D(0.5)
+                           .W(0xFFFF)); // copies
+  const TXwPageSetup& ps = r.Sheet().PageSetup();
+  EXPECT_EQ(ps.FirstPageNumber, -5);
+  EXPECT_EQ((std::array{ps.PaperSize, ps.Scale, ps.FitToWidth, ps.FitToHeight, ps.HorizontalDpi,
+                        ps.VerticalDpi, ps.Copies}),
+            (std::array{65535, 65535, 65535, 32768, 65535, 32768, 65535}));
 }
 
 // fUsePage (0x0080): the pages are numbered from the record's first page

@@ -181,6 +181,36 @@ TEST(XLSWriterSheet, OrientationBitOfTheSetupAndReadBack) {
   }
 }
 
+// fLeftToRight (0x0001): the pages go over, then down. iPageStart is signed,
+// as LibreOffice reads it: a first page of -5 is written 0xFFFB and read
+// back as -5.
+TEST(XLSWriterSheet, SetupPageOrderAndASignedFirstPage) {
+  const struct {
+    TXwPageOrder Order;
+    int32_t FirstPage;
+    uint16_t Word;
+  } cases[] = {
+      {TXwPageOrder::x12poOverThenDown, -5, 0xFFFB},
+      {TXwPageOrder::x12poDownThenOver, -32768, 0x8000},
+      {TXwPageOrder::x12poOverThenDown, 32767, 0x7FFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FirstPage);
+    TWriterBook book;
+    TXwPageSetup& ps = Sheet(book).PageSetup();
+    ps.PageOrder = c.Order;
+    ps.FirstPageNumber = c.FirstPage;
+    ps.UseFirstPageNumber = true;
+    const auto setup = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_SETUP);
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_EQ((Le16At(setup[0].Body, 10) & 0x0001) != 0, c.Order == TXwPageOrder::x12poOverThenDown);
+    EXPECT_EQ(Le16At(setup[0].Body, 4), c.Word);
+    const auto back = ReadBack(book);
+    EXPECT_EQ(Sheet(*back).PageSetup().PageOrder, c.Order);
+    EXPECT_EQ(Sheet(*back).PageSetup().FirstPageNumber, c.FirstPage);
+  }
+}
+
 // fUsePage: set when the sheet numbers its pages from its own first page.
 TEST(XLSWriterSheet, SetupSaysWhetherItsFirstPageNumberIsUsed) {
   for (const bool use : {false, true}) {

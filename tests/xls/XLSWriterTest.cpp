@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -303,6 +304,29 @@ TEST(XLSWriter, WindowAndPaletteDefaults) {
   TModelBook back;
   back.ReadBytes(book.Save());
   EXPECT_EQ(back.XLS.GetPalette(10), 0x00123456u);
+}
+
+// [MS-XLS] WINDOW1: xWn and yWn are signed, dxWn, dyWn and wTabRatio not. A
+// window left of and above the screen's corner is written and read back
+// with its negative position; the widest values of the other fields stay.
+TEST(XLSWriter, Window1PositionIsSignedItsSizeIsNot) {
+  TWriterBook book;
+  TXwBookView& v = *book.Manager.Workbook().BookViews().Items(0);
+  v.XWindow = -15;
+  v.YWindow = -32768;
+  v.WindowWidth = 65535;
+  v.WindowHeight = 32768;
+  v.TabRatio = 65535;
+  const auto w1 = RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_WINDOW1);
+  ASSERT_EQ(w1.size(), 1u);
+  EXPECT_EQ(TBytes(w1[0].Body.begin(), w1[0].Body.begin() + 8),
+            (TBytes{0xF1, 0xFF, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x80}));
+  EXPECT_EQ(Le16At(w1[0].Body, 16), 0xFFFF);
+  TModelBook back;
+  back.ReadBytes(book.Save());
+  const TXwBookView& r = *back.Manager.Workbook().BookViews().Items(0);
+  EXPECT_EQ((std::array{r.XWindow, r.YWindow, r.WindowWidth, r.WindowHeight, r.TabRatio}),
+            (std::array{-15, -32768, 65535, 32768, 65535}));
 }
 
 // BOUNDSHEET takes each worksheet's state from the model, where the reader

@@ -1,8 +1,9 @@
 // Worksheet and workbook settings set through the component, written, and
 // read back by our reader, by python3-xlrd and by LibreOffice: a print area,
-// print titles, page breaks, header and footer, margins, fit-to-page, a
-// frozen and a split pane, a selection of several areas, sheet protection
-// with a password, right-to-left on one sheet and the workbook options.
+// print titles, page breaks, header and footer, margins, fit-to-page, the
+// page order, a frozen and a split pane, a selection of several areas, sheet
+// protection with a password, right-to-left on one sheet and the workbook
+// options.
 //
 // Each test runs twice: on LibreOffice's fixture (seven sheets, defined names
 // and its own EXTERNSHEET table, a print area on the fifth sheet) and on a
@@ -50,8 +51,8 @@ void SetEverything(TXLSDocument& ADoc) {
   print.SetHeaderMargin(0.4);
   print.SetFooterMargin(0.45);
   print.SetPaperSize(TXwPaperSize::psA4);
-  print.SetOptions(
-      {TPrintSetupOption::psoPortrait, TPrintSetupOption::psoGridlines, TPrintSetupOption::psoHorizCenter});
+  print.SetOptions({TPrintSetupOption::psoPortrait, TPrintSetupOption::psoGridlines,
+                    TPrintSetupOption::psoHorizCenter, TPrintSetupOption::psoLeftToRight});
   print.SetFitWidth(1);
   print.SetFitHeight(2);
   values.SetWorkspaceOptions(values.WorkspaceOptions() | TWorkspaceOptions{TWorkspaceOption::woFitToPage});
@@ -141,7 +142,7 @@ void ExpectEverything(TXLSDocument& ADoc) {
   EXPECT_EQ(print.PaperSize(), TXwPaperSize::psA4);
   EXPECT_EQ(print.Options(),
             (TPrintSetupOptions{TPrintSetupOption::psoPortrait, TPrintSetupOption::psoGridlines,
-                                TPrintSetupOption::psoHorizCenter}));
+                                TPrintSetupOption::psoHorizCenter, TPrintSetupOption::psoLeftToRight}));
   EXPECT_EQ(print.FitWidth(), 1);
   EXPECT_EQ(print.FitHeight(), 2);
   EXPECT_TRUE(values.WorkspaceOptions().contains(TWorkspaceOption::woFitToPage));
@@ -358,6 +359,9 @@ TEST_P(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection)
            "layout\tValues\tmargin-left=1in\tmargin-right=0.9in\tscale-to-X=1\tscale-to-Y=2"
            "\tcentering=horizontal\torientation=portrait\tgrid=1",
            "titles\tFormulas\tcols=0\trows=1",
+           // Pages across first on Values alone.
+           "pageorder\tValues\tltr",
+           "pageorder\tFormulas\tttb",
            "table\tStrings\tprint-ranges=\tprotected=true\tpassword=1\trtl=0",
        })
     EXPECT_TRUE(lines.count(want)) << want;

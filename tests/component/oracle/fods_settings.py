@@ -10,6 +10,7 @@ separated by one TAB:
     page       SHEET  header=TEXT  footer=TEXT
     layout     SHEET  margin-left=..  margin-right=..  scale-to-X=..  scale-to-Y=..
                       centering=..  orientation=..  grid=0|1
+    pageorder  SHEET  ltr|ttb               (pages across first, or down first)
     tabcolor   SHEET  RRGGBB                (a sheet tab with a colour of its own)
 
 A header or footer TEXT is its paragraphs' text, each region's as
@@ -134,6 +135,7 @@ def main(path):
                   name, get("fo:margin-left"), get("fo:margin-right"), get("style:scale-to-X"),
                   get("style:scale-to-Y"), get("style:table-centering"), get("style:print-orientation"),
                   1 if "grid" in get("style:print").split() else 0))
+        print("pageorder\t%s\t%s" % (name, get("style:print-page-order") or "ttb"))
 
 
 if __name__ == "__main__":
