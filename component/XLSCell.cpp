@@ -1,10 +1,12 @@
 #include "component/XLSCell.h"
 
+#include "workbook/Exception.h"
 #include "workbook/XFEditor.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace tallyra {
 
@@ -47,6 +49,21 @@ std::u16string NumberFormatOf(const TXwXF* AXF) {
 }
 
 } // namespace
+
+int32_t CellRotation(int32_t AValue) {
+  // [MS-XLS] 2.4.353 XF trot.
+  if ((AValue >= 0 && AValue <= 180) || AValue == 255) return AValue;
+  if (AValue >= -90 && AValue < 0) return 90 - AValue;
+  throw Exception("Rotation " + std::to_string(AValue) +
+                  " can not be saved: an Excel 97 cell format holds 0 to 90 for text turned up, 91 to "
+                  "180 (or -1 to -90) for text turned 1 to 90 degrees down, and 255 for stacked text");
+}
+
+int32_t CellIndent(int32_t AValue) {
+  if (AValue >= 0 && AValue <= 15) return AValue;
+  throw Exception("Indent " + std::to_string(AValue) +
+                  " can not be saved: an Excel 97 cell format holds an indent of 0 to 15");
+}
 
 // --- TXLSFormattedObj ------------------------------------------------------------------
 
@@ -240,13 +257,15 @@ void TXLSFormattedObj::SetVertAlignment(TXwVertAlignment AValue) {
 int32_t TXLSFormattedObj::Indent() const { return AlignmentOf(FXF).Indent(); }
 
 void TXLSFormattedObj::SetIndent(int32_t AValue) {
-  Edit([&](TXwXFEditor& AEditor) { AEditor.SetAlignIndent(AValue); });
+  const int32_t indent = CellIndent(AValue);
+  Edit([&](TXwXFEditor& AEditor) { AEditor.SetAlignIndent(indent); });
 }
 
 int32_t TXLSFormattedObj::Rotation() const { return AlignmentOf(FXF).Rotation(); }
 
 void TXLSFormattedObj::SetRotation(int32_t AValue) {
-  Edit([&](TXwXFEditor& AEditor) { AEditor.SetAlignRotation(AValue); });
+  const int32_t rotation = CellRotation(AValue);
+  Edit([&](TXwXFEditor& AEditor) { AEditor.SetAlignRotation(rotation); });
 }
 
 bool TXLSFormattedObj::WrapText() const {

@@ -19,6 +19,16 @@
 
 namespace tallyra {
 
+// A text rotation as a cell format holds it, the way the file stores it: 0
+// to 90 degrees counter-clockwise as they are, 91 to 180 for 1 to 90 degrees
+// clockwise, 255 for text stacked letter under letter. A clockwise angle may
+// also be given as -1 to -90: it becomes 91 to 180. Any other value has no
+// place in an Excel 97 file and raises Exception saying so.
+int32_t CellRotation(int32_t AValue);
+// An indent a cell format holds: 0 to 15 steps ([MS-XLS] 2.4.353 XF cIndent
+// has four bits); any other value raises Exception saying so.
+int32_t CellIndent(int32_t AValue);
+
 class TXLSFormattedObj {
 public:
   explicit TXLSFormattedObj(TXwDataStyleSheet& AStyles) : FStyles(AStyles) {}
@@ -105,8 +115,12 @@ public:
   TXwVertAlignment VertAlignment() const;
   void SetVertAlignment(TXwVertAlignment AValue);
   int32_t Indent() const;
+  // 0 to 15 (CellIndent); any other indent is refused and nothing changes.
   void SetIndent(int32_t AValue);
+  // As the file keeps it: 91 to 180 for a clockwise angle.
   int32_t Rotation() const;
+  // An angle CellRotation takes (-90 to 180, 255 for stacked text); any
+  // other is refused and nothing changes.
   void SetRotation(int32_t AValue);
   bool WrapText() const;
   void SetWrapText(bool AValue) { SetAlignOption(TXwAlignmentOption::foWrapText, AValue); }

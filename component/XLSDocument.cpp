@@ -156,9 +156,11 @@ void TXLSDocument::AfterRead() {
   // The style sheet's default font is the file's first font, the font of its
   // Normal style: Font gives it, automatic sizes start from it and column
   // widths count in its characters. The reader puts the file's fonts after
-  // the model's own default, which no cell of the file uses.
+  // the model's own default, which no cell of the file uses; the two stay
+  // twins, so that a change of the default font reaches the file's first
+  // font, which the writer writes.
   TXwFonts& fonts = FManager->StyleSheet().Fonts();
-  if (FBIFF && fonts.Count() > 1 && fonts.Items(1)) fonts.DefaultFont()->Assign(*fonts.Items(1));
+  if (FBIFF) fonts.TwinDefaultFont();
   // What the model makes of a kept macro sheet is noted as it stands now,
   // before the user changes anything: after the worksheet objects just made,
   // which gave a paper size to every sheet that had none, its empty

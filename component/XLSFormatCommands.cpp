@@ -289,6 +289,16 @@ TXLSCmdFormatBorder::TXLSCmdFormatBorder(TXLSCmdFormat& AOwner)
 }
 
 void TXLSCmdFormatBorder::SetSide(TCmdBorderSide AIndex, bool AValue) {
+  using S = TCmdBorderSide;
+  if (AValue && (AIndex == S::cbsDiagLeft || AIndex == S::cbsDiagRight)) {
+    // [MS-XLS] 2.4.353 XF: one line style (dgDiag) and colour (icvDiag)
+    // for both diagonals.
+    const S other = AIndex == S::cbsDiagLeft ? S::cbsDiagRight : S::cbsDiagLeft;
+    if (FSides[Idx(other)] == TCmdTriState::ctsTrue &&
+        (FLines[Idx(other)].Style != FStyle || !SameXwColor(FLines[Idx(other)].Color, FColor)))
+      throw Exception("The diagonal lines down and up of a cell can not be saved with different styles or "
+                      "colours: an Excel 97 cell format has one line for both");
+  }
   FSides[Idx(AIndex)] = AValue ? TCmdTriState::ctsTrue : TCmdTriState::ctsFalse;
   FLines[Idx(AIndex)] = {FStyle, FColor};
   FOwner.SetAssigned(TXLSCmdFormat::cpBorder, true);
@@ -310,8 +320,10 @@ void TXLSCmdFormatBorder::SetPreset(TCmdBorderSidePreset AValue) {
     SetSide(S::cbsInsideHoriz, true);
     break;
   case TCmdBorderSidePreset::cbspOutlineAndInside:
-    for (size_t i = 0; i < FSides.size(); ++i)
-      SetSide(static_cast<S>(i), true);
+    // The lines around and between the cells: no diagonal, which would
+    // cross every cell out.
+    for (S side : {S::cbsLeft, S::cbsTop, S::cbsRight, S::cbsBottom, S::cbsInsideVert, S::cbsInsideHoriz})
+      SetSide(side, true);
     break;
   }
 }
@@ -349,12 +361,12 @@ void TXLSCmdFormatAlignment::SetTextDirection(TXwReadOrder AValue) {
 
 void TXLSCmdFormatAlignment::SetIndent(int32_t AValue) {
   if (AValue < 0) return;
-  FAlign.SetIndent(AValue);
+  FAlign.SetIndent(CellIndent(AValue));
   Flag(faIndent);
 }
 
 void TXLSCmdFormatAlignment::SetRotation(int32_t AValue) {
-  FAlign.SetRotation(std::clamp(AValue, -180, 180));
+  FAlign.SetRotation(CellRotation(AValue));
   Flag(faRotation);
 }
 
@@ -585,6 +597,7 @@ TXwXF* TXLSCmdFormat::MakeXF(TXwXF* ABase, TCmdBorderSides ASides) {
     const bool insideH = !bottom && ASides.contains(S::cbsInsideHoriz);
     lay(TXwBorderLine::xblBottom, bottom ? S::cbsBottom : S::cbsInsideHoriz, bottom || insideH,
         &E::SetBorderBottomColor, &E::SetBorderBottomStyle);
+    LayDiagonals(*baseBorder, ASides);
   }
   if (Assigned(cpProtection)) {
     const auto flag = [&](TCmdTriState AState, TXwCellProtection AFlag) {
@@ -598,6 +611,43 @@ TXwXF* TXLSCmdFormat::MakeXF(TXwXF* ABase, TCmdBorderSides ASides) {
   if (Assigned(cpFont) && FSetRowHeight && result->Font())
     FMaxFontSize = std::max(FMaxFontSize, result->Font()->Size());
   return result;
+}
+
+void TXLSCmdFormat::LayDiagonals(const TXwBorder& ABase, TCmdBorderSides ASides) {
+  using S = TCmdBorderSide;
+  constexpr TXwCellBorderOptions KDirections{TXwCellBorderOption::ecboDiagonalDown,
+                                             TXwCellBorderOption::ecboDiagonalUp};
+  // The diagonal down and the diagonal up (KDiagonalSides).
+  static constexpr std::pair<S, TXwCellBorderOption> KSides[] = {
+      {S::cbsDiagLeft, TXwCellBorderOption::ecboDiagonalDown},
+      {S::cbsDiagRight, TXwCellBorderOption::ecboDiagonalUp}};
+  TXwCellBorderOptions options = ABase.Options();
+  TXwColor color = ABase.Line(TXwBorderLine::xblDiagonal).Color();
+  TXwCellBorderStyle style = ABase.Line(TXwBorderLine::xblDiagonal).Style();
+  bool given = false;
+  for (const auto& [side, direction] : KSides) {
+    if (!ASides.contains(side) || FBorder->SideState(side) == TCmdTriState::ctsUnassigned) continue;
+    given = true;
+    if (FBorder->SideState(side) == TCmdTriState::ctsFalse) {
+      options.exclude(direction);
+      continue;
+    }
+    options.include(direction);
+    color = FBorder->SideColor(side);
+    style = FBorder->SideStyle(side);
+  }
+  if (!given) return;
+  // A direction without a line draws nothing, nor does a line without a
+  // direction: either goes with the other.
+  if ((options & KDirections).empty() || style == TXwCellBorderStyle::cbsNone) {
+    options = options - KDirections;
+    color = TXwColor();
+    style = TXwCellBorderStyle::cbsNone;
+  }
+  TXwXFEditor& editor = FStyles->XFEditor();
+  editor.SetBorderOptions(options);
+  editor.SetBorderDiagColor(color);
+  editor.SetBorderDiagStyle(style);
 }
 
 void TXLSCmdFormat::Give(int32_t ACol, int32_t ARow, TXwXF* AXF) {
@@ -652,7 +702,8 @@ TCmdBorderSides PositionSides(int32_t ACol, int32_t ARow, int32_t ACol1, int32_t
   if (ARow == ARow2) sides.include(S::cbsBottom);
   if (ARow < ARow2) sides.include(S::cbsInsideHoriz);
   if (ACol < ACol2) sides.include(S::cbsInsideVert);
-  return sides;
+  // The diagonals are each cell's own, wherever it lies.
+  return sides | KDiagonalSides;
 }
 
 } // namespace
@@ -736,7 +787,7 @@ void TXLSCmdFormat::ApplyRows(int32_t ARow1, int32_t ARow2) {
   for (int32_t r = ARow1; r <= ARow2; ++r) {
     const TXLSMMURowHeaderRef row = FCells->FindRow(r);
     TXwXF* base = merge && row ? XFOf(row.Style()) : nullptr;
-    TXwXF* result = MakeXF(base, TrueSides());
+    TXwXF* result = MakeXF(base, TrueSides() | KDiagonalSides);
     if (row) {
       // AddRow puts the header back to its defaults: keep what it held.
       const TXLSMMURowHeader kept = row.Value();

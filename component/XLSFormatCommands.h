@@ -44,6 +44,10 @@ enum class TCmdBorderSide : uint8_t {
   cbsDiagRight
 };
 using TCmdBorderSides = EnumSet<TCmdBorderSide>;
+// The two diagonals: cbsDiagLeft runs from the top left corner down to the
+// bottom right (its upper end at the left: the diagonal down), cbsDiagRight
+// from the bottom left up to the top right (the diagonal up).
+inline constexpr TCmdBorderSides KDiagonalSides{TCmdBorderSide::cbsDiagLeft, TCmdBorderSide::cbsDiagRight};
 enum class TCmdBorderSidePreset : uint8_t { cbspNone, cbspOutline, cbspInside, cbspOutlineAndInside };
 enum class TCmdTriState : uint8_t { ctsTrue, ctsFalse, ctsUnassigned };
 enum class TXLSNumFmtFractions : uint8_t {
@@ -223,10 +227,16 @@ public:
   void SetStyle(TXwCellBorderStyle AValue) { FStyle = AValue; }
   TXLSCmdFormatColor& Color() { return FCmdColor; }
   bool GetSide(TCmdBorderSide AIndex) const { return FSides[Idx(AIndex)] == TCmdTriState::ctsTrue; }
+  // Laying a diagonal with another style or colour than the other diagonal
+  // has is refused (an Excel 97 cell format has one line for both) and
+  // nothing changes.
   void SetSide(TCmdBorderSide AIndex, bool AValue);
   TCmdTriState SideState(TCmdBorderSide AIndex) const { return FSides[Idx(AIndex)]; }
   TXwCellBorderStyle SideStyle(TCmdBorderSide AIndex) const { return FLines[Idx(AIndex)].Style; }
   const TXwColor& SideColor(TCmdBorderSide AIndex) const { return FLines[Idx(AIndex)].Color; }
+  // None takes every side away, the diagonals too; outline lays the four
+  // sides around, inside the lines between the cells, outline and inside
+  // both (no diagonal).
   void SetPreset(TCmdBorderSidePreset AValue);
   void Clear();
 
@@ -268,10 +278,13 @@ public:
   TXwReadOrder TextDirection() const { return FAlign.ReadingOrder(); }
   void SetTextDirection(TXwReadOrder AValue);
   int32_t Indent() const { return FAlign.Indent(); }
-  // Negative values are ignored.
+  // Negative values are ignored; one past 15, which no cell format holds,
+  // is refused (CellIndent) and the command keeps what it had.
   void SetIndent(int32_t AValue);
+  // As the cell formats keep it: -1 to -90 become 91 to 180 (clockwise), 255
+  // is stacked text; an angle no cell format holds is refused
+  // (CellRotation) and the command keeps what it had.
   int32_t Rotation() const { return FAlign.Rotation(); }
-  // Clamped to -180..180.
   void SetRotation(int32_t AValue);
   bool WrapText() const { return FAlign.Options().contains(TXwAlignmentOption::foWrapText); }
   void SetWrapText(bool AValue) { SetOption(TXwAlignmentOption::foWrapText, faWrapText, AValue); }
@@ -396,6 +409,10 @@ private:
   TXwXF* XFOf(int32_t AIndex) const;
   // The sides whose state is set: the position of a whole row.
   TCmdBorderSides TrueSides() const;
+  // The diagonal sides of ASides on the editor's border, over ABase's: each
+  // set side adds or takes away its direction, a side laid gives its line;
+  // a direction without a line, or a line without a direction, goes.
+  void LayDiagonals(const TXwBorder& ABase, TCmdBorderSides ASides);
 
   TXwManager* FManager;
   TXwDataStyleSheet* FStyles;

@@ -74,8 +74,6 @@ TALLYRA_RANGE_ALL(FontSubSuperScript, TXwSubSuperscript, SetFontSubSuperScript)
 TALLYRA_RANGE_ALL(FontUnderline, TXwUnderline, SetFontUnderline)
 TALLYRA_RANGE_ALL(HorizAlignment, TXwHorizAlignment, SetHorizAlignment)
 TALLYRA_RANGE_ALL(VertAlignment, TXwVertAlignment, SetVertAlignment)
-TALLYRA_RANGE_ALL(Indent, int32_t, SetIndent)
-TALLYRA_RANGE_ALL(Rotation, int32_t, SetRotation)
 TALLYRA_RANGE_ALL(WrapText, bool, SetWrapText)
 TALLYRA_RANGE_ALL(ShrinkToFit, bool, SetShrinkToFit)
 TALLYRA_RANGE_ALL(Protection, TXwCellProtections, SetProtection)
@@ -84,6 +82,18 @@ TALLYRA_RANGE_ALL(FillPatternBackColor, uint32_t, SetFillPatternBackColorRGB)
 TALLYRA_RANGE_ALL(FillPatternPattern, TXwFillPattern, SetFillPatternPattern)
 TALLYRA_RANGE_ALL(BorderDiagColor, uint32_t, SetBorderDiagColorRGB)
 #undef TALLYRA_RANGE_ALL
+
+// A value no cell format holds is refused before any cell of the rectangle
+// is made or changed.
+void TXLSRange::SetIndent(int32_t AValue) {
+  const int32_t indent = CellIndent(AValue);
+  ApplyAll([&](TXLSCell& ACell) { ACell.SetIndent(indent); });
+}
+
+void TXLSRange::SetRotation(int32_t AValue) {
+  const int32_t rotation = CellRotation(AValue);
+  ApplyAll([&](TXLSCell& ACell) { ACell.SetRotation(rotation); });
+}
 
 void TXLSRange::SetFontSize(int32_t AValue) {
   ApplyAll([&](TXLSCell& ACell) { ACell.SetFontSize(static_cast<double>(AValue)); });

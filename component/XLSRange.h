@@ -57,6 +57,8 @@ public:
   void SetFontUnderline(TXwUnderline AValue);
   void SetHorizAlignment(TXwHorizAlignment AValue);
   void SetVertAlignment(TXwVertAlignment AValue);
+  // An indent or rotation no cell format holds (CellIndent, CellRotation) is
+  // refused before any cell changes.
   void SetIndent(int32_t AValue);
   void SetRotation(int32_t AValue);
   void SetWrapText(bool AValue);

@@ -336,6 +336,8 @@ uint32_t TXLSWorkbook::Palette(int32_t AIndex) const {
   return FManager->StyleSheet().Palette().Color(AIndex);
 }
 void TXLSWorkbook::SetPalette(int32_t AIndex, uint32_t AValue) {
+  // [MS-XLS] 2.4.188 PALETTE holds entries 8 to 63; the others are fixed.
+  if (AIndex < XLS_PALETTE_FIRST || AIndex > XLS_PALETTE_LAST) throw Exception("Palette index out of range");
   FManager->StyleSheet().Palette().SetColor(AIndex, AValue);
 }
 

@@ -183,7 +183,10 @@ public:
   // The BIFF object's macro project; none outside Excel 97 mode.
   TXLSVBAProject* VBA() const { return FBIFF ? FBIFF->VBA() : nullptr; }
   TXwDocProps& DocProps() const;
-  // Entry AIndex (0..64) of the style sheet's colour palette.
+  // Entry AIndex (0..65) of the style sheet's colour palette. Only entries 8
+  // to 63 can be changed: a file keeps no others (the first eight and the
+  // system colours are fixed), so any other index raises "Palette index out
+  // of range" and nothing changes.
   uint32_t Palette(int32_t AIndex) const;
   void SetPalette(int32_t AIndex, uint32_t AValue);
   // The default font (font 0).

@@ -176,6 +176,7 @@ void TXwNumberFormats::SetIsDefault() {
 void TXwFont::Touch(bool ADropHandle) {
   if (ADropHandle) DeleteHandle();
   Changed();
+  if (auto* fonts = dynamic_cast<TXwFonts*>(Owner())) fonts->FollowTwin(*this);
 }
 
 void TXwFont::SetName(std::u16string AValue) {
@@ -307,6 +308,7 @@ int32_t TXwFont::Width() const {
 }
 
 void TXwFonts::SetIsDefault() {
+  FTwinned = false;
   TXwFont* font = Add();
   font->SetName(u"Calibri");
   font->SetFamily(2);
@@ -316,6 +318,23 @@ void TXwFonts::SetIsDefault() {
   font->SetColor(color);
   font->SetSize(11);
   font->SetLocked(true);
+}
+
+void TXwFonts::TwinDefaultFont() {
+  if (Count() < 2 || !Items(0) || !Items(1)) return;
+  FTwinned = false;
+  Items(0)->Assign(*Items(1));
+  FTwinned = true;
+}
+
+void TXwFonts::FollowTwin(const TXwFont& AFont) {
+  if (!FTwinned || FFollowing || Count() < 2) return;
+  TXwFont* twin = Items(0) == &AFont ? Items(1) : Items(1) == &AFont ? Items(0) : nullptr;
+  if (!twin) return;
+  // The twin's own change comes back here: it is not followed again.
+  FFollowing = true;
+  twin->Assign(AFont);
+  FFollowing = false;
 }
 
 TXwFont* TXwFonts::MakeCommentFont(bool ABold) {

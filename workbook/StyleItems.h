@@ -229,8 +229,17 @@ public:
   // The style sheet the list belongs to, nullptr for a list of its own.
   TXwDataStyleSheet* StyleSheet() const { return FStyleSheet; }
   // One locked font: "Calibri", 11 points, family 2, scheme minor, colour
-  // theme dark 1.
+  // theme dark 1. A twin of the default font ends here (the list is new).
   void SetIsDefault() override;
+  // Item 1 is the default font too: a workbook read from an Excel 97 file
+  // keeps the file's first font, the font of its Normal style, after the
+  // list's own default, and formats of the file point to it while formats
+  // made since point to item 0. Item 0 takes item 1's values now, and from
+  // then on a change of either is made to the other, so that every format
+  // shows one default font and the file's first font is written with the
+  // change. Nothing happens for a list of one font.
+  void TwinDefaultFont();
+  bool DefaultFontTwinned() const { return FTwinned; }
   // The first font equal to a comment font ("Tahoma", 8 points, black,
   // family 2, bold when ABold), appended when there is none; locked.
   TXwFont* MakeCommentFont(bool ABold);
@@ -247,9 +256,16 @@ public:
   int32_t PixelsPerInchY() const;
 
 private:
+  friend class TXwFont;
+  // AFont changed: when it is the default font or its twin, the other takes
+  // its values.
+  void FollowTwin(const TXwFont& AFont);
+
   TXwDataStyleSheet* FStyleSheet;
   int32_t FStdFontWidth = 0;
   int32_t FStdFontHeight = 0;
+  bool FTwinned = false;
+  bool FFollowing = false;
 };
 
 // A font run of a formatted text: Font applies from character Index on.

@@ -550,6 +550,11 @@ void TXwXFEditor::SetBorderStyle(TXwBorderLine ALine, TXwCellBorderStyle AValue)
   line.SetStyle(AValue);
 }
 
+void TXwXFEditor::SetBorderOptions(TXwCellBorderOptions AValue) {
+  if (!FBorderChanged) FBorderChanged = FCmpBorder->Options() != AValue;
+  FCmpBorder->SetOptions(AValue);
+}
+
 void TXwXFEditor::SetProtectionFlag(TXwCellProtection AFlag, bool AValue) {
   TXwCellProtections value = FCmpXF->Protection();
   if (AValue)

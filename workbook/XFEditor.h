@@ -318,6 +318,8 @@ public:
   // directions a border names already stay. Taking the line away (none after
   // a line) takes the directions too.
   void SetBorderDiagStyle(TXwCellBorderStyle AValue) { SetBorderStyle(TXwBorderLine::xblDiagonal, AValue); }
+  // The border's options, among them the directions the diagonal runs in.
+  void SetBorderOptions(TXwCellBorderOptions AValue);
   void SetProtectionLocked(bool AValue) { SetProtectionFlag(TXwCellProtection::cpLocked, AValue); }
   void SetProtectionHidden(bool AValue) { SetProtectionFlag(TXwCellProtection::cpHidden, AValue); }
   void SetAlignHoriz(TXwHorizAlignment AValue);

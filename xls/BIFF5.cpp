@@ -164,8 +164,7 @@ uint32_t TBIFF5::GetPalette(int32_t AIndex) const {
 }
 
 void TBIFF5::SetPalette(int32_t AIndex, uint32_t AValue) {
-  if (AIndex < XLS_PALETTE_FIRST || AIndex >= XLS_PALETTE_COUNT)
-    throw Exception("Palette index out of range");
+  if (AIndex < XLS_PALETTE_FIRST || AIndex > XLS_PALETTE_LAST) throw Exception("Palette index out of range");
   FManager->StyleSheet().Palette().SetColor(AIndex, AValue);
 }
 

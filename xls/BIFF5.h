@@ -210,8 +210,8 @@ public:
   static void SetStrFALSE(std::u16string_view AValue);
 
   // Entries of the workbook's working palette in the Windows byte order:
-  // read 0 to 65, written 8 to 65; any other index raises "Palette index out
-  // of range".
+  // read 0 to 65, written 8 to 63 (the entries a PALETTE record holds); any
+  // other index raises "Palette index out of range".
   uint32_t GetPalette(int32_t AIndex) const;
   void SetPalette(int32_t AIndex, uint32_t AValue);
 

@@ -27,6 +27,7 @@
 //  - Number formats. A FORMAT record's id is the model's number-format index.
 
 #include "workbook/CellArea.h"
+#include "workbook/StyleItems.h"
 #include "workbook/XLSTypes.h"
 #include "xls/CodePage.h"
 #include "xls/CompoundFile.h"
@@ -68,6 +69,19 @@ constexpr uint8_t HideObjValue(uint16_t AHideObj) {
 // bottom.
 constexpr double XLS_DEFAULT_MARGIN_LEFT_RIGHT = 0.75;
 constexpr double XLS_DEFAULT_MARGIN_TOP_BOTTOM = 1.0;
+
+// [MS-XLS] 2.4.122 FONT: the style bits of the option word (fItalic,
+// fStrikeOut, fOutline, fShadow, fCondense, fExtend), read and written.
+// Boldness is the weight (bls); bit 0, which Excel still sets for a bold
+// font, is not among them.
+struct TFontStyleBit {
+  uint16_t Bit;
+  TXwFontStyle Style;
+};
+inline constexpr TFontStyleBit KFontStyleBits[] = {
+    {0x0002, TXwFontStyle::xfsItalic},   {0x0008, TXwFontStyle::xfsStrikeOut},
+    {0x0010, TXwFontStyle::xfsOutline},  {0x0020, TXwFontStyle::xfsShadow},
+    {0x0040, TXwFontStyle::xfsCondense}, {0x0080, TXwFontStyle::xfsExtend}};
 
 constexpr int32_t FileFontToModel(int32_t AFontIndex) { return AFontIndex + 1; }
 constexpr int32_t ModelFontToFile(int32_t AModelPos) { return AModelPos - 1; }

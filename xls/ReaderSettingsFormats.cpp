@@ -226,8 +226,8 @@ void ReadFONT(TReaderSettingsContext& ACtx, std::span<const uint8_t> ABody) {
   font->SetFamily(family);
   TXwFontStyles style;
   if (weight >= 700) style.include(TXwFontStyle::xfsBold);
-  if (grbit & 0x0002) style.include(TXwFontStyle::xfsItalic);
-  if (grbit & 0x0008) style.include(TXwFontStyle::xfsStrikeOut);
+  for (const TFontStyleBit& bit : KFontStyleBits)
+    if (grbit & bit.Bit) style.include(bit.Style);
   font->SetStyle(style);
   font->SetUnderline(UnderlineOf(uls));
   font->SetSubSuperscript(EnumOr(sss, TXwSubSuperscript::xssSubscript, TXwSubSuperscript::xssNone));

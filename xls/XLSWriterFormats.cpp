@@ -49,8 +49,8 @@ void TXLSWriter::WriteFONT(const TXwFont& AFont) {
   // Bit 0 is left undefined by [MS-XLS] for BIFF8, but Excel still sets it
   // for a bold font and older readers (xlrd among them) take boldness from it.
   if (AFont.Style().contains(TXwFontStyle::xfsBold)) options |= 0x0001;
-  if (AFont.Style().contains(TXwFontStyle::xfsItalic)) options |= 0x0002;
-  if (AFont.Style().contains(TXwFontStyle::xfsStrikeOut)) options |= 0x0008;
+  for (const TFontStyleBit& bit : KFontStyleBits)
+    if (AFont.Style().contains(bit.Style)) options |= bit.Bit;
   FOut.Word(options);
   FOut.Word(FontColorIndex(AFont.Color(), palette));
   FOut.Word(AFont.Style().contains(TXwFontStyle::xfsBold) ? 700 : 400);

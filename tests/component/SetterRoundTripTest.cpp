@@ -188,6 +188,21 @@ std::string BordersOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
     out += Show(c->BorderStyle(l), Colour(c->BorderColor(l), c->BorderColorRGB(l)));
   return out;
 }
+// The diagonal line: its style, colour and directions.
+std::string DiagonalOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c) return "none";
+  const TXwBorder* border = c->XF() ? c->XF()->Border() : nullptr;
+  return Show(c->BorderDiagStyle(), Colour(c->BorderDiagColor(), c->BorderDiagColorRGB()),
+              border ? border->Options() : TXwCellBorderOptions{});
+}
+std::string DiagonalsOf(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  std::string out;
+  for (int32_t r = ARow1; r <= ARow2; ++r)
+    for (int32_t c = ACol1; c <= ACol2; ++c)
+      out += DiagonalOf(ASheet, c, r) + ";";
+  return out;
+}
 std::string FillOf(TXLSFormattedObj* AObj) {
   if (!AObj || !AObj->XF()) return "none";
   return Show(AObj->FillPatternPattern(),
@@ -436,6 +451,24 @@ std::vector<TRow> Rows() {
             [](TDoc& d) { return Show(d.UserName()); }),
       Saved("PaletteEntry", [](TDoc& d) { d.SetPalette(20, d.Palette(20) ^ 0x00123456); },
             [](TDoc& d) { return Show(d.Palette(20)); }),
+      // The eight fixed colours and the system colours after the PALETTE
+      // record's entries 8 to 63.
+      Refused("PaletteEntryFixed", [](TDoc& d) { d.SetPalette(7, 0x00123456); }, "Palette index out of range",
+              [](TDoc& d) { return Show(d.Palette(7)); }),
+      Refused("PaletteEntryPastTheRecord", [](TDoc& d) { d.SetPalette(64, 0x00123456); },
+              "Palette index out of range", [](TDoc& d) { return Show(d.Palette(64)); }),
+      // The default font, edited in place, is the file's first font: the
+      // font of the Normal style and of every cell that has no font of its own.
+      Saved("DefaultFont",
+            [](TDoc& d) {
+              d.Font()->SetName(u"Tahoma");
+              d.Font()->SetSize(11);
+              d.Font()->SetStyle({TXwFontStyle::xfsItalic});
+              S(d).SetAsFloat(KC, KR, 1);
+            },
+            [](TDoc& d) {
+              return Show(d.Font()->Name(), d.Font()->Size(), d.Font()->Style()) + FontOf(S(d), KC, KR);
+            }),
       Saved("CalcCount", [](TDoc& d) { d.OptionsDialog().SetCalcCount(d.OptionsDialog().CalcCount() + 7); },
             [](TDoc& d) { return Show(d.OptionsDialog().CalcCount()); }),
       Saved("CalcModeManual", [](TDoc& d) { d.OptionsDialog().SetCalcMode(TXwCalcMode::cmManual); },
@@ -685,6 +718,55 @@ std::vector<TRow> Rows() {
               c.SetShrinkToFit(true);
             },
             [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      Saved("CellFontOutlineShadowCondenseExtend",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"styled");
+              S(d).GetCell(KC, KR)->SetFontStyle({TXwFontStyle::xfsBold, TXwFontStyle::xfsOutline,
+                                                  TXwFontStyle::xfsShadow, TXwFontStyle::xfsCondense,
+                                                  TXwFontStyle::xfsExtend});
+            },
+            [](TDoc& d) { return FontOf(S(d), KC, KR); }),
+      // A clockwise angle given as negative is kept as the file has it.
+      Saved("CellRotationClockwise",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"turned");
+              S(d).GetCell(KC, KR)->SetRotation(-30);
+              S(d).SetAsString(KC + 1, KR, u"down");
+              S(d).GetCell(KC + 1, KR)->SetRotation(-90);
+              S(d).SetAsString(KC + 2, KR, u"stacked");
+              S(d).GetCell(KC + 2, KR)->SetRotation(255);
+            },
+            [](TDoc& d) {
+              return AlignmentOf(S(d), KC, KR) + AlignmentOf(S(d), KC + 1, KR) + AlignmentOf(S(d), KC + 2, KR);
+            }),
+      Refused(
+          "CellRotationPastAQuarterTurnClockwise", [](TDoc& d) { S(d).GetCell(KC, KR)->SetRotation(-91); },
+          "Rotation -91 can not be saved", [](TDoc& d) { return AlignmentOf(S(d), KC, KR); },
+          [](TDoc& d) { S(d).SetAsString(KC, KR, u"turned"); }),
+      Refused(
+          "CellRotationPastAHalfTurn", [](TDoc& d) { S(d).GetCell(KC, KR)->SetRotation(181); },
+          "Rotation 181 can not be saved", [](TDoc& d) { return AlignmentOf(S(d), KC, KR); },
+          [](TDoc& d) { S(d).SetAsString(KC, KR, u"turned"); }),
+      Saved("CellIndentFifteen",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"indented");
+              S(d).GetCell(KC, KR)->SetHorizAlignment(TXwHorizAlignment::chaLeft);
+              S(d).GetCell(KC, KR)->SetIndent(15);
+            },
+            [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      Refused(
+          "CellIndentPastFifteen", [](TDoc& d) { S(d).GetCell(KC, KR)->SetIndent(20); },
+          "Indent 20 can not be saved", [](TDoc& d) { return AlignmentOf(S(d), KC, KR); },
+          [](TDoc& d) { S(d).SetAsString(KC, KR, u"indented"); }),
+      Refused(
+          "CellIndentNegative", [](TDoc& d) { S(d).GetCell(KC, KR)->SetIndent(-1); }, "Indent -1 can not be saved",
+          [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }, [](TDoc& d) { S(d).SetAsString(KC, KR, u"indented"); }),
+      Saved("RowAndColumnRotationClockwise",
+            [](TDoc& d) {
+              S(d).Rows().Items(KR)->SetRotation(-45);
+              S(d).Columns().Items(KC)->SetRotation(-90);
+            },
+            [](TDoc& d) { return Show(S(d).Rows().Items(KR)->Rotation(), S(d).Columns().Items(KC)->Rotation()); }),
       Saved("CellBorders",
             [](TDoc& d) {
               S(d).SetAsFloat(KC, KR, 1);
@@ -763,6 +845,21 @@ std::vector<TRow> Rows() {
               r.SetBorderInsideVertColor(0x0000FF);
             },
             [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 2, KR + 2); }),
+      Saved("RangeFontStyleIndentRotation",
+            [](TDoc& d) {
+              TXLSRange& r = S(d).Range().Items(KC, KR, KC + 1, KR);
+              r.SetFontStyle({TXwFontStyle::xfsOutline, TXwFontStyle::xfsShadow});
+              r.SetHorizAlignment(TXwHorizAlignment::chaRight);
+              r.SetIndent(15);
+              r.SetRotation(-60);
+            },
+            [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 1, KR); }),
+      // Refused before a blank is made in the rectangle.
+      Refused("RangeRotationPastAQuarterTurnClockwise",
+              [](TDoc& d) { S(d).Range().Items(KC, KR, KC + 1, KR + 1).SetRotation(-100); },
+              "Rotation -100 can not be saved", [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 1, KR + 1); }),
+      Refused("RangeIndentPastFifteen", [](TDoc& d) { S(d).Range().Items(KC, KR, KC + 1, KR + 1).SetIndent(16); },
+              "Indent 16 can not be saved", [](TDoc& d) { return FormatsOf(S(d), KC, KR, KC + 1, KR + 1); }),
 
       // --- Format commands ---
       Saved("FormatCommandOnARectangle",
@@ -844,6 +941,101 @@ std::vector<TRow> Rows() {
             S(d).GetCell(KC, KR)->SetFontStyle({TXwFontStyle::xfsBold});
             S(d).GetCell(KC, KR)->SetFillPatternPattern(TXwFillPattern::efpSolid);
           }),
+      Saved("FormatCommandRotationClockwiseAndIndent",
+            [](TDoc& d) {
+              S(d).SetAsString(KC, KR, u"turned");
+              TXLSCmdFormat& f = d.CmdFormat();
+              f.BeginEdit(&S(d));
+              f.Alignment().SetRotation(-45);
+              f.Alignment().SetIndent(15);
+              f.Apply(KC, KR);
+            },
+            [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      Refused("FormatCommandRotationPastAQuarterTurnClockwise",
+              [](TDoc& d) {
+                TXLSCmdFormat& f = d.CmdFormat();
+                f.BeginEdit(&S(d));
+                f.Alignment().SetRotation(-135);
+                f.Apply(KC, KR);
+              },
+              "Rotation -135 can not be saved", [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      Refused("FormatCommandIndentPastFifteen",
+              [](TDoc& d) {
+                TXLSCmdFormat& f = d.CmdFormat();
+                f.BeginEdit(&S(d));
+                f.Alignment().SetIndent(16);
+                f.Apply(KC, KR);
+              },
+              "Indent 16 can not be saved", [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
+      // cbsDiagLeft is the line down from the top left corner, cbsDiagRight
+      // the line up from the bottom left; every cell of the rectangle gets
+      // them.
+      Saved(
+          "FormatCommandDiagonalDown",
+          [](TDoc& d) {
+            TXLSCmdFormat& f = d.CmdFormat();
+            f.BeginEdit(&S(d));
+            f.Border().SetStyle(TXwCellBorderStyle::cbsMedium);
+            f.Border().Color().SetIndexColor(TXwIndexColor::xcRed);
+            f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
+            f.Apply(KC, KR, KC + 1, KR + 1);
+          },
+          [](TDoc& d) { return DiagonalsOf(S(d), KC, KR, KC + 1, KR + 1); },
+          [](TDoc& d) { S(d).Range().Items(KC, KR, KC + 1, KR + 1).SetNumberFormat(u"0.0"); }),
+      Saved(
+          "FormatCommandDiagonalsBoth",
+          [](TDoc& d) {
+            TXLSCmdFormat& f = d.CmdFormat();
+            f.BeginEdit(&S(d));
+            f.Border().SetStyle(TXwCellBorderStyle::cbsDashed);
+            f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
+            f.Border().SetSide(TCmdBorderSide::cbsDiagRight, true);
+            f.Apply(KC, KR);
+          },
+          [](TDoc& d) { return DiagonalsOf(S(d), KC, KR, KC, KR); },
+          [](TDoc& d) { S(d).SetAsFloat(KC, KR, 1); }),
+      // The cell's diagonal down goes; the line up is added in its colour.
+      Saved(
+          "FormatCommandDiagonalTurned",
+          [](TDoc& d) {
+            TXLSCmdFormat& f = d.CmdFormat();
+            f.BeginEdit(&S(d));
+            f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, false);
+            f.Border().SetStyle(TXwCellBorderStyle::cbsThick);
+            f.Border().Color().SetIndexColor(TXwIndexColor::xcBlue);
+            f.Border().SetSide(TCmdBorderSide::cbsDiagRight, true);
+            f.Apply(KC, KR);
+          },
+          [](TDoc& d) { return DiagonalsOf(S(d), KC, KR, KC, KR); },
+          [](TDoc& d) {
+            S(d).SetAsFloat(KC, KR, 1);
+            S(d).GetCell(KC, KR)->SetBorderDiagStyle(TXwCellBorderStyle::cbsThin);
+          }),
+      Saved(
+          "FormatCommandDiagonalTakenAway",
+          [](TDoc& d) {
+            TXLSCmdFormat& f = d.CmdFormat();
+            f.BeginEdit(&S(d));
+            f.Border().SetPreset(TCmdBorderSidePreset::cbspNone);
+            f.Apply(KC, KR);
+          },
+          [](TDoc& d) { return DiagonalsOf(S(d), KC, KR, KC, KR); },
+          [](TDoc& d) {
+            S(d).SetAsFloat(KC, KR, 1);
+            S(d).GetCell(KC, KR)->SetBorderDiagStyle(TXwCellBorderStyle::cbsThin);
+          }),
+      Refused("FormatCommandDiagonalsOfTwoLines",
+              [](TDoc& d) {
+                TXLSCmdFormat& f = d.CmdFormat();
+                f.BeginEdit(&S(d));
+                f.Border().SetStyle(TXwCellBorderStyle::cbsThin);
+                f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
+                f.Border().SetStyle(TXwCellBorderStyle::cbsThick);
+                f.Border().SetSide(TCmdBorderSide::cbsDiagRight, true);
+                f.Apply(KC, KR);
+              },
+              "diagonal lines down and up of a cell can not be saved with different",
+              [](TDoc& d) { return DiagonalsOf(S(d), KC, KR, KC, KR); }),
       Saved("NewCellsTakeTheDefaultFormat",
             [](TDoc& d) {
               TXLSCmdFormat& f = d.CmdFormat();

@@ -374,6 +374,43 @@ TEST(Fonts, LogFontAndHandle) {
   EXPECT_EQ(font.GetHandle(0).Height, 210);
 }
 
+TEST(Fonts, TwinOfTheDefaultFontFollowsEitherWay) {
+  TXwDataStyleSheet sheet;
+  TXwFonts& fonts = sheet.Fonts();
+  TXwFont* first = fonts.Add(); // a file's first font, after the list's own default
+  first->SetName(u"Arial");
+  first->SetSize(10);
+  TXwFont* other = fonts.Add();
+  other->SetName(u"Arial");
+  other->SetSize(10);
+  fonts.TwinDefaultFont();
+  ASSERT_TRUE(fonts.DefaultFontTwinned());
+  TXwFont* def = fonts.DefaultFont();
+  EXPECT_TRUE(def->Equal(*first)) << "the default font takes the twin's values";
+  EXPECT_EQ(sheet.StdFontWidth(), 7) << "and is measured as Arial 10";
+
+  def->SetName(u"Tahoma");
+  def->SetSize(12);
+  def->SetStyle({TXwFontStyle::xfsItalic});
+  EXPECT_EQ(first->Name(), u"Tahoma");
+  EXPECT_EQ(first->Size(), 12.0);
+  EXPECT_EQ(first->Style(), TXwFontStyles{TXwFontStyle::xfsItalic});
+  EXPECT_EQ(other->Name(), u"Arial") << "other fonts stay";
+  // Equal fonts are found at the lowest position: the twins hold the new
+  // values, so the old default font is a font of its own.
+  EXPECT_EQ(fonts.Find(*other), other);
+
+  first->SetColor(MakeRGBColor(0xFF0000));
+  EXPECT_TRUE(SameXwColor(def->Color(), first->Color())) << "the other way too";
+  const int32_t width = sheet.StdFontWidth();
+  first->SetSize(24);
+  EXPECT_EQ(def->Size(), 24.0);
+  EXPECT_GT(sheet.StdFontWidth(), width) << "the default font is measured again";
+
+  fonts.Clear();
+  EXPECT_FALSE(fonts.DefaultFontTwinned());
+}
+
 TEST(Fonts, CommentFontAndClear) {
   TXwDataStyleSheet sheet;
   TXwFont* bold = sheet.Fonts().MakeCommentFont(true);

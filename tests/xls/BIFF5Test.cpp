@@ -81,8 +81,12 @@ TEST(BIFF5, PaletteVersionAndGlobalsProperties) {
   EXPECT_EQ(f.Manager.StyleSheet().Palette().Color(8), 0x00FF00u);
   EXPECT_EQ(f.XLS.GetPalette(7), 0xFFFF00u); // cyan, in the Windows byte order
   EXPECT_EQ(f.XLS.GetPalette(65), 0x0F000000u);
-  for (int32_t bad : {7, 66, -1})
+  // A PALETTE record holds entries 8 to 63 only.
+  for (int32_t bad : {7, 64, 65, 66, -1})
     EXPECT_EQ(MessageOf([&] { f.XLS.SetPalette(bad, 0); }), "Palette index out of range");
+  EXPECT_EQ(f.XLS.GetPalette(64), KDefaultColorTable[64]) << "a refused entry keeps its colour";
+  f.XLS.SetPalette(63, 0x123456);
+  EXPECT_EQ(f.XLS.GetPalette(63), 0x123456u);
   for (int32_t bad : {66, -1})
     EXPECT_EQ(MessageOf([&] { f.XLS.GetPalette(bad); }), "Palette index out of range");
 

@@ -25,7 +25,7 @@ TBytes FontRecord(std::u16string_view AName, uint16_t AHeight = 200, uint16_t AW
                   uint16_t AFlags = 0, uint16_t AColor = 0x7FFF) {
   return TBody()
       .W(AHeight) // dyHeight, twips
-      .W(AFlags)  // grbit: 0x02 italic, 0x08 strike-out
+      .W(AFlags)  // grbit: 0x02 italic, 0x08 strike-out, 0x10 to 0x80 outline, shadow, condense, extend
       .W(AColor)  // icv
       .W(AWeight) // bls
       .W(0)       // sss
@@ -106,6 +106,32 @@ TEST(ReaderFonts, FieldsOfTheRecord) {
   EXPECT_EQ(f.Color().ColorType, TXwColorType::exctIndexed);
   EXPECT_EQ(f.Color().Indexed, TXwIndexColor::xcRed);
   EXPECT_EQ(FileFont(r.Styles, 1)->Color().Indexed, TXwIndexColor::xc0);
+}
+
+// fOutline 0x10, fShadow 0x20, fCondense 0x40 and fExtend 0x80 of grbit,
+// alone and together, in BIFF8 and BIFF5 alike.
+TEST(ReaderFonts, OutlineShadowCondenseAndExtend) {
+  using S = TXwFontStyle;
+  const std::pair<uint16_t, TXwFontStyles> cases[] = {
+      {0x0010, {S::xfsOutline}},
+      {0x0020, {S::xfsShadow}},
+      {0x0040, {S::xfsCondense}},
+      {0x0080, {S::xfsExtend}},
+      {0x00FA, {S::xfsItalic, S::xfsStrikeOut, S::xfsOutline, S::xfsShadow, S::xfsCondense, S::xfsExtend}},
+  };
+  for (TExcelVersion version : {TExcelVersion::xvExcel97, TExcelVersion::xvExcel50}) {
+    TFormatsReader r(version);
+    int32_t index = 0; // FontIndex 4 is never used
+    for (const auto& [grbit, style] : cases) {
+      if (version == TExcelVersion::xvExcel97)
+        r.Read(BIFFID_FONT, FontRecord(u"Arial", 200, 400, grbit));
+      else
+        r.Read(BIFFID_FONT,
+               TBody().W(200).W(grbit).W(8).W(400).W(0).B(0).B(0).B(0).B(0).B(5).Chars8(u"Arial"));
+      EXPECT_EQ(FileFont(r.Styles, index)->Style(), style) << "grbit " << grbit;
+      index += index == 3 ? 2 : 1;
+    }
+  }
 }
 
 TEST(ReaderFonts, SystemColoursPastThePaletteKeepTheirIndex) {

@@ -2,9 +2,11 @@
 first sheet, one cell a line, fields separated by a TAB:
 
   cell <row> <col> <diag down> <diag up> <diag line style> <diag colour index>
-       <text direction> <font colour index>
+       <text direction> <font colour index> <font outline> <font shadow>
+       <rotation> <indent> <font name>
 
-text direction is 0 context, 1 left-to-right, 2 right-to-left.
+text direction is 0 context, 1 left-to-right, 2 right-to-left; rotation as
+the file holds it (91 to 180 turned down, 255 stacked).
 Usage: xlrd_cell_formats.py FILE
 """
 import sys
@@ -21,9 +23,12 @@ def main(path):
                 continue
             xf = book.xf_list[sheet.cell_xf_index(r, c)]
             b = xf.border
-            print("cell\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d" % (
+            a = xf.alignment
+            font = book.font_list[xf.font_index]
+            print("cell\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s" % (
                 r, c, b.diag_down, b.diag_up, b.diag_line_style, b.diag_colour_index,
-                xf.alignment.text_direction, book.font_list[xf.font_index].colour_index))
+                a.text_direction, font.colour_index, font.outline, font.shadow,
+                a.rotation, a.indent_level, font.name))
 
 
 if __name__ == "__main__":
