@@ -188,21 +188,6 @@ std::string BordersOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
     out += Show(c->BorderStyle(l), Colour(c->BorderColor(l), c->BorderColorRGB(l)));
   return out;
 }
-// The diagonal line: its style, colour and directions.
-std::string DiagonalOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
-  TXLSCell* c = ASheet.GetCell(ACol, ARow);
-  if (!c) return "none";
-  const TXwBorder* border = c->XF() ? c->XF()->Border() : nullptr;
-  return Show(c->BorderDiagStyle(), Colour(c->BorderDiagColor(), c->BorderDiagColorRGB()),
-              border ? border->Options() : TXwCellBorderOptions{});
-}
-std::string DiagonalsOf(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  std::string out;
-  for (int32_t r = ARow1; r <= ARow2; ++r)
-    for (int32_t c = ACol1; c <= ACol2; ++c)
-      out += DiagonalOf(ASheet, c, r) + ";";
-  return out;
-}
 std::string FillOf(TXLSFormattedObj* AObj) {
   if (!AObj || !AObj->XF()) return "none";
   return Show(AObj->FillPatternPattern(),
@@ -339,6 +324,13 @@ std::string DiagonalOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
               style == TXwCellBorderStyle::cbsNone ? ""
                                                    : Colour(c->BorderDiagColor(), c->BorderDiagColorRGB()),
               directions);
+}
+std::string DiagonalsOf(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  std::string out;
+  for (int32_t r = ARow1; r <= ARow2; ++r)
+    for (int32_t c = ACol1; c <= ACol2; ++c)
+      out += DiagonalOf(ASheet, c, r) + ";";
+  return out;
 }
 // The reading order, the horizontal alignment and the justified last line
 // of a cell's format.
