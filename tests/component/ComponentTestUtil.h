@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,6 +84,16 @@ inline void SaveAndLoad(TXLSDocument& ADoc, TXLSDocument& AInto) {
   ADoc.SaveToStream(copy);
   copy.SetPosition(0);
   AInto.LoadFromStream(copy, true);
+}
+
+// The message of what AAction raised; none when it returned.
+inline std::optional<std::string> Raised(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const Exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 // The number of the last error the document's manager reported.

@@ -21,22 +21,9 @@ namespace tallyra {
 namespace format_limits {
 namespace {
 
-// The records of the workbook stream, in order.
-std::vector<test::TBiffRecord> Records(const TBytes& AStream) {
-  std::vector<test::TBiffRecord> out;
-  for (size_t at = 0; at + 4 <= AStream.size();) {
-    const size_t length = static_cast<size_t>(AStream[at + 2] | AStream[at + 3] << 8);
-    out.push_back({static_cast<uint16_t>(AStream[at] | AStream[at + 1] << 8),
-                   TBytes(AStream.begin() + static_cast<ptrdiff_t>(at + 4),
-                          AStream.begin() + static_cast<ptrdiff_t>(at + 4 + length))});
-    at += 4 + length;
-  }
-  return out;
-}
-
 std::vector<TBytes> SavedBodies(TXLSDocument& ADoc, uint16_t AId) {
   std::vector<TBytes> out;
-  for (const test::TBiffRecord& r : Records(test::SavedWorkbookStream(ADoc)))
+  for (const test::TBiffRecord& r : test::SplitBiffRecords(test::SavedWorkbookStream(ADoc)))
     if (r.Id == AId) out.push_back(r.Body);
   return out;
 }
@@ -75,16 +62,6 @@ TBytes SavedFontOf(TXLSDocument& ADoc, int32_t ACol, int32_t ARow) {
   const std::vector<TBytes> fonts = SavedBodies(ADoc, 0x0031);
   const size_t index = ifnt < 4 ? size_t{ifnt} : size_t{ifnt} - 1;
   return index < fonts.size() ? fonts[index] : TBytes{};
-}
-
-// The message of what AAction raised; none when it returned.
-std::optional<std::string> Raised(const std::function<void()>& AAction) {
-  try {
-    AAction();
-  } catch (const Exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
 }
 
 struct FormatLimits : testing::Test {
@@ -200,13 +177,15 @@ TEST_F(FormatLimits, RotationsWithoutAPlaceAreRefused) {
   cmd.Alignment().SetRotation(-20);
   for (int32_t bad : KBadRotations) {
     const std::string text = "Rotation " + std::to_string(bad) + " can not be saved";
-    EXPECT_EQ(Raised([&] { Cell(0, 0).SetRotation(bad); }).value_or("").rfind(text, 0), 0u) << bad;
-    EXPECT_EQ(Raised([&] { Sheet().Range().Items(2, 2, 3, 3).SetRotation(bad); }).value_or("").rfind(text, 0),
+    EXPECT_EQ(test::Raised([&] { Cell(0, 0).SetRotation(bad); }).value_or("").rfind(text, 0), 0u) << bad;
+    EXPECT_EQ(
+        test::Raised([&] { Sheet().Range().Items(2, 2, 3, 3).SetRotation(bad); }).value_or("").rfind(text, 0),
+        0u)
+        << bad;
+    EXPECT_EQ(test::Raised([&] { Sheet().Rows().Items(5)->SetRotation(bad); }).value_or("").rfind(text, 0),
               0u)
         << bad;
-    EXPECT_EQ(Raised([&] { Sheet().Rows().Items(5)->SetRotation(bad); }).value_or("").rfind(text, 0), 0u)
-        << bad;
-    EXPECT_EQ(Raised([&] { cmd.Alignment().SetRotation(bad); }).value_or("").rfind(text, 0), 0u) << bad;
+    EXPECT_EQ(test::Raised([&] { cmd.Alignment().SetRotation(bad); }).value_or("").rfind(text, 0), 0u) << bad;
   }
   EXPECT_EQ(Sheet().MMUCells().GetStyle(0, 0), style) << "the cell keeps its format";
   EXPECT_EQ(Sheet().GetCell(2, 2), nullptr) << "the range made no blank";
@@ -241,12 +220,13 @@ TEST_F(FormatLimits, IndentsOfFourBits) {
   EXPECT_EQ(cmd.Alignment().Indent(), 12);
   for (int32_t bad : {16, 20, 255, -1}) {
     const std::string text = "Indent " + std::to_string(bad) + " can not be saved";
-    EXPECT_EQ(Raised([&] { Cell(0, 0).SetIndent(bad); }).value_or("").rfind(text, 0), 0u) << bad;
-    EXPECT_EQ(Raised([&] { Sheet().Range().Items(2, 2, 3, 3).SetIndent(bad); }).value_or("").rfind(text, 0),
-              0u)
+    EXPECT_EQ(test::Raised([&] { Cell(0, 0).SetIndent(bad); }).value_or("").rfind(text, 0), 0u) << bad;
+    EXPECT_EQ(
+        test::Raised([&] { Sheet().Range().Items(2, 2, 3, 3).SetIndent(bad); }).value_or("").rfind(text, 0),
+        0u)
         << bad;
     if (bad >= 0) {
-      EXPECT_EQ(Raised([&] { cmd.Alignment().SetIndent(bad); }).value_or("").rfind(text, 0), 0u) << bad;
+      EXPECT_EQ(test::Raised([&] { cmd.Alignment().SetIndent(bad); }).value_or("").rfind(text, 0), 0u) << bad;
     }
   }
   EXPECT_EQ(Cell(0, 0).Indent(), 15);
@@ -328,7 +308,7 @@ TEST_F(FormatLimits, PaletteEntriesOutsideTheRecordAreRefused) {
   for (int32_t bad : {-1, 0, 7, 64, 65, 66}) {
     const std::optional<uint32_t> before =
         bad >= 0 && bad < XLS_PALETTE_COUNT ? std::optional(Doc->Palette(bad)) : std::nullopt;
-    EXPECT_EQ(Raised([&] { Doc->SetPalette(bad, 0x00123456); }), "Palette index out of range") << bad;
+    EXPECT_EQ(test::Raised([&] { Doc->SetPalette(bad, 0x00123456); }), "Palette index out of range") << bad;
     if (before) {
       EXPECT_EQ(Doc->Palette(bad), *before) << bad;
     }
@@ -422,13 +402,14 @@ TEST_F(FormatLimits, FormatCommandDiagonalsOfTwoLinesAreRefused) {
   cmd.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
   cmd.Border().SetStyle(TXwCellBorderStyle::cbsThick);
   const std::optional<std::string> refused =
-      Raised([&] { cmd.Border().SetSide(TCmdBorderSide::cbsDiagRight, true); });
+      test::Raised([&] { cmd.Border().SetSide(TCmdBorderSide::cbsDiagRight, true); });
   ASSERT_TRUE(refused);
   EXPECT_NE(refused->find("one line for both"), std::string::npos) << *refused;
   EXPECT_FALSE(cmd.Border().GetSide(TCmdBorderSide::cbsDiagRight));
   cmd.Border().Color().SetIndexColor(TXwIndexColor::xcBlue);
   cmd.Border().SetStyle(TXwCellBorderStyle::cbsThin);
-  EXPECT_TRUE(Raised([&] { cmd.Border().SetSide(TCmdBorderSide::cbsDiagRight, true); })) << "another colour";
+  EXPECT_TRUE(test::Raised([&] { cmd.Border().SetSide(TCmdBorderSide::cbsDiagRight, true); }))
+      << "another colour";
   // The same line for both, or one taken away, is fine.
   cmd.Border().Color().Clear();
   cmd.Border().SetSide(TCmdBorderSide::cbsDiagRight, true);

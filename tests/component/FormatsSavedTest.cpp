@@ -48,16 +48,7 @@ TXwIndexColor IndexOf(const TXwColor& AColor) {
 
 // The BIFF records of a saved workbook's globals and sheets, in order.
 std::vector<test::TBiffRecord> SavedRecords(TXLSDocument& ADoc) {
-  const TBytes data = test::SavedWorkbookStream(ADoc);
-  std::vector<test::TBiffRecord> out;
-  for (size_t at = 0; at + 4 <= data.size();) {
-    const size_t length = static_cast<size_t>(data[at + 2] | data[at + 3] << 8);
-    out.push_back({static_cast<uint16_t>(data[at] | data[at + 1] << 8),
-                   TBytes(data.begin() + static_cast<ptrdiff_t>(at + 4),
-                          data.begin() + static_cast<ptrdiff_t>(at + 4 + length))});
-    at += 4 + length;
-  }
-  return out;
+  return test::SplitBiffRecords(test::SavedWorkbookStream(ADoc));
 }
 
 // The XF record the saved file gives the cell: file XF i is model format i + 1.

@@ -1801,16 +1801,6 @@ std::string Joined(const std::vector<std::string>& AMessages) {
   return out.empty() ? " none" : out;
 }
 
-// The message of what AAction raised; none when it returned.
-std::optional<std::string> Raised(const std::function<void()>& AAction) {
-  try {
-    AAction();
-  } catch (const Exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
-}
-
 struct TTempDir {
   std::filesystem::path Path =
       std::filesystem::temp_directory_path() / ("tallyra_setter_roundtrip_" + std::to_string(::getpid()));
@@ -1845,7 +1835,7 @@ protected:
   // ADoc saved to the row's file; the message when the save was refused.
   std::optional<std::string> Save(test::TCapturingDocument& ADoc) {
     std::filesystem::remove(File);
-    return Raised([&] { ADoc->SaveToFile(Utf8ToUtf16(File.string())); });
+    return test::Raised([&] { ADoc->SaveToFile(Utf8ToUtf16(File.string())); });
   }
 
   void Load(test::TCapturingDocument& ADoc) {
@@ -1871,7 +1861,7 @@ TEST_P(SetterRoundTrip, SetSavedLoadedAndReadBack) {
   doc.Reports.clear();
 
   const std::string before = row.Get ? row.Get(*doc) : std::string();
-  const std::optional<std::string> raised = Raised([&] { row.Set(*doc); });
+  const std::optional<std::string> raised = test::Raised([&] { row.Set(*doc); });
   std::vector<std::string> refusals = TakeErrors(doc);
   if (raised) refusals.push_back(*raised);
   std::vector<std::string> atSet = TakeWarnings(doc);

@@ -22,17 +22,7 @@ struct TTempDir {
 };
 
 std::vector<test::TBiffRecord> Records(const TBytes& AFile) {
-  const auto doc = TCompoundFile::Open(AFile);
-  const TBytes& data = doc->Root().Find(u"Workbook")->Data();
-  std::vector<test::TBiffRecord> out;
-  for (size_t at = 0; at + 4 <= data.size();) {
-    const size_t length = static_cast<size_t>(data[at + 2] | data[at + 3] << 8);
-    out.push_back({static_cast<uint16_t>(data[at] | data[at + 1] << 8),
-                   TBytes(data.begin() + static_cast<ptrdiff_t>(at + 4),
-                          data.begin() + static_cast<ptrdiff_t>(at + 4 + length))});
-    at += 4 + length;
-  }
-  return out;
+  return test::SplitBiffRecords(TCompoundFile::Open(AFile)->Root().Find(u"Workbook")->Data());
 }
 
 TEST(WriteTest, AFilledWorkbookReadsBackWithItsValuesAndFormats) {

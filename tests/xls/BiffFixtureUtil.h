@@ -54,26 +54,31 @@ struct TBiffRecord {
   TBytes Body;
 };
 
+// Every record of a workbook stream, in order; stops at a header or body cut
+// short (xlwt pads the stream with zero bytes, which read as empty records of
+// id 0).
+inline std::vector<TBiffRecord> SplitBiffRecords(const TBytes& AStream) {
+  std::vector<TBiffRecord> out;
+  size_t at = 0;
+  while (at + 4 <= AStream.size()) {
+    const uint16_t id = static_cast<uint16_t>(AStream[at] | (AStream[at + 1] << 8));
+    const size_t length = static_cast<size_t>(AStream[at + 2] | (AStream[at + 3] << 8));
+    if (at + 4 + length > AStream.size()) break;
+    out.push_back({id, TBytes(AStream.begin() + static_cast<ptrdiff_t>(at + 4),
+                              AStream.begin() + static_cast<ptrdiff_t>(at + 4 + length))});
+    at += 4 + length;
+  }
+  return out;
+}
+
 // Every record of the workbook stream ("Workbook", or "Book" as ChemStation
-// names it), in file order; stops at a header or body cut short (xlwt pads the
-// stream with zero bytes, which read as empty records of id 0).
+// names it), in file order.
 inline std::vector<TBiffRecord> ReadBiffRecords(const std::filesystem::path& AFile) {
   auto doc = TCompoundFile::OpenFile(AFile);
   const TCompoundEntry* stream = doc->Root().Find(u"Workbook");
   if (!stream) stream = doc->Root().Find(u"Book");
   if (!stream) throw std::runtime_error("no workbook stream in " + AFile.string());
-  const TBytes& data = stream->Data();
-  std::vector<TBiffRecord> out;
-  size_t at = 0;
-  while (at + 4 <= data.size()) {
-    const uint16_t id = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
-    const size_t length = static_cast<size_t>(data[at + 2] | (data[at + 3] << 8));
-    if (at + 4 + length > data.size()) break;
-    out.push_back({id, TBytes(data.begin() + static_cast<ptrdiff_t>(at + 4),
-                              data.begin() + static_cast<ptrdiff_t>(at + 4 + length))});
-    at += 4 + length;
-  }
-  return out;
+  return SplitBiffRecords(stream->Data());
 }
 
 // A record body built field by field, little-endian.
