@@ -345,7 +345,12 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
 }
 
 void TXLSWriter::NoteSettingNotSaved(std::u16string_view ASetting) {
-  if (FSheetRecordsOnly) return;
+  // While a kept sheet's records are compared, a setting without a place is
+  // a change to that sheet like any other.
+  if (FSheetRecordsOnly) {
+    FSettingNotedInSheet = true;
+    return;
+  }
   std::u16string what = u"\"" + std::u16string(ASetting) + u"\"";
   what += FSubstreamSheet ? u" of sheet \"" + *FSubstreamSheet + u"\"" : std::u16string(u" of the workbook");
   if (std::find(FSettingsNotSaved.begin(), FSettingsNotSaved.end(), what) == FSettingsNotSaved.end())

@@ -199,7 +199,8 @@ private:
   // is its name as the caller sets it, "EvenHeader"): the save goes on
   // without it and warns once, after the file is written, naming it and the
   // sheet being written (the workbook when none is). Nothing is noted while
-  // a sheet's records are only being compared.
+  // a sheet's records are only being compared: then the sheet counts as
+  // changed (FSettingNotedInSheet).
   void NoteSettingNotSaved(std::u16string_view ASetting);
   // The document properties, which the file's summary information would
   // hold but this writer does not write: each one set is noted.
@@ -316,6 +317,9 @@ private:
   // The settings changed that the file has no place for, as the warning
   // names them ("\"EvenHeader\" of sheet \"Sheet1\""), each once.
   std::vector<std::u16string> FSettingsNotSaved;
+  // A setting without a place in the file met while a sheet's records were
+  // taken to compare.
+  bool FSettingNotedInSheet = false;
   // Some sheet of the file read holds UNCALCED: its sheets keep theirs as
   // read while the workbook stays marked uncalculated.
   bool FUncalcedRead = false;

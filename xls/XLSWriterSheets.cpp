@@ -95,7 +95,11 @@ void TXLSWriter::WriteSheet(int32_t AIndex) {
   // A macro sheet, whose cells the model does not hold, as it was read. What
   // was changed in its worksheet since the read is not in the file, and the
   // user hears of it.
-  if (const auto& noted = sheet.KeptModelRecords(); noted && ModelSheetRecords(AIndex) != *noted)
+  // A setting the records have no place for counts as a change too; at the
+  // read the sheet had none.
+  FSettingNotedInSheet = false;
+  if (const auto& noted = sheet.KeptModelRecords();
+      noted && (ModelSheetRecords(AIndex) != *noted || FSettingNotedInSheet))
     FChangesNotSaved.push_back(FManager.Worksheets().Items(AIndex)->Name());
   WriteKeptSubstream(FBoundsheetList.GetSheets(AIndex), sheet.KeptSubstream());
 }

@@ -36,6 +36,10 @@ TEST(KeptMacroSheet, AChangeToItIsNotSavedAndTheSaveSaysSo) {
       {"a column width", [](TXLSWorksheet& AMacro) { AMacro.Columns().Items(3)->SetCharWidth(20); }},
       {"a margin", [](TXLSWorksheet& AMacro) { AMacro.PrintSettings().SetMarginLeft(2.5); }},
       {"the zoom", [](TXLSWorksheet& AMacro) { AMacro.SetZoom(150); }},
+      // Settings no record of a worksheet holds are changes all the same.
+      {"an even-page header",
+       [](TXLSWorksheet& AMacro) { AMacro.PrintSettings().HeaderFooter().SetEvenHeader(u"even"); }},
+      {"recalculation when opened", [](TXLSWorksheet& AMacro) { AMacro.SetRecalcFormulas(true); }},
   };
   const auto kept = test::FileSheets(test::WorkbookStreamOf(KMacroSheetBook)).at(1).Substream;
   for (const TCase& c : cases) {
