@@ -615,8 +615,6 @@ TXwXF* TXLSCmdFormat::MakeXF(TXwXF* ABase, TCmdBorderSides ASides) {
 
 void TXLSCmdFormat::LayDiagonals(const TXwBorder& ABase, TCmdBorderSides ASides) {
   using S = TCmdBorderSide;
-  constexpr TXwCellBorderOptions KDirections{TXwCellBorderOption::ecboDiagonalDown,
-                                             TXwCellBorderOption::ecboDiagonalUp};
   // The diagonal down and the diagonal up (KDiagonalSides).
   static constexpr std::pair<S, TXwCellBorderOption> KSides[] = {
       {S::cbsDiagLeft, TXwCellBorderOption::ecboDiagonalDown},
@@ -639,8 +637,8 @@ void TXLSCmdFormat::LayDiagonals(const TXwBorder& ABase, TCmdBorderSides ASides)
   if (!given) return;
   // A direction without a line draws nothing, nor does a line without a
   // direction: either goes with the other.
-  if ((options & KDirections).empty() || style == TXwCellBorderStyle::cbsNone) {
-    options = options - KDirections;
+  if ((options & KDiagonalDirections).empty() || style == TXwCellBorderStyle::cbsNone) {
+    options = options - KDiagonalDirections;
     color = TXwColor();
     style = TXwCellBorderStyle::cbsNone;
   }

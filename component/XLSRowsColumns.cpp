@@ -12,6 +12,11 @@
 
 namespace tallyra {
 
+void CheckOutlineLevel(const char* AWhat, int32_t AValue) {
+  if (AValue > KMaxOutlineLevel) throw Exception(std::string(AWhat) + " grouping level more than 7.");
+  if (AValue < 0) throw Exception(std::string(AWhat) + " grouping level less than 0.");
+}
+
 namespace {
 
 constexpr int32_t KLastCol = XLS_MAXCOL;
@@ -26,14 +31,6 @@ int32_t TruncInt(double AValue) {
 }
 
 int32_t ClampWidth(int32_t AValue) { return std::clamp(AValue, 0, KMaxColWidth); }
-
-// ROW and COLINFO hold an outline level in three bits: 0 to 7, as grouping
-// allows. A deeper level would be saved as 7, so it is refused as grouping
-// refuses it ("Row grouping level more than 7.").
-void CheckOutlineLevel(const char* AWhat, int32_t AValue) {
-  if (AValue > 7) throw Exception(std::string(AWhat) + " grouping level more than 7.");
-  if (AValue < 0) throw Exception(std::string(AWhat) + " grouping level less than 0.");
-}
 
 // The outline walks, shared by rows and columns: index i - 1 lies on the
 // detail side of i (above a row, left of a column).

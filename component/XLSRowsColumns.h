@@ -28,6 +28,13 @@
 
 namespace tallyra {
 
+// ROW and COLINFO hold an outline level in three bits: 0 to 7, as far as
+// grouping goes. A deeper level would be saved as 7, so setting one, or
+// grouping past it, raises "<AWhat> grouping level more than 7." ("... less
+// than 0." for a negative one); AWhat is "Row" or "Column".
+inline constexpr int32_t KMaxOutlineLevel = 7;
+void CheckOutlineLevel(const char* AWhat, int32_t AValue);
+
 class TXLSRows;
 class TXLSColumns;
 

@@ -484,7 +484,7 @@ void TXLSWorksheet::GroupColumns(int32_t ACol1, int32_t ACol2, bool ACollapsed) 
   if (ACol2 < ACol1) return;
   CheckColumns(ACol1, ACol2);
   for (int32_t c = ACol1; c <= ACol2; ++c)
-    if (FColumns.Items(c)->OutlineLevel() >= 7) throw Exception("Column grouping level more than 7.");
+    CheckOutlineLevel("Column", FColumns.Items(c)->OutlineLevel() + 1);
   for (int32_t c = ACol1; c <= ACol2; ++c) {
     TXLSColumn* column = FColumns.Items(c);
     column->SetOutlineLevel(column->OutlineLevel() + 1);
@@ -496,7 +496,7 @@ void TXLSWorksheet::GroupRows(int32_t ARow1, int32_t ARow2, bool ACollapsed) {
   if (ARow2 < ARow1) return;
   CheckRows(ARow1, ARow2);
   for (int32_t r = ARow1; r <= ARow2; ++r)
-    if (FRows.Items(r)->OutlineLevel() >= 7) throw Exception("Row grouping level more than 7.");
+    CheckOutlineLevel("Row", FRows.Items(r)->OutlineLevel() + 1);
   for (int32_t r = ARow1; r <= ARow2; ++r) {
     TXLSRow* row = FRows.Items(r);
     row->SetOutlineLevel(row->OutlineLevel() + 1);

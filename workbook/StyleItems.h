@@ -446,6 +446,9 @@ enum class TXwCellBorderStyle : uint8_t {
 };
 enum class TXwCellBorderOption : uint8_t { ecboDiagonalDown, ecboDiagonalUp, ecboOutline };
 using TXwCellBorderOptions = EnumSet<TXwCellBorderOption>;
+// The directions a diagonal line runs in: a border naming neither draws none.
+inline constexpr TXwCellBorderOptions KDiagonalDirections{TXwCellBorderOption::ecboDiagonalDown,
+                                                          TXwCellBorderOption::ecboDiagonalUp};
 // The seven lines of a border.
 enum class TXwBorderLine : uint8_t {
   xblLeft,

@@ -536,13 +536,11 @@ void TXwXFEditor::SetBorderStyle(TXwBorderLine ALine, TXwCellBorderStyle AValue)
     // A diagonal is drawn only in the directions the border names: a line
     // given to a border without one runs from the top left to the bottom
     // right, and a line taken away takes its directions along.
-    constexpr TXwCellBorderOptions KDirections{TXwCellBorderOption::ecboDiagonalDown,
-                                               TXwCellBorderOption::ecboDiagonalUp};
     TXwCellBorderOptions options = FCmpBorder->Options();
-    if (AValue != TXwCellBorderStyle::cbsNone && (options & KDirections).empty())
+    if (AValue != TXwCellBorderStyle::cbsNone && (options & KDiagonalDirections).empty())
       options.include(TXwCellBorderOption::ecboDiagonalDown);
     else if (AValue == TXwCellBorderStyle::cbsNone && line.Style() != TXwCellBorderStyle::cbsNone)
-      options = options - KDirections;
+      options = options - KDiagonalDirections;
     if (!FBorderChanged) FBorderChanged = options != FCmpBorder->Options();
     FCmpBorder->SetOptions(options);
   }
