@@ -10,6 +10,10 @@
 
 namespace tallyra {
 
+namespace {
+constexpr const char* KOneVisibleSheet = "A workbook must keep at least one visible sheet";
+} // namespace
+
 TXLSWorkbook::~TXLSWorkbook() = default;
 
 void TXLSWorkbook::InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AManager,
@@ -22,8 +26,9 @@ void TXLSWorkbook::InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AMa
   if (AManager.DefaultPaperSz() != TXwPaperSize::psNone) FDefaultPaperSize = AManager.DefaultPaperSz();
   FOptionsDialog = std::make_unique<TXLSOptionsDialog>(
       AManager.Workbook().CalcPr(), AManager.Workbook().WorkbookPr(), AManager.Worksheets());
-  FWorkbookData = std::make_unique<TXLSWorkbookData>(AManager.Workbook().BookViews(),
-                                                     [this](int32_t ATab) { SelectOnlyTab(ATab); });
+  FWorkbookData = std::make_unique<TXLSWorkbookData>(
+      AManager.Workbook().BookViews(), [this](int32_t ATab) { SelectOnlyTab(ATab); },
+      [this](int32_t ATab) { CheckActiveTab(ATab); });
   FCmdFormat = std::make_unique<TXLSCmdFormat>(AManager);
   FXLSClipboard = std::make_unique<TXLSClipboard>(AManager);
 }
@@ -80,6 +85,13 @@ void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
   if (AIndex < 0 || ACount < 1 || AIndex >= Count() || ACount > Count() - AIndex) return;
   // A workbook without a sheet can be neither written nor read by others.
   if (ACount == Count()) throw Exception("A workbook must keep at least one worksheet");
+  {
+    const std::vector<int32_t> tabs = FileTabs();
+    if (std::none_of(tabs.begin(), tabs.end(), [&](int32_t ASheet) {
+          return (ASheet < AIndex || ASheet >= AIndex + ACount) && TabSheetVisible(ASheet);
+        }))
+      throw Exception(KOneVisibleSheet);
+  }
   if (!FCompiled) CompileFormulas();
   const int32_t activeTab = SelectedTab();
   const int32_t active = ActiveSheet();
@@ -95,12 +107,13 @@ void TXLSWorkbook::Delete(int32_t AIndex, int32_t ACount) {
   } else if (active >= AIndex + ACount) {
     FollowActiveSheet(active - ACount);
   } else {
-    // The active sheet went: as in Excel, the tab after it (the last one
-    // when it was last) becomes the active tab, and the only one selected.
-    const auto tabs = static_cast<int32_t>(FileTabs().size());
-    const int32_t tab = std::clamp(activeTab - (active - AIndex), 0, tabs - 1);
+    // The active sheet went: as in Excel, the visible tab after it (the one
+    // before it when there is none) becomes the active tab, and the only one
+    // selected.
+    const std::vector<int32_t> tabs = FileTabs();
+    const int32_t tab = NearestVisibleTab(tabs, activeTab - (active - AIndex), -1);
     TXwBookViews& views = FManager->Workbook().BookViews();
-    if (views.Count() > 0 && views.Items(0)) views.Items(0)->ActiveTab = tab;
+    if (views.Count() > 0 && views.Items(0)) views.Items(0)->ActiveTab = std::max(tab, 0);
     SelectOnlyTab(SelectedTab());
   }
 }
@@ -142,23 +155,79 @@ void TXLSWorkbook::SelectOnlyTab(int32_t ATab) {
   const std::vector<int32_t> tabs = FileTabs();
   // A tab past the sheets is written as the first.
   if (ATab < 0 || ATab >= static_cast<int32_t>(tabs.size())) ATab = 0;
-  for (size_t t = 0; t < tabs.size(); ++t) {
-    const bool selected = static_cast<int32_t>(t) == ATab;
-    const int32_t sheet = tabs[t];
-    // A sheet kept whole says it in its own WINDOW2, which is written as it
-    // is; its model is not written, and stays as it was.
-    if (IsKeptSheet(sheet)) {
-      SetKeptSheetSelected(FBIFF->SheetCharts().Items(sheet - KKeptSheetBase).Records, selected);
-      continue;
-    }
-    if (FBIFF && sheet < FBIFF->Sheets().Count() && FBIFF->GetSheet(sheet).KeptSubstream().Count() > 0) {
-      SetKeptSheetSelected(FBIFF->GetSheet(sheet).KeptSubstream(), selected);
-      continue;
-    }
-    TXwSheetViews& views = FManager->Worksheets().Items(sheet)->SheetViews();
-    if (views.Count() == 0 && selected) views.Add();
-    if (views.Count() > 0 && views.Items(0)) views.Items(0)->TabSelected = selected;
+  for (size_t t = 0; t < tabs.size(); ++t)
+    SetTabSelected(tabs[t], static_cast<int32_t>(t) == ATab);
+}
+
+void TXLSWorkbook::SetTabSelected(int32_t ASheet, bool ASelected) {
+  // A sheet kept whole says it in its own WINDOW2, which is written as it
+  // is; its model is not written, and stays as it was.
+  if (IsKeptSheet(ASheet)) {
+    SetKeptSheetSelected(FBIFF->SheetCharts().Items(ASheet - KKeptSheetBase).Records, ASelected);
+    return;
   }
+  if (FBIFF && ASheet < FBIFF->Sheets().Count() && FBIFF->GetSheet(ASheet).KeptSubstream().Count() > 0) {
+    SetKeptSheetSelected(FBIFF->GetSheet(ASheet).KeptSubstream(), ASelected);
+    return;
+  }
+  TXwSheetViews& views = FManager->Worksheets().Items(ASheet)->SheetViews();
+  if (views.Count() == 0 && ASelected) views.Add();
+  if (views.Count() > 0 && views.Items(0)) views.Items(0)->TabSelected = ASelected;
+}
+
+// --- Which sheets show ---------------------------------------------------------------------
+// Excel's rules: a workbook has a visible sheet, and the active tab is a
+// visible one. A file that breaks them opens on a sheet the user cannot
+// see, or shows none (LibreOffice shows a hidden active sheet again, gnumeric
+// writes a workbook without a visible sheet on). A file read that breaks
+// them already is kept as read; only what is changed here is held to them.
+
+std::u16string TXLSWorkbook::TabSheetName(int32_t ASheet) const {
+  return IsKeptSheet(ASheet) ? FBIFF->SheetCharts().Items(ASheet - KKeptSheetBase).Name
+                             : FManager->Worksheets().Items(ASheet)->Name();
+}
+
+bool TXLSWorkbook::TabSheetVisible(int32_t ASheet) const {
+  if (IsKeptSheet(ASheet))
+    return FBIFF->SheetCharts().Items(ASheet - KKeptSheetBase).Hidden == THiddenState::hsVisible;
+  return FManager->Worksheets().Items(ASheet)->State() == TXwVisibility::x12vVisible;
+}
+
+int32_t TXLSWorkbook::NearestVisibleTab(const std::vector<int32_t>& ATabs, int32_t AFrom,
+                                        int32_t ASkip) const {
+  const auto count = static_cast<int32_t>(ATabs.size());
+  for (int32_t t = std::max(AFrom, 0); t < count; ++t)
+    if (t != ASkip && TabSheetVisible(ATabs[static_cast<size_t>(t)])) return t;
+  for (int32_t t = std::min(AFrom, count) - 1; t >= 0; --t)
+    if (t != ASkip && TabSheetVisible(ATabs[static_cast<size_t>(t)])) return t;
+  return -1;
+}
+
+void TXLSWorkbook::CheckActiveTab(int32_t ATab) const {
+  const std::vector<int32_t> tabs = FileTabs();
+  SettingInRange("SelectedTab", ATab, 0, static_cast<int32_t>(tabs.size()) - 1);
+  const int32_t sheet = tabs[static_cast<size_t>(ATab)];
+  if (!TabSheetVisible(sheet))
+    throw Exception("Tab " + std::to_string(ATab) + " can not be the active tab: its sheet \"" +
+                    Utf16ToUtf8(TabSheetName(sheet)) + "\" is hidden");
+}
+
+void TXLSWorkbook::SetSheetVisibility(int32_t ASheet, TXwVisibility AValue) {
+  TXwDataWorksheet& data = *FManager->Worksheets().Items(ASheet);
+  if (AValue == TXwVisibility::x12vVisible) {
+    data.SetState(AValue);
+    return;
+  }
+  const std::vector<int32_t> tabs = FileTabs();
+  const auto at = std::find(tabs.begin(), tabs.end(), ASheet);
+  const int32_t tab = at == tabs.end() ? -1 : static_cast<int32_t>(at - tabs.begin());
+  const int32_t next = NearestVisibleTab(tabs, tab + 1, tab);
+  if (next < 0 && data.State() == TXwVisibility::x12vVisible) throw Exception(KOneVisibleSheet);
+  data.SetState(AValue);
+  if (tab >= 0 && tab == SelectedTab() && next >= 0)
+    FWorkbookData->SetSelectedTab(next);
+  else
+    SetTabSelected(ASheet, false);
 }
 
 TXLSWorksheet* TXLSWorkbook::SheetByName(std::u16string_view AName) const {

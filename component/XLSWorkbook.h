@@ -46,11 +46,19 @@ public:
   void Insert(int32_t AIndex, int32_t ACount);
   // Deletes the sheets AIndex..AIndex + ACount - 1. Nothing happens unless
   // they all exist and ACount >= 1; deleting every sheet raises "A workbook
-  // must keep at least one worksheet" and changes nothing.
+  // must keep at least one worksheet", deleting every visible one "A
+  // workbook must keep at least one visible sheet", and nothing changes.
+  // When the active sheet goes, the next visible tab (else the one before)
+  // becomes the active tab, and the only one selected.
   void Delete(int32_t AIndex, int32_t ACount);
   // The first worksheet of that name, letters A to Z compared without case;
   // none when absent.
   TXLSWorksheet* SheetByName(std::u16string_view AName) const;
+  // Worksheet ASheet takes the state AValue, as Excel lets a user hide a
+  // sheet: hiding the active sheet makes the next visible tab (else the one
+  // before it) the active one and the only one selected; a hidden sheet is
+  // never selected; hiding the last visible sheet raises and changes nothing.
+  void SetSheetVisibility(int32_t ASheet, TXwVisibility AValue);
   // Frees the worksheet objects (the data container is cleared by the
   // component), leaves Excel 97 mode.
   virtual void Clear();
@@ -171,7 +179,9 @@ public:
   void SetUserName(const std::u16string& AValue);
   // The locale's paper size; A4 when the locale does not tell.
   TXwPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
-  // The active sheet tab of the first workbook window.
+  // The active sheet tab of the first workbook window. A tab outside 0 to
+  // the number of tabs - 1, or one whose sheet is hidden, is refused
+  // (raised) and the active tab stays.
   int32_t SelectedTab() const { return FWorkbookData->SelectedTab(); }
   void SetSelectedTab(int32_t AValue) { FWorkbookData->SetSelectedTab(AValue); }
   // Calculation and workbook options, the first workbook window, the
@@ -228,6 +238,17 @@ protected:
 private:
   // The first DefaultName + n not in use, n counted from the data worksheet count.
   std::u16string UniqueSheetName() const;
+  // Of the sheet numbers FileTabs gives: its name, whether it is visible,
+  // and selecting or unselecting its tab.
+  std::u16string TabSheetName(int32_t ASheet) const;
+  bool TabSheetVisible(int32_t ASheet) const;
+  void SetTabSelected(int32_t ASheet, bool ASelected);
+  // The tab the window goes to when the active one is hidden or deleted:
+  // the first visible tab of ATabs from AFrom on, else the last visible one
+  // before it, the tab ASkip never; -1 when there is none.
+  int32_t NearestVisibleTab(const std::vector<int32_t>& ATabs, int32_t AFrom, int32_t ASkip) const;
+  // Raises unless tab ATab may become the active one.
+  void CheckActiveTab(int32_t ATab) const;
   std::unique_ptr<TXLSWorksheet> MakeWorksheet(TXwDataWorksheet& AXwSheet);
   // The worksheet and cell of a workbook-level cell or area name.
   TXLSWorksheet* NameCell(std::u16string_view AName, int32_t& ACol, int32_t& ARow);

@@ -18,6 +18,7 @@ bool TXLSOptionsDialog::RightToLeft() const {
 }
 
 void TXLSWorkbookData::SetSelectedTab(int32_t AValue) {
+  if (FCheckTab) FCheckTab(AValue);
   const bool changed = AValue != View().ActiveTab;
   EditView().ActiveTab = AValue;
   if (changed && FOnSelectedTab) FOnSelectedTab(AValue);

@@ -78,11 +78,13 @@ private:
 
 // The first workbook window (book view 0). A workbook without one reads as a
 // default window; setting a value gives it one. AOnSelectedTab, when given,
-// hears of each change of the active tab.
+// hears of each change of the active tab; ACheckTab, when given, is asked
+// first and raises for a tab that cannot be the active one.
 class TXLSWorkbookData {
 public:
-  explicit TXLSWorkbookData(TXwBookViews& ABookViews, std::function<void(int32_t)> AOnSelectedTab = {})
-      : FBookViews(&ABookViews), FOnSelectedTab(std::move(AOnSelectedTab)) {}
+  explicit TXLSWorkbookData(TXwBookViews& ABookViews, std::function<void(int32_t)> AOnSelectedTab = {},
+                            std::function<void(int32_t)> ACheckTab = {})
+      : FBookViews(&ABookViews), FOnSelectedTab(std::move(AOnSelectedTab)), FCheckTab(std::move(ACheckTab)) {}
 
   // Twips. The file's WINDOW1 holds the position as signed 16-bit numbers
   // and the size as unsigned ones: a setter refuses a value its field cannot
@@ -97,7 +99,8 @@ public:
   void SetHeight(int32_t AValue) { EditView().WindowHeight = WordSetting("Height", AValue); }
   // The active sheet tab, chart sheets counted. A change of it selects that
   // tab alone (through AOnSelectedTab); setting the tab it is leaves the
-  // sheets selected as they are, grouped ones too.
+  // sheets selected as they are, grouped ones too. A tab past the sheets or
+  // on a hidden sheet is refused (through ACheckTab).
   int32_t SelectedTab() const { return View().ActiveTab; }
   void SetSelectedTab(int32_t AValue);
   // The share of the window's width the sheet tabs take, in 1/1000.
@@ -112,6 +115,7 @@ private:
 
   TXwBookViews* FBookViews;
   std::function<void(int32_t)> FOnSelectedTab;
+  std::function<void(int32_t)> FCheckTab;
 };
 
 // The workbook's clipboard object. What it exchanges with the platform's

@@ -1,5 +1,6 @@
 #include "component/XLSWorksheet.h"
 
+#include "component/SettingRange.h"
 #include "component/XLSNames.h"
 #include "component/XLSWorkbook.h"
 #include "workbook/ErrorManager.h"
@@ -679,6 +680,13 @@ void TXLSWorksheet::SetName(const std::u16string& AValue) {
   if (biff && Index() >= 0 && Index() < biff->Sheets().Count()) biff->GetSheet(Index()).SetName(name);
 }
 
+void TXLSWorksheet::SetVisibility(TXwVisibility AValue) {
+  if (Index() >= 0 && Index() < FOwner->Count() && FOwner->Items(Index()) == this)
+    FOwner->SetSheetVisibility(Index(), AValue);
+  else
+    FXwSheet->SetState(AValue);
+}
+
 int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1, 0); }
 void TXLSWorksheet::SetLeftCol(int32_t AValue) { View().TopLeftCell.Col1 = AValue; }
 int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1, 0); }
@@ -693,8 +701,16 @@ int32_t TXLSWorksheet::Zoom() const {
   const TXwSheetView& v = View();
   return v.ZoomScaleNormal > 0 ? v.ZoomScaleNormal : ShowsPageBreakPreview() ? 100 : v.ZoomScale;
 }
+namespace {
+// WINDOW2 and SCL hold a zoom of 10 to 400 %; WINDOW2's 0 is the default,
+// which the sheet shows as 100 %.
+int32_t ZoomSetting(const char* ASetting, int32_t AValue) {
+  return AValue == 0 ? 0 : SettingInRange(ASetting, AValue, 10, 400);
+}
+} // namespace
 void TXLSWorksheet::SetZoom(int32_t AValue) {
-  if (!ShowsPageBreakPreview()) View().ZoomScale = AValue;
+  ZoomSetting("Zoom", AValue);
+  if (!ShowsPageBreakPreview()) View().ZoomScale = AValue == 0 ? 100 : AValue;
   View().ZoomScaleNormal = AValue;
 }
 // The page-break preview's zoom (WINDOW2 wScaleSLV); 0 there is the default.
@@ -703,7 +719,8 @@ int32_t TXLSWorksheet::ZoomPreview() const {
   return zoom > 0 ? zoom : 100;
 }
 void TXLSWorksheet::SetZoomPreview(int32_t AValue) {
-  if (ShowsPageBreakPreview()) View().ZoomScale = AValue;
+  ZoomSetting("ZoomPreview", AValue);
+  if (ShowsPageBreakPreview()) View().ZoomScale = AValue == 0 ? 100 : AValue;
   View().ZoomScalePageLayoutView = AValue;
 }
 // As the file's WINDOW2 says (fSLV), which the writer writes back.

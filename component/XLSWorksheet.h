@@ -237,7 +237,10 @@ public:
   bool RecalcFormulas() const;
   void SetRecalcFormulas(bool AValue);
   TXwVisibility Visibility() const { return FXwSheet->State(); }
-  void SetVisibility(TXwVisibility AValue) { FXwSheet->SetState(AValue); }
+  // Hiding the active sheet makes the next visible one active; hiding the
+  // last visible sheet raises "A workbook must keep at least one visible
+  // sheet" and changes nothing (see TXLSWorkbook::SetSheetVisibility).
+  void SetVisibility(TXwVisibility AValue);
   // The tab's colour as RGB (0x00RRGGBB), as the setter takes it; a colour
   // read from a file is its palette entry. A tab without a colour reads
   // 0xF0000000 (0x20000000 after Clear); either value given to the setter

@@ -79,6 +79,10 @@ void TXLSWorksheet::CalcDimensionsEx() {
 }
 
 void TXLSWorksheet::Clear() {
+  // Whether the tab is selected is the workbook's window's, as the name and
+  // the state are the workbook's: the active sheet stays selected.
+  const TXwSheetViews& views = FXwSheet->SheetViews();
+  const bool selected = views.Count() > 0 && views.Items(0) && views.Items(0)->TabSelected;
   FTabColor = KNoTabColorCleared;
   // The column runs give their uses back and the print area and titles (names
   // of the workbook) go; the data sheet then empties everything else (the
@@ -94,6 +98,7 @@ void TXLSWorksheet::Clear() {
   FVisibleAreas.Clear();
   FHasFindHit = false;
   FCurrFindCol = FCurrFindRow = FCurrFindPos = 0;
+  if (selected) View().TabSelected = true;
 }
 
 void TXLSWorksheet::ClearData() {

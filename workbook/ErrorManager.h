@@ -51,6 +51,9 @@ enum : int32_t {
   // A setting a caller changed that an Excel 97 file has no place for: the
   // save goes on without it and says so, naming the setting and its sheet.
   XLSERR_SETTING_NOT_SAVED = 1010,
+  // A document property a caller set (creator, dates): this library keeps
+  // the file's summary information as read and writes no property into it.
+  XLSERR_DOCPROP_NOT_SAVED = 1011,
   XLSERR_XML_READ = 2001,
   XLSERR_CANT_FIND_DEFINED_NAME = 3001,
   XLSERR_CIRCULAR_FORMULA = 3002,

@@ -139,10 +139,10 @@ void ReadXF8(const TReaderSettingsContext& ACtx, TXwDataStyleSheet& AStyles, std
   line(border->Right(), (lineColors & 0x3F80u) >> 7, (lines & 0x00F0u) >> 4);
   line(border->Top(), fillAndColors & 0x7F, (lines & 0x0F00u) >> 8);
   line(border->Bottom(), (fillAndColors & 0x3F80u) >> 7, lines >> 12);
-  // The diagonal line (icvDiag, dgDiag); its colour only with a line, as a
-  // colour without one carries nothing and stays automatic.
-  const uint32_t diagStyle = (fillAndColors >> 21) & 0x0F;
-  if (diagStyle != 0) line(border->Diagonal(), (fillAndColors >> 14) & 0x7F, diagStyle);
+  // The diagonal line (icvDiag, dgDiag). Its colour is read whatever the
+  // line says: a colour given before the line (or kept after it went) is
+  // the cell's, and a save must keep it.
+  line(border->Diagonal(), (fillAndColors >> 14) & 0x7F, (fillAndColors >> 21) & 0x0F);
   TXwCellBorderOptions diagonal;
   const unsigned diag = lineColors >> 14;
   if (diag & 1) diagonal.include(TXwCellBorderOption::ecboDiagonalDown);

@@ -258,6 +258,11 @@ void TXLSWriter::BuildBoundsheetList() {
     FTabOfSheet[static_cast<size_t>(tab)] = FBoundsheetList.Count();
     FBoundsheetList.AddSheet(tab, sheet.Name(), hidden, FXLS.GetSheet(tab).WorksheetType());
   }
+  // An active tab past the tabs would make Excel refuse the file. The tabs
+  // are the file's, chart sheets included.
+  const TXwBookViews& views = FManager.Workbook().BookViews();
+  FActiveTab = views.Count() > 0 && views.Items(0) ? views.Items(0)->ActiveTab : 0;
+  if (FActiveTab < 0 || FActiveTab >= FBoundsheetList.Count()) FActiveTab = 0;
 }
 
 uint16_t TXLSWriter::FileSheet(int32_t ASheet) const {
@@ -342,6 +347,8 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
     FManager.Errors().Warning(sheet, XLSERR_KEPT_SHEET_CHANGES_NOT_SAVED);
   for (const std::u16string& setting : FSettingsNotSaved)
     FManager.Errors().Warning(setting, XLSERR_SETTING_NOT_SAVED);
+  for (const std::u16string& property : FDocPropsNotSaved)
+    FManager.Errors().Warning(property, XLSERR_DOCPROP_NOT_SAVED);
 }
 
 void TXLSWriter::NoteSettingNotSaved(std::u16string_view ASetting) {
@@ -358,12 +365,13 @@ void TXLSWriter::NoteSettingNotSaved(std::u16string_view ASetting) {
 }
 
 void TXLSWriter::NoteDocPropsNotSaved() {
+  FDocPropsNotSaved.clear();
   const TXwDocProps& props = FManager.DocProps();
   const TXwDocProps fresh;
-  if (props.Creator != fresh.Creator) NoteSettingNotSaved(u"Creator");
-  if (props.LastModifiedBy != fresh.LastModifiedBy) NoteSettingNotSaved(u"LastModifiedBy");
-  if (props.DateCreated != fresh.DateCreated) NoteSettingNotSaved(u"DateCreated");
-  if (props.DateModified != fresh.DateModified) NoteSettingNotSaved(u"DateModified");
+  if (props.Creator != fresh.Creator) FDocPropsNotSaved.push_back(u"\"Creator\"");
+  if (props.LastModifiedBy != fresh.LastModifiedBy) FDocPropsNotSaved.push_back(u"\"LastModifiedBy\"");
+  if (props.DateCreated != fresh.DateCreated) FDocPropsNotSaved.push_back(u"\"DateCreated\"");
+  if (props.DateModified != fresh.DateModified) FDocPropsNotSaved.push_back(u"\"DateModified\"");
 }
 
 void TXLSWriter::NoteKeptSheets() {
@@ -539,7 +547,6 @@ void TXLSWriter::WriteWINDOW1() {
     w.Top = static_cast<int16_t>(v.YWindow);
     w.Width = static_cast<uint16_t>(v.WindowWidth);
     w.Height = static_cast<uint16_t>(v.WindowHeight);
-    w.SelectedTabIndex = static_cast<uint16_t>(v.ActiveTab);
     w.FirstDispTabIndex = static_cast<uint16_t>(v.FirstSheet);
     w.TabRatio = static_cast<uint16_t>(v.TabRatio);
     uint16_t o = 0;
@@ -553,9 +560,7 @@ void TXLSWriter::WriteWINDOW1() {
   } else {
     w = TRecWINDOW1{100, 100, 10000, 7000, 0x0038, 0, 0, 1, 600};
   }
-  // A selected tab past the sheets would make Excel refuse the file. The
-  // tabs are the file's, chart sheets included.
-  if (w.SelectedTabIndex >= FBoundsheetList.Count()) w.SelectedTabIndex = 0;
+  w.SelectedTabIndex = static_cast<uint16_t>(FActiveTab);
   if (w.FirstDispTabIndex >= FBoundsheetList.Count()) w.FirstDispTabIndex = 0;
   w.SelectedTabs = SelectedTabCount();
   std::array<uint8_t, TRecWINDOW1::Size> body{};

@@ -203,7 +203,8 @@ private:
   // changed (FSettingNotedInSheet).
   void NoteSettingNotSaved(std::u16string_view ASetting);
   // The document properties, which the file's summary information would
-  // hold but this writer does not write: each one set is noted.
+  // hold but this writer does not write (that stream is copied as read):
+  // each one set is noted, to be warned of after the write.
   void NoteDocPropsNotSaved();
 
   // Globals.
@@ -268,6 +269,8 @@ private:
   void WriteDIMENSIONS();
   void WriteSETUP();
   void WriteWINDOW2();
+  // Whether the sheet with file tab ATab is the one the window shows.
+  bool ShownInTheWindow(int32_t ATab) const { return !FSheetRecordsOnly && ATab == FActiveTab; }
   // The stored SCL (nullptr: the sheet has none) as read, or anew.
   void WriteSCL(const TRecordData* AStored);
   void WritePageBreaks();
@@ -317,6 +320,8 @@ private:
   // The settings changed that the file has no place for, as the warning
   // names them ("\"EvenHeader\" of sheet \"Sheet1\""), each once.
   std::vector<std::u16string> FSettingsNotSaved;
+  // The document properties set, which the file does not get ("\"Creator\"").
+  std::vector<std::u16string> FDocPropsNotSaved;
   // A setting without a place in the file met while a sheet's records were
   // taken to compare.
   bool FSettingNotedInSheet = false;
@@ -330,6 +335,9 @@ private:
   // The place in FBoundsheetList of each worksheet and of each chart sheet
   // (-1 for one not written).
   std::vector<int32_t> FTabOfSheet, FTabOfChart;
+  // The active tab WINDOW1 names: the first window's, the first tab when it
+  // names none of the tabs written.
+  int32_t FActiveTab = 0;
   TRKData FRKData;
   TMulblankData FMulblankData;
   int32_t FCurrRow = -1; // the row of the pending runs

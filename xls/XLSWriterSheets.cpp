@@ -26,6 +26,8 @@ namespace {
 
 constexpr int32_t KMaxCol = BIFF8_MAXCOLS - 1;
 constexpr int32_t KMaxRow = BIFF8_MAXROWS - 1;
+// [MS-XLS] 2.4.346 WINDOW2 fPaged.
+constexpr uint16_t KWindowPaged = 0x0400;
 
 uint16_t ClampWord(double AValue) {
   const double r = std::round(AValue);
@@ -66,11 +68,25 @@ void TXLSWriter::WriteKeptSubstream(const TBoundsheetData* AEntry, const TBaseRe
   }
   int32_t indexBody = -1, defColWidth = -1;
   std::vector<int32_t> dbCells;
+  // The sheet's own WINDOW2 says whether the window shows it, as a model
+  // sheet's does: a file read that had that on another sheet than the
+  // active one would open there in gnumeric.
+  const bool shown = FActiveTab < FBoundsheetList.Count() && &FBoundsheetList.GetItems(FActiveTab) == AEntry;
+  bool windowSeen = false;
   TNestedSubstreams nested;
   for (int32_t i = 0; i < ARecs.Count(); ++i) {
     const TRecordData* rec = ARecs.Items(i);
     if (!rec) continue;
     if (!nested.Nested(*rec)) {
+      if (rec->RecId == BIFFID_WINDOW2 && !windowSeen && rec->Length() >= 2) {
+        windowSeen = true;
+        TRecordData window(*rec);
+        const uint16_t o = static_cast<uint16_t>(window.Data()[0] | window.Data()[1] << 8);
+        const uint16_t paged = shown ? o | KWindowPaged : o & ~KWindowPaged;
+        window.Data()[1] = static_cast<uint8_t>(paged >> 8);
+        WriteStoredRecord(window);
+        continue;
+      }
       if (rec->RecId == BIFFID_INDEX) {
         if (!keepIndex) continue;
         indexBody = FOut.Pos() + 4;
@@ -463,7 +479,11 @@ void TXLSWriter::WriteWINDOW2() {
   const TXwSheetView* v = views.Count() > 0 ? views.Items(0) : nullptr;
   TXwSheetView fallback;
   if (!v) v = &fallback;
-  uint16_t o = 0x04A0;
+  // fPaged (0x0400) says the sheet is the one the window shows: Excel sets
+  // it on the active sheet alone, and gnumeric opens the last sheet that
+  // has it, whatever WINDOW1's active tab.
+  uint16_t o = 0x00A0;
+  if (ShownInTheWindow(FTabOfSheet[static_cast<size_t>(FCurrSheet)])) o |= KWindowPaged;
   if (v->ShowFormulas) o |= 0x0001;
   if (v->ShowGridLines) o |= 0x0002;
   if (v->ShowRowColHeaders) o |= 0x0004;

@@ -110,8 +110,8 @@ inline const char* const KOneInTwoWindows = R"(
 // Sheet Two: grid shown in the first window, hidden in the second.
 inline const char* const KTwoInTwoWindows = R"(
   3E 02 12 00  // WINDOW2 of the first window
-  B6 04        //   grbit: grid, headers, zeros, default header colour,
-               //   outline symbols, paged
+  B6 00        //   grbit: grid, headers, zeros, default header colour,
+               //   outline symbols (not paged: the window shows One)
   00 00 00 00 40 00 00 00 00 00 00 00 00 00 00 00
   1D 00 0F 00  // SELECTION: B2
   03 01 00 01 00 00 00 01 00 01 00 01 00 01 01

@@ -17,11 +17,16 @@
 // rename): the preparation is saved and loaded again before the row starts,
 // so that the row acts on what a file gave.
 //
+// Every file the table saves is held to Excel's rules of the sheet it opens
+// on (OpeningSheet.h): a visible sheet, the active tab on it, selected and
+// shown, and only selected sheets counted.
+//
 // Adding a row: one call of Saved, Warned or Refused in Rows() below, with a
 // case name that says what is set.
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "OpeningSheet.h"
 #include "component/XLSNames.h"
 #include "tests/FixtureDir.h"
 #include "tests/Samples.h"
@@ -269,23 +274,44 @@ std::string PrintTitlesOf(TXLSWorksheet& ASheet) {
   return Show(cols, c1, c2, rows, r1, r2);
 }
 
-// The active tab and the sheets selected (WINDOW2's fSelected); the
-// workbooks tried have no chart sheets, so tabs count as sheets. The sheet on
-// the active tab is the only one selected in each of them, and must stay so:
-// Excel opens the other selected sheets grouped with it, and what the user
-// types then goes into all of them.
-std::string ActiveAndSelectedSheets(TDoc& ADoc) {
+// The sheets whose WINDOW2 says they are selected.
+std::vector<int32_t> SelectedSheets(TDoc& ADoc) {
   std::vector<int32_t> selected;
   for (int32_t i = 0; i < ADoc.Count(); ++i) {
     const TXwSheetViews& views = ADoc.Items(i)->XwSheet().SheetViews();
     if (views.Count() > 0 && views.Items(0)->TabSelected) selected.push_back(i);
   }
-  EXPECT_EQ(selected, std::vector<int32_t>{ADoc.SelectedTab()})
-      << "only the sheet on the active tab is selected";
+  return selected;
+}
+// The active tab, the sheets selected (WINDOW2's fSelected) and each sheet's
+// state; the workbooks tried have no chart sheets, so tabs count as sheets.
+std::string SheetsShown(TDoc& ADoc) {
   std::string out = Show("active", ADoc.SelectedTab(), "selected");
-  for (const int32_t i : selected)
+  for (const int32_t i : SelectedSheets(ADoc))
     out += Show(i);
+  out += "states ";
+  for (int32_t i = 0; i < ADoc.Count(); ++i)
+    out += Show(ADoc.Items(i)->Visibility());
   return out;
+}
+// The same, where the sheet on the active tab is a visible one and the only
+// one selected in each workbook tried, and must stay so: Excel opens the
+// other selected sheets grouped with it, and what the user types then goes
+// into all of them.
+std::string ActiveAndSelectedSheets(TDoc& ADoc) {
+  EXPECT_EQ(SelectedSheets(ADoc), std::vector<int32_t>{ADoc.SelectedTab()})
+      << "only the sheet on the active tab is selected";
+  EXPECT_EQ(ADoc.Items(ADoc.SelectedTab())->Visibility(), TXwVisibility::x12vVisible)
+      << "the active sheet is visible";
+  return SheetsShown(ADoc);
+}
+// The sheet on the active tab.
+TXLSWorksheet& Active(TDoc& ADoc) { return *ADoc.Items(ADoc.SelectedTab()); }
+// The sheet after the active one (the first after the last), added when
+// the workbook has one sheet only.
+TXLSWorksheet& NotActive(TDoc& ADoc) {
+  S2(ADoc);
+  return *ADoc.Items((ADoc.SelectedTab() + 1) % ADoc.Count());
 }
 // The zoom, and the zoom of the view the sheet opens in (SCL), which Excel
 // takes: the two agree on the sheets tried, which open in the normal view.
@@ -324,6 +350,12 @@ std::string DiagonalOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
               style == TXwCellBorderStyle::cbsNone ? ""
                                                    : Colour(c->BorderDiagColor(), c->BorderDiagColorRGB()),
               directions);
+}
+// The colour of a cell's diagonal, whether a line is drawn or not.
+std::string DiagonalColourOf(TXLSWorksheet& ASheet, int32_t ACol, int32_t ARow) {
+  TXLSCell* c = ASheet.GetCell(ACol, ARow);
+  if (!c) return "none";
+  return Show(c->BorderDiagStyle(), Colour(c->BorderDiagColor(), c->BorderDiagColorRGB()));
 }
 std::string DiagonalsOf(TXLSWorksheet& ASheet, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
   std::string out;
@@ -544,7 +576,7 @@ std::vector<TRow> Rows() {
             p.DateCreated = 45000.5;
             p.DateModified = 45001.25;
           },
-          "\"Creator\" of the workbook is not saved",
+          "The document property \"Creator\" is not saved",
           [](TDoc& d) {
             const TXwDocProps& p = d.DocProps();
             return Show(p.Creator, p.LastModifiedBy, p.DateCreated, p.DateModified);
@@ -1056,6 +1088,19 @@ std::vector<TRow> Rows() {
               S(d).Range().Items(KC, KR, KC + 1, KR).SetBorderDiagColor(0x0000FF);
             },
             [](TDoc& d) { return DiagonalOf(S(d), KC, KR) + DiagonalOf(S(d), KC + 1, KR); }),
+      // A colour is the cell's before it has a line to draw.
+      Saved("CellDiagonalColourWithoutALine",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).GetCell(KC, KR)->SetBorderDiagColorRGB(0x00FF00);
+            },
+            [](TDoc& d) { return DiagonalColourOf(S(d), KC, KR); }),
+      Saved("RangeDiagonalColourWithoutALine",
+            [](TDoc& d) {
+              S(d).SetAsFloat(KC, KR, 1);
+              S(d).Range().Items(KC, KR, KC + 1, KR).SetBorderDiagColor(0x0000FF);
+            },
+            [](TDoc& d) { return DiagonalColourOf(S(d), KC, KR) + DiagonalColourOf(S(d), KC + 1, KR); }),
       Saved("FormatCommandTextDirection",
             [](TDoc& d) {
               S(d).SetAsString(KC, KR, u"\u05e9\u05dc\u05d5\u05dd");
@@ -1431,9 +1476,67 @@ std::vector<TRow> Rows() {
               d.WorkbookData().SetSelectedTab((d.SelectedTab() + 1) % d.Count());
             },
             ActiveAndSelectedSheets),
+      // Excel's rules: a visible sheet, the active tab on one, no hidden
+      // sheet selected. Hiding the active sheet makes the next visible one
+      // active, as Excel does.
+      Saved("ActiveSheetHidden",
+            [](TDoc& d) {
+              S2(d);
+              Active(d).SetVisibility(TXwVisibility::x12vHidden);
+            },
+            ActiveAndSelectedSheets),
+      Saved("ActiveSheetVeryHidden",
+            [](TDoc& d) {
+              S2(d);
+              Active(d).SetVisibility(TXwVisibility::x12vVeryHidden);
+            },
+            ActiveAndSelectedSheets),
+      Refused(
+          "LastVisibleSheetHidden", [](TDoc& d) { Active(d).SetVisibility(TXwVisibility::x12vHidden); },
+          "A workbook must keep at least one visible sheet", SheetsShown,
+          [](TDoc& d) {
+            S2(d);
+            for (int32_t i = 0; i < d.Count(); ++i)
+              if (i != d.SelectedTab()) d.Items(i)->SetVisibility(TXwVisibility::x12vHidden);
+          }),
+      // A sheet grouped with the active one loses its selection when hidden.
+      Saved(
+          "SelectedSheetHidden", [](TDoc& d) { NotActive(d).SetVisibility(TXwVisibility::x12vHidden); },
+          SheetsShown,
+          [](TDoc& d) { NotActive(d).XwSheet().SheetViews().Items(0)->TabSelected = true; }),
+      Refused(
+          "ActiveTabOnAHiddenSheet", [](TDoc& d) { d.SetSelectedTab(NotActive(d).Index()); },
+          "can not be the active tab", SheetsShown,
+          [](TDoc& d) { NotActive(d).SetVisibility(TXwVisibility::x12vHidden); }),
+      Refused(
+          "ActiveTabOnAVeryHiddenSheetThroughTheWindowData",
+          [](TDoc& d) { d.WorkbookData().SetSelectedTab(NotActive(d).Index()); }, "can not be the active tab",
+          SheetsShown, [](TDoc& d) { NotActive(d).SetVisibility(TXwVisibility::x12vVeryHidden); }),
+      Refused("ActiveTabPastTheLast", [](TDoc& d) { d.SetSelectedTab(d.Count()); },
+              "SelectedTab must be from 0 to", SheetsShown),
+      Refused("ActiveTabBeforeTheFirst", [](TDoc& d) { d.SetSelectedTab(-1); }, "SelectedTab must be from 0 to",
+              SheetsShown),
+      Refused("ActiveTabPastTheLastThroughTheWindowData",
+              [](TDoc& d) { d.WorkbookData().SetSelectedTab(d.Count()); }, "SelectedTab must be from 0 to",
+              SheetsShown),
+      // Clear empties the sheet; it stays the selected one.
+      Saved(
+          "ActiveSheetCleared", [](TDoc& d) { Active(d).Clear(); },
+          [](TDoc& d) { return ActiveAndSelectedSheets(d) + Cells(Active(d), KC, KR, KC, KR); },
+          [](TDoc& d) { Active(d).SetAsFloat(KC, KR, 1); }),
       Saved("Zoom", [](TDoc& d) { S(d).SetZoom(S(d).Zoom() == 150 ? 135 : 150); },
             [](TDoc& d) { return ZoomOf(S(d)); }),
+      // WINDOW2 and SCL hold 10 to 400 %; 0 in WINDOW2 is the default.
+      Saved("ZoomLowest", [](TDoc& d) { S(d).SetZoom(10); }, [](TDoc& d) { return ZoomOf(S(d)); }),
+      Saved("ZoomHighest", [](TDoc& d) { S(d).SetZoom(400); }, [](TDoc& d) { return ZoomOf(S(d)); }),
+      Saved(
+          "ZoomDefault", [](TDoc& d) { S(d).SetZoom(0); }, [](TDoc& d) { return ZoomOf(S(d)); },
+          [](TDoc& d) { S(d).SetZoom(150); }),
       Saved("ZoomPreview", [](TDoc& d) { S(d).SetZoomPreview(S(d).ZoomPreview() == 80 ? 90 : 80); },
+            [](TDoc& d) { return Show(S(d).ZoomPreview()); }),
+      Saved("ZoomPreviewLowest", [](TDoc& d) { S(d).SetZoomPreview(10); },
+            [](TDoc& d) { return Show(S(d).ZoomPreview()); }),
+      Saved("ZoomPreviewHighest", [](TDoc& d) { S(d).SetZoomPreview(400); },
             [](TDoc& d) { return Show(S(d).ZoomPreview()); }),
       Saved("TabColor", [](TDoc& d) { S(d).SetTabColor(S(d).TabColor() == 0xFF0000 ? 0x0000FF : 0xFF0000); },
             [](TDoc& d) { return Show(S(d).TabColor()); }),
@@ -1700,6 +1803,10 @@ std::vector<TRow> Rows() {
        {"ScalingFactor", &TXLSPrintSettings::ScalingFactor, &TXLSPrintSettings::SetScalingFactor, 0, 65535},
        {"StartingPage", &TXLSPrintSettings::StartingPage, &TXLSPrintSettings::SetStartingPage, -32768,
         32767}});
+  RangeRows<TXLSWorksheet>(
+      rows, "Sheet", S,
+      {{"Zoom", &TXLSWorksheet::Zoom, &TXLSWorksheet::SetZoom, 10, 400},
+       {"ZoomPreview", &TXLSWorksheet::ZoomPreview, &TXLSWorksheet::SetZoomPreview, 10, 400}});
   ProtectionFlagRows(
       rows, {{"Objects", &TXLSSheetProtection::Objects, &TXLSSheetProtection::SetObjects},
              {"Scenarios", &TXLSSheetProtection::Scenarios, &TXLSSheetProtection::SetScenarios},
@@ -1832,10 +1939,16 @@ protected:
       ADoc->LoadFromFile(Utf8ToUtf16(book.File.string()));
   }
 
-  // ADoc saved to the row's file; the message when the save was refused.
+  // ADoc saved to the row's file; the message when the save was refused. A
+  // file saved opens as Excel's rules have it.
   std::optional<std::string> Save(test::TCapturingDocument& ADoc) {
     std::filesystem::remove(File);
-    return test::Raised([&] { ADoc->SaveToFile(Utf8ToUtf16(File.string())); });
+    std::optional<std::string> refused = test::Raised([&] { ADoc->SaveToFile(Utf8ToUtf16(File.string())); });
+    if (!refused) {
+      EXPECT_EQ(test::OpeningSheetFaults(test::WorkbookStreamOf(File)), std::vector<std::string>())
+          << "the sheet the file opens on";
+    }
+    return refused;
   }
 
   void Load(test::TCapturingDocument& ADoc) {
@@ -1942,6 +2055,8 @@ TEST_P(PlainSave, SaysNothing) {
   EXPECT_EQ(TakeWarnings(doc), std::vector<std::string>()) << "the load";
   doc->SaveToFile(file);
   EXPECT_EQ(TakeWarnings(doc), std::vector<std::string>()) << "the save";
+  EXPECT_EQ(test::OpeningSheetFaults(test::WorkbookStreamOf(dir.Path / "plain.xls")),
+            std::vector<std::string>());
   test::TCapturingDocument back;
   back->LoadFromFile(file);
   EXPECT_EQ(TakeWarnings(back), std::vector<std::string>()) << "the copy's load";

@@ -32,11 +32,14 @@ using test::TCapturingDocument;
 
 const fs::path KLibreOfficeBook = test::kFixtureDir / "biff" / "libreoffice.xls";
 
+// The warning of a setting of sheet ASheet; of a document property without
+// a sheet.
 std::u16string NotSaved(std::u16string_view ASetting, std::u16string_view ASheet = {}) {
-  const std::u16string where =
-      ASheet.empty() ? std::u16string(u"of the workbook") : u"of sheet \"" + std::u16string(ASheet) + u"\"";
-  return u"W1010: The setting \"" + std::u16string(ASetting) + u"\" " + where +
-         u" is not saved: an Excel 97 file has no place for it";
+  if (ASheet.empty())
+    return u"W1011: The document property \"" + std::u16string(ASetting) +
+           u"\" is not saved: this library does not write document properties into an Excel 97 file";
+  return u"W1010: The setting \"" + std::u16string(ASetting) + u"\" of sheet \"" + std::u16string(ASheet) +
+         u"\" is not saved: an Excel 97 file has no place for it";
 }
 
 // A new Excel 97 workbook of the sheets Sheet1 and Sheet2.

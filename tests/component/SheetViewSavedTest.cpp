@@ -10,6 +10,7 @@
 #include "../xls/WriterTestUtil.h"
 #include "ComponentTestUtil.h"
 #include "KeptWindowsWorkbook.h"
+#include "OpeningSheet.h"
 #include "tests/FixtureDir.h"
 
 #include <algorithm>
@@ -251,6 +252,162 @@ TEST(SelectedTabSavedEdits, AKeptMacroSheetFollowsTheActiveTab) {
               (std::pair<uint16_t, uint16_t>{static_cast<uint16_t>(tab), 1}));
   }
   EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+// ---- Excel's rules: a visible sheet, the active tab on one ------------------------------------
+
+const std::string KOneVisibleSheet = "A workbook must keep at least one visible sheet";
+
+// The sheets selected, by index, as the component has them.
+std::vector<int32_t> Selected(TXLSDocument& ADoc) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < ADoc.Count(); ++i) {
+    const TXwSheetViews& views = ADoc.Items(i)->XwSheet().SheetViews();
+    if (views.Count() > 0 && views.Items(0)->TabSelected) out.push_back(i);
+  }
+  return out;
+}
+
+// Hiding the active sheet makes the next visible sheet active (the one
+// after it, passing hidden ones, else the one before it) and the only one
+// selected, as Excel does.
+TEST(SheetsShownRules, HidingTheActiveSheetMovesToTheNextVisibleOne) {
+  const struct {
+    const char* Name;
+    int32_t Active;
+    std::vector<int32_t> HiddenBefore;
+    int32_t Then;
+  } cases[] = {
+      {"the one after it", 1, {}, 2},
+      {"past a hidden one", 1, {2}, 3},
+      {"the last: the one before it", 3, {}, 2},
+      {"the last: past a hidden one before it", 3, {2}, 1},
+  };
+  for (const auto& c : cases) {
+    for (const TXwVisibility state : {TXwVisibility::x12vHidden, TXwVisibility::x12vVeryHidden}) {
+      SCOPED_TRACE(std::string(c.Name) + (state == TXwVisibility::x12vHidden ? ", hidden" : ", very hidden"));
+      test::TCapturingDocument doc;
+      NewWorkbook(*doc, 4);
+      doc->SetSelectedTab(c.Active);
+      for (const int32_t i : c.HiddenBefore)
+        doc->Items(i)->SetVisibility(TXwVisibility::x12vHidden);
+      doc->Items(c.Active)->SetVisibility(state);
+      EXPECT_EQ(doc->Items(c.Active)->Visibility(), state);
+      EXPECT_EQ(doc->SelectedTab(), c.Then);
+      EXPECT_EQ(Selected(*doc), std::vector<int32_t>{c.Then});
+      const TBytes written = test::SavedWorkbookStream(*doc);
+      EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
+      EXPECT_EQ(ActiveAndSelectedCount(written).first, c.Then);
+      EXPECT_TRUE(doc.TakeReports().empty());
+    }
+  }
+}
+
+// The last visible sheet can be neither hidden nor deleted: each refused,
+// and nothing changes. Deleting the active sheet makes the next visible one
+// active, not a hidden one after it.
+TEST(SheetsShownRules, TheLastVisibleSheetStaysAndADeleteGoesToAVisibleOne) {
+  test::TCapturingDocument doc;
+  NewWorkbook(*doc, 3);
+  doc->Items(1)->SetVisibility(TXwVisibility::x12vHidden);
+  doc->Items(2)->SetVisibility(TXwVisibility::x12vVeryHidden);
+  for (const TXwVisibility state : {TXwVisibility::x12vHidden, TXwVisibility::x12vVeryHidden})
+    EXPECT_EQ(test::Raised([&] { doc->Items(0)->SetVisibility(state); }), KOneVisibleSheet);
+  EXPECT_EQ(test::Raised([&] { doc->Delete(0, 1); }), KOneVisibleSheet);
+  EXPECT_EQ(doc->Count(), 3);
+  EXPECT_EQ(doc->Items(0)->Visibility(), TXwVisibility::x12vVisible);
+  EXPECT_EQ(doc->SelectedTab(), 0);
+  EXPECT_EQ(Selected(*doc), std::vector<int32_t>{0});
+  // A hidden sheet may become very hidden, and be shown again.
+  doc->Items(1)->SetVisibility(TXwVisibility::x12vVeryHidden);
+  doc->Items(1)->SetVisibility(TXwVisibility::x12vVisible);
+
+  // Sheet1, Sheet2 (active), Sheet3 very hidden, Sheet4: Sheet2 deleted,
+  // Sheet4 becomes active.
+  doc->Add();
+  doc->SetSelectedTab(1);
+  doc->Delete(1, 1);
+  EXPECT_EQ(doc->SelectedTab(), 2);
+  EXPECT_EQ(doc->Items(2)->Name(), u"Sheet4");
+  EXPECT_EQ(test::OpeningSheetFaults(test::SavedWorkbookStream(*doc)), std::vector<std::string>());
+  EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+// The active tab is set on a visible sheet of the tabs there are, or not at
+// all; both setters refuse alike.
+TEST(SheetsShownRules, TheActiveTabIsAVisibleSheetOfTheTabs) {
+  test::TCapturingDocument doc;
+  NewWorkbook(*doc, 3);
+  doc->Items(1)->SetVisibility(TXwVisibility::x12vHidden);
+  doc->Items(2)->SetVisibility(TXwVisibility::x12vVeryHidden);
+  const std::function<void(int32_t)> setters[] = {
+      [&](int32_t ATab) { doc->SetSelectedTab(ATab); },
+      [&](int32_t ATab) { doc->WorkbookData().SetSelectedTab(ATab); }};
+  for (const auto& set : setters) {
+    EXPECT_EQ(test::Raised([&] { set(1); }),
+              "Tab 1 can not be the active tab: its sheet \"Sheet2\" is hidden");
+    EXPECT_EQ(test::Raised([&] { set(2); }),
+              "Tab 2 can not be the active tab: its sheet \"Sheet3\" is hidden");
+    EXPECT_EQ(test::Raised([&] { set(3); }), "SelectedTab must be from 0 to 2");
+    EXPECT_EQ(test::Raised([&] { set(-1); }), "SelectedTab must be from 0 to 2");
+    EXPECT_EQ(doc->SelectedTab(), 0);
+    EXPECT_EQ(Selected(*doc), std::vector<int32_t>{0});
+  }
+}
+
+// A chart sheet kept beside the worksheets is a tab like the others: a
+// visible one keeps the workbook visible and can take the active tab over;
+// the tabs the setters accept count it.
+TEST(SheetsShownRules, AChartSheetIsATabLikeTheOthers) {
+  if (!std::filesystem::exists(KChartSheets)) GTEST_SKIP() << "no " << KChartSheets;
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(KChartSheets.string()));
+  // The tabs: the chart sheet Overview, Input, the chart sheet Chart, Data, Tail.
+  ASSERT_EQ(doc->Count(), 3);
+  EXPECT_EQ(test::Raised([&] { doc->SetSelectedTab(5); }), "SelectedTab must be from 0 to 4");
+  doc->SetSelectedTab(3);
+  doc->Items(1)->SetVisibility(TXwVisibility::x12vHidden); // Data: Tail takes over
+  EXPECT_EQ(doc->SelectedTab(), 4);
+  doc->Items(2)->SetVisibility(TXwVisibility::x12vHidden); // Tail: the chart sheet before Data
+  EXPECT_EQ(doc->SelectedTab(), 2);
+  // The chart sheets are visible: every worksheet may be hidden.
+  doc->Items(0)->SetVisibility(TXwVisibility::x12vHidden);
+  EXPECT_EQ(doc->SelectedTab(), 2);
+  const TBytes written = test::SavedWorkbookStream(*doc);
+  EXPECT_EQ(HiddenStates(written), (std::vector<uint8_t>{0, 1, 0, 1, 1}));
+  EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
+  EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{2, 1}));
+  EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+// A file whose active sheet is hidden (a writer left it so) is kept as it
+// was read by a plain load and save, without a word: only what is changed
+// through the component is held to the rules. Excel's namesdemo.xls with its
+// active sheet made hidden.
+TEST(SheetsShownRules, AFileReadWithItsActiveSheetHiddenIsSavedAsRead) {
+  ASSERT_TRUE(std::filesystem::exists(test::kXlrdNamesDemo)) << "scripts/setup.sh installs python3-xlrd";
+  TBytes stream = test::WorkbookStreamOf(test::kXlrdNamesDemo);
+  const uint16_t active = ActiveAndSelectedCount(stream).first;
+  uint16_t sheet = 0;
+  for (const TWrittenRecord& r : SplitRecords(stream))
+    if (r.Id == BIFFID_BOUNDSHEET && sheet++ == active) stream.at(static_cast<size_t>(r.Pos) + 4 + 4) = 1;
+  TCompoundFile file;
+  file.Root().CreateStream(u"Workbook").SetData(stream);
+
+  test::TCapturingDocument doc;
+  LoadBytes(*doc, file.SaveToBytes());
+  ASSERT_EQ(doc->Items(active)->Visibility(), TXwVisibility::x12vHidden);
+  const TBytes written = test::SavedWorkbookStream(*doc);
+  EXPECT_TRUE(doc.TakeReports().empty());
+  EXPECT_EQ(HiddenStates(written), HiddenStates(stream));
+  EXPECT_EQ(ActiveAndSelectedCount(written), ActiveAndSelectedCount(stream));
+  const auto windows = [](const TBytes& AStream) {
+    std::vector<TBytes> out;
+    for (const auto& sub : Substreams(AStream))
+      if (const auto w = First(sub, BIFFID_WINDOW2)) out.push_back(*w);
+    return out;
+  };
+  EXPECT_EQ(windows(written), windows(stream));
 }
 
 // ---- The zoom Excel opens a sheet with --------------------------------------------------------

@@ -84,6 +84,7 @@ TEST(WorkbookDataTest, TheFirstWindowAndAWorkbookWithoutOne) {
   data.SetWidth(3000);
   data.SetHeight(2000);
   data.SetTabRatio(350);
+  doc->Add();
   doc->SetSelectedTab(1);
   EXPECT_EQ(
       std::vector<int32_t>({v.XWindow, v.YWindow, v.WindowWidth, v.WindowHeight, v.TabRatio, v.ActiveTab}),

@@ -412,6 +412,7 @@ TEST(WorksheetPropertiesTest, ViewAndSheetSettingsGoToTheModel) {
   EXPECT_EQ(s.DefaultRowHeight(), 300);
   s.SetDefaultRowHeight(255);
   EXPECT_EQ(s.DefaultRowHeight(), 255);
+  doc->Add(); // a workbook keeps a visible sheet
   s.SetVisibility(TXwVisibility::x12vHidden);
   EXPECT_EQ(data.State(), TXwVisibility::x12vHidden);
   // The sheet gets an RGB colour, which TabColor reads back; a tab without a

@@ -24,8 +24,37 @@ struct TFileSheet {
   uint8_t Kind = 0; // BOUNDSHEET dt: 0 worksheet, 1 macro sheet, 2 chart sheet
   // Its records; the stream positions an INDEX holds are zero here, as they
   // depend on where the substream lies (IndexPositions checks them).
+  // The records, with the fPaged bit (0x0400) of its own WINDOW2 cleared:
+  // it says which sheet the window shows, not what the sheet holds.
   std::vector<std::pair<uint16_t, TBytes>> Substream;
+  // The option word of its own first WINDOW2 as the file has it; -1
+  // without one (LibreOffice writes chart sheets so).
+  int32_t Window2 = -1;
+  bool Selected() const { return Window2 >= 0 && (Window2 & 0x0200) != 0; }
+  bool Paged() const { return Window2 >= 0 && (Window2 & 0x0400) != 0; }
 };
+
+// The records of a substream (from its BOF) with the fPaged bit of its own
+// first WINDOW2 cleared, as FileSheets gives them.
+inline void ForgetPaged(std::vector<std::pair<uint16_t, TBytes>>& ARecs) {
+  int32_t depth = 0;
+  for (auto& [id, body] : ARecs) {
+    if (IsBOFId(id)) ++depth;
+    if (id == BIFFID_EOF) --depth;
+    if (id == BIFFID_WINDOW2 && depth == 1 && body.size() >= 2) {
+      body[1] &= ~0x04;
+      return;
+    }
+  }
+}
+
+// The sheets (by place) whose own WINDOW2 says the window shows them.
+inline std::vector<int32_t> PagedSheets(const std::vector<TFileSheet>& ASheets) {
+  std::vector<int32_t> out;
+  for (size_t i = 0; i < ASheets.size(); ++i)
+    if (ASheets[i].Paged()) out.push_back(static_cast<int32_t>(i));
+  return out;
+}
 
 // Each INDEX of a workbook stream and where its stream positions point: ibXF
 // at its substream's DEFCOLWIDTH, rgibRw[k] at its substream's k-th DBCELL
@@ -117,6 +146,10 @@ inline std::vector<TFileSheet> FileSheets(const TBytes& AStream) {
       if (IsBOFId(it->Id) && !repeated) ++depth;
       sheet.Substream.emplace_back(it->Id, it->Body);
       ClearIndexPositions(sheet.Substream.back());
+      if (it->Id == BIFFID_WINDOW2 && depth == 1 && sheet.Window2 < 0 && it->Body.size() >= 2) {
+        sheet.Window2 = Le16At(it->Body, 0);
+        sheet.Substream.back().second[1] &= ~0x04;
+      }
       if (it->Id == BIFFID_EOF && --depth == 0) break;
     }
     EXPECT_EQ(depth, 0) << sheet.Name << "'s substream has no EOF";

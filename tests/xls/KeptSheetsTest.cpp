@@ -69,6 +69,13 @@ TEST_P(KeptSheetsRoundTrip, SheetsTheirOrderAndKeptSubstreamsAreTheFiles) {
     EXPECT_EQ(t.Body.size(), 2 * before.size());
   EXPECT_EQ(Tabs(written), Tabs(original));
   EXPECT_THAT(IndexPositions(written).Wrong, testing::IsEmpty());
+  // The window shows the active sheet alone, kept ones as the others; a
+  // chart sheet without a WINDOW2 cannot say it.
+  const size_t active = Tabs(written).first;
+  ASSERT_LT(active, after.size());
+  EXPECT_EQ(PagedSheets(after), after[active].Window2 >= 0
+                                    ? std::vector<int32_t>{static_cast<int32_t>(active)}
+                                    : std::vector<int32_t>{});
 
   TMemoryStream saved;
   book.XLS.WriteToStream(&saved);
@@ -119,6 +126,7 @@ TEST(KeptSheets, AMacroSheetIsKeptWholeBesideItsEmptyWorksheet) {
         TBytes(macro.KeptSubstream().Items(i)->Data().begin(), macro.KeptSubstream().Items(i)->Data().end()));
     ClearIndexPositions(kept.back());
   }
+  ForgetPaged(kept);
   EXPECT_EQ(kept, FileSheets(WorkbookStreamOf(KMacroSheet))[1].Substream);
   EXPECT_EQ(book.XLS.SheetCharts().Count(), 0);
 
@@ -166,6 +174,19 @@ TEST(KeptSheets, AMacroSheetsIndexPointsAtItsRecordsWhereTheyAreWritten) {
   EXPECT_THAT(IndexPositions(again).Wrong, testing::IsEmpty());
 }
 
+// Each BOUNDSHEET's lbPlyPos: the sheets' BOF records after the globals, in
+// order (none of the sheets holds a substream of its own).
+void SetSheetPositions(TBytes& AStream) {
+  std::vector<size_t> bofs, boundsheets;
+  for (const TWrittenRecord& r : SplitRecords(AStream)) {
+    if (r.Id == BIFFID_BOF && r.Pos > 0) bofs.push_back(static_cast<size_t>(r.Pos));
+    if (r.Id == BIFFID_BOUNDSHEET) boundsheets.push_back(static_cast<size_t>(r.Pos) + 4);
+  }
+  for (size_t k = 0; k < boundsheets.size(); ++k)
+    for (size_t i = 0; i < 4; ++i)
+      AStream[boundsheets[k] + i] = uint8_t(bofs.at(k) >> (8 * i));
+}
+
 // Data, then the macro sheet Macro1 of ABlocks row blocks (rows 0, 32, 64...,
 // a number in column A of each), laid out as Excel lays a sheet out: INDEX
 // after the BOF, DEFCOLWIDTH, DIMENSIONS, then each block's ROW, its cell and
@@ -201,14 +222,7 @@ TBytes MacroSheetOfRowBlocks(int32_t ABlocks) {
     AddRecord(s, BIFFID_DBCELL, {uint8_t(back), uint8_t(back >> 8), 0, 0, 0, 0});
   }
   AddRecord(s, 0x000A, {});
-  // Each BOUNDSHEET's lbPlyPos: the sheets' BOF records after the globals.
-  std::vector<size_t> bofs, boundsheets;
-  for (const TWrittenRecord& r : SplitRecords(s)) {
-    if (r.Id == BIFFID_BOF && r.Pos > 0) bofs.push_back(static_cast<size_t>(r.Pos));
-    if (r.Id == BIFFID_BOUNDSHEET) boundsheets.push_back(static_cast<size_t>(r.Pos) + 4);
-  }
-  for (size_t k = 0; k < boundsheets.size(); ++k)
-    put32(boundsheets[k], bofs.at(k));
+  SetSheetPositions(s);
   return s;
 }
 
@@ -381,6 +395,38 @@ TEST(KeptSheets, AMacroSheetsTextPastTheSharedStringsIsRefused) {
   } catch (const Exception& e) {
     EXPECT_THAT(e.what(), HasSubstr("Shared string 5 outside the table of 1 strings"));
   }
+}
+
+// A chart sheet grouped with a worksheet is a selected tab as the worksheet
+// is: a file read with both selected (the chart sheet active) keeps
+// WINDOW1's ctabSel 2 through a save, and each sheet its selection.
+TEST(KeptSheets, AChartSheetSelectedWithAWorksheetCountsAmongTheSelectedTabs) {
+  // WINDOW1: position and size, grbit, itabCur 0, itabFirst, ctabSel 2, wTabRatio.
+  const TBytes window1 =
+      Cat({Le16(0), Le16(0), Le16(10000), Le16(7000), Le16(0x38), Le16(0), Le16(0), Le16(2), Le16(600)});
+  TBytes s = Globals({Boundsheet("Chart1", 0, 2), Boundsheet("Data")}, {{BIFFID_WINDOW1, window1}}, 1, 1);
+  // A chart sheet's WINDOW2 is 10 bytes: selected and shown.
+  AddRecord(s, 0x0809, BOF8(0x0020));
+  AddRecord(s, BIFFID_WINDOW2, Cat({Le16(0x0600), TBytes(8, 0)}));
+  AddRecord(s, 0x000A, {});
+  // The worksheet's: grid, headers, zeros, default header colour, outline
+  // symbols, selected.
+  AddSheet(s, {{0x0203, Number(0, 0, 1)}, {BIFFID_WINDOW2, Cat({Le16(0x02B6), TBytes(16, 0)})}});
+  SetSheetPositions(s);
+
+  TModelBook book;
+  book.ReadBytes(CompoundOf(s));
+  ASSERT_EQ(book.XLS.SheetCharts().Count(), 1);
+  const TBytes written = TXLSWriter(book.XLS).WriteWorkbookStream();
+  const auto w1 = RecordsWithId(SplitRecords(written), BIFFID_WINDOW1);
+  ASSERT_EQ(w1.size(), 1u);
+  EXPECT_EQ(Le16At(w1[0].Body, 10), 0) << "itabCur";
+  EXPECT_EQ(Le16At(w1[0].Body, 14), 2) << "ctabSel";
+  const std::vector<TFileSheet> sheets = FileSheets(written);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_TRUE(sheets[0].Selected()) << "the chart sheet";
+  EXPECT_TRUE(sheets[1].Selected()) << "the worksheet";
+  EXPECT_EQ(PagedSheets(sheets), std::vector<int32_t>{0});
 }
 
 // An Excel 5 file's chart and macro sheets are not those of an Excel 97 file

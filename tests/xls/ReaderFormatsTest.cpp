@@ -266,13 +266,13 @@ TEST(ReaderFormats, XFDiagonalReadingOrderAndJustifiedLastLine) {
   EXPECT_EQ(up.Border()->Diagonal().Style(), TXwCellBorderStyle::cbsSlantedDashDot);
   EXPECT_EQ(up.Border()->Diagonal().Color().Indexed, TXwIndexColor::xcBlue);
 
-  // Reading order 3 is undefined: context. A colour without a line carries
-  // nothing and stays automatic.
+  // Reading order 3 is undefined: context. A colour without a line is the
+  // cell's all the same: a save keeps it.
   const TXwXF& bare = *FileXF(r.Styles, 2);
   EXPECT_EQ(bare.Alignment().ReadingOrder(), TXwReadOrder::xroContextDependent);
   EXPECT_EQ(bare.Border()->Options(), TXwCellBorderOptions{O::ecboDiagonalDown});
   EXPECT_EQ(bare.Border()->Diagonal().Style(), TXwCellBorderStyle::cbsNone);
-  EXPECT_EQ(bare.Border()->Diagonal().Color().ColorType, TXwColor().ColorType);
+  EXPECT_EQ(bare.Border()->Diagonal().Color().Indexed, TXwIndexColor::xcRed);
 }
 
 TEST(ReaderFormats, FieldValuesWithoutAModelValueBecomeTheDefault) {

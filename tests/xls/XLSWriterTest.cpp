@@ -364,6 +364,28 @@ TEST(XLSWriter, TheSelectedTabCountIsThatOfTheSelectedSheets) {
   }
 }
 
+// WINDOW2's fPaged says the window shows the sheet: the active one alone, as
+// Excel writes it (gnumeric opens the last sheet that has it). A tab past
+// the sheets is written as the first, which then is the one shown. The other
+// bits of the option word stay.
+TEST(XLSWriter, TheWindowShowsTheActiveSheetAlone) {
+  for (const int32_t active : {0, 1, 2, 7}) {
+    SCOPED_TRACE(active);
+    TWriterBook book(3);
+    TXwBookViews& views = book.Manager.Workbook().BookViews();
+    (views.Count() > 0 ? *views.Items(0) : *views.Add()).ActiveTab = active;
+    std::vector<uint16_t> options;
+    for (const auto& w2 : RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_WINDOW2))
+      options.push_back(Le16At(w2.Body, 0));
+    ASSERT_EQ(options.size(), 3u);
+    const size_t shown = active < 3 ? static_cast<size_t>(active) : 0;
+    for (size_t i = 0; i < options.size(); ++i) {
+      EXPECT_EQ((options[i] & 0x0400) != 0, i == shown) << "sheet " << i;
+      EXPECT_EQ(options[i] & ~0x0400, options[shown] & ~0x0400) << "sheet " << i;
+    }
+  }
+}
+
 TEST(XLSWriter, DefinedNamesReadBack) {
   TWriterBook book(2);
   TXwDefinedNames& names = book.Manager.Workbook().DefinedNames();
