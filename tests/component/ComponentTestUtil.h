@@ -96,6 +96,16 @@ inline std::optional<std::string> Raised(const std::function<void()>& AAction) {
   return std::nullopt;
 }
 
+// The worksheets whose first view says their tab is selected, by index.
+inline std::vector<int32_t> SelectedSheets(TXLSDocument& ADoc) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < ADoc.Count(); ++i) {
+    const TXwSheetViews& views = ADoc.Items(i)->XwSheet().SheetViews();
+    if (views.Count() > 0 && views.Items(0)->TabSelected) out.push_back(i);
+  }
+  return out;
+}
+
 // The number of the last error the document's manager reported.
 inline int32_t LastError(const TXLSDocument& ADoc) { return ADoc.Errors().LastError(); }
 

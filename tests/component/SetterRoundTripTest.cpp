@@ -274,20 +274,11 @@ std::string PrintTitlesOf(TXLSWorksheet& ASheet) {
   return Show(cols, c1, c2, rows, r1, r2);
 }
 
-// The sheets whose WINDOW2 says they are selected.
-std::vector<int32_t> SelectedSheets(TDoc& ADoc) {
-  std::vector<int32_t> selected;
-  for (int32_t i = 0; i < ADoc.Count(); ++i) {
-    const TXwSheetViews& views = ADoc.Items(i)->XwSheet().SheetViews();
-    if (views.Count() > 0 && views.Items(0)->TabSelected) selected.push_back(i);
-  }
-  return selected;
-}
 // The active tab, the sheets selected (WINDOW2's fSelected) and each sheet's
 // state; the workbooks tried have no chart sheets, so tabs count as sheets.
 std::string SheetsShown(TDoc& ADoc) {
   std::string out = Show("active", ADoc.SelectedTab(), "selected");
-  for (const int32_t i : SelectedSheets(ADoc))
+  for (const int32_t i : test::SelectedSheets(ADoc))
     out += Show(i);
   out += "states ";
   for (int32_t i = 0; i < ADoc.Count(); ++i)
@@ -299,7 +290,7 @@ std::string SheetsShown(TDoc& ADoc) {
 // other selected sheets grouped with it, and what the user types then goes
 // into all of them.
 std::string ActiveAndSelectedSheets(TDoc& ADoc) {
-  EXPECT_EQ(SelectedSheets(ADoc), std::vector<int32_t>{ADoc.SelectedTab()})
+  EXPECT_EQ(test::SelectedSheets(ADoc), std::vector<int32_t>{ADoc.SelectedTab()})
       << "only the sheet on the active tab is selected";
   EXPECT_EQ(ADoc.Items(ADoc.SelectedTab())->Visibility(), TXwVisibility::x12vVisible)
       << "the active sheet is visible";

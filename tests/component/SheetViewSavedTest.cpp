@@ -93,13 +93,19 @@ void NewWorkbook(TXLSDocument& ADoc, int32_t ASheets) {
     ADoc.Add();
 }
 
+// A new Excel 97 workbook of three sheets, the second hidden, the third very
+// hidden.
+void OneVisibleSheet(TXLSDocument& ADoc) {
+  NewWorkbook(ADoc, 3);
+  ADoc.Items(1)->SetVisibility(TXwVisibility::x12vHidden);
+  ADoc.Items(2)->SetVisibility(TXwVisibility::x12vVeryHidden);
+}
+
 // ---- Hidden and very hidden sheets ---------------------------------------------------------
 
 TEST(SheetVisibilitySaved, TheStateSetIsWrittenAndReadBack) {
   test::TCapturingDocument doc;
-  NewWorkbook(*doc, 3);
-  doc->Items(1)->SetVisibility(TXwVisibility::x12vHidden);
-  doc->Items(2)->SetVisibility(TXwVisibility::x12vVeryHidden);
+  OneVisibleSheet(*doc);
   EXPECT_EQ(HiddenStates(test::SavedWorkbookStream(*doc)), (std::vector<uint8_t>{0, 1, 2}));
 
   // Read back, the states are the file's; a plain save keeps them, and a
@@ -258,16 +264,6 @@ TEST(SelectedTabSavedEdits, AKeptMacroSheetFollowsTheActiveTab) {
 
 const std::string KOneVisibleSheet = "A workbook must keep at least one visible sheet";
 
-// The sheets selected, by index, as the component has them.
-std::vector<int32_t> Selected(TXLSDocument& ADoc) {
-  std::vector<int32_t> out;
-  for (int32_t i = 0; i < ADoc.Count(); ++i) {
-    const TXwSheetViews& views = ADoc.Items(i)->XwSheet().SheetViews();
-    if (views.Count() > 0 && views.Items(0)->TabSelected) out.push_back(i);
-  }
-  return out;
-}
-
 // Hiding the active sheet makes the next visible sheet active (the one
 // after it, passing hidden ones, else the one before it) and the only one
 // selected, as Excel does.
@@ -294,7 +290,7 @@ TEST(SheetsShownRules, HidingTheActiveSheetMovesToTheNextVisibleOne) {
       doc->Items(c.Active)->SetVisibility(state);
       EXPECT_EQ(doc->Items(c.Active)->Visibility(), state);
       EXPECT_EQ(doc->SelectedTab(), c.Then);
-      EXPECT_EQ(Selected(*doc), std::vector<int32_t>{c.Then});
+      EXPECT_EQ(test::SelectedSheets(*doc), std::vector<int32_t>{c.Then});
       const TBytes written = test::SavedWorkbookStream(*doc);
       EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
       EXPECT_EQ(ActiveAndSelectedCount(written).first, c.Then);
@@ -308,16 +304,14 @@ TEST(SheetsShownRules, HidingTheActiveSheetMovesToTheNextVisibleOne) {
 // active, not a hidden one after it.
 TEST(SheetsShownRules, TheLastVisibleSheetStaysAndADeleteGoesToAVisibleOne) {
   test::TCapturingDocument doc;
-  NewWorkbook(*doc, 3);
-  doc->Items(1)->SetVisibility(TXwVisibility::x12vHidden);
-  doc->Items(2)->SetVisibility(TXwVisibility::x12vVeryHidden);
+  OneVisibleSheet(*doc);
   for (const TXwVisibility state : {TXwVisibility::x12vHidden, TXwVisibility::x12vVeryHidden})
     EXPECT_EQ(test::Raised([&] { doc->Items(0)->SetVisibility(state); }), KOneVisibleSheet);
   EXPECT_EQ(test::Raised([&] { doc->Delete(0, 1); }), KOneVisibleSheet);
   EXPECT_EQ(doc->Count(), 3);
   EXPECT_EQ(doc->Items(0)->Visibility(), TXwVisibility::x12vVisible);
   EXPECT_EQ(doc->SelectedTab(), 0);
-  EXPECT_EQ(Selected(*doc), std::vector<int32_t>{0});
+  EXPECT_EQ(test::SelectedSheets(*doc), std::vector<int32_t>{0});
   // A hidden sheet may become very hidden, and be shown again.
   doc->Items(1)->SetVisibility(TXwVisibility::x12vVeryHidden);
   doc->Items(1)->SetVisibility(TXwVisibility::x12vVisible);
@@ -337,9 +331,7 @@ TEST(SheetsShownRules, TheLastVisibleSheetStaysAndADeleteGoesToAVisibleOne) {
 // all; both setters refuse alike.
 TEST(SheetsShownRules, TheActiveTabIsAVisibleSheetOfTheTabs) {
   test::TCapturingDocument doc;
-  NewWorkbook(*doc, 3);
-  doc->Items(1)->SetVisibility(TXwVisibility::x12vHidden);
-  doc->Items(2)->SetVisibility(TXwVisibility::x12vVeryHidden);
+  OneVisibleSheet(*doc);
   const std::function<void(int32_t)> setters[] = {
       [&](int32_t ATab) { doc->SetSelectedTab(ATab); },
       [&](int32_t ATab) { doc->WorkbookData().SetSelectedTab(ATab); }};
@@ -351,7 +343,7 @@ TEST(SheetsShownRules, TheActiveTabIsAVisibleSheetOfTheTabs) {
     EXPECT_EQ(test::Raised([&] { set(3); }), "SelectedTab must be from 0 to 2");
     EXPECT_EQ(test::Raised([&] { set(-1); }), "SelectedTab must be from 0 to 2");
     EXPECT_EQ(doc->SelectedTab(), 0);
-    EXPECT_EQ(Selected(*doc), std::vector<int32_t>{0});
+    EXPECT_EQ(test::SelectedSheets(*doc), std::vector<int32_t>{0});
   }
 }
 

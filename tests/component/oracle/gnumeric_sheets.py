@@ -14,12 +14,17 @@ import xml.etree.ElementTree as ET
 GNM = "{http://www.gnumeric.org/v10.dtd}"
 
 
-def main(path):
+def workbook(path):
+    """The root of gnumeric's own file of the workbook at path."""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "book.gnumeric")
         subprocess.run(["ssconvert", path, out], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with gzip.open(out) as f:
-            root = ET.parse(f).getroot()
+            return ET.parse(f).getroot()
+
+
+def main(path):
+    root = workbook(path)
     for sheet in root.iter(GNM + "Sheet"):
         name = sheet.find(GNM + "Name").text
         print("%s\t%d" % (name, len(list(sheet.iter(GNM + "SheetObjectGraph")))))

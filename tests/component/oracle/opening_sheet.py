@@ -13,24 +13,18 @@
         WINDOW1's active tab. A headless conversion has no view, so a flat
         ODF file made that way holds no ActiveTable to ask.
 """
-import gzip
-import os
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
-GNM = "{http://www.gnumeric.org/v10.dtd}"
+import gnumeric_sheets
+from gnumeric_sheets import GNM
+
 SML = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
 
 def gnumeric(path):
-    with tempfile.TemporaryDirectory() as work:
-        out = os.path.join(work, "book.gnumeric")
-        subprocess.run(["ssconvert", path, out], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with gzip.open(out) as f:
-            root = ET.parse(f).getroot()
+    root = gnumeric_sheets.workbook(path)
     names = [sheet.find(GNM + "Name").text for sheet in root.iter(GNM + "Sheet")]
     ui = root.find(GNM + "UIData")
     return names[int(ui.get("SelectedTab", "0")) if ui is not None else 0]
