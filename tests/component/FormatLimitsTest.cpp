@@ -151,6 +151,14 @@ const std::pair<int32_t, int32_t> KRotations[] = {{0, 0},     {45, 45}, {90, 90}
 // No place in a file.
 const int32_t KBadRotations[] = {-91, -180, -255, 181, 254, 256, 360};
 
+// The workbook saved and loaded again: the cells of row 0, given the
+// rotations of KRotations in turn, read each as the file holds it.
+void ExpectRotationsReadBack(TXLSDocument& ABack) {
+  int32_t col = 0;
+  for (const auto& [given, stored] : KRotations)
+    EXPECT_EQ(ABack.Items(0)->GetCell(col++, 0)->Rotation(), stored) << given;
+}
+
 TEST_F(FormatLimits, RotationsAsTheFileHoldsThem) {
   int32_t col = 0;
   for (const auto& [given, stored] : KRotations) {
@@ -163,10 +171,7 @@ TEST_F(FormatLimits, RotationsAsTheFileHoldsThem) {
     EXPECT_EQ(SavedXF(*Doc, col, 0).at(7), stored) << "trot of " << given;
     ++col;
   }
-  TXLSDocument& back = Back();
-  col = 0;
-  for (const auto& [given, stored] : KRotations)
-    EXPECT_EQ(back.Items(0)->GetCell(col++, 0)->Rotation(), stored) << given;
+  ExpectRotationsReadBack(Back());
 }
 
 TEST_F(FormatLimits, RotationsWithoutAPlaceAreRefused) {
@@ -204,10 +209,7 @@ TEST_F(FormatLimits, FormatCommandRotationsAsTheFileHoldsThem) {
     EXPECT_EQ(cmd.Alignment().Rotation(), stored) << given;
     cmd.Apply(col++, 0);
   }
-  TXLSDocument& back = Back();
-  col = 0;
-  for (const auto& [given, stored] : KRotations)
-    EXPECT_EQ(back.Items(0)->GetCell(col++, 0)->Rotation(), stored) << given;
+  ExpectRotationsReadBack(Back());
 }
 
 TEST_F(FormatLimits, IndentsOfFourBits) {

@@ -442,6 +442,12 @@ void RangeRows(std::vector<TRow>& ARows, const std::string& AFamily, O& (*AObjec
   }
 }
 TXLSWorkbookData& Window(TDoc& ADoc) { return ADoc.WorkbookData(); }
+// The workbook's format command, opened on the first sheet.
+TXLSCmdFormat& FormatCommand(TDoc& ADoc) {
+  TXLSCmdFormat& f = ADoc.CmdFormat();
+  f.BeginEdit(&S(ADoc));
+  return f;
+}
 TXLSPrintSettings& Print(TDoc& ADoc) { return S(ADoc).PrintSettings(); }
 
 // ---- The rows ------------------------------------------------------------------------
@@ -880,8 +886,7 @@ std::vector<TRow> Rows() {
       Saved("FormatCommandOnARectangle",
             [](TDoc& d) {
               S(d).SetAsFloat(KC, KR, 1234.5);
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Font().SetName(u"Verdana");
               f.Font().SetSize(12);
               f.Font().SetBold(true);
@@ -901,8 +906,7 @@ std::vector<TRow> Rows() {
       Saved("FormatCommandNumberBuilt",
             [](TDoc& d) {
               S(d).SetAsFloat(KC, KR, -1234.5);
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Number().SetDecimals(3);
               f.Number().SetThousands(true);
               f.Number().SetNegativeColor(0x000000FF);
@@ -913,8 +917,7 @@ std::vector<TRow> Rows() {
             [](TDoc& d) {
               S(d).SetAsFloat(KC, KR, 1);
               S(d).SetAsString(KC + 1, KR + 5, u"x");
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Fill().SetPatternStyle(TXwFillPattern::efpSolid);
               f.Fill().BackgroundColor().SetIndexColor(TXwIndexColor::xcPaleGreen);
               f.ApplyCols(KC, KC + 1);
@@ -922,8 +925,7 @@ std::vector<TRow> Rows() {
             [](TDoc& d) { return FillOf(S(d), KC, KR) + FillOf(S(d), KC + 1, KR + 5); }),
       Saved("FormatCommandOnRows",
             [](TDoc& d) {
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Fill().SetPatternStyle(TXwFillPattern::efpSolid);
               f.Fill().BackgroundColor().SetIndexColor(TXwIndexColor::xcRose);
               f.ApplyRows(KR, KR + 1);
@@ -934,8 +936,7 @@ std::vector<TRow> Rows() {
               S(d).SetAsString(KC, KR, u"big");
               S(d).SelectedAreas().Clear();
               S(d).SelectedAreas().Add(KC, KR, KC + 1, KR);
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.SetSetRowHeight(true);
               f.Font().SetSize(28);
               f.Apply();
@@ -944,8 +945,7 @@ std::vector<TRow> Rows() {
       Saved(
           "FormatCommandReplacing",
           [](TDoc& d) {
-            TXLSCmdFormat& f = d.CmdFormat();
-            f.BeginEdit(&S(d));
+            TXLSCmdFormat& f = FormatCommand(d);
             f.SetMode(TXLSCmdFormatMode::xcfmReplace);
             f.Font().SetItalic(true);
             f.Apply(KC, KR);
@@ -959,8 +959,7 @@ std::vector<TRow> Rows() {
       Saved("FormatCommandRotationClockwiseAndIndent",
             [](TDoc& d) {
               S(d).SetAsString(KC, KR, u"turned");
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Alignment().SetRotation(-45);
               f.Alignment().SetIndent(15);
               f.Apply(KC, KR);
@@ -968,16 +967,14 @@ std::vector<TRow> Rows() {
             [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
       Refused("FormatCommandRotationPastAQuarterTurnClockwise",
               [](TDoc& d) {
-                TXLSCmdFormat& f = d.CmdFormat();
-                f.BeginEdit(&S(d));
+                TXLSCmdFormat& f = FormatCommand(d);
                 f.Alignment().SetRotation(-135);
                 f.Apply(KC, KR);
               },
               "Rotation -135 can not be saved", [](TDoc& d) { return AlignmentOf(S(d), KC, KR); }),
       Refused("FormatCommandIndentPastFifteen",
               [](TDoc& d) {
-                TXLSCmdFormat& f = d.CmdFormat();
-                f.BeginEdit(&S(d));
+                TXLSCmdFormat& f = FormatCommand(d);
                 f.Alignment().SetIndent(16);
                 f.Apply(KC, KR);
               },
@@ -988,8 +985,7 @@ std::vector<TRow> Rows() {
       Saved(
           "FormatCommandDiagonalDown",
           [](TDoc& d) {
-            TXLSCmdFormat& f = d.CmdFormat();
-            f.BeginEdit(&S(d));
+            TXLSCmdFormat& f = FormatCommand(d);
             f.Border().SetStyle(TXwCellBorderStyle::cbsMedium);
             f.Border().Color().SetIndexColor(TXwIndexColor::xcRed);
             f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
@@ -1000,8 +996,7 @@ std::vector<TRow> Rows() {
       Saved(
           "FormatCommandDiagonalsBoth",
           [](TDoc& d) {
-            TXLSCmdFormat& f = d.CmdFormat();
-            f.BeginEdit(&S(d));
+            TXLSCmdFormat& f = FormatCommand(d);
             f.Border().SetStyle(TXwCellBorderStyle::cbsDashed);
             f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
             f.Border().SetSide(TCmdBorderSide::cbsDiagRight, true);
@@ -1013,8 +1008,7 @@ std::vector<TRow> Rows() {
       Saved(
           "FormatCommandDiagonalTurned",
           [](TDoc& d) {
-            TXLSCmdFormat& f = d.CmdFormat();
-            f.BeginEdit(&S(d));
+            TXLSCmdFormat& f = FormatCommand(d);
             f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, false);
             f.Border().SetStyle(TXwCellBorderStyle::cbsThick);
             f.Border().Color().SetIndexColor(TXwIndexColor::xcBlue);
@@ -1029,8 +1023,7 @@ std::vector<TRow> Rows() {
       Saved(
           "FormatCommandDiagonalTakenAway",
           [](TDoc& d) {
-            TXLSCmdFormat& f = d.CmdFormat();
-            f.BeginEdit(&S(d));
+            TXLSCmdFormat& f = FormatCommand(d);
             f.Border().SetPreset(TCmdBorderSidePreset::cbspNone);
             f.Apply(KC, KR);
           },
@@ -1041,8 +1034,7 @@ std::vector<TRow> Rows() {
           }),
       Refused("FormatCommandDiagonalsOfTwoLines",
               [](TDoc& d) {
-                TXLSCmdFormat& f = d.CmdFormat();
-                f.BeginEdit(&S(d));
+                TXLSCmdFormat& f = FormatCommand(d);
                 f.Border().SetStyle(TXwCellBorderStyle::cbsThin);
                 f.Border().SetSide(TCmdBorderSide::cbsDiagLeft, true);
                 f.Border().SetStyle(TXwCellBorderStyle::cbsThick);
@@ -1053,8 +1045,7 @@ std::vector<TRow> Rows() {
               [](TDoc& d) { return DiagonalsOf(S(d), KC, KR, KC, KR); }),
       Saved("NewCellsTakeTheDefaultFormat",
             [](TDoc& d) {
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Font().SetItalic(true);
               f.Number().SetFormat(u"0.0000");
               d.SetDefaultFormat(f.AddAsDefault(u"setter default"));
@@ -1095,8 +1086,7 @@ std::vector<TRow> Rows() {
       Saved("FormatCommandTextDirection",
             [](TDoc& d) {
               S(d).SetAsString(KC, KR, u"\u05e9\u05dc\u05d5\u05dd");
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Alignment().SetTextDirection(TXwReadOrder::xroRightToLeft);
               f.Apply(KC, KR);
             },
@@ -1104,8 +1094,7 @@ std::vector<TRow> Rows() {
       Saved("FormatCommandJustifyDistributed",
             [](TDoc& d) {
               S(d).SetAsString(KC, KR, u"spread over the cell");
-              TXLSCmdFormat& f = d.CmdFormat();
-              f.BeginEdit(&S(d));
+              TXLSCmdFormat& f = FormatCommand(d);
               f.Alignment().SetHorizontal(TXwHorizAlignment::chaDistributed);
               f.Alignment().SetJustifyDistributed(true);
               f.Apply(KC, KR);
