@@ -93,7 +93,11 @@ int32_t TXLSWorksheet::AutoWidthCol(int32_t ACol) {
     if (look.Right) width += ave;
     widest = std::max(widest, width);
   }
-  if (widest > 0) FColumns.Items(ACol)->SetPixelWidth(widest);
+  if (widest > 0) {
+    // A text wider than the widest column gets the widest column.
+    TXLSColumn* column = FColumns.Items(ACol);
+    column->SetPixelWidth(std::min(widest, column->MaxPixelWidth()));
+  }
   return widest;
 }
 
@@ -120,7 +124,8 @@ bool TXLSWorksheet::AutoHeightRow(int32_t ARow) {
     }
   }
   if (tallest <= 0) return false;
-  const int32_t twips = canvas.PixelsToTwips(tallest);
+  // A font taller than the tallest row gets the tallest row.
+  const int32_t twips = std::min(canvas.PixelsToTwips(tallest), XLS_MAX_ROW_HEIGHT);
   const TXLSMMURowHeaderRef header = FCells->FindRow(ARow);
   if (header && header.Height() == twips) return false;
   FRows.Items(ARow)->SetHeight(twips);
@@ -150,11 +155,13 @@ void TXLSWorksheet::AutoSizeCell(int32_t ACol, int32_t ARow, bool ASizeCol, bool
     int32_t measure = (look.Vertical ? size.cy : size.cx) + 2 * leading;
     if (look.Right) measure += leading;
     const int32_t zero = canvas.TextExtent(u"0").cx;
-    if (measure > 0 && zero > 0) FColumns.Items(ACol)->SetWidth(RoundToInt32(double(measure) / zero * 256.0));
+    if (measure > 0 && zero > 0)
+      FColumns.Items(ACol)->SetWidth(
+          std::min(RoundToInt32(double(measure) / zero * 256.0), XLS_MAX_COL_WIDTH));
   }
   if (ASizeRow) {
     const int32_t height = CellHeight(canvas, look, text);
-    if (height > 0) FRows.Items(ARow)->SetHeight(canvas.PixelsToTwips(height));
+    if (height > 0) FRows.Items(ARow)->SetHeight(std::min(canvas.PixelsToTwips(height), XLS_MAX_ROW_HEIGHT));
   }
 }
 

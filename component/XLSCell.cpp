@@ -1,5 +1,6 @@
 #include "component/XLSCell.h"
 
+#include "component/SettingRange.h"
 #include "workbook/Exception.h"
 #include "workbook/XFEditor.h"
 
@@ -63,6 +64,19 @@ int32_t CellIndent(int32_t AValue) {
   if (AValue >= 0 && AValue <= 15) return AValue;
   throw Exception("Indent " + std::to_string(AValue) +
                   " can not be saved: an Excel 97 cell format holds an indent of 0 to 15");
+}
+
+double FontSizeSetting(double AValue) {
+  return MeasureSetting("FontSize", AValue, 20, XLS_MIN_FONT_SIZE, XLS_MAX_FONT_SIZE,
+                        "twentieths of a point");
+}
+
+int32_t FontSize20Setting(int32_t AValue) {
+  return SettingInRange("FontSize20", AValue, XLS_MIN_FONT_HEIGHT, XLS_MAX_FONT_HEIGHT);
+}
+
+int32_t FontByteSetting(const char* ASetting, int32_t AValue) {
+  return SettingInRange(ASetting, AValue, 0, 255);
 }
 
 // --- TXLSFormattedObj ------------------------------------------------------------------
@@ -186,7 +200,8 @@ int32_t TXLSFormattedObj::FontFamily() const {
 }
 
 void TXLSFormattedObj::SetFontFamily(int32_t AValue) {
-  Edit([&](TXwXFEditor& AEditor) { AEditor.SetFontFamily(AValue); });
+  const int32_t family = FontByteSetting("FontFamily", AValue);
+  Edit([&](TXwXFEditor& AEditor) { AEditor.SetFontFamily(family); });
 }
 
 uint32_t TXLSFormattedObj::FontColor() const { return XwColorToRGB(FontColorXw(), FStyles.Palette()); }
@@ -210,8 +225,11 @@ double TXLSFormattedObj::FontSize() const {
 }
 
 void TXLSFormattedObj::SetFontSize(double AValue) {
-  Edit([&](TXwXFEditor& AEditor) { AEditor.SetFontSize(AValue); });
+  const double size = FontSizeSetting(AValue);
+  Edit([&](TXwXFEditor& AEditor) { AEditor.SetFontSize(size); });
 }
+
+void TXLSFormattedObj::SetFontSize20(int32_t AValue) { SetFontSize(FontSize20Setting(AValue) / 20.0); }
 
 int32_t TXLSFormattedObj::FontSize20() const { return static_cast<int32_t>(std::lround(FontSize() * 20)); }
 

@@ -28,6 +28,21 @@ int32_t CellRotation(int32_t AValue);
 // An indent a cell format holds: 0 to 15 steps ([MS-XLS] 2.4.353 XF cIndent
 // has four bits); any other value raises Exception saying so.
 int32_t CellIndent(int32_t AValue);
+// A font size FONT holds for Excel: its height in twips, 20 to 8191 (1 to
+// 409.55 points). A size outside that raises "FontSize must be from 1 to
+// 409.55"; one between two twentieths of a point (13.33) raises "FontSize
+// 13.33 can not be saved: ...". A size read from a file (267 twips as
+// 13.35) passes.
+inline constexpr int32_t XLS_MIN_FONT_HEIGHT = 20;
+inline constexpr int32_t XLS_MAX_FONT_HEIGHT = 8191;
+inline constexpr double XLS_MIN_FONT_SIZE = XLS_MIN_FONT_HEIGHT / 20.0;
+inline constexpr double XLS_MAX_FONT_SIZE = XLS_MAX_FONT_HEIGHT / 20.0;
+double FontSizeSetting(double AValue);
+// The same in twentieths of a point ("FontSize20 must be from 20 to 8191").
+int32_t FontSize20Setting(int32_t AValue);
+// A byte of FONT (the family, the charset): 0 to 255, else "<ASetting>
+// must be from 0 to 255".
+int32_t FontByteSetting(const char* ASetting, int32_t AValue);
 
 class TXLSFormattedObj {
 public:
@@ -89,6 +104,7 @@ public:
   uint8_t FontCharset() const;
   void SetFontCharset(uint8_t AValue);
   int32_t FontFamily() const;
+  // 0 to 255 (FontByteSetting); any other family is refused.
   void SetFontFamily(int32_t AValue);
   uint32_t FontColor() const;
   void SetFontColor(uint32_t AValue);
@@ -98,10 +114,11 @@ public:
   // changes.
   void SetFontColorXw(const TXwColor& AValue);
   double FontSize() const;
+  // A size FontSizeSetting takes; any other is refused and nothing changes.
   void SetFontSize(double AValue);
-  // Twentieths of a point.
+  // Twentieths of a point (FontSize20Setting).
   int32_t FontSize20() const;
-  void SetFontSize20(int32_t AValue) { SetFontSize(AValue / 20.0); }
+  void SetFontSize20(int32_t AValue);
   TXwFontStyles FontStyle() const;
   void SetFontStyle(TXwFontStyles AValue);
   TXwSubSuperscript FontSubSuperScript() const;

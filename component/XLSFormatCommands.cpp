@@ -1,5 +1,6 @@
 #include "component/XLSFormatCommands.h"
 
+#include "component/XLSRowsColumns.h"
 #include "component/XLSSheetSettings.h"
 
 #include "workbook/CellStore.h"
@@ -198,7 +199,7 @@ void TXLSCmdFormatFont::SetName(const std::u16string& AValue) {
 }
 
 void TXLSCmdFormatFont::SetSize(double AValue) {
-  FFont.SetSize(AValue);
+  FFont.SetSize(FontSizeSetting(AValue));
   Flag(faSize);
 }
 
@@ -227,7 +228,7 @@ void TXLSCmdFormatFont::SetSubSuperscript(TXwSubSuperscript AValue) {
 }
 
 void TXLSCmdFormatFont::SetCharset(int32_t AValue) {
-  FFont.SetCharset(AValue);
+  FFont.SetCharset(FontByteSetting("Charset", AValue));
   Flag(faCharset);
 }
 
@@ -756,11 +757,14 @@ void TXLSCmdFormat::ApplyRect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32
 
 void TXLSCmdFormat::SetRowHeights(int32_t ARow1, int32_t ARow2) {
   if (!FSetRowHeight || FMaxFontSize <= 0) return;
-  const double points = FMaxFontSize + 4;
+  // The font and 4 points, up to the tallest row: a font of a file may be
+  // larger than any the setters take.
+  const auto height =
+      static_cast<uint16_t>(std::min<long>(std::lround((FMaxFontSize + 4) * 20), XLS_MAX_ROW_HEIGHT));
   for (int32_t r = ARow1; r <= ARow2; ++r) {
     TXLSMMURowHeaderRef row = FCells->FindRow(r);
     if (!row || row.Options().contains(TXLSRowOption::xroCustomHeight)) continue;
-    if (row.Height() / 20.0 < points) row.SetHeight(static_cast<uint16_t>(std::lround(points * 20)));
+    if (row.Height() < height) row.SetHeight(height);
   }
 }
 

@@ -156,6 +156,8 @@ public:
   // Trimmed; an empty result is ignored.
   void SetName(const std::u16string& AValue);
   double Size() const { return FFont.Size(); }
+  // A size FontSizeSetting takes (1 to 409.55 points in twentieths); any
+  // other is refused and the command keeps what it had.
   void SetSize(double AValue);
   TXwFontStyles Style() const { return FFont.Style(); }
   void SetStyle(TXwFontStyles AValue);
@@ -168,6 +170,7 @@ public:
   TXwSubSuperscript SubSuperscript() const { return FFont.SubSuperscript(); }
   void SetSubSuperscript(TXwSubSuperscript AValue);
   int32_t Charset() const { return FFont.Charset(); }
+  // 0 to 255 (FontByteSetting: "Charset must be from 0 to 255").
   void SetCharset(int32_t AValue);
   TXLSCmdFormatColor& Color() { return FColor; }
   // The style sheet's default font; the flags stay.

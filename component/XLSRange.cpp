@@ -66,9 +66,7 @@ void TXLSRange::Apply(int32_t AC1, int32_t AR1, int32_t AC2, int32_t AR2, const 
 TALLYRA_RANGE_ALL(NumberFormat, const std::u16string&, SetNumberFormat)
 TALLYRA_RANGE_ALL(FontName, const std::u16string&, SetFontName)
 TALLYRA_RANGE_ALL(FontCharset, uint8_t, SetFontCharset)
-TALLYRA_RANGE_ALL(FontFamily, int32_t, SetFontFamily)
 TALLYRA_RANGE_ALL(FontColor, uint32_t, SetFontColor)
-TALLYRA_RANGE_ALL(FontSize20, int32_t, SetFontSize20)
 TALLYRA_RANGE_ALL(FontStyle, TXwFontStyles, SetFontStyle)
 TALLYRA_RANGE_ALL(FontSubSuperScript, TXwSubSuperscript, SetFontSubSuperScript)
 TALLYRA_RANGE_ALL(FontUnderline, TXwUnderline, SetFontUnderline)
@@ -95,8 +93,19 @@ void TXLSRange::SetRotation(int32_t AValue) {
   ApplyAll([&](TXLSCell& ACell) { ACell.SetRotation(rotation); });
 }
 
+void TXLSRange::SetFontFamily(int32_t AValue) {
+  const int32_t family = FontByteSetting("FontFamily", AValue);
+  ApplyAll([&](TXLSCell& ACell) { ACell.SetFontFamily(family); });
+}
+
 void TXLSRange::SetFontSize(int32_t AValue) {
-  ApplyAll([&](TXLSCell& ACell) { ACell.SetFontSize(static_cast<double>(AValue)); });
+  const double size = FontSizeSetting(AValue);
+  ApplyAll([&](TXLSCell& ACell) { ACell.SetFontSize(size); });
+}
+
+void TXLSRange::SetFontSize20(int32_t AValue) {
+  const int32_t size = FontSize20Setting(AValue);
+  ApplyAll([&](TXLSCell& ACell) { ACell.SetFontSize20(size); });
 }
 
 // Each side: the cells it covers, and the accessor setters of the colour and

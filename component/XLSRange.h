@@ -47,6 +47,8 @@ public:
   void SetNumberFormat(const std::u16string& AValue);
   void SetFontName(const std::u16string& AValue);
   void SetFontCharset(uint8_t AValue);
+  // A family, or a size, no font holds (FontByteSetting, FontSizeSetting,
+  // FontSize20Setting) is refused before any cell changes.
   void SetFontFamily(int32_t AValue);
   void SetFontColor(uint32_t AValue);
   // Whole points.

@@ -1,5 +1,6 @@
 #include "component/XLSRowsColumns.h"
 
+#include "component/SettingRange.h"
 #include "workbook/Exception.h"
 #include "workbook/XFEditor.h"
 #include "workbook/XLSTypes.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int32_t KLastCol = XLS_MAXCOL;
 constexpr int32_t KLastRow = XLS_MAXROW;
-// A run's width is written to the file in 1/256 character as 16 bits.
-constexpr int32_t KMaxColWidth = 65535;
 
 int32_t TruncInt(double AValue) {
   if (std::isnan(AValue)) return 0;
@@ -30,7 +29,18 @@ int32_t TruncInt(double AValue) {
                                          double(std::numeric_limits<int32_t>::max())));
 }
 
-int32_t ClampWidth(int32_t AValue) { return std::clamp(AValue, 0, KMaxColWidth); }
+// APixels of the screen at APerInch pixels an inch, in twips.
+int32_t PixelsToTwips(int32_t APixels, int32_t APerInch) {
+  return RoundToInt32(APixels * 72.0 / APerInch * 20.0);
+}
+
+// APixels as whole characters of AFontWidth pixels, less the 5 pixels of
+// the column's margins, in 1/256 character; 0 for the few pixels that give
+// less. Held below the int32 range for any count.
+int32_t PixelsToWidth(int32_t APixels, int32_t AFontWidth) {
+  const double chars = TruncInt((double(APixels) - 5.0) / AFontWidth * 100.0 + 0.5) / 100.0;
+  return RoundToInt32(std::clamp(chars, 0.0, 1e6)) * 256;
+}
 
 // The outline walks, shared by rows and columns: index i - 1 lies on the
 // detail side of i (above a row, left of a column).
@@ -165,7 +175,7 @@ int32_t TXLSRow::Height() const {
 }
 
 void TXLSRow::SetHeight(int32_t AValue) {
-  const auto height = static_cast<uint16_t>(std::clamp(AValue, 0, 0xFFFF));
+  const auto height = static_cast<uint16_t>(SettingInRange("Height", AValue, 0, XLS_MAX_ROW_HEIGHT));
   if (TXLSMMURowHeaderRef row = RowItem()) {
     row.SetHeight(height);
     return;
@@ -178,7 +188,12 @@ void TXLSRow::SetHeight(int32_t AValue) {
 
 double TXLSRow::HeightPt() const { return Height() / 20.0; }
 
-void TXLSRow::SetHeightPt(double AValue) { SetHeight(RoundToInt32(AValue * 20.0)); }
+void TXLSRow::SetHeightPt(double AValue) {
+  const int32_t twips = RoundToInt32(AValue * 20.0);
+  if (std::isnan(AValue) || twips < 0 || twips > XLS_MAX_ROW_HEIGHT)
+    throw Exception("HeightPt must be from 0 to " + SettingText(XLS_MAX_ROW_HEIGHT / 20.0));
+  SetHeight(twips);
+}
 
 int32_t TXLSRow::PixelHeight() const {
   int32_t x = 0, y = 0;
@@ -191,7 +206,18 @@ void TXLSRow::SetPixelHeight(int32_t AValue) {
   int32_t x = 0, y = 0;
   FStyles.PixelsPerInchXY(x, y);
   if (y <= 0) return;
-  SetHeight(RoundToInt32(AValue * 72.0 / y * 20.0));
+  SetHeight(PixelsToTwips(SettingInRange("PixelHeight", AValue, 0, MaxPixelHeight()), y));
+}
+
+int32_t TXLSRow::MaxPixelHeight() const {
+  int32_t x = 0, y = 0;
+  FStyles.PixelsPerInchXY(x, y);
+  if (y <= 0) return 0;
+  // Just past the tallest row, then back to the last count within it.
+  int32_t pixels = static_cast<int32_t>(int64_t{XLS_MAX_ROW_HEIGHT} * y / 1440) + 1;
+  while (pixels > 0 && PixelsToTwips(pixels, y) > XLS_MAX_ROW_HEIGHT)
+    --pixels;
+  return pixels;
 }
 
 bool TXLSRow::HasOption(TXLSRowOption AOption) const {
@@ -317,7 +343,7 @@ void TXLSColumn::Written(bool ASkipMerge, bool AEvent) {
 int32_t TXLSColumn::Width() const { return FCol ? RoundToInt32(FCol->Width * 256.0) : XLS_DEFAULT_COL_WIDTH; }
 
 void TXLSColumn::SetWidth(int32_t AValue) {
-  AValue = ClampWidth(AValue);
+  SettingInRange("Width", AValue, 0, XLS_MAX_COL_WIDTH);
   const double width = AValue / 256.0;
   const bool single = FCol && FCol->Min == FCol->Max;
   TXwColumn* run = RunToWrite(AValue == XLS_DEFAULT_COL_WIDTH, FCol && FCol->Width == width);
@@ -333,8 +359,7 @@ void TXLSColumn::SetWidth(int32_t AValue) {
 double TXLSColumn::CharWidth() const { return FCol ? FCol->Width : XLS_NEW_RUN_CHARWIDTH; }
 
 void TXLSColumn::SetCharWidth(double AValue) {
-  if (std::isnan(AValue)) return;
-  AValue = std::clamp(AValue, 0.0, KMaxColWidth / 256.0);
+  MeasureSetting("CharWidth", AValue, 256, 0, XLS_MAX_COL_WIDTH / 256.0, "256ths of a character");
   TXwColumn* run = RunToWrite(AValue == XLS_DEFAULT_COL_CHARWIDTH, FCol && FCol->Width == AValue);
   if (!run) return;
   run->Width = AValue;
@@ -351,9 +376,18 @@ int32_t TXLSColumn::PixelWidth() const {
 }
 
 void TXLSColumn::SetPixelWidth(int32_t AValue) {
+  SettingInRange("PixelWidth", AValue, 0, MaxPixelWidth());
+  SetWidth(PixelsToWidth(AValue, std::max(FStyles.StdFontWidth(), 1)));
+}
+
+int32_t TXLSColumn::MaxPixelWidth() const {
   const int32_t w = std::max(FStyles.StdFontWidth(), 1);
-  const double chars = TruncInt((double(AValue) - 5.0) / w * 100.0 + 0.5) / 100.0;
-  SetWidth(RoundToInt32(chars) * 256);
+  // A character past the widest column, then back to the last count within it.
+  int32_t pixels = static_cast<int32_t>(
+      std::min<int64_t>(5 + int64_t{w} * (XLS_MAX_COL_WIDTH / 256 + 1), std::numeric_limits<int32_t>::max()));
+  while (pixels > 0 && PixelsToWidth(pixels, w) > XLS_MAX_COL_WIDTH)
+    --pixels;
+  return pixels;
 }
 
 void TXLSColumn::SetOption(TXwColumnOption AOption, bool AValue) {
@@ -563,7 +597,7 @@ std::unique_ptr<TXwColumns> TXLSColumns::CopyHitList(int32_t ACol1, int32_t ACol
 
 void TXLSColumns::SetColWidth(int32_t ACol1, int32_t ACol2, int32_t AValue) {
   CheckCols(ACol1, ACol2);
-  AValue = ClampWidth(AValue);
+  SettingInRange("ColWidth", AValue, 0, XLS_MAX_COL_WIDTH);
   const double width = AValue / 256.0;
   FCols.SortByMin();
   const TXwColumn* last = FCols.Last();

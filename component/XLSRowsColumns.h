@@ -44,6 +44,13 @@ using TTwoIntegerEvent = std::function<void(int32_t AValue1, int32_t AValue2)>;
 // The default row height in twips and column width in 1/256 character.
 inline constexpr int32_t XLS_DEFAULT_ROW_HEIGHT = 300;
 inline constexpr int32_t XLS_DEFAULT_COL_WIDTH = 2340;
+// The tallest row Excel lets a sheet have, 409.5 points, and the widest
+// column, 255 characters. ROW's 16 bits would take more, but 0xFFFF reads
+// back as the default height and readers such as xlrd take bit 15 for a
+// flag; COLINFO's would take 255.99 characters, past Excel's widest. A
+// setter refuses a value past them; the auto-fit stops at them.
+inline constexpr int32_t XLS_MAX_ROW_HEIGHT = 8190;
+inline constexpr int32_t XLS_MAX_COL_WIDTH = 65280;
 // The same width in characters, and the width of a run made by a setter.
 inline constexpr double XLS_DEFAULT_COL_CHARWIDTH = 9.140625;
 inline constexpr double XLS_NEW_RUN_CHARWIDTH = 9.0;
@@ -60,11 +67,19 @@ public:
   TXwXF* Style() const { return FXF; }
 
   int32_t Height() const;
+  // 0 to XLS_MAX_ROW_HEIGHT twips; any other height raises "Height must be
+  // from 0 to 8190" and nothing changes.
   void SetHeight(int32_t AValue);
   double HeightPt() const;
+  // Points rounded to whole twips, which must lie in the same range
+  // ("HeightPt must be from 0 to 409.5").
   void SetHeightPt(double AValue);
   int32_t PixelHeight() const;
+  // Pixels of the screen, 0 up to the tallest row at its resolution
+  // (MaxPixelHeight; "PixelHeight must be from 0 to 546" at 96 pixels an
+  // inch). Nothing happens without a resolution.
   void SetPixelHeight(int32_t AValue);
+  int32_t MaxPixelHeight() const;
   bool Hidden() const;
   void SetHidden(bool AValue);
   int32_t OutlineLevel() const;
@@ -129,13 +144,22 @@ public:
   TXwColumn* Col() const { return FCol; }
 
   int32_t Width() const;
+  // 0 to XLS_MAX_COL_WIDTH (1/256 character); any other width raises
+  // "Width must be from 0 to 65280" and nothing changes.
   void SetWidth(int32_t AValue);
   double CharWidth() const;
+  // 0 to 255 characters in whole 256ths, as the file holds it: 10.3 is
+  // refused rather than saved as 10.30078.
   void SetCharWidth(double AValue);
   int32_t PixelWidth() const;
   // Whole characters of the standard font: 64 pixels at 7 pixels a
-  // character give 8 characters (2048), not 8.43.
+  // character give 8 characters (2048), not 8.43; the few pixels that give
+  // less than none give 0. 0 to MaxPixelWidth pixels; any other count
+  // raises "PixelWidth must be from 0 to <MaxPixelWidth>".
   void SetPixelWidth(int32_t AValue);
+  // The most pixels that stay within the widest column at the standard
+  // font's width (1793 at 7 pixels a character).
+  int32_t MaxPixelWidth() const;
   bool Hidden() const;
   void SetHidden(bool AValue);
   int32_t OutlineLevel() const;
@@ -175,7 +199,9 @@ public:
   TXLSColumn* GetItems(int32_t AIndex) { return Items(AIndex); }
   int32_t GetColWidth(int32_t ACol) { return Items(ACol)->Width(); }
   int32_t GetColWidthPixels(int32_t ACol) { return Items(ACol)->PixelWidth(); }
-  // Width AValue (1/256 character) for the columns ACol1..ACol2.
+  // Width AValue (1/256 character) for the columns ACol1..ACol2; a width
+  // outside 0..XLS_MAX_COL_WIDTH raises "ColWidth must be from 0 to 65280"
+  // and nothing changes.
   void SetColWidth(int32_t ACol1, int32_t ACol2, int32_t AValue);
 
   // For a format command over whole columns: the runs of ACol1..ACol2 cut

@@ -43,11 +43,17 @@ TXLSSheetLimits TXLSSheetLimits::Of(const TXwManager* AManager) {
 
 // --- Selected areas ----------------------------------------------------------------
 
+void TXLSSelectedArea::CheckInSheet(const TXwManager* AManager, int32_t ACol1, int32_t ARow1, int32_t ACol2,
+                                    int32_t ARow2) {
+  const TXLSSheetLimits limits = TXLSSheetLimits::Of(AManager);
+  if (!limits.HoldsCol(ACol1) || !limits.HoldsCol(ACol2) || !limits.HoldsRow(ARow1) ||
+      !limits.HoldsRow(ARow2))
+    throw Exception(KOutsideSheet);
+}
+
 void TXLSSelectedArea::SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
-  SetCol1(ACol1);
-  SetRow1(ARow1);
-  SetCol2(ACol2);
-  SetRow2(ARow2);
+  CheckInSheet(FManager, ACol1, ARow1, ACol2, ARow2);
+  SetSize(ACol1, ARow1, ACol2, ARow2);
 }
 
 void TXLSSelectedArea::Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
@@ -58,6 +64,9 @@ void TXLSSelectedAreas::Init(int32_t ACol, int32_t ARow) { Init(ACol, ARow, ACol
 
 void TXLSSelectedAreas::Init(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t AActCol,
                              int32_t AActRow) {
+  // Checked before the list changes.
+  TXLSSelectedArea::CheckInSheet(FManager, ACol1, ARow1, ACol2, ARow2);
+  CheckActiveCell(AActCol, AActRow);
   Add()->SetArea(ACol1, ARow1, ACol2, ARow2);
   FActiveCol = AActCol;
   FActiveRow = AActRow;
@@ -65,16 +74,33 @@ void TXLSSelectedAreas::Init(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_
 
 TXLSSelectedArea* TXLSSelectedAreas::Add() {
   auto* area = static_cast<TXLSSelectedArea*>(TCellAreas::Add());
-  area->SetArea(0, 0, 0, 0);
+  area->SetSize(0, 0, 0, 0);
   return area;
 }
 
 TXLSSelectedArea* TXLSSelectedAreas::Add(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  TXLSSelectedArea::CheckInSheet(FManager, ACol1, ARow1, ACol2, ARow2);
   TXLSSelectedArea* area = Add();
   area->SetArea(ACol1, ARow1, ACol2, ARow2);
   FActiveCol = ACol1;
   FActiveRow = ARow1;
   return area;
+}
+
+void TXLSSelectedAreas::CheckActiveCell(int32_t ACol, int32_t ARow) const {
+  const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
+  SettingInRange("ActiveCol", ACol, 0, limits.LastCol);
+  SettingInRange("ActiveRow", ARow, 0, limits.LastRow);
+}
+
+void TXLSSelectedAreas::SetActiveCol(int32_t AValue) {
+  CheckActiveCell(AValue, 0);
+  FActiveCol = AValue;
+}
+
+void TXLSSelectedAreas::SetActiveRow(int32_t AValue) {
+  CheckActiveCell(0, AValue);
+  FActiveRow = AValue;
 }
 
 int32_t TXLSSelectedAreas::CellInAreas(int32_t ACol, int32_t ARow, TSelectedEdgeHits& AEdgeHit,
@@ -114,10 +140,10 @@ void TXLSSelectedAreas::Load(const TXwSheetView& AView) {
     return;
   }
   for (int32_t i = 0; i < sel->SQRef.Count(); ++i)
-    if (const TCellArea* a = sel->SQRef.Items(i)) Add()->SetArea(a->Col1(), a->Row1(), a->Col2(), a->Row2());
+    if (const TCellArea* a = sel->SQRef.Items(i)) Add()->SetSize(a->Col1(), a->Row1(), a->Col2(), a->Row2());
   FActiveCol = std::max(sel->ActiveCell.Col1, 0);
   FActiveRow = std::max(sel->ActiveCell.Row1, 0);
-  if (Count() == 0) Add()->SetArea(FActiveCol, FActiveRow, FActiveCol, FActiveRow);
+  if (Count() == 0) Add()->SetSize(FActiveCol, FActiveRow, FActiveCol, FActiveRow);
   FActiveArea = sel->ActiveCellId;
 }
 
@@ -156,7 +182,7 @@ template <class TItem> void TXLSPagebreakList<TItem>::Sync() const {
     auto kept = std::find_if(FItems.begin(), FItems.end(), [b](const std::unique_ptr<TItem>& AItem) {
       return AItem && &AItem->XwPageBreak() == b;
     });
-    items.push_back(kept != FItems.end() ? std::move(*kept) : std::make_unique<TItem>(*b));
+    items.push_back(kept != FItems.end() ? std::move(*kept) : std::make_unique<TItem>(*b, FManager));
   }
   FItems = std::move(items);
 }
@@ -183,9 +209,18 @@ template <class TItem> TItem* TXLSPagebreakList<TItem>::AddBreak(int32_t AId, bo
   b.Id = AId;
   b.Min = 0;
   b.Max = AIdIsRow ? limits.LastCol : limits.LastRow;
-  FItems.push_back(std::make_unique<TItem>(b));
+  FItems.push_back(std::make_unique<TItem>(b, FManager));
   return FItems.back().get();
 }
+
+int32_t TXLSPagebreak::InSheet(int32_t AValue, bool AIsRow) const {
+  const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
+  if (AIsRow ? !limits.HoldsRow(AValue) : !limits.HoldsCol(AValue)) throw Exception(KOutsideSheet);
+  return AValue;
+}
+void TXLSPagebreak::SetId(int32_t AValue, bool AIsRow) { FXwPageBreak->Id = InSheet(AValue, AIsRow); }
+void TXLSPagebreak::SetMin(int32_t AValue, bool AIsRow) { FXwPageBreak->Min = InSheet(AValue, AIsRow); }
+void TXLSPagebreak::SetMax(int32_t AValue, bool AIsRow) { FXwPageBreak->Max = InSheet(AValue, AIsRow); }
 
 template class TXLSPagebreakList<TXLSHorizPagebreak>;
 template class TXLSPagebreakList<TXLSVertPagebreak>;
@@ -383,6 +418,27 @@ void TXLSPrintSettings::ClearPrintTitles() {
   FNames->Delete(TXwBuiltInName::bnPrintTitles, FXwSheet->Index());
 }
 
+namespace {
+constexpr double KMarginInchesPast = 49;
+
+[[noreturn]] void MarginRefused(const char* ASetting, double APast, const char* AUnit) {
+  throw Exception(std::string(ASetting) + " must be at least 0 and less than " + SettingText(APast) + " " +
+                  AUnit);
+}
+} // namespace
+
+double TXLSPrintSettings::Inches(const char* ASetting, double AInches) {
+  if (!(AInches >= 0 && AInches < KMarginInchesPast)) MarginRefused(ASetting, KMarginInchesPast, "inches");
+  return AInches;
+}
+
+double TXLSPrintSettings::InchesOfCm(const char* ASetting, double ACentimetres) {
+  const double inches = ACentimetres / KCmPerInch;
+  if (!(inches >= 0 && inches < KMarginInchesPast))
+    MarginRefused(ASetting, KMarginInchesPast * KCmPerInch, "centimetres");
+  return inches;
+}
+
 TXLSPointF TXLSPrintSettings::PaperSizeDim() const { return PaperSizeDim(PaperSize()); }
 
 TXLSPointF TXLSPrintSettings::PaperSizeDim(TXwPaperSize ASize) {
@@ -456,7 +512,13 @@ void TXLSPane::SetPaneType(TPaneType AValue) {
 
 double TXLSPane::SplitColX() const { return Pane().XSplit * Scale(Pane()); }
 
+double TXLSPane::SplitSetting(const char* ASetting, double AValue) {
+  return MeasureSetting(ASetting, AValue, 1, 0, XLS_WORD_FIELD_MAX,
+                        "whole twips, or whole columns and rows for a frozen pane");
+}
+
 void TXLSPane::SetSplitColX(double AValue) {
+  SplitSetting("SplitColX", AValue);
   TXwPane& pane = EditPane();
   pane.XSplit = AValue / Scale(pane);
 }
@@ -464,12 +526,19 @@ void TXLSPane::SetSplitColX(double AValue) {
 double TXLSPane::SplitRowY() const { return Pane().YSplit * Scale(Pane()); }
 
 void TXLSPane::SetSplitRowY(double AValue) {
+  SplitSetting("SplitRowY", AValue);
   TXwPane& pane = EditPane();
   pane.YSplit = AValue / Scale(pane);
 }
 
-void TXLSPane::SetLeftCol(int32_t AValue) { EditPane().TopLeftCell.Col1 = AValue; }
-void TXLSPane::SetTopRow(int32_t AValue) { EditPane().TopLeftCell.Row1 = AValue; }
+void TXLSPane::SetLeftCol(int32_t AValue) {
+  SettingInRangeOr("LeftCol", AValue, -1, 0, TXLSSheetLimits::Of(FManager).LastCol);
+  EditPane().TopLeftCell.Col1 = AValue;
+}
+void TXLSPane::SetTopRow(int32_t AValue) {
+  SettingInRangeOr("TopRow", AValue, -1, 0, TXLSSheetLimits::Of(FManager).LastRow);
+  EditPane().TopLeftCell.Row1 = AValue;
+}
 
 // --- Sheet protection ----------------------------------------------------------------------------
 

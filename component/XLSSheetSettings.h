@@ -74,14 +74,24 @@ struct TXLSSheetLimits {
 // (not ordered).
 class TXLSSelectedArea : public TCellAreaImpl {
 public:
+  // AManager tells the workbook's format, whose sheet the corners must lie in.
+  explicit TXLSSelectedArea(const TXwManager* AManager = nullptr) : FManager(AManager) {}
   TXLSCellArea AsRect() const { return MakeCellArea(Col1(), Row1(), Col2(), Row2()); }
   bool Hit(int32_t ACol, int32_t ARow) const {
     return ACol >= Col1() && ACol <= Col2() && ARow >= Row1() && ARow <= Row2();
   }
+  // A corner past the format's sheet raises "Range is outside sheet limits"
+  // and changes nothing: the file's SELECTION has no place for it.
   void SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
   // Widens the area to the smallest rectangle that covers it and the given
   // one (unlike TCellArea's test of the same name, which changes nothing).
   void Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  // Raises as SetArea does.
+  static void CheckInSheet(const TXwManager* AManager, int32_t ACol1, int32_t ARow1, int32_t ACol2,
+                           int32_t ARow2);
+
+private:
+  const TXwManager* FManager;
 };
 
 // The areas a user selected on a sheet, with the active cell. A new list
@@ -89,10 +99,14 @@ public:
 class TXLSSelectedAreas : public TCellAreas {
 public:
   TXLSSelectedAreas() { Init(0, 0); }
-  // The selection of the view, as Load reads it.
-  explicit TXLSSelectedAreas(const TXwSheetView& AView) { Load(AView); }
+  // The selection of the view, as Load reads it; AManager tells the
+  // workbook's format, whose sheet the areas and the active cell must lie in.
+  explicit TXLSSelectedAreas(const TXwSheetView& AView, const TXwManager* AManager = nullptr)
+      : FManager(AManager) {
+    Load(AView);
+  }
 
-  std::unique_ptr<TCellArea> CreateArea() override { return std::make_unique<TXLSSelectedArea>(); }
+  std::unique_ptr<TCellArea> CreateArea() override { return std::make_unique<TXLSSelectedArea>(FManager); }
 
   // Appends the one cell and makes it the active cell; areas already in the
   // list stay.
@@ -112,10 +126,12 @@ public:
   TXLSSelectedArea* First() const { return Items(0); }
   TXLSSelectedArea* Last() const { return Items(Count() - 1); }
 
+  // A column or row past the format's sheet is refused ("ActiveCol must be
+  // from 0 to 255").
   int32_t ActiveCol() const { return FActiveCol; }
-  void SetActiveCol(int32_t AValue) { FActiveCol = AValue; }
+  void SetActiveCol(int32_t AValue);
   int32_t ActiveRow() const { return FActiveRow; }
-  void SetActiveRow(int32_t AValue) { FActiveRow = AValue; }
+  void SetActiveRow(int32_t AValue);
   int32_t ActiveArea() const { return FActiveArea; }
   void SetActiveArea(int32_t AValue) { FActiveArea = AValue; }
   // Exactly one area.
@@ -137,6 +153,10 @@ public:
   void Store(TXwSheetView& AView) const;
 
 private:
+  // Raises when the format's sheet has no such cell.
+  void CheckActiveCell(int32_t ACol, int32_t ARow) const;
+
+  const TXwManager* FManager = nullptr;
   int32_t FActiveCol = 0;
   int32_t FActiveRow = 0;
   int32_t FActiveArea = 0;
@@ -144,37 +164,55 @@ private:
 
 // --- Page breaks ----------------------------------------------------------------------
 
-// A manual page break above row Row, across the columns Col1..Col2.
-class TXLSHorizPagebreak {
+// A manual page break: the break's row or column and the span it crosses.
+// Each lies in the format's sheet (AManager tells the format): a position
+// past it raises "Range is outside sheet limits" and changes nothing, as the
+// file's record has no place for it.
+class TXLSPagebreak {
 public:
   // Marks the break as a manual one.
-  explicit TXLSHorizPagebreak(TXwBreak& ABreak) : FXwPageBreak(&ABreak) { ABreak.Man = true; }
-  int32_t Row() const { return FXwPageBreak->Id; }
-  void SetRow(int32_t AValue) { FXwPageBreak->Id = AValue; }
-  int32_t Col1() const { return FXwPageBreak->Min; }
-  void SetCol1(int32_t AValue) { FXwPageBreak->Min = AValue; }
-  int32_t Col2() const { return FXwPageBreak->Max; }
-  void SetCol2(int32_t AValue) { FXwPageBreak->Max = AValue; }
+  TXLSPagebreak(TXwBreak& ABreak, const TXwManager* AManager) : FXwPageBreak(&ABreak), FManager(AManager) {
+    ABreak.Man = true;
+  }
   TXwBreak& XwPageBreak() const { return *FXwPageBreak; }
 
+protected:
+  void SetId(int32_t AValue, bool AIsRow);
+  void SetMin(int32_t AValue, bool AIsRow);
+  void SetMax(int32_t AValue, bool AIsRow);
+
 private:
+  // AValue when the sheet holds it as a row (column).
+  int32_t InSheet(int32_t AValue, bool AIsRow) const;
+
   TXwBreak* FXwPageBreak;
+  const TXwManager* FManager;
+};
+
+// A manual page break above row Row, across the columns Col1..Col2.
+class TXLSHorizPagebreak : public TXLSPagebreak {
+public:
+  explicit TXLSHorizPagebreak(TXwBreak& ABreak, const TXwManager* AManager = nullptr)
+      : TXLSPagebreak(ABreak, AManager) {}
+  int32_t Row() const { return XwPageBreak().Id; }
+  void SetRow(int32_t AValue) { SetId(AValue, true); }
+  int32_t Col1() const { return XwPageBreak().Min; }
+  void SetCol1(int32_t AValue) { SetMin(AValue, false); }
+  int32_t Col2() const { return XwPageBreak().Max; }
+  void SetCol2(int32_t AValue) { SetMax(AValue, false); }
 };
 
 // A manual page break left of column Col, across the rows Row1..Row2.
-class TXLSVertPagebreak {
+class TXLSVertPagebreak : public TXLSPagebreak {
 public:
-  explicit TXLSVertPagebreak(TXwBreak& ABreak) : FXwPageBreak(&ABreak) { ABreak.Man = true; }
-  int32_t Col() const { return FXwPageBreak->Id; }
-  void SetCol(int32_t AValue) { FXwPageBreak->Id = AValue; }
-  int32_t Row1() const { return FXwPageBreak->Min; }
-  void SetRow1(int32_t AValue) { FXwPageBreak->Min = AValue; }
-  int32_t Row2() const { return FXwPageBreak->Max; }
-  void SetRow2(int32_t AValue) { FXwPageBreak->Max = AValue; }
-  TXwBreak& XwPageBreak() const { return *FXwPageBreak; }
-
-private:
-  TXwBreak* FXwPageBreak;
+  explicit TXLSVertPagebreak(TXwBreak& ABreak, const TXwManager* AManager = nullptr)
+      : TXLSPagebreak(ABreak, AManager) {}
+  int32_t Col() const { return XwPageBreak().Id; }
+  void SetCol(int32_t AValue) { SetId(AValue, false); }
+  int32_t Row1() const { return XwPageBreak().Min; }
+  void SetRow1(int32_t AValue) { SetMin(AValue, true); }
+  int32_t Row2() const { return XwPageBreak().Max; }
+  void SetRow2(int32_t AValue) { SetMax(AValue, true); }
 };
 
 // The most manual breaks of one kind a sheet may hold (what Excel allows).
@@ -311,32 +349,33 @@ public:
   TXwPaperSize PaperSize() const { return static_cast<TXwPaperSize>(FXwSheet->PageSetup().PaperSize & 0xFF); }
   void SetPaperSize(TXwPaperSize AValue) { FXwSheet->PageSetup().PaperSize = static_cast<int32_t>(AValue); }
 
-  // Inches.
+  // Inches. The margin records and SETUP hold at least 0 and less than 49
+  // inches; another margin (NaN too) is refused, and nothing changes.
   double MarginLeft() const { return Margins().Left; }
-  void SetMarginLeft(double AValue) { Margins().Left = AValue; }
+  void SetMarginLeft(double AValue) { Margins().Left = Inches("MarginLeft", AValue); }
   double MarginRight() const { return Margins().Right; }
-  void SetMarginRight(double AValue) { Margins().Right = AValue; }
+  void SetMarginRight(double AValue) { Margins().Right = Inches("MarginRight", AValue); }
   double MarginTop() const { return Margins().Top; }
-  void SetMarginTop(double AValue) { Margins().Top = AValue; }
+  void SetMarginTop(double AValue) { Margins().Top = Inches("MarginTop", AValue); }
   double MarginBottom() const { return Margins().Bottom; }
-  void SetMarginBottom(double AValue) { Margins().Bottom = AValue; }
+  void SetMarginBottom(double AValue) { Margins().Bottom = Inches("MarginBottom", AValue); }
   double HeaderMargin() const { return Margins().Header; }
-  void SetHeaderMargin(double AValue) { Margins().Header = AValue; }
+  void SetHeaderMargin(double AValue) { Margins().Header = Inches("HeaderMargin", AValue); }
   double FooterMargin() const { return Margins().Footer; }
-  void SetFooterMargin(double AValue) { Margins().Footer = AValue; }
+  void SetFooterMargin(double AValue) { Margins().Footer = Inches("FooterMargin", AValue); }
   // The same margins in centimetres.
   double MarginLeftCm() const { return Margins().Left * KCmPerInch; }
-  void SetMarginLeftCm(double AValue) { Margins().Left = AValue / KCmPerInch; }
+  void SetMarginLeftCm(double AValue) { Margins().Left = InchesOfCm("MarginLeftCm", AValue); }
   double MarginRightCm() const { return Margins().Right * KCmPerInch; }
-  void SetMarginRightCm(double AValue) { Margins().Right = AValue / KCmPerInch; }
+  void SetMarginRightCm(double AValue) { Margins().Right = InchesOfCm("MarginRightCm", AValue); }
   double MarginTopCm() const { return Margins().Top * KCmPerInch; }
-  void SetMarginTopCm(double AValue) { Margins().Top = AValue / KCmPerInch; }
+  void SetMarginTopCm(double AValue) { Margins().Top = InchesOfCm("MarginTopCm", AValue); }
   double MarginBottomCm() const { return Margins().Bottom * KCmPerInch; }
-  void SetMarginBottomCm(double AValue) { Margins().Bottom = AValue / KCmPerInch; }
+  void SetMarginBottomCm(double AValue) { Margins().Bottom = InchesOfCm("MarginBottomCm", AValue); }
   double HeaderMarginCm() const { return Margins().Header * KCmPerInch; }
-  void SetHeaderMarginCm(double AValue) { Margins().Header = AValue / KCmPerInch; }
+  void SetHeaderMarginCm(double AValue) { Margins().Header = InchesOfCm("HeaderMarginCm", AValue); }
   double FooterMarginCm() const { return Margins().Footer * KCmPerInch; }
-  void SetFooterMarginCm(double AValue) { Margins().Footer = AValue / KCmPerInch; }
+  void SetFooterMarginCm(double AValue) { Margins().Footer = InchesOfCm("FooterMarginCm", AValue); }
 
   // Orientation, page order, colour, draft, notes and the print options.
   // psoPortrait is read for every orientation but landscape: a sheet never
@@ -388,6 +427,9 @@ public:
 
 private:
   static constexpr double KCmPerInch = 2.54;
+  // A margin's inches when the file holds them; the inches of ACentimetres.
+  static double Inches(const char* ASetting, double AInches);
+  static double InchesOfCm(const char* ASetting, double ACentimetres);
   TXwPageMargins& Margins() const { return FXwSheet->PageMargins(); }
   TXLSSheetLimits Limits() const;
   // The sheet's name as a reference needs it ('quoted' with doubled quotes
@@ -432,11 +474,14 @@ public:
   TPaneType PaneType() const;
   // ptNone changes nothing.
   void SetPaneType(TPaneType AValue);
+  // PANE holds each position as a whole number of 0 to 65535 (twips,
+  // columns or rows); another is refused, and nothing changes.
   double SplitColX() const;
   void SetSplitColX(double AValue);
   double SplitRowY() const;
   void SetSplitRowY(double AValue);
-  // The first column and row of the lower right pane (-1 while not set).
+  // The first column and row of the lower right pane (-1 while not set); a
+  // column or row past the format's sheet is refused.
   int32_t LeftCol() const { return Pane().TopLeftCell.Col1; }
   void SetLeftCol(int32_t AValue);
   int32_t TopRow() const { return Pane().TopLeftCell.Row1; }
@@ -451,6 +496,8 @@ private:
   TXwPane& EditPane();
   // The factor between the model's split positions and these.
   static double Scale(const TXwPane& APane) { return APane.Excel97 ? 20.0 : 1.0; }
+  // AValue when PANE holds it as a split position.
+  static double SplitSetting(const char* ASetting, double AValue);
 
   std::function<TXwPane&()> FXwPane;
   const TXwManager* FManager;

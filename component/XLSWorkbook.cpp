@@ -28,7 +28,8 @@ void TXLSWorkbook::InitWorkbook(TXLSClassFactory& AClassFactory, TXwManager& AMa
       AManager.Workbook().CalcPr(), AManager.Workbook().WorkbookPr(), AManager.Worksheets());
   FWorkbookData = std::make_unique<TXLSWorkbookData>(
       AManager.Workbook().BookViews(), [this](int32_t ATab) { SelectOnlyTab(ATab); },
-      [this](int32_t ATab) { CheckActiveTab(ATab); });
+      [this](int32_t ATab) { CheckActiveTab(ATab); },
+      [this] { return static_cast<int32_t>(FileTabs().size()); });
   FCmdFormat = std::make_unique<TXLSCmdFormat>(AManager);
   FXLSClipboard = std::make_unique<TXLSClipboard>(AManager);
 }
@@ -407,6 +408,8 @@ uint32_t TXLSWorkbook::Palette(int32_t AIndex) const {
 void TXLSWorkbook::SetPalette(int32_t AIndex, uint32_t AValue) {
   // [MS-XLS] 2.4.188 PALETTE holds entries 8 to 63; the others are fixed.
   if (AIndex < XLS_PALETTE_FIRST || AIndex > XLS_PALETTE_LAST) throw Exception("Palette index out of range");
+  // An entry is red, green and blue: a higher byte would be dropped.
+  if (AValue > 0xFFFFFF) throw Exception("Palette colour must be from 0 to 0xFFFFFF (red, green and blue)");
   FManager->StyleSheet().Palette().SetColor(AIndex, AValue);
 }
 

@@ -181,7 +181,8 @@ public:
   TXwPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
   // The active sheet tab of the first workbook window. A tab outside 0 to
   // the number of tabs - 1, or one whose sheet is hidden, is refused
-  // (raised) and the active tab stays.
+  // (raised) and the active tab stays. One a file holds past the tabs reads
+  // as the first, the tab the file is saved and opens with.
   int32_t SelectedTab() const { return FWorkbookData->SelectedTab(); }
   void SetSelectedTab(int32_t AValue) { FWorkbookData->SetSelectedTab(AValue); }
   // Calculation and workbook options, the first workbook window, the
@@ -223,7 +224,7 @@ protected:
   // The sheets in the order of the file's tabs: worksheet indexes and the
   // numbers of the chart sheets kept beside them (KKeptSheetBase + k).
   std::vector<int32_t> FileTabs() const;
-  // The sheet on the active tab; -1 when the tab is past the sheets.
+  // The sheet on the active tab; -1 when there is no tab.
   int32_t ActiveSheet() const;
   // After sheets were inserted or deleted, the active tab is ASheet's again
   // (a sheet edit moves no selection).

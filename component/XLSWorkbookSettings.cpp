@@ -17,8 +17,15 @@ bool TXLSOptionsDialog::RightToLeft() const {
   return true;
 }
 
+int32_t TXLSWorkbookData::SelectedTab() const {
+  const int32_t tab = View().ActiveTab;
+  return FTabCount && (tab < 0 || tab >= FTabCount()) ? 0 : tab;
+}
+
 void TXLSWorkbookData::SetSelectedTab(int32_t AValue) {
   if (FCheckTab) FCheckTab(AValue);
+  // Against the tab as held: on a file read past the tabs, the tab set
+  // is selected alone, as the save's rules want it.
   const bool changed = AValue != View().ActiveTab;
   EditView().ActiveTab = AValue;
   if (changed && FOnSelectedTab) FOnSelectedTab(AValue);

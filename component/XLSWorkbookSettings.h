@@ -24,11 +24,14 @@ public:
   TXLSOptionsDialog(TXwCalcPr& ACalcPr, TXwWorkbookPr& AWorkbookPr, const TXwDataWorksheets& ASheets)
       : FCalcPr(&ACalcPr), FWorkbookPr(&AWorkbookPr), FSheets(&ASheets) {}
 
-  // The most iterations of a circular calculation (two names, one value).
+  // The most iterations of a circular calculation (two names, one value):
+  // CALCCOUNT holds 1 to 32767, as Excel takes it.
   int32_t CalcCount() const { return FCalcPr->IterateCount; }
-  void SetCalcCount(int32_t AValue) { FCalcPr->IterateCount = AValue; }
+  void SetCalcCount(int32_t AValue) { FCalcPr->IterateCount = SettingInRange("CalcCount", AValue, 1, 32767); }
   int32_t MaxIterations() const { return FCalcPr->IterateCount; }
-  void SetMaxIterations(int32_t AValue) { FCalcPr->IterateCount = AValue; }
+  void SetMaxIterations(int32_t AValue) {
+    FCalcPr->IterateCount = SettingInRange("MaxIterations", AValue, 1, 32767);
+  }
   TXwCalcMode CalcMode() const { return FCalcPr->CalcMode; }
   void SetCalcMode(TXwCalcMode AValue) { FCalcPr->CalcMode = AValue; }
   double Delta() const { return FCalcPr->IterateDelta; }
@@ -79,12 +82,15 @@ private:
 // The first workbook window (book view 0). A workbook without one reads as a
 // default window; setting a value gives it one. AOnSelectedTab, when given,
 // hears of each change of the active tab; ACheckTab, when given, is asked
-// first and raises for a tab that cannot be the active one.
+// first and raises for a tab that cannot be the active one; ATabCount, when
+// given, tells the number of tabs.
 class TXLSWorkbookData {
 public:
   explicit TXLSWorkbookData(TXwBookViews& ABookViews, std::function<void(int32_t)> AOnSelectedTab = {},
-                            std::function<void(int32_t)> ACheckTab = {})
-      : FBookViews(&ABookViews), FOnSelectedTab(std::move(AOnSelectedTab)), FCheckTab(std::move(ACheckTab)) {}
+                            std::function<void(int32_t)> ACheckTab = {},
+                            std::function<int32_t()> ATabCount = {})
+      : FBookViews(&ABookViews), FOnSelectedTab(std::move(AOnSelectedTab)), FCheckTab(std::move(ACheckTab)),
+        FTabCount(std::move(ATabCount)) {}
 
   // Twips. The file's WINDOW1 holds the position as signed 16-bit numbers
   // and the size as unsigned ones: a setter refuses a value its field cannot
@@ -100,12 +106,16 @@ public:
   // The active sheet tab, chart sheets counted. A change of it selects that
   // tab alone (through AOnSelectedTab); setting the tab it is leaves the
   // sheets selected as they are, grouped ones too. A tab past the sheets or
-  // on a hidden sheet is refused (through ACheckTab).
-  int32_t SelectedTab() const { return View().ActiveTab; }
+  // on a hidden sheet is refused (through ACheckTab). A file read may hold
+  // one past the tabs (ATabCount tells where they end): it reads as the
+  // first tab, which a save writes for it and the file opens on, while the
+  // window keeps the tab as read; setting a tab then is a change, which
+  // selects that tab alone.
+  int32_t SelectedTab() const;
   void SetSelectedTab(int32_t AValue);
   // The share of the window's width the sheet tabs take, in 1/1000.
   int32_t TabRatio() const { return View().TabRatio; }
-  void SetTabRatio(int32_t AValue) { EditView().TabRatio = WordSetting("TabRatio", AValue); }
+  void SetTabRatio(int32_t AValue) { EditView().TabRatio = SettingInRange("TabRatio", AValue, 0, 1000); }
   TWorkbookOptions Options() const;
   void SetOptions(TWorkbookOptions AValue);
 
@@ -116,6 +126,7 @@ private:
   TXwBookViews* FBookViews;
   std::function<void(int32_t)> FOnSelectedTab;
   std::function<void(int32_t)> FCheckTab;
+  std::function<int32_t()> FTabCount;
 };
 
 // The workbook's clipboard object. What it exchanges with the platform's

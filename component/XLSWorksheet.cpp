@@ -63,7 +63,7 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
     : FManager(&AManager), FClassFactory(&AClassFactory), FOwner(&AOwner), FXwSheet(&AXwSheet),
       FCells(&AXwSheet.Cells()), FTheCell(AManager.StyleSheet(), *FCells), FRange(AManager, FTheCell),
       FRows(*FCells, AManager.StyleSheet()), FColumns(AXwSheet.Columns(), AManager.StyleSheet()),
-      FSelectedAreas(View()), FPrintSettings(AXwSheet, AOwner.Names()),
+      FSelectedAreas(View(), &AManager), FPrintSettings(AXwSheet, AOwner.Names()),
       FPane([this]() -> TXwPane& { return View().Pane; }, AManager), FProtection(AXwSheet.SheetProtection()) {
   if (FPrintSettings.PaperSize() == TXwPaperSize::psNone)
     FPrintSettings.SetPaperSize(AManager.DefaultPaperSz());
@@ -688,9 +688,14 @@ void TXLSWorksheet::SetVisibility(TXwVisibility AValue) {
 }
 
 int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1, 0); }
-void TXLSWorksheet::SetLeftCol(int32_t AValue) { View().TopLeftCell.Col1 = AValue; }
+// WINDOW2 holds a cell of the sheet; another would be written as A1.
+void TXLSWorksheet::SetLeftCol(int32_t AValue) {
+  View().TopLeftCell.Col1 = SettingInRange("LeftCol", AValue, 0, TXLSSheetLimits::Of(FManager).LastCol);
+}
 int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1, 0); }
-void TXLSWorksheet::SetTopRow(int32_t AValue) { View().TopLeftCell.Row1 = AValue; }
+void TXLSWorksheet::SetTopRow(int32_t AValue) {
+  View().TopLeftCell.Row1 = SettingInRange("TopRow", AValue, 0, TXLSSheetLimits::Of(FManager).LastRow);
+}
 // An Excel 97 file keeps the zoom as the normal view's (WINDOW2); the reader
 // fills that alone and the writer writes that alone, so the zoom is read
 // from there when the file gave one, and set in both. The view's ZoomScale
@@ -705,7 +710,7 @@ namespace {
 // WINDOW2 and SCL hold a zoom of 10 to 400 %; WINDOW2's 0 is the default,
 // which the sheet shows as 100 %.
 int32_t ZoomSetting(const char* ASetting, int32_t AValue) {
-  return AValue == 0 ? 0 : SettingInRange(ASetting, AValue, 10, 400);
+  return SettingInRangeOr(ASetting, AValue, 0, 10, 400);
 }
 } // namespace
 void TXLSWorksheet::SetZoom(int32_t AValue) {
@@ -733,14 +738,23 @@ bool TXLSWorksheet::ShowsPageBreakPreview() const {
 int32_t TXLSWorksheet::DefaultColWidth() const {
   return static_cast<int32_t>(std::lround(FXwSheet->SheetFormatPr().DefaultColWidth));
 }
-void TXLSWorksheet::SetDefaultColWidth(int32_t AValue) { FXwSheet->SheetFormatPr().DefaultColWidth = AValue; }
+// DEFCOLWIDTH, in characters: Excel's widest column is 255 of them. 0 writes
+// no record, which reads back as 0.
+void TXLSWorksheet::SetDefaultColWidth(int32_t AValue) {
+  FXwSheet->SheetFormatPr().DefaultColWidth = SettingInRange("DefaultColWidth", AValue, 0, 255);
+}
 
+// A sheet without a height of its own (a file without DEFAULTROWHEIGHT, as
+// ChemStation writes them) is saved with Excel 97's 255 twips, and reads so
+// here too, before the save as after it.
 int32_t TXLSWorksheet::DefaultRowHeight() const {
   const double height = FXwSheet->SheetFormatPr().DefaultRowHeight;
-  return height < 1 ? 300 : static_cast<int32_t>(std::lround(height));
+  return height < 1 ? 255 : static_cast<int32_t>(std::lround(height));
 }
+// DEFAULTROWHEIGHT, in twips: Excel's tallest row is 409.5 points. A height
+// of 0 would read as 300 here and be written as 255, so it is refused too.
 void TXLSWorksheet::SetDefaultRowHeight(int32_t AValue) {
-  FXwSheet->SheetFormatPr().DefaultRowHeight = AValue;
+  FXwSheet->SheetFormatPr().DefaultRowHeight = SettingInRange("DefaultRowHeight", AValue, 1, 8190);
 }
 
 TXLSSheetOptions TXLSWorksheet::Options() const {

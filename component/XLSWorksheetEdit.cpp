@@ -514,10 +514,15 @@ void TXLSWorksheet::GroupRows(int32_t ARow1, int32_t ARow2, bool ACollapsed) {
 // Through the pane object, which keeps the positions as the workbook's
 // format wants them and marks an Excel 97 workbook's pane for its writer.
 void TXLSWorksheet::FreezePanes(int32_t AColumns, int32_t ARows) {
-  TXLSPane& pane = Pane();
-  pane.Clear();
   AColumns = std::max(AColumns, 0);
   ARows = std::max(ARows, 0);
+  // The top left cell of the lower right pane is the first not frozen: one
+  // of the sheet's. Refused before the pane changes.
+  const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
+  SettingInRange("Frozen columns", AColumns, 0, limits.LastCol);
+  SettingInRange("Frozen rows", ARows, 0, limits.LastRow);
+  TXLSPane& pane = Pane();
+  pane.Clear();
   if (AColumns == 0 && ARows == 0) return; // nothing to freeze
   pane.SetSplitColX(AColumns);
   pane.SetSplitRowY(ARows);
@@ -533,6 +538,11 @@ void TXLSWorksheet::FreezePanes(int32_t AColumns, int32_t ARows) {
 void TXLSWorksheet::UnfreezePanes() { Pane().Clear(); }
 
 void TXLSWorksheet::SplitPanes(double APointsWidth, double APointsHeight) {
+  // PANE holds the positions in whole twips, 0 to 65535; refused before the
+  // pane changes.
+  constexpr double KMostPoints = XLS_WORD_FIELD_MAX / 20.0;
+  MeasureSetting("Split width", APointsWidth, 20, 0, KMostPoints, "twentieths of a point");
+  MeasureSetting("Split height", APointsHeight, 20, 0, KMostPoints, "twentieths of a point");
   TXLSPane& pane = Pane();
   pane.Clear();
   pane.SetSplitColX(APointsWidth * 20);

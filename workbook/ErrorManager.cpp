@@ -15,7 +15,7 @@ struct TNumberedText {
 // The texts are part of what users and log readers see; they stay exactly as
 // they have always read, odd spellings included. 6004 has no "%s": the value
 // goes in front of its text.
-constexpr std::array<TNumberedText, 64> KMessages{{
+constexpr std::array<TNumberedText, 65> KMessages{{
     {1002, u"Unknown type of encryption"},
     {1003,
      u"File is encrypted, password missing. If you think the file is unencrypted, try \"MarbleTeakettle\""},
@@ -30,6 +30,7 @@ constexpr std::array<TNumberedText, 64> KMessages{{
     {1010, u"The setting %s is not saved: an Excel 97 file has no place for it"},
     {1011, u"The document property %s is not saved: this library does not write document properties into an "
            u"Excel 97 file"},
+    {1012, u"The sheet protection option %s is not saved: the sheet is not protected"},
     {2001, u"XML read error: \"%s\""},
     {3001, u"Can not find Defined Name \"%s\""},
     {3002, u"Circular formula \"%s\""},

@@ -54,6 +54,10 @@ enum : int32_t {
   // A document property a caller set (creator, dates): this library keeps
   // the file's summary information as read and writes no property into it.
   XLSERR_DOCPROP_NOT_SAVED = 1011,
+  // A sheet protection option a caller set on a sheet that is not protected:
+  // the file holds the options of a protected sheet only, so the save goes
+  // on without it and says so, naming the option and its sheet.
+  XLSERR_PROTECTION_OPTION_NOT_SAVED = 1012,
   XLSERR_XML_READ = 2001,
   XLSERR_CANT_FIND_DEFINED_NAME = 3001,
   XLSERR_CIRCULAR_FORMULA = 3002,

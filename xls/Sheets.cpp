@@ -175,6 +175,7 @@ void TSheet::ClearData() {
         &FAutofilters, &FCachedMSORecs, &FKeptSubstream})
     list->Clear();
   FKeptModelRecords.reset();
+  FProtectionOptionsRead.reset();
   FMergedCells.clear();
   FPane.Clear();
   FSelectedAreas.Clear();

@@ -263,6 +263,12 @@ public:
   void SetKeptModelRecords(std::optional<std::vector<uint8_t>> AValue) {
     FKeptModelRecords = std::move(AValue);
   }
+  // The protection options (the actions locked, as FEATHDR's bits) the
+  // model gave the sheet right after the read, when they are not a new
+  // sheet's: a file may give them to a sheet that is not protected, whose
+  // save leaves them out without a word. None until noted.
+  std::optional<uint32_t> ProtectionOptionsRead() const { return FProtectionOptionsRead; }
+  void SetProtectionOptionsRead(std::optional<uint32_t> AValue) { FProtectionOptionsRead = AValue; }
 
 private:
   TRecWINDOW2_8 Window2() const { return FRecords.WINDOW2(); }
@@ -280,6 +286,7 @@ private:
   TBaseRecordStorage FValidations, FDrawingObjects, FControlObjects, FCharts, FEscherDrawing,
       FConditionalFormats, FAutofilters, FCachedMSORecs, FKeptSubstream;
   std::optional<std::vector<uint8_t>> FKeptModelRecords;
+  std::optional<uint32_t> FProtectionOptionsRead;
   TPane FPane;
   TSelectedAreas FSelectedAreas;
   THiddenState FHidden = THiddenState::hsVisible;

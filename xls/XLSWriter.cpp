@@ -304,6 +304,7 @@ TBytes TXLSWriter::WriteWorkbookStream() {
   NumberNames();
   FChangesNotSaved.clear();
   FSettingsNotSaved.clear();
+  FProtectionOptionsNotSaved.clear();
   if (FXLS.Records().Count() == 0) FXLS.Records().MoveAllDefault();
   FUncalcedRead = false;
   for (int32_t i = 0; i < FXLS.Sheets().Count(); ++i) {
@@ -349,6 +350,8 @@ void TXLSWriter::WriteToStream(TStream* AStream) {
     FManager.Errors().Warning(setting, XLSERR_SETTING_NOT_SAVED);
   for (const std::u16string& property : FDocPropsNotSaved)
     FManager.Errors().Warning(property, XLSERR_DOCPROP_NOT_SAVED);
+  for (const std::u16string& option : FProtectionOptionsNotSaved)
+    FManager.Errors().Warning(option, XLSERR_PROTECTION_OPTION_NOT_SAVED);
 }
 
 void TXLSWriter::NoteSettingNotSaved(std::u16string_view ASetting) {
@@ -378,8 +381,14 @@ void TXLSWriter::NoteKeptSheets() {
   TSheets& list = FXLS.Sheets();
   if (FManager.Worksheets().Count() != list.Count()) return;
   bool any = false;
-  for (int32_t i = 0; i < list.Count(); ++i)
-    any = any || FXLS.GetSheet(i).KeptSubstream().Count() > 0;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TSheet& sheet = FXLS.GetSheet(i);
+    if (sheet.KeptSubstream().Count() > 0) {
+      any = true;
+      continue;
+    }
+    NoteProtectionOptions(sheet, FManager.Worksheets().Items(i)->SheetProtection());
+  }
   if (!any) return;
   BuildBoundsheetList();
   NumberNames();
@@ -517,6 +526,12 @@ void TXLSWriter::WriteWRITEACCESS() {
   FOut.End();
 }
 
+bool TXLSWriter::WrittenProtected(const TXwSheetProtection& AProtection) {
+  // Protected with a password or marked protected in the model (the reader
+  // marks a sheet its file protects, so one unprotected since is written so).
+  return AProtection.Password != 0 || AProtection.Sheet;
+}
+
 void TXLSWriter::WriteProtection(bool ASheet) {
   if (!ASheet) {
     const TXwWorkbookProtection& p = FManager.Workbook().WorkbookProtection();
@@ -525,9 +540,7 @@ void TXLSWriter::WriteProtection(bool ASheet) {
     return;
   }
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
-  // Protected with a password or marked protected in the model (the reader
-  // marks a sheet its file protects, so one unprotected since is written so).
-  if (p.Password != 0 || p.Sheet) {
+  if (WrittenProtected(p)) {
     FOut.WordRecord(BIFFID_PROTECT, 1);
     FOut.WordRecord(BIFFID_SCENPROTECT, p.Scenarios ? 1 : 0);
     FOut.WordRecord(BIFFID_OBJPROTECT, p.Objects ? 1 : 0);

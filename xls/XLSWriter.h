@@ -30,6 +30,7 @@ namespace tallyra {
 
 class TXwManager;
 class TXwDataWorksheet;
+class TXwSheetProtection;
 class TXwFont;
 class TXwDataStyleSheet;
 struct TXwColor;
@@ -191,7 +192,11 @@ public:
   // Notes what the model makes of each sheet kept as read (an Excel 4 macro
   // sheet, shown as an empty worksheet) as it is now, right after a read: a
   // save that finds it otherwise writes the sheet as read all the same and
-  // warns that the changes made to it are not saved.
+  // warns that the changes made to it are not saved. Of every other sheet
+  // it notes the protection options the read gave it (ProtectionOptionsRead):
+  // a file may give options to a sheet that is not protected, and a save
+  // that leaves them out has no cause to warn of options the caller did not
+  // set.
   void NoteKeptSheets() override;
 
 private:
@@ -206,6 +211,17 @@ private:
   // hold but this writer does not write (that stream is copied as read):
   // each one set is noted, to be warned of after the write.
   void NoteDocPropsNotSaved();
+  // The options of the current sheet's protection that the file leaves out
+  // (those of a sheet that is not protected) and that differ from what the
+  // sheet had before a caller set any: from what the read gave (noted by
+  // NoteKeptSheets), or from a new sheet's. Each is noted, to be warned of
+  // after the file is written. Nothing is noted while a kept sheet's records
+  // are compared: there the options count as records of the sheet
+  // (WriteFEATHDR).
+  void NoteProtectionOptionsNotSaved();
+  // Notes on ASheet the protection options its model sheet has right after
+  // a read; none when they are a new sheet's.
+  static void NoteProtectionOptions(TSheet& ASheet, const TXwSheetProtection& AProtection);
 
   // Globals.
   // The sheets in their order in the file: the worksheets, and before each
@@ -219,6 +235,9 @@ private:
   void WriteGlobalsRecord(const TRecordData& ARec);
   void WriteWRITEACCESS();
   void WriteProtection(bool ASheet);
+  // Whether the sheet is written protected (PROTECT 1, with its OBJPROTECT
+  // and SCENPROTECT): marked protected, or given a password.
+  static bool WrittenProtected(const TXwSheetProtection& AProtection);
   void WriteWINDOW1();
   // The sheets whose WINDOW2 says they are selected, as written.
   uint16_t SelectedTabCount();
@@ -300,7 +319,13 @@ private:
   void WriteSELECTIONs();
   void WriteMERGEDCELLs();
   void WriteHLINKs();
+  // Whether the current sheet's FEATHDR, which carries its protection
+  // options, is written.
+  bool WritesProtectionOptions() const;
   void WriteFEATHDR();
+  // The FEATHDR of the options: which actions stay allowed on the sheet
+  // while it is protected.
+  static void WriteProtectionOptions(TXLSWriteBuffer& AOut, const TXwSheetProtection& AProtection);
 
   TXwManager& FManager;
   TBIFF5& FXLS;
@@ -322,6 +347,9 @@ private:
   std::vector<std::u16string> FSettingsNotSaved;
   // The document properties set, which the file does not get ("\"Creator\"").
   std::vector<std::u16string> FDocPropsNotSaved;
+  // The protection options set on sheets that are not protected, as the
+  // warning names them ("\"FormatCells\" of sheet \"Sheet1\"").
+  std::vector<std::u16string> FProtectionOptionsNotSaved;
   // A setting without a place in the file met while a sheet's records were
   // taken to compare.
   bool FSettingNotedInSheet = false;

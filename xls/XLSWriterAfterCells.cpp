@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 namespace tallyra {
 
@@ -28,6 +30,42 @@ void HyperlinkString(TXLSWriteBuffer& AOut, std::u16string_view AText) {
   AOut.LongWord(static_cast<uint32_t>(AText.size() + 1));
   AOut.Chars16(AText);
   AOut.Word(0);
+}
+
+// The options of a sheet's protection in the order of the FEATHDR's flags
+// (TSheetProtection), by the name a caller sets them with. The model keeps
+// which actions are locked.
+struct TProtectionOption {
+  bool TXwSheetProtection::*Locked;
+  const char16_t* Name;
+};
+constexpr TProtectionOption KProtectionOptions[] = {
+    {&TXwSheetProtection::Objects, u"Objects"},
+    {&TXwSheetProtection::Scenarios, u"Scenarios"},
+    {&TXwSheetProtection::FormatCells, u"FormatCells"},
+    {&TXwSheetProtection::FormatColumns, u"FormatColumns"},
+    {&TXwSheetProtection::FormatRows, u"FormatRows"},
+    {&TXwSheetProtection::InsertColumns, u"InsertColumns"},
+    {&TXwSheetProtection::InsertRows, u"InsertRows"},
+    {&TXwSheetProtection::InsertHyperlinks, u"InsertHyperlinks"},
+    {&TXwSheetProtection::DeleteColumns, u"DeleteColumns"},
+    {&TXwSheetProtection::DeleteRows, u"DeleteRows"},
+    {&TXwSheetProtection::SelectLockedCells, u"SelectLockedCells"},
+    {&TXwSheetProtection::Sort, u"Sort"},
+    {&TXwSheetProtection::AutoFilter, u"AutoFilter"},
+    {&TXwSheetProtection::PivotTables, u"PivotTables"},
+    {&TXwSheetProtection::SelectUnlockedCells, u"SelectUnlockedCells"},
+};
+constexpr uint32_t KAllProtectionOptions = (1u << std::size(KProtectionOptions)) - 1;
+// OBJPROTECT and SCENPROTECT carry these two of a sheet written protected.
+constexpr uint32_t KObjectsAndScenarios = 0x0003;
+
+// The locked options as FEATHDR bits.
+uint32_t LockedOptions(const TXwSheetProtection& AProtection) {
+  uint32_t bits = 0;
+  for (size_t bit = 0; bit < std::size(KProtectionOptions); ++bit)
+    if (AProtection.*KProtectionOptions[bit].Locked) bits |= 1u << bit;
+  return bits;
 }
 
 } // namespace
@@ -217,29 +255,59 @@ void TXLSWriter::WriteHLINKs() {
   }
 }
 
-void TXLSWriter::WriteFEATHDR() {
-  const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
+bool TXLSWriter::WritesProtectionOptions() const {
   // A protected sheet says what stays allowed on it, whatever the BIFF
   // sheet's own set says.
-  if (FXLS.GetSheet(FCurrSheet).SheetProtections() == AllSheetProtections() && !p.Sheet) return;
-  // [MS-XLS] 2.5.137 EnhancedProtection: a set bit ALLOWS the action; the
-  // model keeps which actions are locked, as the reader fills it.
-  const bool locked[15] = {p.Objects,       p.Scenarios,     p.FormatCells,        p.FormatColumns,
-                           p.FormatRows,    p.InsertColumns, p.InsertRows,         p.InsertHyperlinks,
-                           p.DeleteColumns, p.DeleteRows,    p.SelectLockedCells,  p.Sort,
-                           p.AutoFilter,    p.PivotTables,   p.SelectUnlockedCells};
-  uint32_t allowed = 0;
-  for (int bit = 0; bit < 15; ++bit)
-    if (!locked[bit]) allowed |= 1u << bit;
-  FOut.Begin(BIFFID_FEATHDR);
-  FOut.Word(BIFFID_FEATHDR);
-  FOut.Word(0);
-  FOut.Zeros(8);
-  FOut.Word(2);
-  FOut.Byte(1);
-  FOut.LongWord(0xFFFFFFFF);
-  FOut.LongWord(allowed);
-  FOut.End();
+  return FCurrXwSheet->SheetProtection().Sheet ||
+         FXLS.GetSheet(FCurrSheet).SheetProtections() != AllSheetProtections();
+}
+
+void TXLSWriter::WriteFEATHDR() {
+  // While a kept sheet's records are compared, every sheet's options go in:
+  // a change to those of an unprotected sheet, which its file would not
+  // carry, is a change to that sheet all the same.
+  if (!WritesProtectionOptions() && !FSheetRecordsOnly) return;
+  WriteProtectionOptions(FOut, FCurrXwSheet->SheetProtection());
+}
+
+void TXLSWriter::WriteProtectionOptions(TXLSWriteBuffer& AOut, const TXwSheetProtection& AProtection) {
+  // [MS-XLS] 2.5.137 EnhancedProtection: a set bit ALLOWS the action.
+  AOut.Begin(BIFFID_FEATHDR);
+  AOut.Word(BIFFID_FEATHDR);
+  AOut.Word(0);
+  AOut.Zeros(8);
+  AOut.Word(2);
+  AOut.Byte(1);
+  AOut.LongWord(0xFFFFFFFF);
+  AOut.LongWord(~LockedOptions(AProtection) & KAllProtectionOptions);
+  AOut.End();
+}
+
+void TXLSWriter::NoteProtectionOptions(TSheet& ASheet, const TXwSheetProtection& AProtection) {
+  const uint32_t locked = LockedOptions(AProtection);
+  ASheet.SetProtectionOptionsRead(locked == LockedOptions(TXwSheetProtection()) ? std::nullopt
+                                                                                : std::optional(locked));
+}
+
+void TXLSWriter::NoteProtectionOptionsNotSaved() {
+  const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
+  if (FSheetRecordsOnly || p.Sheet || WritesProtectionOptions()) return;
+  const uint32_t now = LockedOptions(p);
+  // What a read of the file gives back: a new sheet's options, but for the
+  // objects and scenarios of a sheet written protected all the same (one
+  // with a password).
+  const TXwSheetProtection fresh;
+  uint32_t back = LockedOptions(fresh);
+  if (WrittenProtected(p)) back = (back & ~KObjectsAndScenarios) | (now & KObjectsAndScenarios);
+  // What the sheet had before a caller set any: the options a file gave to
+  // an unprotected sheet (LibreOffice and gnumeric write them on every
+  // sheet) were not set by the caller, and are left out without a word.
+  const uint32_t before = FXLS.GetSheet(FCurrSheet).ProtectionOptionsRead().value_or(LockedOptions(fresh));
+  const uint32_t lost = (now ^ back) & (now ^ before);
+  for (size_t bit = 0; bit < std::size(KProtectionOptions); ++bit)
+    if (lost & (1u << bit))
+      FProtectionOptionsNotSaved.push_back(u"\"" + std::u16string(KProtectionOptions[bit].Name) +
+                                           u"\" of sheet \"" + *FSubstreamSheet + u"\"");
 }
 
 } // namespace tallyra

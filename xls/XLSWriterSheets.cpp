@@ -167,6 +167,7 @@ void TXLSWriter::WriteModelSheet(int32_t AIndex, const TBoundsheetData* AEntry) 
   // Recalculating a sheet's formulas when the file is opened has no record
   // of its own in an Excel 97 file that is read back.
   if (FCurrXwSheet->SheetCalcPr().FullCalcOnLoad) NoteSettingNotSaved(u"RecalcFormulas");
+  NoteProtectionOptionsNotSaved();
   const TXLSCellArea& dim = FCurrXwSheet->Cells().Dimension();
   FLastColPlus1 = FCurrXwSheet->Cells().IsEmpty() ? 0 : dim.Col2 > KMaxCol ? BIFF8_MAXCOLS : dim.Col2 + 1;
 

@@ -306,5 +306,34 @@ TEST_F(AutoFitTest, AutoSizeCell) {
   }
 }
 
+// --- Past the sheet's limits ----------------------------------------------------------------------------
+
+// A text wider than the widest column, or a font taller than the tallest
+// row, fits to that column or row rather than being refused.
+TEST_F(AutoFitTest, FitStopsAtTheWidestColumnAndTheTallestRow) {
+  Doc->SetVersion(TExcelVersion::xvExcel97);
+  const std::u16string wide(3000, u'W');
+  Sheet().SetAsString(0, 0, wide);
+  Sheet().SetAsString(1, 1, wide);
+  Format(1, 1, {.Size = 409.55});
+  Sheet().SetAsString(2, 2, u"tall");
+  Format(2, 2, {.Size = 409.55});
+  ASSERT_GT(Metrics(2, 2).Height + 1, 546) << "more pixels than the tallest row has";
+
+  EXPECT_GT(Sheet().AutoWidthCol(0), Sheet().Columns().Items(0)->MaxPixelWidth()) << "the text's own width";
+  EXPECT_EQ(Sheet().Columns().GetColWidth(0), XLS_MAX_COL_WIDTH);
+  EXPECT_TRUE(Sheet().AutoHeightRow(2));
+  EXPECT_EQ(Sheet().Rows().Items(2)->Height(), XLS_MAX_ROW_HEIGHT);
+  EXPECT_FALSE(Sheet().AutoHeightRow(2)) << "the row has that height already";
+  Sheet().AutoSizeCell(1, 1, true, true);
+  EXPECT_EQ(Sheet().Columns().GetColWidth(1), XLS_MAX_COL_WIDTH);
+  EXPECT_EQ(Sheet().Rows().Items(1)->Height(), XLS_MAX_ROW_HEIGHT);
+
+  test::TCapturingDocument back;
+  test::SaveAndLoad(*Doc, *back);
+  EXPECT_EQ(back->Items(0)->Columns().GetColWidth(0), XLS_MAX_COL_WIDTH);
+  EXPECT_EQ(back->Items(0)->Rows().Items(2)->Height(), XLS_MAX_ROW_HEIGHT);
+}
+
 } // namespace
 } // namespace tallyra

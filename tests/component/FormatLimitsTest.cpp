@@ -1,8 +1,9 @@
 // Format values whose place in an Excel 97 file is narrow, as the saved
 // records hold them: the style bits of FONT ([MS-XLS] 2.4.122), the default
 // font as the file's first FONT, trot and cIndent of XF ([MS-XLS] 2.4.353),
-// the entries PALETTE holds ([MS-XLS] 2.4.188), and the diagonals of the
-// format command (grbitDiag, dgDiag, icvDiag). A value the file has no place
+// the entries PALETTE holds ([MS-XLS] 2.4.188), the diagonals of the
+// format command (grbitDiag, dgDiag, icvDiag), and the font's height in
+// twips, family and charset bytes of FONT. A value the file has no place
 // for is refused, and nothing changes.
 
 #include "../xls/BiffFixtureUtil.h"
@@ -15,6 +16,7 @@
 #include "tests/FixtureDir.h"
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace tallyra {
@@ -421,6 +423,186 @@ TEST_F(FormatLimits, FormatCommandDiagonalsOfTwoLinesAreRefused) {
   EXPECT_EQ(Sheet().GetCellFormat(0, 0)->BorderDiagStyle(), TXwCellBorderStyle::cbsThin);
   EXPECT_EQ(Sheet().GetCellFormat(0, 0)->XF()->Border()->Options(),
             TXwCellBorderOptions{TXwCellBorderOption::ecboDiagonalDown});
+}
+
+// --- Font sizes, families and charsets -------------------------------------------------
+
+// A value a setter refuses, and the text it raises.
+struct TRefusal {
+  double Value;
+  std::string Text;
+};
+
+// One setter: Set gives the value to what lies at At (a cell of row 0, or a
+// row or column from 10 on), Get reads it there. Low and High, the ends of
+// its range, read back as they are before and after a save; the refused
+// values leave Low as it was.
+struct TFontLimit {
+  const char* Name;
+  std::function<void(TXLSWorksheet&, int32_t, double)> Set;
+  std::function<double(TXLSWorksheet&, int32_t)> Get;
+  double Low, High;
+  std::vector<TRefusal> Refused;
+};
+
+constexpr double KNaN = std::numeric_limits<double>::quiet_NaN();
+
+void ExpectFontLimits(TXLSDocument& ADoc, const std::vector<TFontLimit>& ACases) {
+  TXLSWorksheet& sheet = *ADoc.Items(0);
+  for (int32_t at = 0; at < 2 * static_cast<int32_t>(ACases.size()); ++at)
+    sheet.SetAsString(at, 0, u"x");
+  for (size_t i = 0; i < ACases.size(); ++i) {
+    const TFontLimit& c = ACases[i];
+    SCOPED_TRACE(c.Name);
+    const auto low = static_cast<int32_t>(2 * i), high = low + 1;
+    c.Set(sheet, low, c.Low);
+    EXPECT_EQ(c.Get(sheet, low), c.Low);
+    for (const TRefusal& r : c.Refused) {
+      EXPECT_EQ(test::Raised([&] { c.Set(sheet, low, r.Value); }), r.Text) << r.Value;
+      EXPECT_EQ(c.Get(sheet, low), c.Low) << "kept after " << r.Value;
+    }
+    c.Set(sheet, high, c.High);
+    EXPECT_EQ(c.Get(sheet, high), c.High);
+  }
+  test::TCapturingDocument back;
+  test::SaveAndLoad(ADoc, *back);
+  TXLSWorksheet& copy = *back->Items(0);
+  for (size_t i = 0; i < ACases.size(); ++i) {
+    const TFontLimit& c = ACases[i];
+    SCOPED_TRACE(std::string(c.Name) + " saved");
+    const auto low = static_cast<int32_t>(2 * i);
+    EXPECT_EQ(c.Get(copy, low), c.Low);
+    EXPECT_EQ(c.Get(copy, low + 1), c.High);
+  }
+}
+
+TEST_F(FormatLimits, FontSizesOfTwentiethsFromOneTo409Points) {
+  const std::string size = "FontSize must be from 1 to 409.55";
+  const std::string twentieths = "FontSize20 must be from 20 to 8191";
+  const std::string between =
+      "FontSize 13.33 can not be saved: an Excel 97 file holds it in twentieths of a point";
+  const std::vector<TRefusal> refused = {{0, size},  {0.95, size}, {409.6, size},   {5000, size},
+                                         {-1, size}, {KNaN, size}, {13.33, between}};
+  using W = TXLSWorksheet;
+  const auto cell = [](W& S, int32_t At) -> TXLSCell& { return *S.GetCell(At, 0); };
+  const auto cellSize = [cell](W& S, int32_t At) { return cell(S, At).FontSize(); };
+  const auto cellSize20 = [cell](W& S, int32_t At) { return double(cell(S, At).FontSize20()); };
+  TXLSCmdFormat& cmd = Doc->CmdFormat();
+  const std::vector<TFontLimit> cases = {
+      {"cell", [cell](W& S, int32_t At, double V) { cell(S, At).SetFontSize(V); }, cellSize, 1, 409.55,
+       refused},
+      {"cell in twentieths",
+       [cell](W& S, int32_t At, double V) { cell(S, At).SetFontSize20(static_cast<int32_t>(V)); },
+       cellSize20,
+       20,
+       8191,
+       {{0, twentieths}, {19, twentieths}, {8192, twentieths}, {100000, twentieths}}},
+      {"row", [](W& S, int32_t At, double V) { S.Rows().Items(At + 10)->SetFontSize(V); },
+       [](W& S, int32_t At) { return S.Rows().Items(At + 10)->FontSize(); }, 1, 409.55, refused},
+      {"column", [](W& S, int32_t At, double V) { S.Columns().Items(At + 10)->SetFontSize(V); },
+       [](W& S, int32_t At) { return S.Columns().Items(At + 10)->FontSize(); }, 1, 409.55, refused},
+      {"range of whole points",
+       [](W& S, int32_t At, double V) { S.Range().Items(At, 0, At, 0).SetFontSize(static_cast<int32_t>(V)); },
+       cellSize,
+       1,
+       409,
+       {{0, size}, {410, size}, {5000, size}}},
+      {"range in twentieths",
+       [](W& S, int32_t At, double V) {
+         S.Range().Items(At, 0, At, 0).SetFontSize20(static_cast<int32_t>(V));
+       },
+       cellSize20,
+       20,
+       8191,
+       {{19, twentieths}, {8192, twentieths}}},
+      {"format command",
+       [&cmd](W& S, int32_t At, double V) {
+         cmd.BeginEdit(&S);
+         cmd.Font().SetSize(V);
+         cmd.Apply(At, 0);
+       },
+       cellSize, 1, 409.55, refused},
+  };
+  ExpectFontLimits(*Doc, cases);
+
+  // A range refuses before it makes a cell; the command keeps its size.
+  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontSize(0); }), size);
+  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontSize20(8192); }), twentieths);
+  EXPECT_EQ(Sheet().GetCell(2, 5), nullptr) << "the range made no blank";
+  cmd.BeginEdit(&Sheet());
+  cmd.Font().SetSize(12.5);
+  EXPECT_EQ(test::Raised([&] { cmd.Font().SetSize(5000); }), size);
+  EXPECT_EQ(cmd.Font().Size(), 12.5);
+  cmd.Apply(0, 0);
+  EXPECT_EQ(Cell(0, 0).FontSize(), 12.5);
+
+  // A size read from a file is taken back as it reads: 267 twips as 13.35.
+  Cell(0, 0).SetFontSize20(267);
+  TXLSCell& back = *Back().Items(0)->GetCell(0, 0);
+  ASSERT_EQ(back.FontSize20(), 267);
+  back.SetFontSize(back.FontSize());
+  EXPECT_EQ(back.FontSize20(), 267);
+}
+
+TEST_F(FormatLimits, FontFamiliesAndCharsetsOfAByte) {
+  const std::string family = "FontFamily must be from 0 to 255";
+  const std::string charset = "Charset must be from 0 to 255";
+  using W = TXLSWorksheet;
+  TXLSCmdFormat& cmd = Doc->CmdFormat();
+  const auto cellFamily = [](W& S, int32_t At) { return double(S.GetCell(At, 0)->FontFamily()); };
+  const std::vector<TFontLimit> cases = {
+      {"cell",
+       [](W& S, int32_t At, double V) { S.GetCell(At, 0)->SetFontFamily(static_cast<int32_t>(V)); },
+       cellFamily,
+       0,
+       255,
+       {{-1, family}, {256, family}, {1000, family}}},
+      {"range",
+       [](W& S, int32_t At, double V) {
+         S.Range().Items(At, 0, At, 0).SetFontFamily(static_cast<int32_t>(V));
+       },
+       cellFamily,
+       0,
+       255,
+       {{-1, family}, {256, family}}},
+      {"format command charset",
+       [&cmd](W& S, int32_t At, double V) {
+         cmd.BeginEdit(&S);
+         cmd.Font().SetCharset(static_cast<int32_t>(V));
+         cmd.Apply(At, 0);
+       },
+       [](W& S, int32_t At) { return double(S.GetCell(At, 0)->FontCharset()); },
+       0,
+       255,
+       {{-1, charset}, {256, charset}, {300, charset}}},
+  };
+  ExpectFontLimits(*Doc, cases);
+
+  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontFamily(256); }), family);
+  EXPECT_EQ(Sheet().GetCell(2, 5), nullptr) << "the range made no blank";
+  cmd.BeginEdit(&Sheet());
+  cmd.Font().SetCharset(238);
+  EXPECT_EQ(test::Raised([&] { cmd.Font().SetCharset(300); }), charset);
+  EXPECT_EQ(cmd.Font().Charset(), 238);
+}
+
+// The command's row heights, the font and 4 points, stop at the tallest row.
+TEST_F(FormatLimits, FormatCommandRowHeightsStopAtTheTallestRow) {
+  Cell(0, 1);
+  Cell(0, 2);
+  TXLSCmdFormat& cmd = Doc->CmdFormat();
+  cmd.BeginEdit(&Sheet());
+  cmd.SetSetRowHeight(true);
+  cmd.Font().SetSize(405.5); // 8190 twips with the 4 points
+  cmd.Apply(0, 1);
+  cmd.BeginEdit(&Sheet());
+  cmd.SetSetRowHeight(true);
+  cmd.Font().SetSize(409.55);
+  cmd.Apply(0, 2);
+  EXPECT_EQ(Sheet().Rows().Items(1)->Height(), 8190);
+  EXPECT_EQ(Sheet().Rows().Items(2)->Height(), 8190);
+  TXLSDocument& back = Back();
+  EXPECT_EQ(back.Items(0)->Rows().Items(2)->Height(), 8190);
 }
 
 } // namespace

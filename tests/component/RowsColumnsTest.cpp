@@ -6,6 +6,7 @@
 #include "workbook/XFEditor.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ TEST_F(RowsColumnsTest, SetColWidthBuildsRuns) {
        {{4, 2340}}},
       {"a range over the end of a run", {{2, 4, 4000}, {4, 8, 500}}, "2-3:4000c 4:500c 5-8:500", {{8, 500}}},
       {"the last column", {{16383, 16383, 100}}, "16383:100c", {{16383, 100}}},
-      {"a width beyond the file's field is held to it", {{0, 0, 70000}}, "0:65535c", {{0, 65535}}},
+      {"the widest column", {{0, 0, 65280}}, "0:65280c", {{0, 65280}}},
   };
   for (const TWidthCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -385,8 +386,8 @@ TEST_F(RowsColumnsTest, RowHeights) {
       {[](TXLSRow& R) { R.SetHeightPt(12.6); }, 252, 12.6, 17},
       {[](TXLSRow& R) { R.SetPixelHeight(20); }, 300, 15.0, 20},
       {[](TXLSRow& R) { R.SetPixelHeight(17); }, 255, 12.75, 17},
-      {[](TXLSRow& R) { R.SetHeight(65535); }, 300, 15.0, 20}, // the stored "no height"
-      {[](TXLSRow& R) { R.SetHeight(-5); }, 0, 0.0, 0},
+      {[](TXLSRow& R) { R.SetHeight(8190); }, 8190, 409.5, 546},
+      {[](TXLSRow& R) { R.SetHeight(0); }, 0, 0.0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Height);
@@ -402,6 +403,139 @@ TEST_F(RowsColumnsTest, RowHeights) {
   Rows().Items(30)->SetHeight(500);
   EXPECT_EQ(Rows().Items(30)->Height(), 500);
   EXPECT_FALSE(Rows().Items(30)->CustomHeight());
+}
+
+// --- The tallest row and the widest column ----------------------------------------------------------
+
+// A value a setter refuses, and the text it raises.
+struct TRefusal {
+  double Value;
+  std::string Text;
+};
+
+// The ends of a setter's range, and what the getter reads for each.
+struct TEnds {
+  double Low, LowRead, High, HighRead;
+};
+
+// One setter's range: the ends it takes, read back before and after a
+// save, and values it refuses.
+template <class TItem> struct TLimitCase {
+  const char* Name;
+  std::function<void(TItem&, double)> Set;
+  std::function<double(TItem&)> Get;
+  TEnds Ends;
+  std::vector<TRefusal> Refused;
+};
+
+template <class TItem> using TItemOf = std::function<TItem&(TXLSWorksheet&, int32_t)>;
+
+// Each case on two items of its own: the low end on the first, which every
+// refusal then leaves as it was, the high end on the second; both read back
+// from the workbook saved and loaded.
+template <class TItem>
+void ExpectLimits(TXLSDocument& ADoc, const std::vector<TLimitCase<TItem>>& ACases,
+                  const TItemOf<TItem>& AItem) {
+  TXLSWorksheet& sheet = *ADoc.Items(0);
+  for (size_t i = 0; i < ACases.size(); ++i) {
+    const TLimitCase<TItem>& c = ACases[i];
+    SCOPED_TRACE(c.Name);
+    const auto low = static_cast<int32_t>(2 * i), high = low + 1;
+    c.Set(AItem(sheet, low), c.Ends.Low);
+    EXPECT_EQ(c.Get(AItem(sheet, low)), c.Ends.LowRead);
+    for (const TRefusal& r : c.Refused) {
+      EXPECT_EQ(test::Raised([&] { c.Set(AItem(sheet, low), r.Value); }), r.Text) << r.Value;
+      EXPECT_EQ(c.Get(AItem(sheet, low)), c.Ends.LowRead) << "kept after " << r.Value;
+    }
+    c.Set(AItem(sheet, high), c.Ends.High);
+    EXPECT_EQ(c.Get(AItem(sheet, high)), c.Ends.HighRead);
+  }
+  test::TCapturingDocument back;
+  test::SaveAndLoad(ADoc, *back);
+  TXLSWorksheet& copy = *back->Items(0);
+  for (size_t i = 0; i < ACases.size(); ++i) {
+    const TLimitCase<TItem>& c = ACases[i];
+    SCOPED_TRACE(std::string(c.Name) + " saved");
+    const auto low = static_cast<int32_t>(2 * i);
+    EXPECT_EQ(c.Get(AItem(copy, low)), c.Ends.LowRead);
+    EXPECT_EQ(c.Get(AItem(copy, low + 1)), c.Ends.HighRead);
+  }
+}
+
+constexpr double KNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST_F(RowsColumnsTest, RowHeightsFromNoneToTheTallestRow) {
+  Doc->SetVersion(TExcelVersion::xvExcel97);
+  const std::string height = "Height must be from 0 to 8190";
+  const std::string points = "HeightPt must be from 0 to 409.5";
+  const std::string pixels = "PixelHeight must be from 0 to 546"; // at 96 pixels an inch
+  const std::vector<TLimitCase<TXLSRow>> cases = {
+      {"twips",
+       [](TXLSRow& R, double V) { R.SetHeight(static_cast<int32_t>(V)); },
+       [](TXLSRow& R) { return double(R.Height()); },
+       {0, 0, 8190, 8190},
+       {{-1, height}, {8191, height}, {32768, height}, {65535, height}, {65536, height}}},
+      {"points",
+       [](TXLSRow& R, double V) { R.SetHeightPt(V); },
+       [](TXLSRow& R) { return R.HeightPt(); },
+       {0, 0, 409.5, 409.5},
+       // Rounded to twips first: -0.03 is -1 twip, 409.53 is 8191.
+       {{-0.03, points}, {409.53, points}, {409.55, points}, {3276.75, points}, {KNaN, points}}},
+      {"pixels",
+       [](TXLSRow& R, double V) { R.SetPixelHeight(static_cast<int32_t>(V)); },
+       [](TXLSRow& R) { return double(R.PixelHeight()); },
+       {0, 0, 546, 546},
+       {{-1, pixels}, {547, pixels}, {100000, pixels}}},
+  };
+  ExpectLimits<TXLSRow>(*Doc, cases,
+                        [](TXLSWorksheet& S, int32_t I) -> TXLSRow& { return *S.Rows().Items(I); });
+  // A refused height makes no header for a row without one.
+  EXPECT_EQ(test::Raised([&] { Rows().Items(50)->SetHeight(9000); }), height);
+  EXPECT_FALSE(Sheet().MMUCells().FindRow(50));
+}
+
+TEST_F(RowsColumnsTest, ColumnWidthsFromNoneToTheWidestColumn) {
+  Doc->SetVersion(TExcelVersion::xvExcel97);
+  static const TXLSFixedTextMeasurer measurer(7);
+  Styles().SetTextMeasurer(&measurer);
+  const std::string width = "Width must be from 0 to 65280";
+  const std::string several = "ColWidth must be from 0 to 65280";
+  const std::string chars = "CharWidth must be from 0 to 255";
+  const std::string pixels = "PixelWidth must be from 0 to 1793"; // 255 characters of 7 pixels
+  const std::vector<TLimitCase<TXLSColumn>> cases = {
+      {"1/256 character",
+       [](TXLSColumn& C, double V) { C.SetWidth(static_cast<int32_t>(V)); },
+       [](TXLSColumn& C) { return double(C.Width()); },
+       {0, 0, 65280, 65280},
+       {{-1, width}, {65281, width}, {65535, width}, {70000, width}}},
+      {"several columns",
+       [this](TXLSColumn& C, double V) { Cols().SetColWidth(C.Index(), C.Index(), static_cast<int32_t>(V)); },
+       [](TXLSColumn& C) { return double(C.Width()); },
+       {0, 0, 65280, 65280},
+       {{-1, several}, {65281, several}, {65535, several}}},
+      {"characters",
+       [](TXLSColumn& C, double V) { C.SetCharWidth(V); },
+       [](TXLSColumn& C) { return C.CharWidth(); },
+       {0, 0, 255, 255},
+       {{-1.0 / 256, chars},
+        {255 + 1.0 / 256, chars},
+        {300, chars},
+        {KNaN, chars},
+        {10.3, "CharWidth 10.3 can not be saved: an Excel 97 file holds it in 256ths of a character"},
+        {254.999, "CharWidth 254.999 can not be saved: an Excel 97 file holds it in 256ths of a character"}}},
+      {"pixels",
+       [](TXLSColumn& C, double V) { C.SetPixelWidth(static_cast<int32_t>(V)); },
+       [](TXLSColumn& C) { return double(C.Width()); },
+       {0, 0, 1793, 65280},
+       {{-1, pixels}, {1794, pixels}, {100000, pixels}}},
+  };
+  ExpectLimits<TXLSColumn>(*Doc, cases,
+                           [](TXLSWorksheet& S, int32_t I) -> TXLSColumn& { return *S.Columns().Items(I); });
+  // A refused width makes no run for a column without one, nor for a range.
+  EXPECT_EQ(test::Raised([&] { Cols().Items(20)->SetWidth(65281); }), width);
+  EXPECT_EQ(test::Raised([&] { Cols().SetColWidth(20, 30, -1); }), several);
+  EXPECT_EQ(Cols().Items(20)->Col(), nullptr);
+  Styles().SetTextMeasurer(nullptr);
 }
 
 TEST_F(RowsColumnsTest, RowFlagsAndFormat) {

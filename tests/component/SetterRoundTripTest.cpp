@@ -33,6 +33,7 @@
 #include "workbook/Exception.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -232,6 +233,16 @@ std::string PaneOf(TXLSWorksheet& ASheet) {
   TXLSPane& p = ASheet.Pane();
   return Show(p.PaneType(), p.SplitColX(), p.SplitRowY(), p.LeftCol(), p.TopRow(), p.ActivePane());
 }
+// The areas selected and the active cell.
+std::string SelectionOf(TXLSWorksheet& ASheet) {
+  const TXLSSelectedAreas& a = ASheet.SelectedAreas();
+  std::string out = Show(a.ActiveCol(), a.ActiveRow());
+  for (int32_t i = 0; i < a.Count(); ++i)
+    out += Show(a.Items(i)->Col1(), a.Items(i)->Row1(), a.Items(i)->Col2(), a.Items(i)->Row2());
+  return out;
+}
+std::string PaneOfFirst(TDoc& ADoc) { return PaneOf(S(ADoc)); }
+std::string SelectionOfFirst(TDoc& ADoc) { return SelectionOf(S(ADoc)); }
 std::string BreaksOf(TXLSWorksheet& ASheet) {
   std::string out;
   TXLSHorizPagebreaks& h = ASheet.PrintSettings().HorizPagebreaks();
@@ -417,31 +428,56 @@ void ProtectionFlagRows(std::vector<TRow>& ARows, std::initializer_list<TProtect
         [](TDoc& d) { S(d).Protection().SetPassword(u"pw"); }));
 }
 
-// A number the file holds in a field of fixed width: a value one past either
-// end of the field is refused, and the file keeps what it had.
+// A number the file holds in a field of fixed width, or in a range the
+// format gives it: a value one past either end is refused, and the file
+// keeps what it had; so is each value of More. With Ends, each end is also
+// set (after a value between them), saved and read back. A value of its own
+// meaning outside the range (Other: 0 for the default zoom, -1 for a pane's
+// "not set") is taken, and named by the refusal.
 template <class O> struct TRangeSetting {
   const char* Name;
   int32_t (O::*Get)() const;
   void (O::*Set)(int32_t);
   int32_t Min;
   int32_t Max;
+  std::optional<int32_t> Other = std::nullopt;
+  std::vector<int32_t> More = {};
+  bool Ends = false;
+  // Run before the row, so that the setting has something to act on.
+  TAction Prepare = {};
 };
 template <class O>
 void RangeRows(std::vector<TRow>& ARows, const std::string& AFamily, O& (*AObject)(TDoc&),
                std::initializer_list<TRangeSetting<O>> ASettings) {
   for (const TRangeSetting<O>& s : ASettings) {
+    const std::string range = "from " + std::to_string(s.Min) + " to " + std::to_string(s.Max);
     const std::string text =
-        std::string(s.Name) + " must be from " + std::to_string(s.Min) + " to " + std::to_string(s.Max);
-    for (const bool below : {true, false}) {
-      const int32_t value = below ? s.Min - 1 : s.Max + 1;
+        std::string(s.Name) + " must be " + (s.Other ? std::to_string(*s.Other) + ", or " + range : range);
+    const int32_t below = s.Other == s.Min - 1 ? s.Min - 2 : s.Min - 1;
+    std::vector<std::pair<std::string, int32_t>> refused = {{"BelowItsField", below},
+                                                            {"PastItsField", s.Max + 1}};
+    for (const int32_t v : s.More)
+      refused.emplace_back("Of" + std::to_string(v), v);
+    for (const auto& [name, value] : refused)
       ARows.push_back(Refused(
-          AFamily + "_" + s.Name + (below ? "BelowItsField" : "PastItsField"),
-          [=](TDoc& d) { (AObject(d).*s.Set)(value); }, text,
-          [=](TDoc& d) { return Show((AObject(d).*s.Get)()); }));
+          AFamily + "_" + s.Name + name, [=, v = value](TDoc& d) { (AObject(d).*s.Set)(v); }, text,
+          [=](TDoc& d) { return Show((AObject(d).*s.Get)()); }, s.Prepare));
+    if (!s.Ends) continue;
+    for (const bool least : {true, false}) {
+      const int32_t value = least ? s.Min : s.Max;
+      ARows.push_back(Saved(
+          AFamily + "_" + s.Name + (least ? "AtItsLeast" : "AtItsMost"),
+          [=](TDoc& d) { (AObject(d).*s.Set)(value); }, [=](TDoc& d) { return Show((AObject(d).*s.Get)()); },
+          [=](TDoc& d) {
+            if (s.Prepare) s.Prepare(d);
+            (AObject(d).*s.Set)(s.Min + (s.Max - s.Min) / 2);
+          }));
     }
   }
 }
 TXLSWorkbookData& Window(TDoc& ADoc) { return ADoc.WorkbookData(); }
+TXLSOptionsDialog& Options(TDoc& ADoc) { return ADoc.OptionsDialog(); }
+TXLSPane& PaneObject(TDoc& ADoc) { return S(ADoc).Pane(); }
 // The workbook's format command, opened on the first sheet.
 TXLSCmdFormat& FormatCommand(TDoc& ADoc) {
   TXLSCmdFormat& f = ADoc.CmdFormat();
@@ -478,6 +514,16 @@ std::vector<TRow> Rows() {
               [](TDoc& d) { return Show(d.Palette(7)); }),
       Refused("PaletteEntryPastTheRecord", [](TDoc& d) { d.SetPalette(64, 0x00123456); },
               "Palette index out of range", [](TDoc& d) { return Show(d.Palette(64)); }),
+      // An entry holds red, green and blue alone.
+      Refused("PaletteEntryPastRedGreenAndBlue", [](TDoc& d) { d.SetPalette(20, 0x01123456); },
+              "Palette colour must be from 0 to 0xFFFFFF", [](TDoc& d) { return Show(d.Palette(20)); }),
+      Saved(
+          "PaletteEntriesAtTheEndsOfRedGreenAndBlue",
+          [](TDoc& d) {
+            d.SetPalette(20, 0xFFFFFF);
+            d.SetPalette(21, 0);
+          },
+          [](TDoc& d) { return Show(d.Palette(20), d.Palette(21)); }),
       // The default font, edited in place, is the file's first font: the
       // font of the Normal style and of every cell that has no font of its own.
       Saved("DefaultFont",
@@ -544,11 +590,10 @@ std::vector<TRow> Rows() {
             w.SetTop(32767);
             w.SetWidth(65535);
             w.SetHeight(0);
-            w.SetTabRatio(65535);
           },
           [](TDoc& d) {
             TXLSWorkbookData& w = d.WorkbookData();
-            return Show(w.Left(), w.Top(), w.Width(), w.Height(), w.TabRatio());
+            return Show(w.Left(), w.Top(), w.Width(), w.Height());
           }),
 
       // --- Workbook settings: objects shown, the uncalculated mark, direction, properties, password ---
@@ -1434,6 +1479,59 @@ std::vector<TRow> Rows() {
                 out += Show(a.Items(i)->Col1(), a.Items(i)->Row1(), a.Items(i)->Col2(), a.Items(i)->Row2());
               return out;
             }),
+      // PANE holds each split as a whole number of 0 to 65535: twips for a
+      // split pane, columns and rows for a frozen one.
+      Refused(
+          "PaneSplitNegative", [](TDoc& d) { S(d).Pane().SetSplitColX(-5); }, "SplitColX must be from 0 to 65535",
+          PaneOfFirst, [](TDoc& d) { S(d).SplitPanes(120, 45); }),
+      Refused(
+          "PaneSplitPastItsField", [](TDoc& d) { S(d).Pane().SetSplitRowY(65536); },
+          "SplitRowY must be from 0 to 65535", PaneOfFirst, [](TDoc& d) { S(d).SplitPanes(120, 45); }),
+      Refused(
+          "PaneSplitNotAWholeTwip", [](TDoc& d) { S(d).Pane().SetSplitColX(2400.5); },
+          "SplitColX 2400.5 can not be saved", PaneOfFirst, [](TDoc& d) { S(d).SplitPanes(120, 45); }),
+      Saved(
+          "PaneSplitAtTheEndsOfItsField",
+          [](TDoc& d) {
+            S(d).Pane().SetSplitColX(0);
+            S(d).Pane().SetSplitRowY(65535);
+          },
+          PaneOfFirst, [](TDoc& d) { S(d).SplitPanes(120, 45); }),
+      Refused("PanesFrozenPastTheLastColumn", [](TDoc& d) { S(d).FreezePanes(256, 1); },
+              "Frozen columns must be from 0 to 255", PaneOfFirst),
+      Refused("PanesFrozenPastTheLastRow", [](TDoc& d) { S(d).FreezePanes(1, 65536); },
+              "Frozen rows must be from 0 to 65535", PaneOfFirst),
+      Saved("PanesFrozenAtTheSheetsEnds", [](TDoc& d) { S(d).FreezePanes(255, 65535); }, PaneOfFirst),
+      Refused("PanesSplitLeftOfTheWindow", [](TDoc& d) { S(d).SplitPanes(-5, 45); },
+              "Split width must be from 0 to 3276.75", PaneOfFirst),
+      Refused("PanesSplitPastItsField", [](TDoc& d) { S(d).SplitPanes(120, 3276.8); },
+              "Split height must be from 0 to 3276.75", PaneOfFirst),
+      Refused("PanesSplitNotAWholeTwip", [](TDoc& d) { S(d).SplitPanes(10.03, 45); },
+              "Split width 10.03 can not be saved", PaneOfFirst),
+      Saved("PanesSplitAtTheEndsOfItsField", [](TDoc& d) { S(d).SplitPanes(0, 3276.75); }, PaneOfFirst),
+      // SELECTION holds cells of the sheet.
+      Refused("SelectedAreaPastTheSheet", [](TDoc& d) { S(d).SelectedAreas().Add(300, 70000, 301, 70001); },
+              "Range is outside sheet limits", SelectionOfFirst),
+      Refused("SelectedAreaBeforeTheSheet", [](TDoc& d) { S(d).SelectedAreas().Add(-1, 2, 3, 4); },
+              "Range is outside sheet limits", SelectionOfFirst),
+      Refused("SelectedAreaWidenedPastTheSheet", [](TDoc& d) { S(d).SelectedAreas().First()->Intersect(0, 0, 256, 0); },
+              "Range is outside sheet limits", SelectionOfFirst),
+      Refused("SelectionInitialisedPastTheSheet", [](TDoc& d) { S(d).SelectedAreas().Init(5, 65536); },
+              "Range is outside sheet limits", SelectionOfFirst),
+      Refused("SelectedActiveColumnPastTheSheet", [](TDoc& d) { S(d).SelectedAreas().SetActiveCol(256); },
+              "ActiveCol must be from 0 to 255", SelectionOfFirst),
+      Refused("SelectedActiveRowBeforeTheSheet", [](TDoc& d) { S(d).SelectedAreas().SetActiveRow(-1); },
+              "ActiveRow must be from 0 to 65535", SelectionOfFirst),
+      Saved("SelectedAreasAtTheSheetsEnds",
+            [](TDoc& d) {
+              TXLSSelectedAreas& a = S(d).SelectedAreas();
+              a.Clear();
+              a.Add(0, 0, 255, 65535);
+              a.Add(255, 65535, 255, 65535);
+              a.SetActiveCol(255);
+              a.SetActiveRow(65535);
+            },
+            SelectionOfFirst),
 
       // --- Which sheets show, and how ---
       Saved("SheetHidden", [](TDoc& d) { S2(d).SetVisibility(TXwVisibility::x12vHidden); },
@@ -1499,11 +1597,16 @@ std::vector<TRow> Rows() {
       Refused("ActiveTabPastTheLastThroughTheWindowData",
               [](TDoc& d) { d.WorkbookData().SetSelectedTab(d.Count()); }, "SelectedTab must be from 0 to",
               SheetsShown),
-      // Clear empties the sheet; it stays the selected one.
+      // Clear empties the sheet; it stays the selected one, and a sheet that
+      // was not selected is not selected after it either.
       Saved(
           "ActiveSheetCleared", [](TDoc& d) { Active(d).Clear(); },
           [](TDoc& d) { return ActiveAndSelectedSheets(d) + Cells(Active(d), KC, KR, KC, KR); },
           [](TDoc& d) { Active(d).SetAsFloat(KC, KR, 1); }),
+      Saved(
+          "SheetNotActiveCleared", [](TDoc& d) { NotActive(d).Clear(); },
+          [](TDoc& d) { return ActiveAndSelectedSheets(d) + Cells(NotActive(d), KC, KR, KC, KR); },
+          [](TDoc& d) { NotActive(d).SetAsFloat(KC, KR, 1); }),
       Saved("Zoom", [](TDoc& d) { S(d).SetZoom(S(d).Zoom() == 150 ? 135 : 150); },
             [](TDoc& d) { return ZoomOf(S(d)); }),
       // WINDOW2 and SCL hold 10 to 400 %; 0 in WINDOW2 is the default.
@@ -1572,6 +1675,22 @@ std::vector<TRow> Rows() {
               return Show(p.MarginLeft(), p.MarginRight(), p.MarginTop(), p.MarginBottom(), p.HeaderMargin(),
                           p.FooterMargin());
             }),
+      // A margin is at least 0 and less than 49 inches.
+      Refused("MarginNegative", [](TDoc& d) { S(d).PrintSettings().SetMarginLeft(-0.1); },
+              "MarginLeft must be at least 0 and less than 49 inches",
+              [](TDoc& d) { return Show(S(d).PrintSettings().MarginLeft()); }),
+      Refused("MarginNotANumber", [](TDoc& d) { S(d).PrintSettings().SetHeaderMargin(std::nan("")); },
+              "HeaderMargin must be at least 0 and less than 49 inches",
+              [](TDoc& d) { return Show(S(d).PrintSettings().HeaderMargin()); }),
+      Refused("MarginPastItsRange", [](TDoc& d) { S(d).PrintSettings().SetMarginTopCm(124.46); },
+              "MarginTopCm must be at least 0 and less than 124.46 centimetres",
+              [](TDoc& d) { return Show(S(d).PrintSettings().MarginTop()); }),
+      Saved("MarginsAtTheEndsOfTheirRange",
+            [](TDoc& d) {
+              S(d).PrintSettings().SetMarginLeft(0);
+              S(d).PrintSettings().SetFooterMargin(std::nextafter(49.0, 0.0));
+            },
+            [](TDoc& d) { return Show(S(d).PrintSettings().MarginLeft(), S(d).PrintSettings().FooterMargin()); }),
       Saved("OddHeaderAndFooter",
             [](TDoc& d) {
               S(d).PrintSettings().HeaderFooter().SetOddHeader(u"&LLeft &D&C\u00c4 centre&R&P");
@@ -1589,6 +1708,29 @@ std::vector<TRow> Rows() {
             },
             [](TDoc& d) { return BreaksOf(S(d)); }),
       Saved("VerticalPageBreak", [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Add(KC); },
+            [](TDoc& d) { return BreaksOf(S(d)); }),
+      // A break and the span it crosses lie in the sheet.
+      Refused(
+          "HorizontalPageBreakAcrossColumnsPastTheSheet",
+          [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Find(KR)->SetCol2(256); },
+          "Range is outside sheet limits", [](TDoc& d) { return BreaksOf(S(d)); },
+          [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Add(KR); }),
+      Refused(
+          "VerticalPageBreakAcrossRowsPastTheSheet",
+          [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Find(KC)->SetRow2(70000); },
+          "Range is outside sheet limits", [](TDoc& d) { return BreaksOf(S(d)); },
+          [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Add(KC); }),
+      Refused(
+          "PageBreakMovedPastTheSheet", [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Find(KR)->SetRow(65536); },
+          "Range is outside sheet limits", [](TDoc& d) { return BreaksOf(S(d)); },
+          [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Add(KR); }),
+      Saved("PageBreaksAtTheSheetsEnds",
+            [](TDoc& d) {
+              S(d).PrintSettings().HorizPagebreaks().Add(65535)->SetCol1(255);
+              TXLSVertPagebreak* v = S(d).PrintSettings().VertPagebreaks().Add(255);
+              v->SetRow1(65535);
+              v->SetRow2(65535);
+            },
             [](TDoc& d) { return BreaksOf(S(d)); }),
       Saved("PrintArea", [](TDoc& d) { S(d).PrintSettings().PrintArea(1, 2, 5, 20); },
             [](TDoc& d) { return PrintAreaOf(S(d)); }),
@@ -1678,6 +1820,11 @@ std::vector<TRow> Rows() {
             S(d).SetAsFloat(KC, KR, 1);
             S(d).Protection().SetPassword(u"secret");
           }),
+      // The file holds the options of a protected sheet only.
+      Warned("SheetProtectionOptionOnAnUnprotectedSheet",
+             [](TDoc& d) { S(d).Protection().SetFormatCells(!S(d).Protection().FormatCells()); },
+             "The sheet protection option \"FormatCells\" of sheet \"",
+             [](TDoc& d) { return Show(S(d).Protection().Sheet(), S(d).Protection().FormatCells()); }),
 
       // --- Defined names ---
       Saved("NameOfACell", [](TDoc& d) { d.Names().Add(u"SetterCell", S(d).Name(), KC, KR); }, SetterNames),
@@ -1743,7 +1890,20 @@ std::vector<TRow> Rows() {
        {"Top", &TXLSWorkbookData::Top, &TXLSWorkbookData::SetTop, -32768, 32767},
        {"Width", &TXLSWorkbookData::Width, &TXLSWorkbookData::SetWidth, 0, 65535},
        {"Height", &TXLSWorkbookData::Height, &TXLSWorkbookData::SetHeight, 0, 65535},
-       {"TabRatio", &TXLSWorkbookData::TabRatio, &TXLSWorkbookData::SetTabRatio, 0, 65535}});
+       // In thousandths of the window.
+       {"TabRatio", &TXLSWorkbookData::TabRatio, &TXLSWorkbookData::SetTabRatio, 0, 1000, {}, {}, true}});
+  // Excel's most iterations, 1 to 32767.
+  RangeRows<TXLSOptionsDialog>(
+      rows, "Options", Options,
+      {{"CalcCount",
+        &TXLSOptionsDialog::CalcCount,
+        &TXLSOptionsDialog::SetCalcCount,
+        1,
+        32767,
+        {},
+        {70000},
+        true},
+       {"MaxIterations", &TXLSOptionsDialog::MaxIterations, &TXLSOptionsDialog::SetMaxIterations, 1, 32767}});
   OptionRows<TXLSSheetOption>(
       rows, "SheetWindow",
       {{"Gridlines", TXLSSheetOption::soGridlines},
@@ -1783,10 +1943,38 @@ std::vector<TRow> Rows() {
        {"ScalingFactor", &TXLSPrintSettings::ScalingFactor, &TXLSPrintSettings::SetScalingFactor, 0, 65535},
        {"StartingPage", &TXLSPrintSettings::StartingPage, &TXLSPrintSettings::SetStartingPage, -32768,
         32767}});
+  // The first cell shown, a cell of the sheet; the default column width in
+  // characters (Excel's widest column is 255) and row height in twips (its
+  // tallest row is 409.5 points); 0 is the default zoom.
   RangeRows<TXLSWorksheet>(
       rows, "Sheet", S,
-      {{"Zoom", &TXLSWorksheet::Zoom, &TXLSWorksheet::SetZoom, 10, 400},
-       {"ZoomPreview", &TXLSWorksheet::ZoomPreview, &TXLSWorksheet::SetZoomPreview, 10, 400}});
+      {{"LeftCol", &TXLSWorksheet::LeftCol, &TXLSWorksheet::SetLeftCol, 0, 255, {}, {}, true},
+       {"TopRow", &TXLSWorksheet::TopRow, &TXLSWorksheet::SetTopRow, 0, 65535, {}, {}, true},
+       {"DefaultColWidth",
+        &TXLSWorksheet::DefaultColWidth,
+        &TXLSWorksheet::SetDefaultColWidth,
+        0,
+        255,
+        {},
+        {},
+        true},
+       {"DefaultRowHeight",
+        &TXLSWorksheet::DefaultRowHeight,
+        &TXLSWorksheet::SetDefaultRowHeight,
+        1,
+        8190,
+        {},
+        {70000},
+        true},
+       {"Zoom", &TXLSWorksheet::Zoom, &TXLSWorksheet::SetZoom, 10, 400, 0},
+       {"ZoomPreview", &TXLSWorksheet::ZoomPreview, &TXLSWorksheet::SetZoomPreview, 10, 400, 0}});
+  // A frozen pane's first column and row below and right of the frozen ones:
+  // a cell of the sheet, or -1 while not set.
+  const TAction frozen = [](TDoc& d) { S(d).FreezePanes(2, 3); };
+  RangeRows<TXLSPane>(
+      rows, "Pane", PaneObject,
+      {{"LeftCol", &TXLSPane::LeftCol, &TXLSPane::SetLeftCol, 0, 255, -1, {300}, true, frozen},
+       {"TopRow", &TXLSPane::TopRow, &TXLSPane::SetTopRow, 0, 65535, -1, {70000}, true, frozen}});
   ProtectionFlagRows(
       rows, {{"Objects", &TXLSSheetProtection::Objects, &TXLSSheetProtection::SetObjects},
              {"Scenarios", &TXLSSheetProtection::Scenarios, &TXLSSheetProtection::SetScenarios},

@@ -10,6 +10,7 @@
 #include "tests/FixtureDir.h"
 #include "workbook/Exception.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace tallyra {
@@ -530,6 +531,121 @@ TEST(SheetProtectionTest, APasswordProtectsTheSheetAnEmptyOneLeavesTheProtection
     EXPECT_FALSE(protection.Sheet());
     EXPECT_EQ(model.Password, 0);
     EXPECT_TRUE(protection.FormatCells());
+  }
+}
+
+// The file holds a sheet's protection options only while the sheet is
+// protected. One set on a sheet that is not is left out, and the save says
+// so, naming it and the sheet; the call itself is taken without a word, as
+// the sheet may be protected after it.
+std::u16string OptionNotSaved(std::u16string_view AOption, std::u16string_view ASheet = u"Sheet1") {
+  return u"W1012: The sheet protection option \"" + std::u16string(AOption) + u"\" of sheet \"" +
+         std::u16string(ASheet) + u"\" is not saved: the sheet is not protected";
+}
+
+TEST(SheetProtectionTest, EachOptionSetOnAnUnprotectedSheetIsNamedByTheSave) {
+  struct TOption {
+    const char16_t* Name;
+    bool (TXLSSheetProtection::*Get)() const;
+    void (TXLSSheetProtection::*Set)(bool);
+  };
+  using P = TXLSSheetProtection;
+  const TOption options[] = {
+      {u"Objects", &P::Objects, &P::SetObjects},
+      {u"Scenarios", &P::Scenarios, &P::SetScenarios},
+      {u"FormatCells", &P::FormatCells, &P::SetFormatCells},
+      {u"FormatColumns", &P::FormatColumns, &P::SetFormatColumns},
+      {u"FormatRows", &P::FormatRows, &P::SetFormatRows},
+      {u"InsertColumns", &P::InsertColumns, &P::SetInsertColumns},
+      {u"InsertRows", &P::InsertRows, &P::SetInsertRows},
+      {u"InsertHyperlinks", &P::InsertHyperlinks, &P::SetInsertHyperlinks},
+      {u"DeleteColumns", &P::DeleteColumns, &P::SetDeleteColumns},
+      {u"DeleteRows", &P::DeleteRows, &P::SetDeleteRows},
+      {u"SelectLockedCells", &P::SelectLockedCells, &P::SetSelectLockedCells},
+      {u"Sort", &P::Sort, &P::SetSort},
+      {u"AutoFilter", &P::AutoFilter, &P::SetAutoFilter},
+      {u"PivotTables", &P::PivotTables, &P::SetPivotTables},
+      {u"SelectUnlockedCells", &P::SelectUnlockedCells, &P::SetSelectUnlockedCells},
+  };
+  for (const TOption& o : options) {
+    SCOPED_TRACE(Utf16ToUtf8(o.Name));
+    test::TCapturingDocument doc;
+    doc->SetVersion(TExcelVersion::xvExcel97);
+    TXLSSheetProtection& protection = doc->Items(0)->Protection();
+    const bool before = (protection.*o.Get)();
+    (protection.*o.Set)(!before);
+    EXPECT_TRUE(doc.TakeReports().empty()) << "the call";
+    test::TCapturingDocument back;
+    test::SaveAndLoad(*doc, *back);
+    EXPECT_EQ(doc.TakeReports(), std::vector<std::u16string>{OptionNotSaved(o.Name)});
+    EXPECT_EQ((back->Items(0)->Protection().*o.Get)(), before) << "the file holds the option as it was";
+  }
+}
+
+// What counts as set is what the caller changed: the options a file gave to
+// an unprotected sheet (LibreOffice and gnumeric write them on every sheet)
+// are left out without a word, as is a change the file reads back anyway.
+// An Excel 4 macro sheet is written as it was read: an option set on it is a
+// change to that sheet like any other.
+TEST(SheetProtectionTest, OnlyTheOptionsTheCallerSetOnAnUnprotectedSheetAreNamed) {
+  using TChange = std::function<void(TXLSSheetProtection&)>;
+  struct TCase {
+    const char* Name;
+    std::filesystem::path File; // none: a new workbook
+    int32_t Sheet;
+    TChange Change;
+    std::vector<std::u16string> Reports;
+  };
+  const std::filesystem::path libreoffice = kBiffDir / "libreoffice.xls",
+                              gnumeric = kBiffDir / "gnumeric.xls";
+  const TCase cases[] = {
+      {"LibreOffice's sheets loaded and saved", libreoffice, 0, [](TXLSSheetProtection&) {}, {}},
+      {"gnumeric's sheets loaded and saved", gnumeric, 0, [](TXLSSheetProtection&) {}, {}},
+      {"an option of LibreOffice's sheet changed",
+       libreoffice,
+       0,
+       [](TXLSSheetProtection& P) { P.SetFormatCells(false); },
+       {OptionNotSaved(u"FormatCells", u"Values")}},
+      {"an option of gnumeric's sheet set to what the file reads back",
+       gnumeric,
+       0,
+       [](TXLSSheetProtection& P) { P.SetObjects(false); },
+       {}},
+      {"two options of a new sheet, in the order of the file's flags",
+       {},
+       0,
+       [](TXLSSheetProtection& P) {
+         P.SetSort(false);
+         P.SetObjects(true);
+       },
+       {OptionNotSaved(u"Objects"), OptionNotSaved(u"Sort")}},
+      {"an option set, then the sheet protected",
+       {},
+       0,
+       [](TXLSSheetProtection& P) {
+         P.SetFormatCells(false);
+         P.SetSheet(true);
+       },
+       {}},
+      {"an option of the macro sheet",
+       test::kFixtureDir / "robust" / "macrosheet.xls",
+       1,
+       [](TXLSSheetProtection& P) { P.SetFormatCells(false); },
+       {u"W1009: The changes made to sheet \"Macro1\" are not saved: it is an Excel 4 macro sheet, which is "
+        u"written as it was read"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TCapturingDocument doc;
+    if (c.File.empty())
+      doc->SetVersion(TExcelVersion::xvExcel97);
+    else
+      doc->LoadFromFile(Utf8ToUtf16(c.File.string()));
+    ASSERT_TRUE(doc.TakeReports().empty()) << "the load";
+    ASSERT_FALSE(doc->Items(c.Sheet)->Protection().Sheet());
+    c.Change(doc->Items(c.Sheet)->Protection());
+    test::SavedWorkbookStream(*doc);
+    EXPECT_EQ(doc.TakeReports(), c.Reports);
   }
 }
 

@@ -72,6 +72,14 @@ std::pair<uint16_t, uint16_t> ActiveAndSelectedCount(const TBytes& AStream) {
   return {Le16At(*window, 10), Le16At(*window, 14)};
 }
 
+// The WINDOW2 of each sheet that has one.
+std::vector<TBytes> Window2s(const TBytes& AStream) {
+  std::vector<TBytes> out;
+  for (const auto& sub : Substreams(AStream))
+    if (const auto w = First(sub, BIFFID_WINDOW2)) out.push_back(*w);
+  return out;
+}
+
 // The hidden state byte of each BOUNDSHEET.
 std::vector<uint8_t> HiddenStates(const TBytes& AStream) {
   std::vector<uint8_t> out;
@@ -393,13 +401,93 @@ TEST(SheetsShownRules, AFileReadWithItsActiveSheetHiddenIsSavedAsRead) {
   EXPECT_TRUE(doc.TakeReports().empty());
   EXPECT_EQ(HiddenStates(written), HiddenStates(stream));
   EXPECT_EQ(ActiveAndSelectedCount(written), ActiveAndSelectedCount(stream));
-  const auto windows = [](const TBytes& AStream) {
-    std::vector<TBytes> out;
-    for (const auto& sub : Substreams(AStream))
-      if (const auto w = First(sub, BIFFID_WINDOW2)) out.push_back(*w);
-    return out;
+  EXPECT_EQ(Window2s(written), Window2s(stream));
+}
+
+// A new workbook of three sheets, saved, with WINDOW1's active tab set past
+// them (99), as some writers leave it; as a file to load.
+TBytes ActiveTabPastThreeSheets() {
+  test::TCapturingDocument made;
+  NewWorkbook(*made, 3);
+  TBytes stream = test::SavedWorkbookStream(*made);
+  for (const TWrittenRecord& r : SplitRecords(stream))
+    if (r.Id == BIFFID_WINDOW1) stream.at(static_cast<size_t>(r.Pos) + 4 + 10) = 99; // itabCur
+  return test::CompoundOf(stream);
+}
+
+// The name of the sheet on WINDOW1's active tab.
+std::string OpensOn(const TBytes& AStream) {
+  const std::vector<test::TFileSheet> sheets = test::FileSheets(AStream);
+  const uint16_t active = ActiveAndSelectedCount(AStream).first;
+  return active < sheets.size() ? sheets[active].Name : "tab " + std::to_string(active) + ", past the sheets";
+}
+
+// A save writes an active tab read past the sheets as the first tab, and the
+// component holds its rules to that tab: a change through it leaves a file
+// that opens on a visible sheet, selected and the only one counted.
+TEST(SheetsShownRules, AnActiveTabReadPastTheSheetsIsTheFirstTab) {
+  const TBytes file = ActiveTabPastThreeSheets();
+  const struct {
+    const char* Name;
+    void (*Edit)(TXLSDocument&);
+    uint16_t ActiveTab;
+    std::string Opens;
+  } edits[] = {
+      {"the first sheet hidden",
+       [](TXLSDocument& ADoc) { ADoc.Items(0)->SetVisibility(TXwVisibility::x12vHidden); }, 1, "Sheet2"},
+      {"the first sheet deleted", [](TXLSDocument& ADoc) { ADoc.Delete(0, 1); }, 0, "Sheet2"},
+      {"a sheet inserted before it", [](TXLSDocument& ADoc) { ADoc.Insert(0, 1); }, 1, "Sheet1"},
   };
-  EXPECT_EQ(windows(written), windows(stream));
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Name);
+    test::TCapturingDocument doc;
+    LoadBytes(*doc, file);
+    e.Edit(*doc);
+    const TBytes written = test::SavedWorkbookStream(*doc);
+    EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
+    EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{e.ActiveTab, 1}));
+    EXPECT_EQ(OpensOn(written), e.Opens);
+    EXPECT_TRUE(doc.TakeReports().empty());
+  }
+}
+
+// Loaded, it reads the first tab as the active one, both getters alike; a
+// plain save writes the first tab, and the view otherwise as read: WINDOW1
+// and the WINDOW2s as the workbook had them before its active tab was set
+// past the sheets.
+TEST(SheetsShownRules, AnActiveTabReadPastTheSheetsIsSavedAsTheFirst) {
+  test::TCapturingDocument made;
+  NewWorkbook(*made, 3);
+  const TBytes before = test::SavedWorkbookStream(*made);
+  test::TCapturingDocument doc;
+  LoadBytes(*doc, ActiveTabPastThreeSheets());
+  EXPECT_EQ(doc->SelectedTab(), 0);
+  EXPECT_EQ(doc->WorkbookData().SelectedTab(), 0);
+  const TBytes written = test::SavedWorkbookStream(*doc);
+  EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{0, 1}));
+  EXPECT_EQ(First(Substreams(written).at(0), BIFFID_WINDOW1),
+            First(Substreams(before).at(0), BIFFID_WINDOW1));
+  EXPECT_EQ(Window2s(written), Window2s(before));
+  EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+// A file read with no visible sheet at all is kept as read, and a hidden
+// sheet of it may still be made very hidden: that hides nothing shown. It
+// saves so.
+TEST(SheetsShownRules, AFileReadWithNoVisibleSheetLetsAHiddenOneBeMadeVeryHidden) {
+  test::TCapturingDocument made;
+  NewWorkbook(*made, 2);
+  TBytes stream = test::SavedWorkbookStream(*made);
+  for (const TWrittenRecord& r : SplitRecords(stream))
+    if (r.Id == BIFFID_BOUNDSHEET) stream.at(static_cast<size_t>(r.Pos) + 4 + 4) = 1;
+  test::TCapturingDocument doc;
+  LoadBytes(*doc, test::CompoundOf(stream));
+  ASSERT_EQ(doc->Items(0)->Visibility(), TXwVisibility::x12vHidden);
+  ASSERT_EQ(doc->Items(1)->Visibility(), TXwVisibility::x12vHidden);
+
+  EXPECT_EQ(test::Raised([&] { doc->Items(0)->SetVisibility(TXwVisibility::x12vVeryHidden); }), std::nullopt);
+  EXPECT_EQ(doc->Items(0)->Visibility(), TXwVisibility::x12vVeryHidden);
+  EXPECT_EQ(HiddenStates(test::SavedWorkbookStream(*doc)), (std::vector<uint8_t>{2, 1}));
 }
 
 // ---- The zoom Excel opens a sheet with --------------------------------------------------------

@@ -126,7 +126,7 @@ TEST(WorkbookDataTest, AValueTheWindowRecordCannotHoldIsRefused) {
       {[&] { data.SetTop(32768); }, "Top must be from -32768 to 32767"},
       {[&] { data.SetWidth(70000); }, "Width must be from 0 to 65535"},
       {[&] { data.SetHeight(-1); }, "Height must be from 0 to 65535"},
-      {[&] { data.SetTabRatio(65536); }, "TabRatio must be from 0 to 65535"},
+      {[&] { data.SetTabRatio(1001); }, "TabRatio must be from 0 to 1000"},
   };
   for (const auto& c : cases) {
     try {

@@ -408,10 +408,11 @@ TEST(WorksheetPropertiesTest, ViewAndSheetSettingsGoToTheModel) {
   EXPECT_FALSE(data.SheetPr().OutlinePr.SummaryRight);
   EXPECT_EQ(s.WorkspaceOptions(),
             (TWorkspaceOptions{TWorkspaceOption::woFitToPage, TWorkspaceOption::woRowSumsBelow}));
+  // Without a height of its own, the height a save writes.
   data.SheetFormatPr().DefaultRowHeight = 0;
-  EXPECT_EQ(s.DefaultRowHeight(), 300);
-  s.SetDefaultRowHeight(255);
   EXPECT_EQ(s.DefaultRowHeight(), 255);
+  s.SetDefaultRowHeight(300);
+  EXPECT_EQ(s.DefaultRowHeight(), 300);
   doc->Add(); // a workbook keeps a visible sheet
   s.SetVisibility(TXwVisibility::x12vHidden);
   EXPECT_EQ(data.State(), TXwVisibility::x12vHidden);

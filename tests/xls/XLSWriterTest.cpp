@@ -365,20 +365,24 @@ TEST(XLSWriter, TheSelectedTabCountIsThatOfTheSelectedSheets) {
 }
 
 // WINDOW2's fPaged says the window shows the sheet: the active one alone, as
-// Excel writes it (gnumeric opens the last sheet that has it). A tab past
-// the sheets is written as the first, which then is the one shown. The other
-// bits of the option word stay.
+// Excel writes it (gnumeric opens the last sheet that has it). A tab outside
+// the sheets (the one just past them too) is written as the first, in
+// WINDOW1 and as the one shown. The other bits of the option word stay.
 TEST(XLSWriter, TheWindowShowsTheActiveSheetAlone) {
-  for (const int32_t active : {0, 1, 2, 7}) {
+  for (const int32_t active : {0, 1, 2, 3, 7, -1}) {
     SCOPED_TRACE(active);
     TWriterBook book(3);
     TXwBookViews& views = book.Manager.Workbook().BookViews();
     (views.Count() > 0 ? *views.Items(0) : *views.Add()).ActiveTab = active;
+    const auto recs = SplitRecords(book.WorkbookStream());
     std::vector<uint16_t> options;
-    for (const auto& w2 : RecordsWithId(SplitRecords(book.WorkbookStream()), BIFFID_WINDOW2))
+    for (const auto& w2 : RecordsWithId(recs, BIFFID_WINDOW2))
       options.push_back(Le16At(w2.Body, 0));
     ASSERT_EQ(options.size(), 3u);
-    const size_t shown = active < 3 ? static_cast<size_t>(active) : 0;
+    const size_t shown = active >= 0 && active < 3 ? static_cast<size_t>(active) : 0;
+    const auto w1 = RecordsWithId(recs, BIFFID_WINDOW1);
+    ASSERT_EQ(w1.size(), 1u);
+    EXPECT_EQ(size_t{Le16At(w1[0].Body, 10)}, shown) << "itabCur";
     for (size_t i = 0; i < options.size(); ++i) {
       EXPECT_EQ((options[i] & 0x0400) != 0, i == shown) << "sheet " << i;
       EXPECT_EQ(options[i] & ~0x0400, options[shown] & ~0x0400) << "sheet " << i;
