@@ -20,10 +20,6 @@ inline constexpr int32_t XLS_WORD_FIELD_MAX = 0xFFFF;
 inline constexpr int32_t XLS_SIGNED_FIELD_MIN = -0x8000;
 inline constexpr int32_t XLS_SIGNED_FIELD_MAX = 0x7FFF;
 
-// The last column and row an Excel 97 sheet has.
-inline constexpr int32_t XLS97_LAST_COL = 255;
-inline constexpr int32_t XLS97_LAST_ROW = 65535;
-
 // AValue when it lies in AMin..AMax; otherwise raises "<ASetting> must be
 // from <AMin> to <AMax>".
 inline int32_t SettingInRange(const char* ASetting, int32_t AValue, int32_t AMin, int32_t AMax) {

@@ -1435,10 +1435,10 @@ std::vector<TRow> Rows() {
             [](TDoc& d) { return Show(S(d).DefaultColWidth()); }),
       Saved("DefaultRowHeight", [](TDoc& d) { S(d).SetDefaultRowHeight(S(d).DefaultRowHeight() == 420 ? 440 : 420); },
             [](TDoc& d) { return Show(S(d).DefaultRowHeight()); }),
-      Saved("PanesFrozen", [](TDoc& d) { S(d).FreezePanes(2, 3); }, [](TDoc& d) { return PaneOf(S(d)); }),
-      Saved("PanesSplit", [](TDoc& d) { S(d).SplitPanes(120, 45); }, [](TDoc& d) { return PaneOf(S(d)); }),
+      Saved("PanesFrozen", [](TDoc& d) { S(d).FreezePanes(2, 3); }, PaneOfFirst),
+      Saved("PanesSplit", [](TDoc& d) { S(d).SplitPanes(120, 45); }, PaneOfFirst),
       Saved(
-          "PanesUnfrozen", [](TDoc& d) { S(d).UnfreezePanes(); }, [](TDoc& d) { return PaneOf(S(d)); },
+          "PanesUnfrozen", [](TDoc& d) { S(d).UnfreezePanes(); }, PaneOfFirst,
           [](TDoc& d) { S(d).FreezePanes(1, 4); }),
       Saved("PaneObjectFrozen",
             [](TDoc& d) {
@@ -1450,7 +1450,7 @@ std::vector<TRow> Rows() {
               p.SetTopRow(0);
               p.SetActivePane(TActivePane::apTopRight);
             },
-            [](TDoc& d) { return PaneOf(S(d)); }),
+            PaneOfFirst),
       Saved("PaneObjectSplit",
             [](TDoc& d) {
               TXLSPane& p = S(d).Pane();
@@ -1461,7 +1461,7 @@ std::vector<TRow> Rows() {
               p.SetTopRow(9);
               p.SetActivePane(TActivePane::apBottomLeft);
             },
-            [](TDoc& d) { return PaneOf(S(d)); }),
+            PaneOfFirst),
       Saved("SelectedAreas",
             [](TDoc& d) {
               TXLSSelectedAreas& a = S(d).SelectedAreas();
