@@ -202,7 +202,10 @@ template <class TItem> int32_t TXLSPagebreakList<TItem>::FindIndex(int32_t AId) 
 
 template <class TItem> TItem* TXLSPagebreakList<TItem>::AddBreak(int32_t AId, bool AIdIsRow) {
   const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
-  if (AIdIsRow ? !limits.HoldsRow(AId) : !limits.HoldsCol(AId)) throw Exception(KOutsideSheet);
+  if (AIdIsRow)
+    SettingInRange("Page break Row", AId, 0, limits.LastRow);
+  else
+    SettingInRange("Page break Col", AId, 0, limits.LastCol);
   // Excel keeps no more, and the writer's one record per kind holds no more.
   if (Count() >= XLS_MAX_PAGEBREAKS) throw Exception("Too many page breaks");
   TXwBreak& b = *FXwPageBreaks->Add();
@@ -213,14 +216,14 @@ template <class TItem> TItem* TXLSPagebreakList<TItem>::AddBreak(int32_t AId, bo
   return FItems.back().get();
 }
 
-int32_t TXLSPagebreak::InSheet(int32_t AValue, bool AIsRow) const {
-  const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
-  if (AIsRow ? !limits.HoldsRow(AValue) : !limits.HoldsCol(AValue)) throw Exception(KOutsideSheet);
-  return AValue;
+void TXLSPagebreak::Set(int32_t TXwBreak::*AField, const char* ASetting, int32_t AValue, bool AIsRow) {
+  int32_t last = XLS_WORD_FIELD_MAX;
+  if (!FManager || FManager->Version() != TExcelVersion::xvExcel97) {
+    const TXLSSheetLimits limits = TXLSSheetLimits::Of(FManager);
+    last = AIsRow ? limits.LastRow : limits.LastCol;
+  }
+  FXwPageBreak->*AField = SettingInRange(ASetting, AValue, 0, last);
 }
-void TXLSPagebreak::SetId(int32_t AValue, bool AIsRow) { FXwPageBreak->Id = InSheet(AValue, AIsRow); }
-void TXLSPagebreak::SetMin(int32_t AValue, bool AIsRow) { FXwPageBreak->Min = InSheet(AValue, AIsRow); }
-void TXLSPagebreak::SetMax(int32_t AValue, bool AIsRow) { FXwPageBreak->Max = InSheet(AValue, AIsRow); }
 
 template class TXLSPagebreakList<TXLSHorizPagebreak>;
 template class TXLSPagebreakList<TXLSVertPagebreak>;
@@ -541,6 +544,12 @@ void TXLSPane::SetTopRow(int32_t AValue) {
 }
 
 // --- Sheet protection ----------------------------------------------------------------------------
+
+void TXLSSheetProtection::SetSheet(bool AValue) {
+  if (AValue == FProtection->Sheet) return;
+  FProtection->Sheet = AValue;
+  if (!AValue) FProtection->Password = 0;
+}
 
 // The protection flags follow only a real password: a caller that passes an
 // empty text to drop a password must not lock an open sheet, nor open a

@@ -165,9 +165,12 @@ private:
 // --- Page breaks ----------------------------------------------------------------------
 
 // A manual page break: the break's row or column and the span it crosses.
-// Each lies in the format's sheet (AManager tells the format): a position
-// past it raises "Range is outside sheet limits" and changes nothing, as the
-// file's record has no place for it.
+// An Excel 97 file holds each as a 16-bit word, and other programs write
+// words past the sheet (a span ending at column 256, a break at column
+// 65535): a setter takes any word, so that a break read from a file can be
+// given back, and refuses what the word cannot hold ("Page break Col2 must
+// be from 0 to 65535"), changing nothing. In the other format each lies in
+// the format's sheet (AManager tells the format).
 class TXLSPagebreak {
 public:
   // Marks the break as a manual one.
@@ -177,13 +180,8 @@ public:
   TXwBreak& XwPageBreak() const { return *FXwPageBreak; }
 
 protected:
-  void SetId(int32_t AValue, bool AIsRow);
-  void SetMin(int32_t AValue, bool AIsRow);
-  void SetMax(int32_t AValue, bool AIsRow);
-
-private:
-  // AValue when the sheet holds it as a row (column).
-  int32_t InSheet(int32_t AValue, bool AIsRow) const;
+  // AField of the break := AValue, which ASetting names in a refusal.
+  void Set(int32_t TXwBreak::*AField, const char* ASetting, int32_t AValue, bool AIsRow);
 
   TXwBreak* FXwPageBreak;
   const TXwManager* FManager;
@@ -195,11 +193,11 @@ public:
   explicit TXLSHorizPagebreak(TXwBreak& ABreak, const TXwManager* AManager = nullptr)
       : TXLSPagebreak(ABreak, AManager) {}
   int32_t Row() const { return XwPageBreak().Id; }
-  void SetRow(int32_t AValue) { SetId(AValue, true); }
+  void SetRow(int32_t AValue) { Set(&TXwBreak::Id, "Page break Row", AValue, true); }
   int32_t Col1() const { return XwPageBreak().Min; }
-  void SetCol1(int32_t AValue) { SetMin(AValue, false); }
+  void SetCol1(int32_t AValue) { Set(&TXwBreak::Min, "Page break Col1", AValue, false); }
   int32_t Col2() const { return XwPageBreak().Max; }
-  void SetCol2(int32_t AValue) { SetMax(AValue, false); }
+  void SetCol2(int32_t AValue) { Set(&TXwBreak::Max, "Page break Col2", AValue, false); }
 };
 
 // A manual page break left of column Col, across the rows Row1..Row2.
@@ -208,11 +206,11 @@ public:
   explicit TXLSVertPagebreak(TXwBreak& ABreak, const TXwManager* AManager = nullptr)
       : TXLSPagebreak(ABreak, AManager) {}
   int32_t Col() const { return XwPageBreak().Id; }
-  void SetCol(int32_t AValue) { SetId(AValue, false); }
+  void SetCol(int32_t AValue) { Set(&TXwBreak::Id, "Page break Col", AValue, false); }
   int32_t Row1() const { return XwPageBreak().Min; }
-  void SetRow1(int32_t AValue) { SetMin(AValue, true); }
+  void SetRow1(int32_t AValue) { Set(&TXwBreak::Min, "Page break Row1", AValue, true); }
   int32_t Row2() const { return XwPageBreak().Max; }
-  void SetRow2(int32_t AValue) { SetMax(AValue, true); }
+  void SetRow2(int32_t AValue) { Set(&TXwBreak::Max, "Page break Row2", AValue, true); }
 };
 
 // The most manual breaks of one kind a sheet may hold (what Excel allows).
@@ -247,9 +245,9 @@ public:
 
 protected:
   // A new manual break with Id AId across the whole sheet. A position past
-  // the format's last row or column raises "Range is outside sheet limits",
-  // one break more than XLS_MAX_PAGEBREAKS "Too many page breaks"; either
-  // leaves the list as it was.
+  // the format's last row or column raises "Page break Row must be from 0 to
+  // 65535" ("Page break Col ..."), one break more than XLS_MAX_PAGEBREAKS
+  // "Too many page breaks"; either leaves the list as it was.
   TItem* AddBreak(int32_t AId, bool AIdIsRow);
 
 private:
@@ -512,7 +510,9 @@ public:
   explicit TXLSSheetProtection(TXwSheetProtection& AProtection) : FProtection(&AProtection) {}
 
   bool Sheet() const { return FProtection->Sheet; }
-  void SetSheet(bool AValue) { FProtection->Sheet = AValue; }
+  // Unprotecting a protected sheet drops its password with it, as Excel
+  // does: protected again, it has none. A sheet left as it is keeps its.
+  void SetSheet(bool AValue);
   bool Objects() const { return FProtection->Objects; }
   void SetObjects(bool AValue) { FProtection->Objects = AValue; }
   bool Scenarios() const { return FProtection->Scenarios; }

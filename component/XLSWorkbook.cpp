@@ -403,13 +403,20 @@ const std::u16string& TXLSWorkbook::UserName() const { return FManager->Workbook
 void TXLSWorkbook::SetUserName(const std::u16string& AValue) { FManager->Workbook().SetUserName(AValue); }
 
 uint32_t TXLSWorkbook::Palette(int32_t AIndex) const {
-  return FManager->StyleSheet().Palette().Color(AIndex);
+  const uint32_t color = FManager->StyleSheet().Palette().Color(AIndex);
+  // [MS-XLS] 2.4.188: the fourth byte of a PALETTE entry is no part of its
+  // colour, though some writers fill it (0xFF); readers show the colour
+  // without it. The model keeps it as read, so that a plain save stays as
+  // it was.
+  return AIndex >= XLS_PALETTE_FIRST && AIndex <= XLS_PALETTE_LAST ? color & 0xFFFFFF : color;
 }
 void TXLSWorkbook::SetPalette(int32_t AIndex, uint32_t AValue) {
   // [MS-XLS] 2.4.188 PALETTE holds entries 8 to 63; the others are fixed.
   if (AIndex < XLS_PALETTE_FIRST || AIndex > XLS_PALETTE_LAST) throw Exception("Palette index out of range");
   // An entry is red, green and blue: a higher byte would be dropped.
   if (AValue > 0xFFFFFF) throw Exception("Palette colour must be from 0 to 0xFFFFFF (red, green and blue)");
+  // The colour it has already: the entry stays as the file gave it.
+  if (AValue == Palette(AIndex)) return;
   FManager->StyleSheet().Palette().SetColor(AIndex, AValue);
 }
 

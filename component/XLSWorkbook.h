@@ -194,10 +194,11 @@ public:
   // The BIFF object's macro project; none outside Excel 97 mode.
   TXLSVBAProject* VBA() const { return FBIFF ? FBIFF->VBA() : nullptr; }
   TXwDocProps& DocProps() const;
-  // Entry AIndex (0..65) of the style sheet's colour palette. Only entries 8
-  // to 63 can be changed: a file keeps no others (the first eight and the
-  // system colours are fixed), so any other index raises "Palette index out
-  // of range" and nothing changes.
+  // Entry AIndex (0..65) of the style sheet's colour palette, an entry of 8
+  // to 63 as red, green and blue alone. Only entries 8 to 63 can be changed:
+  // a file keeps no others (the first eight and the system colours are
+  // fixed), so any other index raises "Palette index out of range" and
+  // nothing changes. An entry given the colour it has stays as it was.
   uint32_t Palette(int32_t AIndex) const;
   void SetPalette(int32_t AIndex, uint32_t AValue);
   // The default font (font 0).

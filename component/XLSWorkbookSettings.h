@@ -34,8 +34,10 @@ public:
   }
   TXwCalcMode CalcMode() const { return FCalcPr->CalcMode; }
   void SetCalcMode(TXwCalcMode AValue) { FCalcPr->CalcMode = AValue; }
+  // The largest change between iterations (DELTA, a double): NaN and
+  // infinity are refused.
   double Delta() const { return FCalcPr->IterateDelta; }
-  void SetDelta(double AValue) { FCalcPr->IterateDelta = AValue; }
+  void SetDelta(double AValue) { FCalcPr->IterateDelta = FiniteSetting("Delta", AValue); }
   bool Iteration() const { return FCalcPr->Iterate; }
   void SetIteration(bool AValue) { FCalcPr->Iterate = AValue; }
   bool PrecisionAsDisplayed() const { return !FCalcPr->FullPrecision; }

@@ -545,6 +545,10 @@ std::vector<TRow> Rows() {
             [](TDoc& d) { return Show(d.OptionsDialog().CalcMode()); }),
       Saved("Delta", [](TDoc& d) { d.OptionsDialog().SetDelta(0.0123); },
             [](TDoc& d) { return Show(d.OptionsDialog().Delta()); }),
+      Refused("DeltaNotANumber", [](TDoc& d) { d.OptionsDialog().SetDelta(std::nan("")); },
+              "Delta must be a finite number", [](TDoc& d) { return Show(d.OptionsDialog().Delta()); }),
+      Refused("DeltaInfinite", [](TDoc& d) { d.OptionsDialog().SetDelta(-HUGE_VAL); },
+              "Delta must be a finite number", [](TDoc& d) { return Show(d.OptionsDialog().Delta()); }),
       Saved("Iteration", [](TDoc& d) { d.OptionsDialog().SetIteration(!d.OptionsDialog().Iteration()); },
             [](TDoc& d) { return Show(d.OptionsDialog().Iteration()); }),
       Saved("PrecisionAsDisplayed",
@@ -1682,6 +1686,9 @@ std::vector<TRow> Rows() {
       Refused("MarginNotANumber", [](TDoc& d) { S(d).PrintSettings().SetHeaderMargin(std::nan("")); },
               "HeaderMargin must be at least 0 and less than 49 inches",
               [](TDoc& d) { return Show(S(d).PrintSettings().HeaderMargin()); }),
+      Refused("MarginAtFortyNineInches", [](TDoc& d) { S(d).PrintSettings().SetMarginRight(49); },
+              "MarginRight must be at least 0 and less than 49 inches",
+              [](TDoc& d) { return Show(S(d).PrintSettings().MarginRight()); }),
       Refused("MarginPastItsRange", [](TDoc& d) { S(d).PrintSettings().SetMarginTopCm(124.46); },
               "MarginTopCm must be at least 0 and less than 124.46 centimetres",
               [](TDoc& d) { return Show(S(d).PrintSettings().MarginTop()); }),
@@ -1709,21 +1716,41 @@ std::vector<TRow> Rows() {
             [](TDoc& d) { return BreaksOf(S(d)); }),
       Saved("VerticalPageBreak", [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Add(KC); },
             [](TDoc& d) { return BreaksOf(S(d)); }),
-      // A break and the span it crosses lie in the sheet.
+      // The file holds a break and the span it crosses as words: other
+      // programs write spans to column 256 and breaks at column 65535, and
+      // each is taken; a number past the word is not.
+      Saved(
+          "PageBreaksAtTheEndsOfTheirWords",
+          [](TDoc& d) {
+            S(d).PrintSettings().HorizPagebreaks().Find(KR)->SetCol2(256);
+            TXLSVertPagebreak* v = S(d).PrintSettings().VertPagebreaks().Find(KC);
+            v->SetCol(65535);
+            v->SetRow1(65535);
+          },
+          [](TDoc& d) { return BreaksOf(S(d)); },
+          [](TDoc& d) {
+            S(d).PrintSettings().HorizPagebreaks().Add(KR);
+            S(d).PrintSettings().VertPagebreaks().Add(KC);
+          }),
       Refused(
-          "HorizontalPageBreakAcrossColumnsPastTheSheet",
-          [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Find(KR)->SetCol2(256); },
-          "Range is outside sheet limits", [](TDoc& d) { return BreaksOf(S(d)); },
+          "HorizontalPageBreakAcrossColumnsPastTheWord",
+          [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Find(KR)->SetCol2(65536); },
+          "Page break Col2 must be from 0 to 65535", [](TDoc& d) { return BreaksOf(S(d)); },
           [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Add(KR); }),
       Refused(
-          "VerticalPageBreakAcrossRowsPastTheSheet",
+          "VerticalPageBreakAcrossRowsPastTheWord",
           [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Find(KC)->SetRow2(70000); },
-          "Range is outside sheet limits", [](TDoc& d) { return BreaksOf(S(d)); },
+          "Page break Row2 must be from 0 to 65535", [](TDoc& d) { return BreaksOf(S(d)); },
           [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Add(KC); }),
       Refused(
           "PageBreakMovedPastTheSheet", [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Find(KR)->SetRow(65536); },
-          "Range is outside sheet limits", [](TDoc& d) { return BreaksOf(S(d)); },
+          "Page break Row must be from 0 to 65535", [](TDoc& d) { return BreaksOf(S(d)); },
           [](TDoc& d) { S(d).PrintSettings().HorizPagebreaks().Add(KR); }),
+      Refused(
+          "VerticalPageBreakMovedBeforeTheSheet",
+          [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Find(KC)->SetCol(-1); },
+          "Page break Col must be from 0 to 65535", [](TDoc& d) { return BreaksOf(S(d)); },
+          [](TDoc& d) { S(d).PrintSettings().VertPagebreaks().Add(KC); }),
       Saved("PageBreaksAtTheSheetsEnds",
             [](TDoc& d) {
               S(d).PrintSettings().HorizPagebreaks().Add(65535)->SetCol1(255);
@@ -1813,6 +1840,11 @@ std::vector<TRow> Rows() {
       Saved(
           "SheetUnprotected", [](TDoc& d) { S(d).Protection().Clear(); }, [](TDoc& d) { return ProtectionOf(S(d)); },
           [](TDoc& d) { S(d).Protection().SetPassword(u"secret"); }),
+      // Unprotected, a sheet given a password is saved so, without it.
+      Saved(
+          "SheetGivenAPasswordThenUnprotected", [](TDoc& d) { S(d).Protection().SetSheet(false); },
+          [](TDoc& d) { return Show(S(d).Protection().Sheet(), S(d).XwSheet().SheetProtection().Password); },
+          [](TDoc& d) { S(d).Protection().SetPassword(u"abc"); }),
       Saved(
           "LockedCellOfAProtectedSheet", [](TDoc& d) { S(d).GetCell(KC, KR)->SetProtection({}); },
           [](TDoc& d) { return Show(S(d).IsCellLocked(KC, KR)); },

@@ -217,9 +217,9 @@ TEST(PagebreaksTest, BreaksPastTheFormatsLimitsAreRefused) {
     std::function<void()> Add;
     const char* Message;
   } cases[] = {
-      {"row past 65535", [&] { print.HorizPagebreaks().Add(65536); }, "Range is outside sheet limits"},
-      {"negative row", [&] { print.HorizPagebreaks().Add(-1); }, "Range is outside sheet limits"},
-      {"column past 255", [&] { print.VertPagebreaks().Add(256); }, "Range is outside sheet limits"},
+      {"row past 65535", [&] { print.HorizPagebreaks().Add(65536); }, "Page break Row must be from 0 to 65535"},
+      {"negative row", [&] { print.HorizPagebreaks().Add(-1); }, "Page break Row must be from 0 to 65535"},
+      {"column past 255", [&] { print.VertPagebreaks().Add(256); }, "Page break Col must be from 0 to 255"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MessageOf(c.Add), c.Message) << c.What;

@@ -405,15 +405,26 @@ TEST(SheetsShownRules, AFileReadWithItsActiveSheetHiddenIsSavedAsRead) {
 }
 
 // A new workbook of three sheets, saved, with WINDOW1's active tab set past
-// them (99), as some writers leave it; as a file to load.
-TBytes ActiveTabPastThreeSheets() {
+// them (to ATab), as some writers leave it; as a file to load. ASelected
+// moves the selection (WINDOW2's fSelected) from the first sheet to that one.
+TBytes ActiveTabPastThreeSheets(uint8_t ATab, int32_t ASelected = 0) {
   test::TCapturingDocument made;
   NewWorkbook(*made, 3);
   TBytes stream = test::SavedWorkbookStream(*made);
-  for (const TWrittenRecord& r : SplitRecords(stream))
-    if (r.Id == BIFFID_WINDOW1) stream.at(static_cast<size_t>(r.Pos) + 4 + 10) = 99; // itabCur
+  int32_t sheet = -1;
+  for (const TWrittenRecord& r : SplitRecords(stream)) {
+    const auto at = static_cast<size_t>(r.Pos) + 4;
+    if (r.Id == BIFFID_WINDOW1) stream.at(at + 10) = ATab; // itabCur
+    if (r.Id != BIFFID_WINDOW2) continue;
+    ++sheet;
+    if (sheet == 0) stream.at(at + 1) &= ~0x06; // neither selected nor shown
+    if (sheet == ASelected) stream.at(at + 1) |= 0x06;
+  }
   return test::CompoundOf(stream);
 }
+
+// Past the sheets by one, as by many: both are the first tab.
+constexpr uint8_t KTabsPastThreeSheets[] = {3, 99};
 
 // The name of the sheet on WINDOW1's active tab.
 std::string OpensOn(const TBytes& AStream) {
@@ -426,27 +437,47 @@ std::string OpensOn(const TBytes& AStream) {
 // component holds its rules to that tab: a change through it leaves a file
 // that opens on a visible sheet, selected and the only one counted.
 TEST(SheetsShownRules, AnActiveTabReadPastTheSheetsIsTheFirstTab) {
-  const TBytes file = ActiveTabPastThreeSheets();
-  const struct {
-    const char* Name;
-    void (*Edit)(TXLSDocument&);
-    uint16_t ActiveTab;
-    std::string Opens;
-  } edits[] = {
-      {"the first sheet hidden",
-       [](TXLSDocument& ADoc) { ADoc.Items(0)->SetVisibility(TXwVisibility::x12vHidden); }, 1, "Sheet2"},
-      {"the first sheet deleted", [](TXLSDocument& ADoc) { ADoc.Delete(0, 1); }, 0, "Sheet2"},
-      {"a sheet inserted before it", [](TXLSDocument& ADoc) { ADoc.Insert(0, 1); }, 1, "Sheet1"},
-  };
-  for (const auto& e : edits) {
-    SCOPED_TRACE(e.Name);
+  for (const uint8_t tab : KTabsPastThreeSheets) {
+    SCOPED_TRACE("active tab " + std::to_string(tab));
+    const TBytes file = ActiveTabPastThreeSheets(tab);
+    const struct {
+      const char* Name;
+      void (*Edit)(TXLSDocument&);
+      uint16_t ActiveTab;
+      std::string Opens;
+    } edits[] = {
+        {"the first sheet hidden",
+         [](TXLSDocument& ADoc) { ADoc.Items(0)->SetVisibility(TXwVisibility::x12vHidden); }, 1, "Sheet2"},
+        {"the first sheet deleted", [](TXLSDocument& ADoc) { ADoc.Delete(0, 1); }, 0, "Sheet2"},
+        {"a sheet inserted before it", [](TXLSDocument& ADoc) { ADoc.Insert(0, 1); }, 1, "Sheet1"},
+    };
+    for (const auto& e : edits) {
+      SCOPED_TRACE(e.Name);
+      test::TCapturingDocument doc;
+      LoadBytes(*doc, file);
+      e.Edit(*doc);
+      const TBytes written = test::SavedWorkbookStream(*doc);
+      EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
+      EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{e.ActiveTab, 1}));
+      EXPECT_EQ(OpensOn(written), e.Opens);
+      EXPECT_TRUE(doc.TakeReports().empty());
+    }
+  }
+}
+
+// On such a file whose selected sheet is not the first, the first tab set
+// as the active one is a change: it is selected alone, as the file it saves
+// opens on it.
+TEST(SheetsShownRules, TheFirstTabSetOnAFileReadPastTheSheetsIsSelectedAlone) {
+  for (const uint8_t tab : KTabsPastThreeSheets) {
+    SCOPED_TRACE("active tab " + std::to_string(tab));
     test::TCapturingDocument doc;
-    LoadBytes(*doc, file);
-    e.Edit(*doc);
+    LoadBytes(*doc, ActiveTabPastThreeSheets(tab, 2));
+    ASSERT_EQ(doc->SelectedTab(), 0);
+    doc->SetSelectedTab(0);
     const TBytes written = test::SavedWorkbookStream(*doc);
+    EXPECT_EQ(SelectedSheets(written), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
-    EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{e.ActiveTab, 1}));
-    EXPECT_EQ(OpensOn(written), e.Opens);
     EXPECT_TRUE(doc.TakeReports().empty());
   }
 }
@@ -459,16 +490,19 @@ TEST(SheetsShownRules, AnActiveTabReadPastTheSheetsIsSavedAsTheFirst) {
   test::TCapturingDocument made;
   NewWorkbook(*made, 3);
   const TBytes before = test::SavedWorkbookStream(*made);
-  test::TCapturingDocument doc;
-  LoadBytes(*doc, ActiveTabPastThreeSheets());
-  EXPECT_EQ(doc->SelectedTab(), 0);
-  EXPECT_EQ(doc->WorkbookData().SelectedTab(), 0);
-  const TBytes written = test::SavedWorkbookStream(*doc);
-  EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{0, 1}));
-  EXPECT_EQ(First(Substreams(written).at(0), BIFFID_WINDOW1),
-            First(Substreams(before).at(0), BIFFID_WINDOW1));
-  EXPECT_EQ(Window2s(written), Window2s(before));
-  EXPECT_TRUE(doc.TakeReports().empty());
+  for (const uint8_t tab : KTabsPastThreeSheets) {
+    SCOPED_TRACE("active tab " + std::to_string(tab));
+    test::TCapturingDocument doc;
+    LoadBytes(*doc, ActiveTabPastThreeSheets(tab));
+    EXPECT_EQ(doc->SelectedTab(), 0);
+    EXPECT_EQ(doc->WorkbookData().SelectedTab(), 0);
+    const TBytes written = test::SavedWorkbookStream(*doc);
+    EXPECT_EQ(ActiveAndSelectedCount(written), (std::pair<uint16_t, uint16_t>{0, 1}));
+    EXPECT_EQ(First(Substreams(written).at(0), BIFFID_WINDOW1),
+              First(Substreams(before).at(0), BIFFID_WINDOW1));
+    EXPECT_EQ(Window2s(written), Window2s(before));
+    EXPECT_TRUE(doc.TakeReports().empty());
+  }
 }
 
 // A file read with no visible sheet at all is kept as read, and a hidden
