@@ -45,6 +45,13 @@ inline int32_t SignedSetting(const char* ASetting, int32_t AValue) {
   return SettingInRange(ASetting, AValue, XLS_SIGNED_FIELD_MIN, XLS_SIGNED_FIELD_MAX);
 }
 
+// AValue unless it is NaN or an infinity, which raise "<ASetting> must be
+// a finite number": for a setting that has no range of its own to name.
+inline double FiniteSetting(const char* ASetting, double AValue) {
+  if (!std::isfinite(AValue)) throw Exception(std::string(ASetting) + " must be a finite number");
+  return AValue;
+}
+
 // A number as a message shows it: as short as it reads back.
 inline std::string SettingText(double AValue) {
   char text[32];
@@ -61,14 +68,15 @@ inline double FiniteSetting(const char* ASetting, double AValue) {
 
 // A measure the file holds as a whole number of units (APerUnit of them to
 // one of AValue: 20 twips to a point, 256 to a character): AValue when it
-// is such a number within AMin..AMax (NaN is not); otherwise raises
-// "<ASetting> must be from <AMin> to <AMax>", or "<ASetting> <AValue> can
-// not be saved: an Excel 97 file holds it in <AUnits>". A value read from a
-// file and given back (267 twips read as 13.35 points) is whole within the
-// error of the division.
+// is such a number within AMin..AMax (NaN and the infinities are not);
+// otherwise raises "<ASetting> must be from <AMin> to <AMax>", or
+// "<ASetting> <AValue> can not be saved: an Excel 97 file holds it in
+// <AUnits>". A value read from a file and given back (267 twips read as
+// 13.35 points), or worked out (11 * 1.1 points), is whole within the error
+// of the arithmetic.
 inline double MeasureSetting(const char* ASetting, double AValue, double APerUnit, double AMin, double AMax,
                              const char* AUnits) {
-  if (!(AValue >= AMin && AValue <= AMax))
+  if (!std::isfinite(AValue) || !(AValue >= AMin && AValue <= AMax))
     throw Exception(std::string(ASetting) + " must be from " + SettingText(AMin) + " to " +
                     SettingText(AMax));
   const double units = AValue * APerUnit;

@@ -127,7 +127,7 @@ bool TXLSWorksheet::AutoHeightRow(int32_t ARow) {
   // A font taller than the tallest row gets the tallest row.
   const int32_t twips = std::min(canvas.PixelsToTwips(tallest), XLS_MAX_ROW_HEIGHT);
   const TXLSMMURowHeaderRef header = FCells->FindRow(ARow);
-  if (header && header.Height() == twips) return false;
+  if (header && RowWordHeight(header.Height()) == twips) return false;
   FRows.Items(ARow)->SetHeight(twips);
   return true;
 }

@@ -28,17 +28,18 @@ int32_t CellRotation(int32_t AValue);
 // An indent a cell format holds: 0 to 15 steps ([MS-XLS] 2.4.353 XF cIndent
 // has four bits); any other value raises Exception saying so.
 int32_t CellIndent(int32_t AValue);
-// A font size FONT holds for Excel: its height in twips, 20 to 8191 (1 to
-// 409.55 points). A size outside that raises "FontSize must be from 1 to
-// 409.55"; one between two twentieths of a point (13.33) raises "FontSize
-// 13.33 can not be saved: ...". A size read from a file (267 twips as
-// 13.35) passes.
-inline constexpr int32_t XLS_MIN_FONT_HEIGHT = 20;
-inline constexpr int32_t XLS_MAX_FONT_HEIGHT = 8191;
+// A font size FONT holds: its height in twips, 16 bits of them, 0 to 65535
+// (0 to 3276.75 points; other writers save fonts past Excel's 409 points). A
+// size outside that, NaN or an infinity raises "FontSize must be from 0 to
+// 3276.75"; one between two twentieths of a point (13.33) raises "FontSize
+// 13.33 can not be saved: ...". A size read from a file (267 twips as 13.35)
+// passes.
+inline constexpr int32_t XLS_MIN_FONT_HEIGHT = 0;
+inline constexpr int32_t XLS_MAX_FONT_HEIGHT = 0xFFFF;
 inline constexpr double XLS_MIN_FONT_SIZE = XLS_MIN_FONT_HEIGHT / 20.0;
 inline constexpr double XLS_MAX_FONT_SIZE = XLS_MAX_FONT_HEIGHT / 20.0;
 double FontSizeSetting(double AValue);
-// The same in twentieths of a point ("FontSize20 must be from 20 to 8191").
+// The same in twentieths of a point ("FontSize20 must be from 0 to 65535").
 int32_t FontSize20Setting(int32_t AValue);
 // A byte of FONT (the family, the charset): 0 to 255, else "<ASetting>
 // must be from 0 to 255".

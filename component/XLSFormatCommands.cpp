@@ -1,5 +1,6 @@
 #include "component/XLSFormatCommands.h"
 
+#include "component/SettingRange.h"
 #include "component/XLSRowsColumns.h"
 #include "component/XLSSheetSettings.h"
 
@@ -20,6 +21,7 @@ namespace tallyra {
 namespace {
 
 constexpr uint32_t KNoColor = 0x20000000;
+constexpr int32_t KMaxDecimals = 30;
 
 std::u16string Trimmed(const std::u16string& AText) {
   size_t b = 0, e = AText.size();
@@ -51,6 +53,9 @@ void TXLSCmdFormatColor::SetIndexColor(TXwIndexColor AValue) {
 }
 
 void TXLSCmdFormatColor::SetTheme(TXwClrSchemeColor AScheme, double AValue) {
+  // A tint past -1..1 is held at its end; NaN and the infinities, which
+  // have no end to be held at, are refused.
+  FiniteSetting("Tint", AValue);
   TXwColor color;
   SetThemeColor(color, AScheme, std::clamp(AValue, -1.0, 1.0));
   SetColor(color);
@@ -76,7 +81,6 @@ void TXLSCmdFormatNumber::SetFormat(const std::u16string& AValue) {
     Field = AValue;                                                                                          \
     Rebuild();                                                                                               \
   }
-TALLYRA_NUMBER_SETTER(Decimals, int32_t, FDecimals)
 TALLYRA_NUMBER_SETTER(Thousands, bool, FThousands)
 TALLYRA_NUMBER_SETTER(NegativeColorShowSign, bool, FNegColorSign)
 TALLYRA_NUMBER_SETTER(CurrencySymbolLCID, int32_t, FCurrencyLCID)
@@ -84,6 +88,13 @@ TALLYRA_NUMBER_SETTER(Percentage, bool, FPercentage)
 TALLYRA_NUMBER_SETTER(Fractions, TXLSNumFmtFractions, FFractions)
 TALLYRA_NUMBER_SETTER(Scientific, bool, FScientific)
 #undef TALLYRA_NUMBER_SETTER
+
+// Up to 30 decimals, as many as the command writes into a format: 31 would
+// be written as 30, and -1 as none.
+void TXLSCmdFormatNumber::SetDecimals(int32_t AValue) {
+  FDecimals = SettingInRange("Decimals", AValue, 0, KMaxDecimals);
+  Rebuild();
+}
 
 namespace {
 
@@ -127,7 +138,7 @@ void TXLSCmdFormatNumber::SetCurrencyLocale(const std::u16string& ASymbol, int32
 
 void TXLSCmdFormatNumber::Rebuild() {
   std::u16string digits = u"0";
-  if (FDecimals > 0) digits += u"." + std::u16string(static_cast<size_t>(std::min(FDecimals, 30)), u'0');
+  if (FDecimals > 0) digits += u"." + std::u16string(static_cast<size_t>(FDecimals), u'0');
   std::u16string text;
   if (FPercentage) {
     text = digits + u"%";
@@ -757,14 +768,14 @@ void TXLSCmdFormat::ApplyRect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32
 
 void TXLSCmdFormat::SetRowHeights(int32_t ARow1, int32_t ARow2) {
   if (!FSetRowHeight || FMaxFontSize <= 0) return;
-  // The font and 4 points, up to the tallest row: a font of a file may be
-  // larger than any the setters take.
+  // The font and 4 points, up to Excel's tallest row: a font may be taller
+  // than any row Excel shows. A row compares by the height it reads.
   const auto height =
       static_cast<uint16_t>(std::min<long>(std::lround((FMaxFontSize + 4) * 20), XLS_MAX_ROW_HEIGHT));
   for (int32_t r = ARow1; r <= ARow2; ++r) {
     TXLSMMURowHeaderRef row = FCells->FindRow(r);
     if (!row || row.Options().contains(TXLSRowOption::xroCustomHeight)) continue;
-    if (row.Height() < height) row.SetHeight(height);
+    if (RowWordHeight(row.Height()) < height) row.SetHeight(height);
   }
 }
 

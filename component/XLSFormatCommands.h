@@ -78,6 +78,8 @@ public:
   // xcAutomatic when the colour is not indexed.
   TXwIndexColor IndexColor() const;
   void SetIndexColor(TXwIndexColor AValue);
+  // The tint AValue held in -1..1; NaN or an infinity raises "Tint must be
+  // a finite number" and the colour stays.
   void SetTheme(TXwClrSchemeColor AScheme, double AValue);
   // Theme colour AColor (0..9) with the tint of row ATint (0..5) of Excel's
   // colour swatch.
@@ -97,6 +99,8 @@ public:
   const std::u16string& Format() const { return FFormat; }
   void SetFormat(const std::u16string& AValue);
   int32_t Decimals() const { return FDecimals; }
+  // 0 to 30; any other count raises "Decimals must be from 0 to 30" and the
+  // command keeps what it had.
   void SetDecimals(int32_t AValue);
   bool Thousands() const { return FThousands; }
   void SetThousands(bool AValue);
@@ -156,7 +160,7 @@ public:
   // Trimmed; an empty result is ignored.
   void SetName(const std::u16string& AValue);
   double Size() const { return FFont.Size(); }
-  // A size FontSizeSetting takes (1 to 409.55 points in twentieths); any
+  // A size FontSizeSetting takes (0 to 3276.75 points in twentieths); any
   // other is refused and the command keeps what it had.
   void SetSize(double AValue);
   TXwFontStyles Style() const { return FFont.Style(); }

@@ -170,17 +170,19 @@ TXLSMMURowHeaderRef TXLSRow::MakeRowItem() {
 
 int32_t TXLSRow::Height() const {
   const TXLSMMURowHeaderRef row = RowItem();
-  if (!row || row.Height() == 0xFFFF) return XLS_DEFAULT_ROW_HEIGHT;
-  return row.Height();
+  return row ? RowWordHeight(row.Height()) : XLS_DEFAULT_ROW_HEIGHT;
 }
 
 void TXLSRow::SetHeight(int32_t AValue) {
-  const auto height = static_cast<uint16_t>(SettingInRange("Height", AValue, 0, XLS_MAX_ROW_HEIGHT));
+  const auto height =
+      static_cast<uint16_t>(SettingInRange("Row Height", AValue, 0, XLS_ROW_HEIGHT_FIELD_MAX));
+  // Given back, the word stays as read: a flag another writer set in it
+  // too, and a row without a header stays without one.
+  if (AValue == Height()) return;
   if (TXLSMMURowHeaderRef row = RowItem()) {
     row.SetHeight(height);
     return;
   }
-  if (AValue == XLS_DEFAULT_ROW_HEIGHT) return;
   TXLSMMURowHeaderRef row = MakeRowItem();
   row.SetHeight(height);
   row.SetOptions(TXLSRowOptions{TXLSRowOption::xroCustomHeight});
@@ -190,8 +192,8 @@ double TXLSRow::HeightPt() const { return Height() / 20.0; }
 
 void TXLSRow::SetHeightPt(double AValue) {
   const int32_t twips = RoundToInt32(AValue * 20.0);
-  if (std::isnan(AValue) || twips < 0 || twips > XLS_MAX_ROW_HEIGHT)
-    throw Exception("HeightPt must be from 0 to " + SettingText(XLS_MAX_ROW_HEIGHT / 20.0));
+  if (!std::isfinite(AValue) || twips < 0 || twips > XLS_ROW_HEIGHT_FIELD_MAX)
+    throw Exception("Row HeightPt must be from 0 to " + SettingText(XLS_ROW_HEIGHT_FIELD_MAX / 20.0));
   SetHeight(twips);
 }
 
@@ -199,14 +201,20 @@ int32_t TXLSRow::PixelHeight() const {
   int32_t x = 0, y = 0;
   FStyles.PixelsPerInchXY(x, y);
   if (y <= 0) return 0;
-  return RoundToInt32(Height() / 20.0 / (72.0 / y));
+  const int32_t pixels = RoundToInt32(Height() / 20.0 / (72.0 / y));
+  // Rounded up from a row within half a pixel of the tallest, the count
+  // would be past what the setter takes.
+  return PixelsToTwips(pixels, y) > XLS_ROW_HEIGHT_FIELD_MAX ? MaxPixelHeight() : pixels;
 }
 
 void TXLSRow::SetPixelHeight(int32_t AValue) {
   int32_t x = 0, y = 0;
   FStyles.PixelsPerInchXY(x, y);
   if (y <= 0) return;
-  SetHeight(PixelsToTwips(SettingInRange("PixelHeight", AValue, 0, MaxPixelHeight()), y));
+  SettingInRange("Row PixelHeight", AValue, 0, MaxPixelHeight());
+  // The count read: the height stays, though the pixels would give another.
+  if (AValue == PixelHeight()) return;
+  SetHeight(PixelsToTwips(AValue, y));
 }
 
 int32_t TXLSRow::MaxPixelHeight() const {
@@ -214,8 +222,8 @@ int32_t TXLSRow::MaxPixelHeight() const {
   FStyles.PixelsPerInchXY(x, y);
   if (y <= 0) return 0;
   // Just past the tallest row, then back to the last count within it.
-  int32_t pixels = static_cast<int32_t>(int64_t{XLS_MAX_ROW_HEIGHT} * y / 1440) + 1;
-  while (pixels > 0 && PixelsToTwips(pixels, y) > XLS_MAX_ROW_HEIGHT)
+  int32_t pixels = static_cast<int32_t>(int64_t{XLS_ROW_HEIGHT_FIELD_MAX} * y / 1440) + 1;
+  while (pixels > 0 && PixelsToTwips(pixels, y) > XLS_ROW_HEIGHT_FIELD_MAX)
     --pixels;
   return pixels;
 }
@@ -343,7 +351,7 @@ void TXLSColumn::Written(bool ASkipMerge, bool AEvent) {
 int32_t TXLSColumn::Width() const { return FCol ? RoundToInt32(FCol->Width * 256.0) : XLS_DEFAULT_COL_WIDTH; }
 
 void TXLSColumn::SetWidth(int32_t AValue) {
-  SettingInRange("Width", AValue, 0, XLS_MAX_COL_WIDTH);
+  SettingInRange("Column Width", AValue, 0, XLS_COL_WIDTH_FIELD_MAX);
   const double width = AValue / 256.0;
   const bool single = FCol && FCol->Min == FCol->Max;
   TXwColumn* run = RunToWrite(AValue == XLS_DEFAULT_COL_WIDTH, FCol && FCol->Width == width);
@@ -359,7 +367,8 @@ void TXLSColumn::SetWidth(int32_t AValue) {
 double TXLSColumn::CharWidth() const { return FCol ? FCol->Width : XLS_NEW_RUN_CHARWIDTH; }
 
 void TXLSColumn::SetCharWidth(double AValue) {
-  MeasureSetting("CharWidth", AValue, 256, 0, XLS_MAX_COL_WIDTH / 256.0, "256ths of a character");
+  MeasureSetting("Column CharWidth", AValue, 256, 0, XLS_COL_WIDTH_FIELD_MAX / 256.0,
+                 "256ths of a character");
   TXwColumn* run = RunToWrite(AValue == XLS_DEFAULT_COL_CHARWIDTH, FCol && FCol->Width == AValue);
   if (!run) return;
   run->Width = AValue;
@@ -372,20 +381,23 @@ void TXLSColumn::SetCharWidth(double AValue) {
 
 int32_t TXLSColumn::PixelWidth() const {
   const int32_t w = std::max(FStyles.StdFontWidth(), 1);
-  return TruncInt((Width() + 128 / w) / 256.0 * w);
+  const int32_t pixels = TruncInt((Width() + 128 / w) / 256.0 * w);
+  // Past 255 characters, at a standard font wider than 10 pixels, the
+  // pixels read could be more than the setter takes.
+  return PixelsToWidth(pixels, w) > XLS_COL_WIDTH_FIELD_MAX ? MaxPixelWidth() : pixels;
 }
 
 void TXLSColumn::SetPixelWidth(int32_t AValue) {
-  SettingInRange("PixelWidth", AValue, 0, MaxPixelWidth());
+  SettingInRange("Column PixelWidth", AValue, 0, MaxPixelWidth());
   SetWidth(PixelsToWidth(AValue, std::max(FStyles.StdFontWidth(), 1)));
 }
 
 int32_t TXLSColumn::MaxPixelWidth() const {
   const int32_t w = std::max(FStyles.StdFontWidth(), 1);
   // A character past the widest column, then back to the last count within it.
-  int32_t pixels = static_cast<int32_t>(
-      std::min<int64_t>(5 + int64_t{w} * (XLS_MAX_COL_WIDTH / 256 + 1), std::numeric_limits<int32_t>::max()));
-  while (pixels > 0 && PixelsToWidth(pixels, w) > XLS_MAX_COL_WIDTH)
+  int32_t pixels = static_cast<int32_t>(std::min<int64_t>(
+      5 + int64_t{w} * (XLS_COL_WIDTH_FIELD_MAX / 256 + 1), std::numeric_limits<int32_t>::max()));
+  while (pixels > 0 && PixelsToWidth(pixels, w) > XLS_COL_WIDTH_FIELD_MAX)
     --pixels;
   return pixels;
 }
@@ -597,7 +609,7 @@ std::unique_ptr<TXwColumns> TXLSColumns::CopyHitList(int32_t ACol1, int32_t ACol
 
 void TXLSColumns::SetColWidth(int32_t ACol1, int32_t ACol2, int32_t AValue) {
   CheckCols(ACol1, ACol2);
-  SettingInRange("ColWidth", AValue, 0, XLS_MAX_COL_WIDTH);
+  SettingInRange("ColWidth", AValue, 0, XLS_COL_WIDTH_FIELD_MAX);
   const double width = AValue / 256.0;
   FCols.SortByMin();
   const TXwColumn* last = FCols.Last();

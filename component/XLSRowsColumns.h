@@ -45,12 +45,21 @@ using TTwoIntegerEvent = std::function<void(int32_t AValue1, int32_t AValue2)>;
 inline constexpr int32_t XLS_DEFAULT_ROW_HEIGHT = 300;
 inline constexpr int32_t XLS_DEFAULT_COL_WIDTH = 2340;
 // The tallest row Excel lets a sheet have, 409.5 points, and the widest
-// column, 255 characters. ROW's 16 bits would take more, but 0xFFFF reads
-// back as the default height and readers such as xlrd take bit 15 for a
-// flag; COLINFO's would take 255.99 characters, past Excel's widest. A
-// setter refuses a value past them; the auto-fit stops at them.
+// column, 255 characters: the auto-fit and the format command's row heights
+// stop at them.
 inline constexpr int32_t XLS_MAX_ROW_HEIGHT = 8190;
 inline constexpr int32_t XLS_MAX_COL_WIDTH = 65280;
+// What the setters take: what ROW's and COLINFO's fields hold, as other
+// writers fill them (LibreOffice writes rows of 10,205 twips, files hold
+// columns of 65,535). ROW's height is 15 bits: bit 15 of its word flags a
+// row of the default height, as xlrd and LibreOffice read it.
+inline constexpr int32_t XLS_ROW_HEIGHT_FIELD_MAX = 0x7FFF;
+inline constexpr int32_t XLS_COL_WIDTH_FIELD_MAX = 0xFFFF;
+// The height in twips of a row header's word as read: its low 15 bits, the
+// default height for 0xFFFF. The word itself is kept as read, flag and all.
+inline constexpr int32_t RowWordHeight(uint16_t AWord) {
+  return AWord == 0xFFFF ? XLS_DEFAULT_ROW_HEIGHT : AWord & XLS_ROW_HEIGHT_FIELD_MAX;
+}
 // The same width in characters, and the width of a run made by a setter.
 inline constexpr double XLS_DEFAULT_COL_CHARWIDTH = 9.140625;
 inline constexpr double XLS_NEW_RUN_CHARWIDTH = 9.0;
@@ -66,19 +75,26 @@ public:
   int32_t Index() const { return FIndex; }
   TXwXF* Style() const { return FXF; }
 
+  // RowWordHeight of the row's header; 300 without one.
   int32_t Height() const;
-  // 0 to XLS_MAX_ROW_HEIGHT twips; any other height raises "Height must be
-  // from 0 to 8190" and nothing changes.
+  // 0 to XLS_ROW_HEIGHT_FIELD_MAX twips; any other height raises "Row Height
+  // must be from 0 to 32767" and nothing changes. The height the row reads
+  // already changes nothing (the word keeps its flag); another is written as
+  // a plain height.
   void SetHeight(int32_t AValue);
   double HeightPt() const;
-  // Points rounded to whole twips, which must lie in the same range
-  // ("HeightPt must be from 0 to 409.5").
+  // Points rounded to whole twips, which must lie in the same range ("Row
+  // HeightPt must be from 0 to 1638.35"); NaN and the infinities are refused
+  // alike.
   void SetHeightPt(double AValue);
+  // Never more than MaxPixelHeight: the count a row within half a pixel of
+  // the tallest rounds to is one its setter takes.
   int32_t PixelHeight() const;
-  // Pixels of the screen, 0 up to the tallest row at its resolution
-  // (MaxPixelHeight; "PixelHeight must be from 0 to 546" at 96 pixels an
-  // inch). Nothing happens without a resolution.
+  // Pixels of the screen, 0 up to MaxPixelHeight ("Row PixelHeight must be
+  // from 0 to 2184" at 96 pixels an inch); the count the row reads already
+  // changes nothing. Nothing happens without a resolution.
   void SetPixelHeight(int32_t AValue);
+  // The most pixels whose twips stay within XLS_ROW_HEIGHT_FIELD_MAX.
   int32_t MaxPixelHeight() const;
   bool Hidden() const;
   void SetHidden(bool AValue);
@@ -144,21 +160,24 @@ public:
   TXwColumn* Col() const { return FCol; }
 
   int32_t Width() const;
-  // 0 to XLS_MAX_COL_WIDTH (1/256 character); any other width raises
-  // "Width must be from 0 to 65280" and nothing changes.
+  // 0 to XLS_COL_WIDTH_FIELD_MAX (1/256 character); any other width raises
+  // "Column Width must be from 0 to 65535" and nothing changes.
   void SetWidth(int32_t AValue);
   double CharWidth() const;
-  // 0 to 255 characters in whole 256ths, as the file holds it: 10.3 is
-  // refused rather than saved as 10.30078.
+  // 0 to 65535/256 characters in whole 256ths, as the file holds it: 10.3
+  // is refused rather than saved as 10.30078 ("Column CharWidth ...").
   void SetCharWidth(double AValue);
+  // Never more than MaxPixelWidth, so that the count a column of the
+  // widest widths reads is one its setter takes.
   int32_t PixelWidth() const;
   // Whole characters of the standard font: 64 pixels at 7 pixels a
   // character give 8 characters (2048), not 8.43; the few pixels that give
   // less than none give 0. 0 to MaxPixelWidth pixels; any other count
-  // raises "PixelWidth must be from 0 to <MaxPixelWidth>".
+  // raises "Column PixelWidth must be from 0 to <MaxPixelWidth>".
   void SetPixelWidth(int32_t AValue);
-  // The most pixels that stay within the widest column at the standard
-  // font's width (1793 at 7 pixels a character).
+  // The most pixels whose whole characters stay within
+  // XLS_COL_WIDTH_FIELD_MAX at the standard font's width (1793 at 7 pixels
+  // a character: 255 characters).
   int32_t MaxPixelWidth() const;
   bool Hidden() const;
   void SetHidden(bool AValue);
@@ -200,8 +219,8 @@ public:
   int32_t GetColWidth(int32_t ACol) { return Items(ACol)->Width(); }
   int32_t GetColWidthPixels(int32_t ACol) { return Items(ACol)->PixelWidth(); }
   // Width AValue (1/256 character) for the columns ACol1..ACol2; a width
-  // outside 0..XLS_MAX_COL_WIDTH raises "ColWidth must be from 0 to 65280"
-  // and nothing changes.
+  // outside 0..XLS_COL_WIDTH_FIELD_MAX raises "ColWidth must be from 0 to
+  // 65535" and nothing changes.
   void SetColWidth(int32_t ACol1, int32_t ACol2, int32_t AValue);
 
   // For a format command over whole columns: the runs of ACol1..ACol2 cut

@@ -751,10 +751,14 @@ int32_t TXLSWorksheet::DefaultRowHeight() const {
   const double height = FXwSheet->SheetFormatPr().DefaultRowHeight;
   return height < 1 ? 255 : static_cast<int32_t>(std::lround(height));
 }
-// DEFAULTROWHEIGHT, in twips: Excel's tallest row is 409.5 points. A height
-// of 0 would read as 300 here and be written as 255, so it is refused too.
+// DEFAULTROWHEIGHT, in twips: its 16 bits, as other writers fill them. A
+// height of 0 would be written as the record of a sheet without a height of
+// its own and read back as 255, so it is refused. The height the sheet reads
+// already changes nothing: a sheet without a height of its own stays so.
 void TXLSWorksheet::SetDefaultRowHeight(int32_t AValue) {
-  FXwSheet->SheetFormatPr().DefaultRowHeight = SettingInRange("DefaultRowHeight", AValue, 1, 8190);
+  SettingInRange("DefaultRowHeight", AValue, 1, 0xFFFF);
+  if (AValue == DefaultRowHeight()) return;
+  FXwSheet->SheetFormatPr().DefaultRowHeight = AValue;
 }
 
 TXLSSheetOptions TXLSWorksheet::Options() const {

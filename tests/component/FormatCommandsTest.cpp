@@ -6,6 +6,8 @@
 #include "workbook/Exception.h"
 #include "workbook/SST.h"
 
+#include <limits>
+
 namespace tallyra {
 namespace {
 
@@ -85,6 +87,41 @@ TEST_F(FormatCommandsTest, NumberFormatTexts) {
     EXPECT_STREQ(e.what(), "Invalid negative color");
   }
   EXPECT_EQ(Cmd.Number().NegativeColor(), 0x0000FFu);
+}
+
+// As many decimals as a format the command writes holds: 0 to 30. Another
+// count is refused, and the command keeps its format and count.
+TEST_F(FormatCommandsTest, DecimalsFromNoneToThirty) {
+  Cmd.Number().SetDecimals(0);
+  EXPECT_EQ(Cmd.Number().Format(), u"0");
+  Cmd.Number().SetDecimals(30);
+  const std::u16string thirty = u"0." + std::u16string(30, u'0');
+  EXPECT_EQ(Cmd.Number().Format(), thirty);
+  for (const int32_t count : {31, -1, 1000, std::numeric_limits<int32_t>::min()}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(test::Raised([&] { Cmd.Number().SetDecimals(count); }), "Decimals must be from 0 to 30");
+    EXPECT_EQ(Cmd.Number().Decimals(), 30);
+    EXPECT_EQ(Cmd.Number().Format(), thirty);
+  }
+  Cmd.Apply(0, 0);
+  EXPECT_EQ(Fmt(0, 0).NumberFormat(), thirty);
+}
+
+// A tint is held in -1..1; NaN and the infinities are refused and the
+// colour stays as it was.
+TEST_F(FormatCommandsTest, ThemeTintsOfNoNumberAreRefused) {
+  TXLSCmdFormatColor& color = Cmd.Font().Color();
+  color.SetTheme(TXwClrSchemeColor::cscAccent2, 2);
+  EXPECT_EQ(color.Color().Tint, 1);
+  color.SetTheme(TXwClrSchemeColor::cscAccent1, 0.4);
+  for (const double tint : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(tint);
+    EXPECT_EQ(test::Raised([&] { color.SetTheme(TXwClrSchemeColor::cscAccent2, tint); }),
+              "Tint must be a finite number");
+    EXPECT_EQ(color.Color().Theme, TXwClrSchemeColor::cscAccent1);
+    EXPECT_EQ(color.Color().Tint, 0.4);
+  }
 }
 
 TEST_F(FormatCommandsTest, MergeKeepsWhatWasNotSet) {

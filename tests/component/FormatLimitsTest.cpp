@@ -476,58 +476,60 @@ void ExpectFontLimits(TXLSDocument& ADoc, const std::vector<TFontLimit>& ACases)
   }
 }
 
-TEST_F(FormatLimits, FontSizesOfTwentiethsFromOneTo409Points) {
-  const std::string size = "FontSize must be from 1 to 409.55";
-  const std::string twentieths = "FontSize20 must be from 20 to 8191";
+constexpr double KInf = std::numeric_limits<double>::infinity();
+
+TEST_F(FormatLimits, FontSizesOfTwentiethsFromNoneTo3276Points) {
+  const std::string size = "FontSize must be from 0 to 3276.75";
+  const std::string twentieths = "FontSize20 must be from 0 to 65535";
   const std::string between =
       "FontSize 13.33 can not be saved: an Excel 97 file holds it in twentieths of a point";
-  const std::vector<TRefusal> refused = {{0, size},  {0.95, size}, {409.6, size},   {5000, size},
-                                         {-1, size}, {KNaN, size}, {13.33, between}};
+  const std::vector<TRefusal> refused = {{-0.05, size}, {3276.8, size}, {5000, size},  {-1, size},
+                                         {KNaN, size},  {KInf, size},   {-KInf, size}, {13.33, between}};
   using W = TXLSWorksheet;
   const auto cell = [](W& S, int32_t At) -> TXLSCell& { return *S.GetCell(At, 0); };
   const auto cellSize = [cell](W& S, int32_t At) { return cell(S, At).FontSize(); };
   const auto cellSize20 = [cell](W& S, int32_t At) { return double(cell(S, At).FontSize20()); };
   TXLSCmdFormat& cmd = Doc->CmdFormat();
   const std::vector<TFontLimit> cases = {
-      {"cell", [cell](W& S, int32_t At, double V) { cell(S, At).SetFontSize(V); }, cellSize, 1, 409.55,
+      {"cell", [cell](W& S, int32_t At, double V) { cell(S, At).SetFontSize(V); }, cellSize, 0, 3276.75,
        refused},
       {"cell in twentieths",
        [cell](W& S, int32_t At, double V) { cell(S, At).SetFontSize20(static_cast<int32_t>(V)); },
        cellSize20,
-       20,
-       8191,
-       {{0, twentieths}, {19, twentieths}, {8192, twentieths}, {100000, twentieths}}},
+       0,
+       65535,
+       {{-1, twentieths}, {65536, twentieths}, {100000, twentieths}}},
       {"row", [](W& S, int32_t At, double V) { S.Rows().Items(At + 10)->SetFontSize(V); },
-       [](W& S, int32_t At) { return S.Rows().Items(At + 10)->FontSize(); }, 1, 409.55, refused},
+       [](W& S, int32_t At) { return S.Rows().Items(At + 10)->FontSize(); }, 0, 3276.75, refused},
       {"column", [](W& S, int32_t At, double V) { S.Columns().Items(At + 10)->SetFontSize(V); },
-       [](W& S, int32_t At) { return S.Columns().Items(At + 10)->FontSize(); }, 1, 409.55, refused},
+       [](W& S, int32_t At) { return S.Columns().Items(At + 10)->FontSize(); }, 0, 3276.75, refused},
       {"range of whole points",
        [](W& S, int32_t At, double V) { S.Range().Items(At, 0, At, 0).SetFontSize(static_cast<int32_t>(V)); },
        cellSize,
-       1,
-       409,
-       {{0, size}, {410, size}, {5000, size}}},
+       0,
+       3276,
+       {{-1, size}, {3277, size}, {5000, size}}},
       {"range in twentieths",
        [](W& S, int32_t At, double V) {
          S.Range().Items(At, 0, At, 0).SetFontSize20(static_cast<int32_t>(V));
        },
        cellSize20,
-       20,
-       8191,
-       {{19, twentieths}, {8192, twentieths}}},
+       0,
+       65535,
+       {{-1, twentieths}, {65536, twentieths}}},
       {"format command",
        [&cmd](W& S, int32_t At, double V) {
          cmd.BeginEdit(&S);
          cmd.Font().SetSize(V);
          cmd.Apply(At, 0);
        },
-       cellSize, 1, 409.55, refused},
+       cellSize, 0, 3276.75, refused},
   };
   ExpectFontLimits(*Doc, cases);
 
   // A range refuses before it makes a cell; the command keeps its size.
-  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontSize(0); }), size);
-  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontSize20(8192); }), twentieths);
+  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontSize(-1); }), size);
+  EXPECT_EQ(test::Raised([&] { Sheet().Range().Items(2, 5, 3, 6).SetFontSize20(65536); }), twentieths);
   EXPECT_EQ(Sheet().GetCell(2, 5), nullptr) << "the range made no blank";
   cmd.BeginEdit(&Sheet());
   cmd.Font().SetSize(12.5);
@@ -542,6 +544,28 @@ TEST_F(FormatLimits, FontSizesOfTwentiethsFromOneTo409Points) {
   ASSERT_EQ(back.FontSize20(), 267);
   back.SetFontSize(back.FontSize());
   EXPECT_EQ(back.FontSize20(), 267);
+}
+
+// A size worked out by the program is whole twentieths within the error of
+// its arithmetic (11 * 1.1 points are 242.00000000000003 twentieths); a size
+// a five-hundredth of a twentieth off is not.
+TEST_F(FormatLimits, AComputedFontSizeIsTakenAndOneJustOffTwentiethsIsNot) {
+  const struct {
+    double Size;
+    int32_t Twentieths;
+    double Read;
+  } computed[] = {{12 * 1.1, 264, 13.2}, {11 * 1.1, 242, 12.1}, {9 * 1.2, 216, 10.8}};
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(computed)); ++i) {
+    SCOPED_TRACE(computed[i].Read);
+    Cell(i, 0).SetFontSize(computed[i].Size);
+    EXPECT_EQ(Cell(i, 0).FontSize20(), computed[i].Twentieths);
+  }
+  EXPECT_EQ(test::Raised([&] { Cell(0, 0).SetFontSize(13.3501); }),
+            "FontSize 13.3501 can not be saved: an Excel 97 file holds it in twentieths of a point");
+  EXPECT_EQ(Cell(0, 0).FontSize20(), 264);
+  TXLSDocument& back = Back();
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(computed)); ++i)
+    EXPECT_EQ(back.Items(0)->GetCell(i, 0)->FontSize(), computed[i].Read);
 }
 
 TEST_F(FormatLimits, FontFamiliesAndCharsetsOfAByte) {
@@ -586,7 +610,8 @@ TEST_F(FormatLimits, FontFamiliesAndCharsetsOfAByte) {
   EXPECT_EQ(cmd.Font().Charset(), 238);
 }
 
-// The command's row heights, the font and 4 points, stop at the tallest row.
+// The command's row heights, the font and 4 points, stop at Excel's tallest
+// row, whatever the font.
 TEST_F(FormatLimits, FormatCommandRowHeightsStopAtTheTallestRow) {
   Cell(0, 1);
   Cell(0, 2);
@@ -599,10 +624,17 @@ TEST_F(FormatLimits, FormatCommandRowHeightsStopAtTheTallestRow) {
   cmd.SetSetRowHeight(true);
   cmd.Font().SetSize(409.55);
   cmd.Apply(0, 2);
+  Cell(0, 3);
+  cmd.BeginEdit(&Sheet());
+  cmd.SetSetRowHeight(true);
+  cmd.Font().SetSize(600); // a font other programs write
+  cmd.Apply(0, 3);
   EXPECT_EQ(Sheet().Rows().Items(1)->Height(), 8190);
   EXPECT_EQ(Sheet().Rows().Items(2)->Height(), 8190);
+  EXPECT_EQ(Sheet().Rows().Items(3)->Height(), 8190);
   TXLSDocument& back = Back();
   EXPECT_EQ(back.Items(0)->Rows().Items(2)->Height(), 8190);
+  EXPECT_EQ(back.Items(0)->Rows().Items(3)->Height(), 8190);
 }
 
 } // namespace

@@ -463,34 +463,41 @@ void ExpectLimits(TXLSDocument& ADoc, const std::vector<TLimitCase<TItem>>& ACas
 }
 
 constexpr double KNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double KInf = std::numeric_limits<double>::infinity();
 
 TEST_F(RowsColumnsTest, RowHeightsFromNoneToTheTallestRow) {
   Doc->SetVersion(TExcelVersion::xvExcel97);
-  const std::string height = "Height must be from 0 to 8190";
-  const std::string points = "HeightPt must be from 0 to 409.5";
-  const std::string pixels = "PixelHeight must be from 0 to 546"; // at 96 pixels an inch
+  const std::string height = "Row Height must be from 0 to 32767";
+  const std::string points = "Row HeightPt must be from 0 to 1638.35";
+  const std::string pixels = "Row PixelHeight must be from 0 to 2184"; // at 96 pixels an inch
   const std::vector<TLimitCase<TXLSRow>> cases = {
       {"twips",
        [](TXLSRow& R, double V) { R.SetHeight(static_cast<int32_t>(V)); },
        [](TXLSRow& R) { return double(R.Height()); },
-       {0, 0, 8190, 8190},
-       {{-1, height}, {8191, height}, {32768, height}, {65535, height}, {65536, height}}},
+       {0, 0, 32767, 32767},
+       {{-1, height}, {32768, height}, {65535, height}, {65536, height}}},
       {"points",
        [](TXLSRow& R, double V) { R.SetHeightPt(V); },
        [](TXLSRow& R) { return R.HeightPt(); },
-       {0, 0, 409.5, 409.5},
-       // Rounded to twips first: -0.03 is -1 twip, 409.53 is 8191.
-       {{-0.03, points}, {409.53, points}, {409.55, points}, {3276.75, points}, {KNaN, points}}},
+       {0, 0, 1638.35, 1638.35},
+       // Rounded to twips first: -0.03 is -1 twip, 1638.38 is 32768.
+       {{-0.03, points},
+        {1638.38, points},
+        {1638.4, points},
+        {3276.75, points},
+        {KNaN, points},
+        {KInf, points},
+        {-KInf, points}}},
       {"pixels",
        [](TXLSRow& R, double V) { R.SetPixelHeight(static_cast<int32_t>(V)); },
        [](TXLSRow& R) { return double(R.PixelHeight()); },
-       {0, 0, 546, 546},
-       {{-1, pixels}, {547, pixels}, {100000, pixels}}},
+       {0, 0, 2184, 2184},
+       {{-1, pixels}, {2185, pixels}, {100000, pixels}}},
   };
   ExpectLimits<TXLSRow>(*Doc, cases,
                         [](TXLSWorksheet& S, int32_t I) -> TXLSRow& { return *S.Rows().Items(I); });
   // A refused height makes no header for a row without one.
-  EXPECT_EQ(test::Raised([&] { Rows().Items(50)->SetHeight(9000); }), height);
+  EXPECT_EQ(test::Raised([&] { Rows().Items(50)->SetHeight(40000); }), height);
   EXPECT_FALSE(Sheet().MMUCells().FindRow(50));
 }
 
@@ -498,31 +505,34 @@ TEST_F(RowsColumnsTest, ColumnWidthsFromNoneToTheWidestColumn) {
   Doc->SetVersion(TExcelVersion::xvExcel97);
   static const TXLSFixedTextMeasurer measurer(7);
   Styles().SetTextMeasurer(&measurer);
-  const std::string width = "Width must be from 0 to 65280";
-  const std::string several = "ColWidth must be from 0 to 65280";
-  const std::string chars = "CharWidth must be from 0 to 255";
-  const std::string pixels = "PixelWidth must be from 0 to 1793"; // 255 characters of 7 pixels
+  const std::string width = "Column Width must be from 0 to 65535";
+  const std::string several = "ColWidth must be from 0 to 65535";
+  const std::string chars = "Column CharWidth must be from 0 to 255.99609375";
+  const std::string pixels = "Column PixelWidth must be from 0 to 1793"; // 255 characters of 7 pixels
   const std::vector<TLimitCase<TXLSColumn>> cases = {
       {"1/256 character",
        [](TXLSColumn& C, double V) { C.SetWidth(static_cast<int32_t>(V)); },
        [](TXLSColumn& C) { return double(C.Width()); },
-       {0, 0, 65280, 65280},
-       {{-1, width}, {65281, width}, {65535, width}, {70000, width}}},
+       {0, 0, 65535, 65535},
+       {{-1, width}, {65536, width}, {70000, width}}},
       {"several columns",
        [this](TXLSColumn& C, double V) { Cols().SetColWidth(C.Index(), C.Index(), static_cast<int32_t>(V)); },
        [](TXLSColumn& C) { return double(C.Width()); },
-       {0, 0, 65280, 65280},
-       {{-1, several}, {65281, several}, {65535, several}}},
+       {0, 0, 65535, 65535},
+       {{-1, several}, {65536, several}}},
       {"characters",
        [](TXLSColumn& C, double V) { C.SetCharWidth(V); },
        [](TXLSColumn& C) { return C.CharWidth(); },
-       {0, 0, 255, 255},
+       {0, 0, 65535.0 / 256, 65535.0 / 256},
        {{-1.0 / 256, chars},
-        {255 + 1.0 / 256, chars},
+        {256, chars},
         {300, chars},
         {KNaN, chars},
-        {10.3, "CharWidth 10.3 can not be saved: an Excel 97 file holds it in 256ths of a character"},
-        {254.999, "CharWidth 254.999 can not be saved: an Excel 97 file holds it in 256ths of a character"}}},
+        {KInf, chars},
+        {-KInf, chars},
+        {10.3, "Column CharWidth 10.3 can not be saved: an Excel 97 file holds it in 256ths of a character"},
+        {254.999,
+         "Column CharWidth 254.999 can not be saved: an Excel 97 file holds it in 256ths of a character"}}},
       {"pixels",
        [](TXLSColumn& C, double V) { C.SetPixelWidth(static_cast<int32_t>(V)); },
        [](TXLSColumn& C) { return double(C.Width()); },
@@ -532,10 +542,54 @@ TEST_F(RowsColumnsTest, ColumnWidthsFromNoneToTheWidestColumn) {
   ExpectLimits<TXLSColumn>(*Doc, cases,
                            [](TXLSWorksheet& S, int32_t I) -> TXLSColumn& { return *S.Columns().Items(I); });
   // A refused width makes no run for a column without one, nor for a range.
-  EXPECT_EQ(test::Raised([&] { Cols().Items(20)->SetWidth(65281); }), width);
+  EXPECT_EQ(test::Raised([&] { Cols().Items(20)->SetWidth(65536); }), width);
   EXPECT_EQ(test::Raised([&] { Cols().SetColWidth(20, 30, -1); }), several);
   EXPECT_EQ(Cols().Items(20)->Col(), nullptr);
   Styles().SetTextMeasurer(nullptr);
+}
+
+// At any resolution, a row of any word a file's ROW holds reads a count of
+// pixels its setter takes, and its pixels, points or twips given back leave
+// the word as read; at any width of the standard font, a column of any
+// width COLINFO holds reads pixels its setter takes, and its width given
+// back in 256ths or characters stays.
+TEST_F(RowsColumnsTest, WhatAFileHoldsIsTakenBackAtAnyResolutionAndFont) {
+  const uint16_t words[] = {0, 1, 250, 255, 8190, 10204, 10205, 32766, 32767, 0x80FF, 0xA7DD, 0xFFFE, 0xFFFF};
+  for (const int32_t perInch : {72, 96, 120, 144, 150, 192}) {
+    SCOPED_TRACE(std::to_string(perInch) + " pixels an inch");
+    const TXLSFixedTextMeasurer measurer(7, 16, 3, 6, perInch);
+    Styles().SetTextMeasurer(&measurer);
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(words)); ++i) {
+      SCOPED_TRACE(words[i]);
+      Sheet().MMUCells().AddRow(i, 0).SetHeight(words[i]);
+      TXLSRow& row = *Rows().Items(i);
+      EXPECT_LE(row.PixelHeight(), row.MaxPixelHeight());
+      EXPECT_EQ(test::Raised([&] { row.SetPixelHeight(row.PixelHeight()); }), std::nullopt);
+      EXPECT_EQ(test::Raised([&] { row.SetHeightPt(row.HeightPt()); }), std::nullopt);
+      EXPECT_EQ(test::Raised([&] { row.SetHeight(row.Height()); }), std::nullopt);
+      EXPECT_EQ(Sheet().MMUCells().FindRow(i).Height(), words[i]) << "the word as read";
+    }
+    Styles().SetTextMeasurer(nullptr);
+  }
+  const int32_t widths[] = {0, 256, 3000, 65280, 65462, 65504, 65505, 65535};
+  for (const int32_t charWidth : {7, 11, 12, 20}) {
+    SCOPED_TRACE(std::to_string(charWidth) + " pixels a character");
+    const TXLSFixedTextMeasurer measurer(charWidth);
+    Styles().SetTextMeasurer(&measurer);
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(widths)); ++i) {
+      SCOPED_TRACE(widths[i]);
+      TXLSColumn& col = *Cols().Items(2 * i); // apart, so that no two runs merge
+      col.SetWidth(widths[i]);
+      EXPECT_EQ(test::Raised([&] { col.SetWidth(col.Width()); }), std::nullopt);
+      EXPECT_EQ(test::Raised([&] { col.SetCharWidth(col.CharWidth()); }), std::nullopt);
+      EXPECT_EQ(test::Raised([&] { Cols().SetColWidth(2 * i, 2 * i, Cols().GetColWidth(2 * i)); }),
+                std::nullopt);
+      EXPECT_EQ(Cols().GetColWidth(2 * i), widths[i]);
+      EXPECT_LE(Cols().Items(2 * i)->PixelWidth(), Cols().Items(2 * i)->MaxPixelWidth());
+      EXPECT_EQ(test::Raised([&] { col.SetPixelWidth(Cols().GetColWidthPixels(2 * i)); }), std::nullopt);
+    }
+    Styles().SetTextMeasurer(nullptr);
+  }
 }
 
 TEST_F(RowsColumnsTest, RowFlagsAndFormat) {

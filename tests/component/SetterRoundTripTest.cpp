@@ -1976,8 +1976,8 @@ std::vector<TRow> Rows() {
        {"StartingPage", &TXLSPrintSettings::StartingPage, &TXLSPrintSettings::SetStartingPage, -32768,
         32767}});
   // The first cell shown, a cell of the sheet; the default column width in
-  // characters (Excel's widest column is 255) and row height in twips (its
-  // tallest row is 409.5 points); 0 is the default zoom.
+  // characters (Excel's widest column is 255) and row height in twips (the
+  // record's 16 bits); 0 is the default zoom.
   RangeRows<TXLSWorksheet>(
       rows, "Sheet", S,
       {{"LeftCol", &TXLSWorksheet::LeftCol, &TXLSWorksheet::SetLeftCol, 0, 255, {}, {}, true},
@@ -1994,7 +1994,7 @@ std::vector<TRow> Rows() {
         &TXLSWorksheet::DefaultRowHeight,
         &TXLSWorksheet::SetDefaultRowHeight,
         1,
-        8190,
+        65535,
         {},
         {70000},
         true},

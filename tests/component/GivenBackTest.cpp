@@ -1,0 +1,260 @@
+// What other writers put into ROW, COLINFO, FONT and DEFAULTROWHEIGHT, read
+// and given back through the setters: taken, and where the setter gets the
+// value its getter reads, the save stays byte for byte a plain save. The
+// workbooks are our own saves with a field patched as other writers fill it
+// (ROW's height word with bit 15, the "default height" flag; rows of 10,205
+// twips as LibreOffice writes them and 10,204 as gnumeric does; columns of
+// 65,462 and 65,535 256ths; a default font of 600 points), and SheetJS's and
+// ChemStation's files, whose sheets have no DEFAULTROWHEIGHT.
+
+#include "../xls/ReaderTestUtil.h"
+#include "../xls/WriterTestUtil.h"
+#include "ComponentTestUtil.h"
+#include "component/XLSFormatCommands.h"
+#include "component/XLSRowsColumns.h"
+#include "component/XLSWorksheet.h"
+#include "tests/FixtureDir.h"
+#include "xls/BIFFIds.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the unity build puts test files together.
+namespace tallyra::given_back {
+namespace {
+
+// AStream loaded into ADoc as the workbook stream of a file.
+void LoadStream(TXLSDocument& ADoc, const TBytes& AStream) {
+  const TBytes file = test::CompoundOf(AStream);
+  TPointerMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  ADoc.LoadFromStream(in, true);
+}
+
+// ADoc saved, with each record AId of the stream given to APatch (its body
+// lies at AStream[APos + 4]).
+TBytes SavedAndPatched(TXLSDocument& ADoc, uint16_t AId,
+                       const std::function<void(TBytes& AStream, size_t APos, const TBytes& ABody)>& APatch) {
+  TBytes stream = test::SavedWorkbookStream(ADoc);
+  for (const test::TWrittenRecord& r : test::SplitRecords(stream))
+    if (r.Id == AId) APatch(stream, static_cast<size_t>(r.Pos), r.Body);
+  return stream;
+}
+
+void PutWord(TBytes& AStream, size_t AAt, uint16_t AValue) {
+  AStream.at(AAt) = static_cast<uint8_t>(AValue);
+  AStream.at(AAt + 1) = static_cast<uint8_t>(AValue >> 8);
+}
+
+// The height word of each ROW of the first sheet, by row.
+std::vector<std::pair<int32_t, uint16_t>> RowWords(const TBytes& AStream) {
+  std::vector<std::pair<int32_t, uint16_t>> out;
+  for (const test::TWrittenRecord& r : test::RecordsWithId(test::SplitRecords(AStream), BIFFID_ROW))
+    out.emplace_back(test::Le16At(r.Body, 0), test::Le16At(r.Body, 6));
+  return out;
+}
+
+// ---- Row heights ----------------------------------------------------------------------
+
+struct TRowWord {
+  int32_t Row;
+  uint16_t Word; // as the file's ROW holds it
+  int32_t Height;
+  const char* Writer;
+};
+
+const TRowWord KRowWords[] = {
+    {1, 0x80FF, 255, "255 twips with bit 15: the row has the default height"},
+    {2, 10205, 10205, "LibreOffice's row of 10,205 twips"},
+    {3, 10204, 10204, "gnumeric's row of 10,204 twips"},
+    {4, 0xA7DD, 10205, "10,205 twips with bit 15"},
+    {5, 0xFFFF, XLS_DEFAULT_ROW_HEIGHT, "every bit: the default height"},
+};
+
+// A number in column A of each row of KRowWords, saved, with the rows'
+// height words patched in.
+TBytes RowWordsStream() {
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  for (const TRowWord& r : KRowWords)
+    made->Items(0)->SetAsFloat(0, r.Row, r.Row);
+  return SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes& ABody) {
+    for (const TRowWord& r : KRowWords)
+      if (test::Le16At(ABody, 0) == r.Row) PutWord(AStream, APos + 4 + 6, r.Word); // miyRw
+  });
+}
+
+// Each row reads the low 15 bits of its word (0xFFFF the default height),
+// and its height given back in twips, points or pixels leaves every word as
+// read; another height is written as a plain height, the flag gone with the
+// height it went with.
+TEST(RowWordsOfOtherWriters, ReadAsTheirHeightsAndGivenBackAsRead) {
+  test::TCapturingDocument doc;
+  LoadStream(*doc, RowWordsStream());
+  TXLSWorksheet& sheet = *doc->Items(0);
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  for (const TRowWord& r : KRowWords) {
+    SCOPED_TRACE(r.Writer);
+    ASSERT_EQ(sheet.MMUCells().FindRow(r.Row).Height(), r.Word) << "the model keeps the word as read";
+    TXLSRow& row = *sheet.Rows().Items(r.Row);
+    EXPECT_EQ(row.Height(), r.Height);
+    EXPECT_EQ(row.HeightPt(), r.Height / 20.0);
+    EXPECT_EQ(test::Raised([&] { row.SetHeight(row.Height()); }), std::nullopt);
+    EXPECT_EQ(test::Raised([&] { row.SetHeightPt(row.HeightPt()); }), std::nullopt);
+    EXPECT_EQ(test::Raised([&] { row.SetPixelHeight(row.PixelHeight()); }), std::nullopt);
+  }
+  EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain) << "given back, the save is a plain save";
+
+  sheet.Rows().Items(1)->SetHeight(400);
+  sheet.Rows().Items(4)->SetHeightPt(1000);
+  const TBytes changed = test::SavedWorkbookStream(*doc);
+  EXPECT_EQ(RowWords(changed), (std::vector<std::pair<int32_t, uint16_t>>{
+                                   {1, 400}, {2, 10205}, {3, 10204}, {4, 20000}, {5, 0xFFFF}}));
+  test::TCapturingDocument back;
+  LoadStream(*back, changed);
+  EXPECT_EQ(back->Items(0)->Rows().Items(1)->Height(), 400);
+  EXPECT_EQ(back->Items(0)->Rows().Items(4)->HeightPt(), 1000);
+}
+
+// The auto-fit and the format command's row heights weigh a row by the
+// height it reads: a row of the height the text needs, flag and all, is
+// left as it is; one lower than the command's font and 4 points is raised.
+TEST(RowWordsOfOtherWriters, WeighedByTheirHeightsByTheAutoFitAndTheFormatCommand) {
+  test::TCapturingDocument doc;
+  LoadStream(*doc, RowWordsStream());
+  // One line of any font is 17 pixels, 255 twips at 96 pixels an inch.
+  const TXLSFixedTextMeasurer measurer;
+  doc->Manager().StyleSheet().SetTextMeasurer(&measurer);
+  TXLSWorksheet& sheet = *doc->Items(0);
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  EXPECT_FALSE(sheet.AutoHeightRow(1)) << "the row is as high as its text already";
+  EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain);
+
+  TXLSCmdFormat& cmd = doc->CmdFormat();
+  cmd.BeginEdit(&sheet);
+  cmd.SetSetRowHeight(true);
+  cmd.Font().SetSize(16);
+  cmd.Apply(0, 1, 0, 2);
+  EXPECT_EQ(sheet.Rows().Items(1)->Height(), 400) << "255 twips, lower than 20 points";
+  EXPECT_EQ(sheet.Rows().Items(2)->Height(), 10205);
+  doc->Manager().StyleSheet().SetTextMeasurer(nullptr);
+}
+
+// ---- Column widths ----------------------------------------------------------------------
+
+// Columns B and C as a file holds them past Excel's widest column, 65,535
+// and 65,462 256ths of a character: each width setter takes what the column
+// reads, and a save keeps it; the pixels come back as whole characters.
+TEST(ColumnWidthsOfOtherWriters, TakenBackThroughEverySetter) {
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  made->Items(0)->Columns().Items(1)->SetWidth(3000);
+  made->Items(0)->Columns().Items(2)->SetWidth(3001);
+  const TBytes stream =
+      SavedAndPatched(*made, BIFFID_COLINFO, [](TBytes& AStream, size_t APos, const TBytes& ABody) {
+        if (test::Le16At(ABody, 0) == 1) PutWord(AStream, APos + 4 + 4, 65535); // coldx
+        if (test::Le16At(ABody, 0) == 2) PutWord(AStream, APos + 4 + 4, 65462);
+      });
+  test::TCapturingDocument doc;
+  LoadStream(*doc, stream);
+  TXLSColumns& cols = doc->Items(0)->Columns();
+  for (const int32_t width : {65535, 65462}) {
+    const int32_t c = width == 65535 ? 1 : 2;
+    SCOPED_TRACE(width);
+    TXLSColumn& col = *cols.Items(c);
+    ASSERT_EQ(col.Width(), width);
+    EXPECT_EQ(col.CharWidth(), width / 256.0);
+    EXPECT_EQ(test::Raised([&] { col.SetWidth(col.Width()); }), std::nullopt);
+    EXPECT_EQ(test::Raised([&] { col.SetCharWidth(col.CharWidth()); }), std::nullopt);
+    EXPECT_EQ(test::Raised([&] { cols.SetColWidth(c, c, cols.GetColWidth(c)); }), std::nullopt);
+    EXPECT_EQ(cols.Items(c)->Width(), width);
+  }
+  test::TCapturingDocument back;
+  test::SaveAndLoad(*doc, *back);
+  EXPECT_EQ(back->Items(0)->Columns().GetColWidth(1), 65535);
+  EXPECT_EQ(back->Items(0)->Columns().GetColWidth(2), 65462);
+  // The pixels as whole characters: 255 of them.
+  TXLSColumn& col = *cols.Items(1);
+  EXPECT_EQ(test::Raised([&] { col.SetPixelWidth(col.PixelWidth()); }), std::nullopt);
+  EXPECT_EQ(cols.GetColWidth(1), 65280);
+}
+
+// ---- Fonts --------------------------------------------------------------------------------
+
+// A workbook whose default font (its first FONT) is 600 points, as other
+// programs write one: the format command, opened on it, takes its size back,
+// and so does a cell; both save as 600 points.
+TEST(FontSizesOfOtherWriters, A600PointFontTakenBackThroughTheFormatCommand) {
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  made->Items(0)->SetAsString(0, 0, u"large");
+  bool first = true;
+  const TBytes stream = SavedAndPatched(*made, BIFFID_FONT, [&](TBytes& AStream, size_t APos, const TBytes&) {
+    if (first) PutWord(AStream, APos + 4, 12000); // dyHeight
+    first = false;
+  });
+  test::TCapturingDocument doc;
+  LoadStream(*doc, stream);
+  TXLSWorksheet& sheet = *doc->Items(0);
+  ASSERT_EQ(sheet.GetCell(0, 0)->FontSize(), 600);
+
+  TXLSCmdFormat& cmd = doc->CmdFormat();
+  cmd.BeginEdit(&sheet);
+  ASSERT_EQ(cmd.Font().Size(), 600);
+  EXPECT_EQ(test::Raised([&] { cmd.Font().SetSize(cmd.Font().Size()); }), std::nullopt);
+  cmd.Font().SetBold(true);
+  sheet.SetAsString(1, 0, u"bold");
+  cmd.Apply(1, 0);
+  TXLSCell& cell = *sheet.GetCell(0, 0);
+  EXPECT_EQ(test::Raised([&] { cell.SetFontSize(cell.FontSize()); }), std::nullopt);
+  EXPECT_EQ(test::Raised([&] { cell.SetFontSize20(cell.FontSize20()); }), std::nullopt);
+
+  test::TCapturingDocument back;
+  test::SaveAndLoad(*doc, *back);
+  EXPECT_EQ(back->Items(0)->GetCell(0, 0)->FontSize(), 600);
+  EXPECT_EQ(back->Items(0)->GetCell(1, 0)->FontSize(), 600);
+  EXPECT_EQ(back->Items(0)->GetCell(1, 0)->FontStyle(), TXwFontStyles{TXwFontStyle::xfsBold});
+}
+
+// ---- The default row height ---------------------------------------------------------------
+
+// Every sheet of the file given the default row height it reads (255
+// twips, Excel 97's, on a sheet without DEFAULTROWHEIGHT): the save is a
+// plain save.
+void ExpectDefaultRowHeightsGivenBack(const std::filesystem::path& AFile) {
+  SCOPED_TRACE(AFile.string());
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(AFile.string()));
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  for (int32_t i = 0; i < doc->Count(); ++i) {
+    TXLSWorksheet& sheet = *doc->Items(i);
+    sheet.SetDefaultRowHeight(sheet.DefaultRowHeight());
+  }
+  EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain);
+}
+
+// SheetJS writes no DEFAULTROWHEIGHT; LibreOffice and gnumeric write one.
+TEST(DefaultRowHeightGivenBack, ChangesNothingOnSheetsWithOrWithoutOne) {
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs-empty.xls").string()));
+  ASSERT_EQ(doc->Items(0)->DefaultRowHeight(), 255);
+  for (const char* name : {"sheetjs-empty.xls", "sheetjs.xls", "libreoffice.xls", "gnumeric.xls"})
+    ExpectDefaultRowHeightsGivenBack(test::kBiffDir / name);
+}
+
+// ChemStation writes none either, in any of its reports.
+TEST(DefaultRowHeightGivenBack, OnChemStationReportsChangesNothing) {
+  const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
+  if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no ChemStation samples at " << samples;
+  int32_t reports = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(samples))
+    if (e.is_regular_file() && e.path().extension() == ".xls") {
+      ExpectDefaultRowHeightsGivenBack(e.path());
+      ++reports;
+    }
+  EXPECT_GT(reports, 0);
+}
+
+} // namespace
+} // namespace tallyra::given_back
