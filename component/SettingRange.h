@@ -59,13 +59,6 @@ inline std::string SettingText(double AValue) {
   return text;
 }
 
-// AValue when it is a finite number; NaN and infinity raise "<ASetting>
-// must be a finite number": Excel keeps neither in a setting.
-inline double FiniteSetting(const char* ASetting, double AValue) {
-  if (!std::isfinite(AValue)) throw Exception(std::string(ASetting) + " must be a finite number");
-  return AValue;
-}
-
 // A measure the file holds as a whole number of units (APerUnit of them to
 // one of AValue: 20 twips to a point, 256 to a character): AValue when it
 // is such a number within AMin..AMax (NaN and the infinities are not);
