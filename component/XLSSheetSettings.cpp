@@ -43,17 +43,49 @@ TXLSSheetLimits TXLSSheetLimits::Of(const TXwManager* AManager) {
 
 // --- Selected areas ----------------------------------------------------------------
 
+namespace {
+// A corner of a selected area: one of the format's sheet, else refused.
+int32_t SelectedCol(const TXLSSheetLimits& ALimits, const char* ACorner, int32_t AValue) {
+  return SettingInRange((std::string("Selected area ") + ACorner).c_str(), AValue, 0, ALimits.LastCol);
+}
+int32_t SelectedRow(const TXLSSheetLimits& ALimits, const char* ACorner, int32_t AValue) {
+  return SettingInRange((std::string("Selected area ") + ACorner).c_str(), AValue, 0, ALimits.LastRow);
+}
+} // namespace
+
 void TXLSSelectedArea::CheckInSheet(const TXwManager* AManager, int32_t ACol1, int32_t ARow1, int32_t ACol2,
                                     int32_t ARow2) {
   const TXLSSheetLimits limits = TXLSSheetLimits::Of(AManager);
-  if (!limits.HoldsCol(ACol1) || !limits.HoldsCol(ACol2) || !limits.HoldsRow(ARow1) ||
-      !limits.HoldsRow(ARow2))
-    throw Exception(KOutsideSheet);
+  SelectedCol(limits, "Col1", ACol1);
+  SelectedRow(limits, "Row1", ARow1);
+  SelectedCol(limits, "Col2", ACol2);
+  SelectedRow(limits, "Row2", ARow2);
 }
 
-void TXLSSelectedArea::SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+void TXLSSelectedArea::SetCol1(int32_t AValue) {
+  if (AValue != Col1()) TCellAreaImpl::SetCol1(SelectedCol(TXLSSheetLimits::Of(FManager), "Col1", AValue));
+}
+void TXLSSelectedArea::SetRow1(int32_t AValue) {
+  if (AValue != Row1()) TCellAreaImpl::SetRow1(SelectedRow(TXLSSheetLimits::Of(FManager), "Row1", AValue));
+}
+void TXLSSelectedArea::SetCol2(int32_t AValue) {
+  if (AValue != Col2()) TCellAreaImpl::SetCol2(SelectedCol(TXLSSheetLimits::Of(FManager), "Col2", AValue));
+}
+void TXLSSelectedArea::SetRow2(int32_t AValue) {
+  if (AValue != Row2()) TCellAreaImpl::SetRow2(SelectedRow(TXLSSheetLimits::Of(FManager), "Row2", AValue));
+}
+
+void TXLSSelectedArea::SetSize(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  if (Equal(ACol1, ARow1, ACol2, ARow2)) return;
   CheckInSheet(FManager, ACol1, ARow1, ACol2, ARow2);
-  SetSize(ACol1, ARow1, ACol2, ARow2);
+  Place(ACol1, ARow1, ACol2, ARow2);
+}
+
+void TXLSSelectedArea::Place(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+  TCellAreaImpl::SetCol1(ACol1);
+  TCellAreaImpl::SetRow1(ARow1);
+  TCellAreaImpl::SetCol2(ACol2);
+  TCellAreaImpl::SetRow2(ARow2);
 }
 
 void TXLSSelectedArea::Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
@@ -93,14 +125,67 @@ void TXLSSelectedAreas::CheckActiveCell(int32_t ACol, int32_t ARow) const {
   SettingInRange("ActiveRow", ARow, 0, limits.LastRow);
 }
 
+// SELECTION's irefAct names the area the active cell lies in; areas are
+// saved with their corners ordered, so that is where the cell is looked for.
+int32_t TXLSSelectedAreas::AreaOfActiveCell() const {
+  int32_t holder = -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TXLSSelectedArea& a = *Items(i);
+    const bool holds =
+        FActiveCol >= std::min(a.Col1(), a.Col2()) && FActiveCol <= std::max(a.Col1(), a.Col2()) &&
+        FActiveRow >= std::min(a.Row1(), a.Row2()) && FActiveRow <= std::max(a.Row1(), a.Row2());
+    if (holds && (holder < 0 || i == FActiveArea)) holder = i;
+  }
+  return std::max(holder, 0);
+}
+
+int32_t TXLSSelectedAreas::ActiveArea() const { return AreaOfActiveCell(); }
+
+void TXLSSelectedAreas::SetActiveArea(int32_t AValue) {
+  if (AValue == ActiveArea()) return;
+  FActiveArea = SettingInRange("ActiveArea", AValue, 0, std::max(Count() - 1, 0));
+}
+
+// A cell read from a file (SELECTION holds 16-bit columns) is taken back.
 void TXLSSelectedAreas::SetActiveCol(int32_t AValue) {
+  if (AValue == FActiveCol) return;
   CheckActiveCell(AValue, 0);
   FActiveCol = AValue;
 }
 
 void TXLSSelectedAreas::SetActiveRow(int32_t AValue) {
+  if (AValue == FActiveRow) return;
   CheckActiveCell(0, AValue);
   FActiveRow = AValue;
+}
+
+void TXLSSelectedAreas::EditInSheet(const std::function<void(TCellAreas&)>& AEdit) {
+  // The edit made on the areas themselves could stop half-way at a corner
+  // refused, with some areas moved and others not (or gone).
+  TCellAreas trial;
+  trial.Assign(*this);
+  AEdit(trial);
+  for (int32_t i = 0; i < trial.Count(); ++i) {
+    const TCellArea& a = *trial.Items(i);
+    TXLSSelectedArea::CheckInSheet(FManager, a.Col1(), a.Row1(), a.Col2(), a.Row2());
+  }
+  AEdit(*this);
+}
+
+void TXLSSelectedAreas::Copy(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
+                             int32_t ADeltaRow) {
+  EditInSheet(
+      [&](TCellAreas& AAreas) { AAreas.TCellAreas::Copy(ACol1, ARow1, ACol2, ARow2, ADeltaCol, ADeltaRow); });
+}
+
+void TXLSSelectedAreas::Move(int32_t ADeltaCol, int32_t ADeltaRow) {
+  EditInSheet([&](TCellAreas& AAreas) { AAreas.TCellAreas::Move(ADeltaCol, ADeltaRow); });
+}
+
+void TXLSSelectedAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
+                             int32_t ADeltaRow) {
+  EditInSheet(
+      [&](TCellAreas& AAreas) { AAreas.TCellAreas::Move(ACol1, ARow1, ACol2, ARow2, ADeltaCol, ADeltaRow); });
 }
 
 int32_t TXLSSelectedAreas::CellInAreas(int32_t ACol, int32_t ARow, TSelectedEdgeHits& AEdgeHit,
@@ -140,10 +225,10 @@ void TXLSSelectedAreas::Load(const TXwSheetView& AView) {
     return;
   }
   for (int32_t i = 0; i < sel->SQRef.Count(); ++i)
-    if (const TCellArea* a = sel->SQRef.Items(i)) Add()->SetSize(a->Col1(), a->Row1(), a->Col2(), a->Row2());
+    if (const TCellArea* a = sel->SQRef.Items(i)) Add()->Place(a->Col1(), a->Row1(), a->Col2(), a->Row2());
   FActiveCol = std::max(sel->ActiveCell.Col1, 0);
   FActiveRow = std::max(sel->ActiveCell.Row1, 0);
-  if (Count() == 0) Add()->SetSize(FActiveCol, FActiveRow, FActiveCol, FActiveRow);
+  if (Count() == 0) Add()->Place(FActiveCol, FActiveRow, FActiveCol, FActiveRow);
   FActiveArea = sel->ActiveCellId;
 }
 
@@ -156,15 +241,13 @@ void TXLSSelectedAreas::Store(TXwSheetView& AView) const {
     sel->Pane = AView.Pane.ActivePane;
   }
   sel->SQRef.Clear();
-  int32_t holder = -1; // the area that holds the active cell
   for (int32_t i = 0; i < Count(); ++i) {
     const TXLSSelectedArea& a = *Items(i);
-    const TCellArea* stored = sel->SQRef.Add(std::min(a.Col1(), a.Col2()), std::min(a.Row1(), a.Row2()),
-                                             std::max(a.Col1(), a.Col2()), std::max(a.Row1(), a.Row2()));
-    if (stored->CellInArea(FActiveCol, FActiveRow) && (holder < 0 || i == FActiveArea)) holder = i;
+    sel->SQRef.Add(std::min(a.Col1(), a.Col2()), std::min(a.Row1(), a.Row2()), std::max(a.Col1(), a.Col2()),
+                   std::max(a.Row1(), a.Row2()));
   }
   SetSingleCellArea(sel->ActiveCell, FActiveCol, FActiveRow);
-  sel->ActiveCellId = std::max(holder, 0);
+  sel->ActiveCellId = AreaOfActiveCell();
 }
 
 // --- Page breaks ----------------------------------------------------------------------
@@ -483,7 +566,10 @@ TXwPane& TXLSPane::EditPane() {
   return pane;
 }
 
-void TXLSPane::SetActivePane(TActivePane AValue) { EditPane().ActivePane = static_cast<TXwPaneEnum>(AValue); }
+void TXLSPane::SetActivePane(TActivePane AValue) {
+  if (AValue == ActivePane()) return;
+  EditPane().ActivePane = static_cast<TXwPaneEnum>(AValue);
+}
 
 TPaneType TXLSPane::PaneType() const {
   switch (Pane().State) {
@@ -498,6 +584,7 @@ TPaneType TXLSPane::PaneType() const {
 }
 
 void TXLSPane::SetPaneType(TPaneType AValue) {
+  if (AValue == PaneType()) return;
   switch (AValue) {
   case TPaneType::ptNone:
     return;
@@ -521,6 +608,7 @@ double TXLSPane::SplitSetting(const char* ASetting, double AValue) {
 }
 
 void TXLSPane::SetSplitColX(double AValue) {
+  if (AValue == SplitColX()) return;
   SplitSetting("SplitColX", AValue);
   TXwPane& pane = EditPane();
   pane.XSplit = AValue / Scale(pane);
@@ -529,17 +617,20 @@ void TXLSPane::SetSplitColX(double AValue) {
 double TXLSPane::SplitRowY() const { return Pane().YSplit * Scale(Pane()); }
 
 void TXLSPane::SetSplitRowY(double AValue) {
+  if (AValue == SplitRowY()) return;
   SplitSetting("SplitRowY", AValue);
   TXwPane& pane = EditPane();
   pane.YSplit = AValue / Scale(pane);
 }
 
 void TXLSPane::SetLeftCol(int32_t AValue) {
-  SettingInRangeOr("LeftCol", AValue, -1, 0, TXLSSheetLimits::Of(FManager).LastCol);
+  if (AValue == LeftCol()) return;
+  SettingInRangeOr("Pane LeftCol", AValue, -1, 0, TXLSSheetLimits::Of(FManager).LastCol);
   EditPane().TopLeftCell.Col1 = AValue;
 }
 void TXLSPane::SetTopRow(int32_t AValue) {
-  SettingInRangeOr("TopRow", AValue, -1, 0, TXLSSheetLimits::Of(FManager).LastRow);
+  if (AValue == TopRow()) return;
+  SettingInRangeOr("Pane TopRow", AValue, -1, 0, TXLSSheetLimits::Of(FManager).LastRow);
   EditPane().TopLeftCell.Row1 = AValue;
 }
 

@@ -71,7 +71,11 @@ struct TXLSSheetLimits {
 // --- Selected areas ----------------------------------------------------------------
 
 // One selected rectangle; its corners are its own, and are kept as given
-// (not ordered).
+// (not ordered). Every corner lies in the format's sheet, however it is set
+// (the setters of TCellArea too, as they are virtual): the file's SELECTION
+// has no place for another. A corner past it raises "Selected area Col2
+// must be from 0 to 255" (naming the first corner out) and changes nothing;
+// a corner given the value it has changes nothing.
 class TXLSSelectedArea : public TCellAreaImpl {
 public:
   // AManager tells the workbook's format, whose sheet the corners must lie in.
@@ -80,9 +84,16 @@ public:
   bool Hit(int32_t ACol, int32_t ARow) const {
     return ACol >= Col1() && ACol <= Col2() && ARow >= Row1() && ARow <= Row2();
   }
-  // A corner past the format's sheet raises "Range is outside sheet limits"
-  // and changes nothing: the file's SELECTION has no place for it.
-  void SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void SetCol1(int32_t AValue) override;
+  void SetRow1(int32_t AValue) override;
+  void SetCol2(int32_t AValue) override;
+  void SetRow2(int32_t AValue) override;
+  using TCellAreaImpl::SetSize;
+  // All four corners checked before any changes.
+  void SetSize(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) override;
+  void SetArea(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
+    SetSize(ACol1, ARow1, ACol2, ARow2);
+  }
   // Widens the area to the smallest rectangle that covers it and the given
   // one (unlike TCellArea's test of the same name, which changes nothing).
   void Intersect(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
@@ -91,6 +102,11 @@ public:
                            int32_t ARow2);
 
 private:
+  friend class TXLSSelectedAreas;
+  // The corners as the view's selection holds them, unchecked: a selection
+  // loaded is taken as it is.
+  void Place(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+
   const TXwManager* FManager;
 };
 
@@ -132,10 +148,23 @@ public:
   void SetActiveCol(int32_t AValue);
   int32_t ActiveRow() const { return FActiveRow; }
   void SetActiveRow(int32_t AValue);
-  int32_t ActiveArea() const { return FActiveArea; }
-  void SetActiveArea(int32_t AValue) { FActiveArea = AValue; }
+  // The index of the area that holds the active cell, as the save writes
+  // it: the area set here when it holds the cell, else the first that does
+  // (0 when none does). An index past the areas is refused ("ActiveArea
+  // must be from 0 to 3") and changes nothing.
+  int32_t ActiveArea() const;
+  void SetActiveArea(int32_t AValue);
   // Exactly one area.
   bool CursorVisible() const { return Count() == 1; }
+
+  // The edits that move areas clip them to the largest sheet only: one that
+  // would leave an area past the format's sheet is refused as the area's
+  // setters refuse it, and changes nothing.
+  void Copy(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
+            int32_t ADeltaRow) override;
+  void Move(int32_t ADeltaCol, int32_t ADeltaRow) override;
+  void Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, int32_t ADeltaCol,
+            int32_t ADeltaRow) override;
 
   // Where the cell lies against the areas: AAreaHit tells whether it is the
   // active cell, inside an area or on an area's edge; AEdgeHit the edges it
@@ -148,13 +177,17 @@ public:
   // selection is of that pane; the cell A1 when the view has none).
   void Load(const TXwSheetView& AView);
   // Into the selection of the view's active pane (made when there is none):
-  // the areas with their corners ordered, the active cell and the index of
-  // the area that holds it (ActiveArea when that area does).
+  // the areas with their corners ordered, the active cell and ActiveArea.
   void Store(TXwSheetView& AView) const;
 
 private:
   // Raises when the format's sheet has no such cell.
   void CheckActiveCell(int32_t ACol, int32_t ARow) const;
+  // ActiveArea; Store writes it.
+  int32_t AreaOfActiveCell() const;
+  // AEdit, made first on a copy of the areas: only when every area it
+  // leaves lies in the format's sheet is it made on them.
+  void EditInSheet(const std::function<void(TCellAreas&)>& AEdit);
 
   const TXwManager* FManager = nullptr;
   int32_t FActiveCol = 0;
@@ -458,7 +491,8 @@ private:
 // (1/20 point) for a split one. The model keeps a pane read from an Excel 97
 // file at 1/20 of that (the reader divides the file's values by 20); such a
 // pane is converted here. Setting any value in an Excel 97 workbook makes the
-// pane one the Excel 97 writer writes.
+// pane one the Excel 97 writer writes; a value the pane reads already
+// changes nothing (a sheet without a pane is saved without one).
 class TXLSPane {
 public:
   // APane gives the pane each time it is used (the worksheet's view may be
@@ -479,7 +513,8 @@ public:
   double SplitRowY() const;
   void SetSplitRowY(double AValue);
   // The first column and row of the lower right pane (-1 while not set); a
-  // column or row past the format's sheet is refused.
+  // column or row past the format's sheet is refused ("Pane LeftCol must be
+  // -1, or from 0 to 255").
   int32_t LeftCol() const { return Pane().TopLeftCell.Col1; }
   void SetLeftCol(int32_t AValue);
   int32_t TopRow() const { return Pane().TopLeftCell.Row1; }

@@ -96,15 +96,16 @@ public:
 
   // Twips. The file's WINDOW1 holds the position as signed 16-bit numbers
   // and the size as unsigned ones: a setter refuses a value its field cannot
-  // hold ("Left must be from -32768 to 32767") and keeps the one it had.
+  // hold ("Left must be from -32768 to 32767", "Window Width must be from 0
+  // to 65535") and keeps the one it had.
   int32_t Left() const { return View().XWindow; }
   void SetLeft(int32_t AValue) { EditView().XWindow = SignedSetting("Left", AValue); }
   int32_t Top() const { return View().YWindow; }
   void SetTop(int32_t AValue) { EditView().YWindow = SignedSetting("Top", AValue); }
   int32_t Width() const { return View().WindowWidth; }
-  void SetWidth(int32_t AValue) { EditView().WindowWidth = WordSetting("Width", AValue); }
+  void SetWidth(int32_t AValue) { EditView().WindowWidth = WordSetting("Window Width", AValue); }
   int32_t Height() const { return View().WindowHeight; }
-  void SetHeight(int32_t AValue) { EditView().WindowHeight = WordSetting("Height", AValue); }
+  void SetHeight(int32_t AValue) { EditView().WindowHeight = WordSetting("Window Height", AValue); }
   // The active sheet tab, chart sheets counted. A change of it selects that
   // tab alone (through AOnSelectedTab); setting the tab it is leaves the
   // sheets selected as they are, grouped ones too. A tab past the sheets or

@@ -690,44 +690,57 @@ void TXLSWorksheet::SetVisibility(TXwVisibility AValue) {
 int32_t TXLSWorksheet::LeftCol() const { return std::max(View().TopLeftCell.Col1, 0); }
 // WINDOW2 holds a cell of the sheet; another would be written as A1.
 void TXLSWorksheet::SetLeftCol(int32_t AValue) {
-  View().TopLeftCell.Col1 = SettingInRange("LeftCol", AValue, 0, TXLSSheetLimits::Of(FManager).LastCol);
+  if (AValue == LeftCol()) return;
+  View().TopLeftCell.Col1 = SettingInRange("Sheet LeftCol", AValue, 0, TXLSSheetLimits::Of(FManager).LastCol);
 }
 int32_t TXLSWorksheet::TopRow() const { return std::max(View().TopLeftCell.Row1, 0); }
 void TXLSWorksheet::SetTopRow(int32_t AValue) {
-  View().TopLeftCell.Row1 = SettingInRange("TopRow", AValue, 0, TXLSSheetLimits::Of(FManager).LastRow);
+  if (AValue == TopRow()) return;
+  View().TopLeftCell.Row1 = SettingInRange("Sheet TopRow", AValue, 0, TXLSSheetLimits::Of(FManager).LastRow);
 }
-// An Excel 97 file keeps the zoom as the normal view's (WINDOW2); the reader
-// fills that alone and the writer writes that alone, so the zoom is read
-// from there when the file gave one, and set in both. The view's ZoomScale
-// is the zoom of the view the sheet shows (SCL), which Excel opens it with:
-// a zoom set for the view not shown leaves it.
-int32_t TXLSWorksheet::Zoom() const {
-  if (FXwSheet->SheetViews().Count() == 0) return 100;
-  const TXwSheetView& v = View();
-  return v.ZoomScaleNormal > 0 ? v.ZoomScaleNormal : ShowsPageBreakPreview() ? 100 : v.ZoomScale;
-}
+
+// An Excel 97 file keeps two zooms: WINDOW2 caches the normal view's and the
+// page-break preview's, and SCL gives the zoom of the view the window shows,
+// which Excel opens the sheet with (as xlrd and LibreOffice read it). So the
+// shown view's zoom is the SCL's when the file had one (or the caller set
+// that zoom since: the view's ZoomScale, which the writer writes as SCL);
+// the other view's, and the shown one's in a file without SCL, WINDOW2's.
 namespace {
 // WINDOW2 and SCL hold a zoom of 10 to 400 %; WINDOW2's 0 is the default,
-// which the sheet shows as 100 %.
+// which the sheet shows as 100 %. Files hold other numbers there too (a
+// normal zoom of 6, gnumeric's preview zoom of 1), which Excel does not
+// take either: they read as the default.
+constexpr int32_t KZoomLeast = 10;
+constexpr int32_t KZoomMost = 400;
+constexpr int32_t KZoomDefault = 100;
+int32_t CachedZoom(int32_t AZoom) { return AZoom >= KZoomLeast && AZoom <= KZoomMost ? AZoom : KZoomDefault; }
 int32_t ZoomSetting(const char* ASetting, int32_t AValue) {
-  return SettingInRangeOr(ASetting, AValue, 0, 10, 400);
+  return SettingInRangeOr(ASetting, AValue, 0, KZoomLeast, KZoomMost);
 }
 } // namespace
-void TXLSWorksheet::SetZoom(int32_t AValue) {
-  ZoomSetting("Zoom", AValue);
-  if (!ShowsPageBreakPreview()) View().ZoomScale = AValue == 0 ? 100 : AValue;
-  View().ZoomScaleNormal = AValue;
+int32_t TXLSWorksheet::ViewZoom(bool APreview) const {
+  if (FXwSheet->SheetViews().Count() == 0) return KZoomDefault;
+  const TXwSheetView& v = View();
+  if (v.ZoomScaleGiven && APreview == ShowsPageBreakPreview()) return CachedZoom(v.ZoomScale);
+  return CachedZoom(APreview ? v.ZoomScalePageLayoutView : v.ZoomScaleNormal);
 }
-// The page-break preview's zoom (WINDOW2 wScaleSLV); 0 there is the default.
-int32_t TXLSWorksheet::ZoomPreview() const {
-  const int32_t zoom = FXwSheet->SheetViews().Count() > 0 ? View().ZoomScalePageLayoutView : 0;
-  return zoom > 0 ? zoom : 100;
+void TXLSWorksheet::SetViewZoom(bool APreview, int32_t AValue) {
+  // The zoom read given back changes nothing: where WINDOW2 and SCL differ,
+  // or WINDOW2 holds 0, either would be written anew.
+  if (AValue == ViewZoom(APreview)) return;
+  ZoomSetting(APreview ? "ZoomPreview" : "Zoom", AValue);
+  TXwSheetView& v = View();
+  (APreview ? v.ZoomScalePageLayoutView : v.ZoomScaleNormal) = AValue;
+  if (APreview == ShowsPageBreakPreview()) {
+    v.ZoomScale = AValue == 0 ? KZoomDefault : AValue;
+    v.ZoomScaleGiven = true;
+  }
 }
-void TXLSWorksheet::SetZoomPreview(int32_t AValue) {
-  ZoomSetting("ZoomPreview", AValue);
-  if (ShowsPageBreakPreview()) View().ZoomScale = AValue == 0 ? 100 : AValue;
-  View().ZoomScalePageLayoutView = AValue;
-}
+int32_t TXLSWorksheet::Zoom() const { return ViewZoom(false); }
+void TXLSWorksheet::SetZoom(int32_t AValue) { SetViewZoom(false, AValue); }
+// The page-break preview's zoom (WINDOW2 wScaleSLV).
+int32_t TXLSWorksheet::ZoomPreview() const { return ViewZoom(true); }
+void TXLSWorksheet::SetZoomPreview(int32_t AValue) { SetViewZoom(true, AValue); }
 // As the file's WINDOW2 says (fSLV), which the writer writes back.
 bool TXLSWorksheet::ShowsPageBreakPreview() const {
   const TXwCustomSheetViews& custom = FXwSheet->CustomSheetViews();

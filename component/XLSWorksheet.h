@@ -221,9 +221,14 @@ public:
   void SetLeftCol(int32_t AValue);
   int32_t TopRow() const;
   void SetTopRow(int32_t AValue);
+  // The normal view's zoom and the page-break preview's, in percent: the
+  // zoom of the view the sheet shows is the one it opens with (a file's
+  // SCL), the other view's the one the window keeps for it (WINDOW2). 100
+  // when the sheet has none of its own (or one outside 10 to 400). A setter
+  // takes 0 (the default) or 10 to 400; the zoom read given back changes
+  // nothing.
   int32_t Zoom() const;
   void SetZoom(int32_t AValue);
-  // The page-break preview's zoom; 100 when the sheet has none of its own.
   int32_t ZoomPreview() const;
   void SetZoomPreview(int32_t AValue);
   int32_t DefaultColWidth() const;
@@ -395,6 +400,9 @@ private:
   TXwSheetView& View() const;
   // The sheet opens in the page-break preview.
   bool ShowsPageBreakPreview() const;
+  // The zoom of the page-break preview (APreview) or of the normal view.
+  int32_t ViewZoom(bool APreview) const;
+  void SetViewZoom(bool APreview, int32_t AValue);
   // Structure editing helpers (XLSWorksheetEdit.cpp).
   int32_t MaxCol() const;
   int32_t MaxRow() const;

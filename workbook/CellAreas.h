@@ -59,7 +59,10 @@ public:
   std::u16string AsString() const;
 
   void SetSize(int32_t ACol, int32_t ARow) { SetSize(ACol, ARow, ACol, ARow); }
-  void SetSize(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  // Virtual, as the corner setters are: an area that checks its corners
+  // checks all four before it takes any (SetAsRecArea, Assign and Normalize
+  // come here too).
+  virtual void SetSize(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
   // The corners and Obj (not Tag).
   virtual void Assign(const TCellArea& ASource);
   void Normalize();

@@ -39,6 +39,7 @@ void TXwSheetView::Clear() {
   ClearCellArea(TopLeftCell);
   ColorId = XwAutomaticColorIndex;
   ZoomScale = 100;
+  ZoomScaleGiven = false;
   ZoomScaleNormal = 0;
   ZoomScaleSheetLayoutView = 0;
   ZoomScalePageLayoutView = 0;

@@ -83,7 +83,12 @@ public:
   TXwSheetViewType View;
   TXLSCellArea TopLeftCell;
   int32_t ColorId;
+  // The zoom of the view the window shows (an Excel 97 file's SCL), which
+  // the sheet opens with.
   int32_t ZoomScale;
+  // ZoomScale is the file's (its SCL gave one) or a caller's: it, not
+  // WINDOW2's cached zoom of that view, is the shown view's zoom.
+  bool ZoomScaleGiven;
   int32_t ZoomScaleNormal;
   int32_t ZoomScaleSheetLayoutView;
   int32_t ZoomScalePageLayoutView;

@@ -63,9 +63,14 @@ void ReadWINDOW2(TReaderSettingsContext& ACtx, TXwDataWorksheet* ASheet, TBytes&
 }
 
 // [MS-XLS] 2.4.247 SCL: the zoom of the view the window shows, which Excel
-// opens the sheet with. An SCL that gives no zoom leaves the view's.
+// opens the sheet with, whatever WINDOW2 caches for that view. An SCL that
+// gives no zoom leaves the view's.
 void ReadSCL(TXwDataWorksheet& ASheet, std::span<const uint8_t> ABody) {
-  if (const std::optional<int32_t> zoom = SCLZoom(ABody)) SheetView0(ASheet).ZoomScale = *zoom;
+  if (const std::optional<int32_t> zoom = SCLZoom(ABody)) {
+    TXwSheetView& v = SheetView0(ASheet);
+    v.ZoomScale = *zoom;
+    v.ZoomScaleGiven = true;
+  }
 }
 
 // [MS-XLS] 2.4.189 PANE.

@@ -6,6 +6,7 @@
 
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
+#include "KeptWindowsWorkbook.h"
 #include "component/XLSNames.h"
 #include "tests/FixtureDir.h"
 #include "workbook/Exception.h"
@@ -155,6 +156,175 @@ TEST(SelectedAreasTest, StoreAndLoadTheSelectionOfTheActivePane) {
   back.Load(empty);
   ASSERT_EQ(back.Count(), 1);
   EXPECT_EQ(back.First()->AsRect(), MakeCellArea(0, 0, 0, 0));
+}
+
+// Every way to a corner of a selected area keeps it in the format's sheet,
+// the setters of the base classes too, and names the corner refused: each
+// corner of a four-corner set is checked, not only the first of a kind. A
+// refusal leaves the list as it was.
+TEST(SelectedAreasTest, EveryCornerLiesInTheSheetHoweverItIsSet) {
+  const auto book = Excel97Book();
+  TXLSSelectedAreas& areas = (*book)->Items(0)->SelectedAreas();
+  areas.Clear();
+  areas.Add(2, 3, 4, 5);
+  TXLSSelectedArea& area = *areas.First();
+  TCellArea& base = area;
+  TCellAreas& list = areas;
+  const std::string col1 = "Selected area Col1 must be from 0 to 255";
+  const std::string row1 = "Selected area Row1 must be from 0 to 65535";
+  const std::string col2 = "Selected area Col2 must be from 0 to 255";
+  const std::string row2 = "Selected area Row2 must be from 0 to 65535";
+  const struct {
+    const char* What;
+    std::function<void()> Set;
+    std::string Message;
+  } cases[] = {
+      {"SetCol1", [&] { area.SetCol1(256); }, col1},
+      {"SetRow1", [&] { area.SetRow1(-1); }, row1},
+      {"SetCol2", [&] { area.SetCol2(300); }, col2},
+      {"SetRow2", [&] { area.SetRow2(65536); }, row2},
+      {"SetSize, the first column", [&] { area.SetSize(-1, 3, 4, 5); }, col1},
+      {"SetSize, the first row", [&] { area.SetSize(2, 65536, 4, 5); }, row1},
+      {"SetSize, the second column", [&] { area.SetSize(2, 3, 256, 5); }, col2},
+      {"SetSize, the second row", [&] { area.SetSize(2, 3, 4, 65536); }, row2},
+      {"SetSize of one cell", [&] { area.SetSize(2, 70000); }, row1},
+      {"SetArea, the second row", [&] { area.SetArea(2, 3, 4, 65536); }, row2},
+      {"Intersect widened past the last row", [&] { area.Intersect(0, 0, 1, 65536); }, row2},
+      {"the base's SetCol2", [&] { base.SetCol2(300); }, col2},
+      {"the base's SetRow2", [&] { base.SetRow2(65536); }, row2},
+      {"the base's SetSize, the second row", [&] { base.SetSize(2, 3, 4, 65536); }, row2},
+      {"the base's SetAsRecArea", [&] { base.SetAsRecArea(MakeCellArea(2, 3, 256, 5)); }, col2},
+      {"the base's Assign", [&] { base.Assign(TCellAreaImpl(2, 3, 4, 65536)); }, row2},
+      {"Add, the second column", [&] { areas.Add(2, 3, 256, 5); }, col2},
+      {"Add, the second row", [&] { areas.Add(2, 3, 4, 65536); }, row2},
+      {"Init, the second row", [&] { areas.Init(2, 3, 4, 65536, 2, 3); }, row2},
+      {"the list's Add of one cell", [&] { list.Add(2, 65536); }, row1},
+      {"the list's Add of a reference", [&] { list.Add(u"B3:IW5"); }, col2},
+      {"the list moved past the last column", [&] { list.Move(300, 0); }, col1},
+      {"a part of the list moved past the last row", [&] { list.Move(0, 0, 9, 9, 0, 70000); }, row1},
+      {"a part of the list copied past the last row", [&] { list.Copy(0, 0, 9, 9, 0, 65535); }, row1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MessageOf(c.Set), c.Message) << c.What;
+    ASSERT_EQ(areas.Count(), 1) << c.What;
+    EXPECT_EQ(areas.First()->AsRect(), MakeCellArea(2, 3, 4, 5)) << c.What;
+    EXPECT_EQ(areas.ActiveCol(), 2) << c.What;
+    EXPECT_EQ(areas.ActiveRow(), 3) << c.What;
+  }
+  // Within the sheet the list's edits are made.
+  list.Move(1, 0);
+  EXPECT_EQ(areas.First()->AsRect(), MakeCellArea(3, 3, 5, 5));
+  list.Move(-1, 0);
+  // The sheet's last column and row are taken, and a corner given the value
+  // it has.
+  area.SetCol2(255);
+  area.SetRow2(65535);
+  area.SetCol1(area.Col1());
+  EXPECT_EQ(areas.First()->AsRect(), MakeCellArea(2, 3, 255, 65535));
+}
+
+// ActiveArea is an index of the areas: another is refused and changes
+// nothing. With no areas, 0 is the one index the save writes.
+TEST(SelectedAreasTest, SetActiveAreaTakesTheIndexOfAnArea) {
+  TXLSSelectedAreas areas; // A1
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveArea(5); }), "ActiveArea must be from 0 to 0");
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveArea(-1); }), "ActiveArea must be from 0 to 0");
+  EXPECT_EQ(areas.ActiveArea(), 0);
+  areas.Add(0, 0, 3, 3); // the active cell A1 is in both
+  areas.SetActiveArea(1);
+  EXPECT_EQ(areas.ActiveArea(), 1);
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveArea(2); }), "ActiveArea must be from 0 to 1");
+  EXPECT_EQ(areas.ActiveArea(), 1);
+  TXwSheetView view;
+  areas.Store(view);
+  EXPECT_EQ(view.Selection.Items(0)->ActiveCellId, 1);
+  areas.Clear();
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveArea(0); }), "no exception");
+}
+
+// ActiveArea reads what the save writes and a reload reads: the area set
+// when it holds the active cell, else the first that does.
+TEST(SelectedAreasTest, ActiveAreaReadsWhatTheSaveWrites) {
+  const struct {
+    const char* What;
+    std::function<void(TXLSSelectedAreas&)> Select;
+    int32_t ActiveArea;
+  } cases[] = {
+      {"Add moves the active cell into the new area",
+       [](TXLSSelectedAreas& A) {
+         A.Add(1, 1, 2, 2);
+         A.Add(5, 5, 6, 6);
+       },
+       1},
+      {"the area set holds the active cell",
+       [](TXLSSelectedAreas& A) {
+         A.Add(1, 1, 4, 4);
+         A.Add(2, 2, 3, 3);
+         A.SetActiveArea(0);
+       },
+       0},
+      {"the area set misses the active cell",
+       [](TXLSSelectedAreas& A) {
+         A.Add(1, 1, 2, 2);
+         A.Add(5, 5, 6, 6);
+         A.SetActiveArea(0);
+       },
+       1},
+      {"an earlier area holds the new active cell",
+       [](TXLSSelectedAreas& A) {
+         A.Add(1, 1, 9, 9);
+         A.Add(3, 3, 4, 4);
+       },
+       0},
+      {"the active cell moved into another area",
+       [](TXLSSelectedAreas& A) {
+         A.Add(1, 1, 2, 2);
+         A.Add(5, 5, 6, 6);
+         A.SetActiveCol(1);
+         A.SetActiveRow(2);
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto book = Excel97Book();
+    TXLSSelectedAreas& areas = (*book)->Items(0)->SelectedAreas();
+    areas.Clear();
+    c.Select(areas);
+    EXPECT_EQ(areas.ActiveArea(), c.ActiveArea);
+    test::TCapturingDocument back;
+    test::SaveAndLoad(**book, *back);
+    EXPECT_EQ(back->Items(0)->SelectedAreas().ActiveArea(), c.ActiveArea);
+  }
+}
+
+// SELECTION holds the active cell's column in 16 bits: one read past the
+// sheet's columns is what ActiveCol reads, and is taken back unchanged.
+TEST(SelectedAreasTest, AnActiveCellReadPastTheSheetIsTakenBack) {
+  TBytes views;
+  test::AddRecord(views, BIFFID_WINDOW2, test::Hex("B6 06 00 00 00 00 40 00 00 00 00 00 00 00 00 00 00 00"));
+  test::AddRecord(views, BIFFID_SELECTION, test::Hex(R"(
+    03           // pnn: the top left pane
+    05 00 2C 01  // rwAct 5, colAct 300
+    00 00 01 00  // irefAct, cref
+    05 00 05 00 02 02
+  )"));
+  TBytes windows;
+  test::AddRecord(windows, BIFFID_WINDOW1,
+                  test::Hex("00 00 00 00 28 23 70 17 38 00 00 00 00 00 01 00 58 02"));
+  const TBytes file = test::CompoundOf(
+      test::Cat({test::GlobalsWith(windows), test::SheetWith(views), test::SheetWith(TBytes())}));
+  test::TCapturingDocument doc;
+  TPointerMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  doc->LoadFromStream(in, true);
+  TXLSSelectedAreas& areas = doc->Items(0)->SelectedAreas();
+  ASSERT_EQ(areas.ActiveCol(), 300);
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveCol(areas.ActiveCol()); }), "no exception");
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveRow(areas.ActiveRow()); }), "no exception");
+  EXPECT_EQ(MessageOf([&] { areas.SetActiveArea(areas.ActiveArea()); }), "no exception");
+  EXPECT_EQ(areas.ActiveCol(), 300);
+  EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain);
 }
 
 // --- Page breaks ----------------------------------------------------------------------
@@ -481,6 +651,67 @@ TEST(PaneTest, TypeAndSplitPositions) {
   EXPECT_DOUBLE_EQ(model97.XSplit, 0.15);
   EXPECT_DOUBLE_EQ(pane97.SplitColX(), 3);
   EXPECT_DOUBLE_EQ(pane97.SplitRowY(), 2);
+}
+
+// Each pane setter given the value the pane reads changes nothing: a sheet
+// without a pane is saved without one, as a plain save writes it.
+TEST(PaneTest, EachSetterGivenWhatThePaneReadsAddsNoPane) {
+  const struct {
+    const char* What;
+    std::function<void(TXLSPane&)> Set;
+  } setters[] = {
+      {"PaneType", [](TXLSPane& P) { P.SetPaneType(P.PaneType()); }},
+      {"SplitColX", [](TXLSPane& P) { P.SetSplitColX(P.SplitColX()); }},
+      {"SplitRowY", [](TXLSPane& P) { P.SetSplitRowY(P.SplitRowY()); }},
+      {"LeftCol", [](TXLSPane& P) { P.SetLeftCol(P.LeftCol()); }},
+      {"TopRow", [](TXLSPane& P) { P.SetTopRow(P.TopRow()); }},
+      {"ActivePane", [](TXLSPane& P) { P.SetActivePane(P.ActivePane()); }},
+  };
+  for (const char* file : {"", "libreoffice-empty.xls", "gnumeric-empty.xls", "sheetjs-empty.xls"})
+    for (const auto& s : setters) {
+      SCOPED_TRACE(std::string(*file ? file : "a new workbook") + ", " + s.What);
+      auto doc = *file ? Excel97Book(file) : std::make_unique<test::TCapturingDocument>();
+      if (!*file) (*doc)->SetVersion(TExcelVersion::xvExcel97);
+      TXLSWorksheet& sheet = *(*doc)->Items(0);
+      const TBytes plain = test::SavedWorkbookStream(**doc);
+      s.Set(sheet.Pane());
+      EXPECT_FALSE(sheet.XwSheet().SheetViews().Items(0)->Pane.Excel97);
+      EXPECT_TRUE(test::SavedWorkbookStream(**doc) == plain);
+      EXPECT_TRUE(doc->TakeReports().empty());
+    }
+}
+
+// -1 is "not set" for the first column and row of the lower right pane: a
+// pane that had others takes it.
+TEST(PaneTest, LeftColAndTopRowTakeNotSet) {
+  const auto book = Excel97Book();
+  TXLSWorksheet& sheet = *(*book)->Items(0);
+  sheet.FreezePanes(2, 3);
+  TXLSPane& pane = sheet.Pane();
+  ASSERT_EQ(pane.LeftCol(), 2);
+  ASSERT_EQ(pane.TopRow(), 3);
+  pane.SetLeftCol(-1);
+  pane.SetTopRow(-1);
+  EXPECT_EQ(pane.LeftCol(), -1);
+  EXPECT_EQ(pane.TopRow(), -1);
+}
+
+// The sheet's first cell shown and the pane's first column and row share
+// their names: each message says whose it is and its own range.
+TEST(PaneTest, TheSheetsAndThePanesLeftColAndTopRowAreNamedApart) {
+  const auto book = Excel97Book();
+  TXLSWorksheet& sheet = *(*book)->Items(0);
+  const struct {
+    std::function<void()> Set;
+    const char* Message;
+  } cases[] = {
+      {[&] { sheet.SetLeftCol(256); }, "Sheet LeftCol must be from 0 to 255"},
+      {[&] { sheet.SetTopRow(-1); }, "Sheet TopRow must be from 0 to 65535"},
+      {[&] { sheet.Pane().SetLeftCol(-2); }, "Pane LeftCol must be -1, or from 0 to 255"},
+      {[&] { sheet.Pane().SetTopRow(65536); }, "Pane TopRow must be -1, or from 0 to 65535"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MessageOf(c.Set), c.Message);
 }
 
 // --- Sheet protection ----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "ComponentTestUtil.h"
 #include "KeptWindowsWorkbook.h"
 #include "OpeningSheet.h"
+#include "ZoomedWorkbooks.h"
 #include "tests/FixtureDir.h"
 
 #include <algorithm>
@@ -596,7 +597,8 @@ TEST(SheetZoomSaved, TheSCLFollowsAZoomChangeAndIsKeptOtherwise) {
   };
   const TStep steps[] = {
       {"as read", 0, 0, {0, TBytes{14, 0, 20, 0}}, {0, std::nullopt}},
-      {"the zoom it has", 70, 0, {70, TBytes{14, 0, 20, 0}}, {0, std::nullopt}},
+      // The zoom it reads, given back, changes nothing.
+      {"the zoom it has", 70, 0, {0, TBytes{14, 0, 20, 0}}, {0, std::nullopt}},
       {"150 and 80", 150, 80, {150, TBytes{3, 0, 2, 0}}, {80, TBytes{4, 0, 5, 0}}},
       {"100 on both", 100, 100, {100, std::nullopt}, {100, std::nullopt}},
   };
@@ -638,6 +640,91 @@ TEST(SheetZoomSaved, InThePageBreakPreviewTheSCLIsThePreviewsZoom) {
   written = test::SavedWorkbookStream(*doc);
   EXPECT_EQ(ZoomOf(written, 0), (TZoomRecords{150, TBytes{4, 0, 5, 0}}));
   EXPECT_EQ(Le16At(*First(Substreams(written)[1], BIFFID_WINDOW2), 10), 80);
+}
+
+// The view the sheet shows reads the SCL's zoom, the other view WINDOW2's; a
+// WINDOW2 zoom outside 10..400 reads as the default. Each zoom given back
+// is taken and changes nothing: the save is the plain save, which keeps
+// both records as read.
+class SheetZoomRead : public testing::TestWithParam<test::TZoomCase> {};
+
+TEST_P(SheetZoomRead, EachViewReadsItsZoomAndTakesItBackUnchanged) {
+  const test::TZoomCase& c = GetParam();
+  test::TCapturingDocument doc;
+  LoadBytes(*doc, test::ZoomCaseWorkbook(c));
+  TXLSWorksheet& sheet = *doc->Items(0);
+  EXPECT_EQ(sheet.Zoom(), c.Zoom);
+  EXPECT_EQ(sheet.ZoomPreview(), c.ZoomPreview);
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  EXPECT_EQ(test::Raised([&] { sheet.SetZoom(sheet.Zoom()); }), std::nullopt);
+  EXPECT_EQ(test::Raised([&] { sheet.SetZoomPreview(sheet.ZoomPreview()); }), std::nullopt);
+  EXPECT_EQ(sheet.Zoom(), c.Zoom);
+  EXPECT_EQ(sheet.ZoomPreview(), c.ZoomPreview);
+  EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain) << "the zooms given back changed the save";
+  const auto subs = Substreams(plain);
+  const auto& one = subs.at(1);
+  const std::optional<TBytes> window = First(one, BIFFID_WINDOW2);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(Le16At(*window, 10), c.Slv);
+  EXPECT_EQ(Le16At(*window, 12), c.Normal);
+  EXPECT_EQ(First(one, BIFFID_SCL),
+            c.Scl ? std::optional(test::Cat({test::Le16(c.Scl->first), test::Le16(c.Scl->second)}))
+                  : std::nullopt);
+  // Read back, the saved workbook reads the same.
+  test::TCapturingDocument back;
+  test::SaveAndLoad(*doc, *back);
+  EXPECT_EQ(back->Items(0)->Zoom(), c.Zoom);
+  EXPECT_EQ(back->Items(0)->ZoomPreview(), c.ZoomPreview);
+  EXPECT_TRUE(doc.TakeReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SheetZoomRead, testing::ValuesIn(test::ZoomCases()),
+                         [](const testing::TestParamInfo<test::TZoomCase>& AInfo) {
+                           return AInfo.param.Name;
+                         });
+
+// A zoom set on such a sheet is the zoom of its view: the shown view's
+// goes to SCL (and WINDOW2), the other view's to WINDOW2 alone.
+TEST(SheetZoomSaved, AZoomSetOverDisagreeingRecordsIsThatViewsZoom) {
+  const test::TZoomCase& normal = test::ZoomCases().at(0);  // normal view, SCL 280 %, WINDOW2 24
+  const test::TZoomCase& preview = test::ZoomCases().at(3); // preview, SCL 60 %, WINDOW2 100 and 75
+  ASSERT_FALSE(normal.Preview);
+  ASSERT_TRUE(preview.Preview);
+  struct TStep {
+    const char* Name;
+    const test::TZoomCase& Case;
+    bool SetPreview;
+    int32_t Value;
+    int32_t Zoom, ZoomPreview;
+    TZoomRecords Records;
+    uint16_t Slv;
+  };
+  const TStep steps[] = {
+      {"the normal view's, shown", normal, false, 120, 120, 100, {120, TBytes{6, 0, 5, 0}}, 0},
+      {"the preview's, not shown", normal, true, 80, 280, 80, {24, TBytes{14, 0, 5, 0}}, 80},
+      {"the normal view's default, shown", normal, false, 0, 100, 100, {0, std::nullopt}, 0},
+      {"the preview's, shown", preview, true, 90, 75, 90, {75, TBytes{9, 0, 10, 0}}, 90},
+      {"the normal view's, not shown", preview, false, 150, 150, 60, {150, TBytes{3, 0, 5, 0}}, 100},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    test::TCapturingDocument doc;
+    LoadBytes(*doc, test::ZoomCaseWorkbook(step.Case));
+    TXLSWorksheet& sheet = *doc->Items(0);
+    if (step.SetPreview)
+      sheet.SetZoomPreview(step.Value);
+    else
+      sheet.SetZoom(step.Value);
+    EXPECT_EQ(sheet.Zoom(), step.Zoom);
+    EXPECT_EQ(sheet.ZoomPreview(), step.ZoomPreview);
+    const TBytes written = test::SavedWorkbookStream(*doc);
+    EXPECT_EQ(ZoomOf(written, 0), step.Records);
+    EXPECT_EQ(Le16At(*First(Substreams(written).at(1), BIFFID_WINDOW2), 10), step.Slv);
+    test::TCapturingDocument back;
+    test::SaveAndLoad(*doc, *back);
+    EXPECT_EQ(back->Items(0)->Zoom(), step.Zoom);
+    EXPECT_EQ(back->Items(0)->ZoomPreview(), step.ZoomPreview);
+  }
 }
 
 // ---- The page-break preview's zoom --------------------------------------------------------------

@@ -124,8 +124,8 @@ TEST(WorkbookDataTest, AValueTheWindowRecordCannotHoldIsRefused) {
   } cases[] = {
       {[&] { data.SetLeft(-32769); }, "Left must be from -32768 to 32767"},
       {[&] { data.SetTop(32768); }, "Top must be from -32768 to 32767"},
-      {[&] { data.SetWidth(70000); }, "Width must be from 0 to 65535"},
-      {[&] { data.SetHeight(-1); }, "Height must be from 0 to 65535"},
+      {[&] { data.SetWidth(70000); }, "Window Width must be from 0 to 65535"},
+      {[&] { data.SetHeight(-1); }, "Window Height must be from 0 to 65535"},
       {[&] { data.SetTabRatio(1001); }, "TabRatio must be from 0 to 1000"},
   };
   for (const auto& c : cases) {
