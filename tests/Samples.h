@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -23,3 +26,19 @@ inline bool TallyraSamplesRequired() {
     else                                                                                                     \
       GTEST_SKIP() << why;                                                                                   \
   } while (0)
+
+// The smallest ChemStation report (REPORT01.xls) among the samples under
+// ASamples: an Excel 97 file of many sheets as the instrument software writes
+// it. None when the folder or such a report is absent.
+inline std::optional<std::filesystem::path> TallyraSmallestReport(const std::filesystem::path& ASamples) {
+  if (!std::filesystem::is_directory(ASamples)) return std::nullopt;
+  std::optional<std::filesystem::path> best;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(ASamples)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || (name != "REPORT01.xls" && name != "Report01.xls")) continue;
+    if (!best || e.file_size() < std::filesystem::file_size(*best) ||
+        (e.file_size() == std::filesystem::file_size(*best) && e.path() < *best))
+      best = e.path();
+  }
+  return best;
+}

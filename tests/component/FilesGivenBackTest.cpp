@@ -205,21 +205,6 @@ TBytes FileBytes(const std::filesystem::path& APath) {
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The smallest ChemStation report among the samples.
-std::optional<std::filesystem::path> ChemStationReport() {
-  const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
-  if (!std::filesystem::is_directory(samples)) return std::nullopt;
-  std::optional<std::filesystem::path> best;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(samples)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || (name != "REPORT01.xls" && name != "Report01.xls")) continue;
-    if (!best || e.file_size() < std::filesystem::file_size(*best) ||
-        (e.file_size() == std::filesystem::file_size(*best) && e.path() < *best))
-      best = e.path();
-  }
-  return best;
-}
-
 std::vector<TFile> Files() {
   std::vector<TFile> files;
   for (const char* name : {"libreoffice", "libreoffice-fonts", "gnumeric", "gnumeric-fonts", "sheetjs"})
@@ -227,7 +212,7 @@ std::vector<TFile> Files() {
         {name, [name] { return std::optional(FileBytes(test::kBiffDir / (std::string(name) + ".xls"))); }});
   files.push_back({"ExcelNamesDemo", [] { return std::optional(FileBytes(test::kXlrdNamesDemo)); }});
   files.push_back({"ChemStation", []() -> std::optional<TBytes> {
-                     const auto report = ChemStationReport();
+                     const auto report = TallyraSmallestReport(TALLYRA_SAMPLES_DIR);
                      return report ? std::optional(FileBytes(*report)) : std::nullopt;
                    }});
   for (const TOddFile& odd : OddFiles())

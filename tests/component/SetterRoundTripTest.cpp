@@ -2038,28 +2038,12 @@ struct TBook {
   bool Sample = false; // one of the real samples, which may be absent
 };
 
-// The smallest ChemStation report among the samples: an Excel 97 file of
-// many sheets as the instrument software writes it.
-std::optional<std::filesystem::path> ChemStationReport() {
-  const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
-  if (!std::filesystem::is_directory(samples)) return std::nullopt;
-  std::optional<std::filesystem::path> best;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(samples)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || (name != "REPORT01.xls" && name != "Report01.xls")) continue;
-    if (!best || e.file_size() < std::filesystem::file_size(*best) ||
-        (e.file_size() == std::filesystem::file_size(*best) && e.path() < *best))
-      best = e.path();
-  }
-  return best;
-}
-
 const std::vector<TBook>& Books() {
   static const std::vector<TBook> books = {
       {"NewWorkbook", {}, false},
       // Written by Excel: four sheets and 34 defined names.
       {"NamesDemo", test::kXlrdNamesDemo, false},
-      {"ChemStation", ChemStationReport().value_or(""), true},
+      {"ChemStation", TallyraSmallestReport(TALLYRA_SAMPLES_DIR).value_or(""), true},
   };
   return books;
 }
