@@ -99,7 +99,7 @@ void TXLSSelectedAreas::Init(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_
   // Checked before the list changes.
   TXLSSelectedArea::CheckInSheet(FManager, ACol1, ARow1, ACol2, ARow2);
   CheckActiveCell(AActCol, AActRow);
-  Add()->SetSize(ACol1, ARow1, ACol2, ARow2);
+  Add()->Place(ACol1, ARow1, ACol2, ARow2);
   FActiveCol = AActCol;
   FActiveRow = AActRow;
 }
@@ -113,7 +113,7 @@ TXLSSelectedArea* TXLSSelectedAreas::Add() {
 TXLSSelectedArea* TXLSSelectedAreas::Add(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2) {
   TXLSSelectedArea::CheckInSheet(FManager, ACol1, ARow1, ACol2, ARow2);
   TXLSSelectedArea* area = Add();
-  area->SetSize(ACol1, ARow1, ACol2, ARow2);
+  area->Place(ACol1, ARow1, ACol2, ARow2);
   FActiveCol = ACol1;
   FActiveRow = ARow1;
   return area;

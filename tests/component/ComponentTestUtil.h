@@ -78,6 +78,13 @@ inline TBytes SavedWorkbookStream(TXLSDocument& ADoc) {
   return TCompoundFile::Open(copy.Data())->Root().Find(u"Workbook")->Data();
 }
 
+// A file held in memory (a compound document, or a bare workbook stream)
+// loaded into ADoc.
+inline void LoadFromBytes(TXLSDocument& ADoc, const TBytes& AFile) {
+  TPointerMemoryStream in(AFile.data(), static_cast<int64_t>(AFile.size()));
+  ADoc.LoadFromStream(in, true);
+}
+
 // ADoc saved to memory and loaded into AInto.
 inline void SaveAndLoad(TXLSDocument& ADoc, TXLSDocument& AInto) {
   TMemoryStream copy;

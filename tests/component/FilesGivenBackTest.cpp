@@ -26,6 +26,7 @@
 #include "component/XLSFormatCommands.h"
 #include "tests/FixtureDir.h"
 #include "tests/Samples.h"
+#include "xls/ByteCursor.h"
 
 #include <cctype>
 #include <cstdio>
@@ -47,9 +48,7 @@ using test::TWrittenRecord;
 
 // The record's body as a place to patch in the stream.
 void PutWordAt(TBytes& AStream, const TWrittenRecord& ARec, size_t AOffset, uint16_t AValue) {
-  const auto at = static_cast<size_t>(ARec.Pos) + 4 + AOffset;
-  AStream.at(at) = static_cast<uint8_t>(AValue & 0xFF);
-  AStream.at(at + 1) = static_cast<uint8_t>(AValue >> 8);
+  PutWord(AStream, static_cast<size_t>(ARec.Pos) + 4 + AOffset, AValue);
 }
 
 // Each record of the stream with the sheet it stands in (-1 for the
@@ -239,11 +238,6 @@ public:
   }
 };
 
-void Load(TXLSDocument& ADoc, const TBytes& AFile) {
-  TPointerMemoryStream in(AFile.data(), static_cast<int64_t>(AFile.size()));
-  ADoc.LoadFromStream(in, true);
-}
-
 TBytes Saved(TXLSDocument& ADoc) {
   TMemoryStream out;
   ADoc.SaveToStream(out);
@@ -402,11 +396,11 @@ protected:
 
 TEST_P(GivenBack, IsTakenAndChangesNothing) {
   test::TCapturingDocument plain;
-  Load(*plain, File);
+  test::LoadFromBytes(*plain, File);
   const TBytes want = Saved(*plain);
 
   test::TCapturingDocument doc;
-  Load(*doc, File);
+  test::LoadFromBytes(*doc, File);
   doc.Reports.clear();
   TGiver give;
   GiveBackExactly(*doc, give);
@@ -419,7 +413,7 @@ TEST_P(GivenBack, IsTakenAndChangesNothing) {
 
 TEST_P(GivenBack, IsTakenByTheSettersThatConvert) {
   test::TCapturingDocument doc;
-  Load(*doc, File);
+  test::LoadFromBytes(*doc, File);
   doc.Reports.clear();
   TGiver give;
   GiveBackTaken(*doc, give);
@@ -431,7 +425,7 @@ TEST_P(GivenBack, IsTakenByTheSettersThatConvert) {
 // read back there as it was read.
 TEST_P(GivenBack, IsTakenByAnotherWorkbook) {
   test::TCapturingDocument from;
-  Load(*from, File);
+  test::LoadFromBytes(*from, File);
   test::TCapturingDocument to;
   to->SetVersion(TExcelVersion::xvExcel97);
   while (to->Count() < from->Count())

@@ -14,7 +14,9 @@
 #include "component/XLSRowsColumns.h"
 #include "component/XLSWorksheet.h"
 #include "tests/FixtureDir.h"
+#include "tests/Samples.h"
 #include "xls/BIFFIds.h"
+#include "xls/ByteCursor.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,9 +29,7 @@ namespace {
 
 // AStream loaded into ADoc as the workbook stream of a file.
 void LoadStream(TXLSDocument& ADoc, const TBytes& AStream) {
-  const TBytes file = test::CompoundOf(AStream);
-  TPointerMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
-  ADoc.LoadFromStream(in, true);
+  test::LoadFromBytes(ADoc, test::CompoundOf(AStream));
 }
 
 // ADoc saved, with each record AId of the stream given to APatch (its body
@@ -40,11 +40,6 @@ TBytes SavedAndPatched(TXLSDocument& ADoc, uint16_t AId,
   for (const test::TWrittenRecord& r : test::SplitRecords(stream))
     if (r.Id == AId) APatch(stream, static_cast<size_t>(r.Pos), r.Body);
   return stream;
-}
-
-void PutWord(TBytes& AStream, size_t AAt, uint16_t AValue) {
-  AStream.at(AAt) = static_cast<uint8_t>(AValue);
-  AStream.at(AAt + 1) = static_cast<uint8_t>(AValue >> 8);
 }
 
 // The height word of each ROW of the first sheet, by row.
@@ -246,7 +241,8 @@ TEST(DefaultRowHeightGivenBack, ChangesNothingOnSheetsWithOrWithoutOne) {
 // ChemStation writes none either, in any of its reports.
 TEST(DefaultRowHeightGivenBack, OnChemStationReportsChangesNothing) {
   const std::filesystem::path samples = TALLYRA_SAMPLES_DIR;
-  if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no ChemStation samples at " << samples;
+  if (!std::filesystem::is_directory(samples))
+    TALLYRA_SKIP_WITHOUT_SAMPLES("no ChemStation samples at " << samples);
   int32_t reports = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(samples))
     if (e.is_regular_file() && e.path().extension() == ".xls") {

@@ -90,10 +90,7 @@ std::vector<uint8_t> HiddenStates(const TBytes& AStream) {
   return out;
 }
 
-void LoadBytes(TXLSDocument& ADoc, const TBytes& AFile) {
-  TPointerMemoryStream in(AFile.data(), static_cast<int64_t>(AFile.size()));
-  ADoc.LoadFromStream(in, true);
-}
+using test::LoadFromBytes;
 
 // A new Excel 97 workbook of ASheets sheets.
 void NewWorkbook(TXLSDocument& ADoc, int32_t ASheets) {
@@ -396,7 +393,7 @@ TEST(SheetsShownRules, AFileReadWithItsActiveSheetHiddenIsSavedAsRead) {
   file.Root().CreateStream(u"Workbook").SetData(stream);
 
   test::TCapturingDocument doc;
-  LoadBytes(*doc, file.SaveToBytes());
+  LoadFromBytes(*doc, file.SaveToBytes());
   ASSERT_EQ(doc->Items(active)->Visibility(), TXwVisibility::x12vHidden);
   const TBytes written = test::SavedWorkbookStream(*doc);
   EXPECT_TRUE(doc.TakeReports().empty());
@@ -455,7 +452,7 @@ TEST(SheetsShownRules, AnActiveTabReadPastTheSheetsIsTheFirstTab) {
     for (const auto& e : edits) {
       SCOPED_TRACE(e.Name);
       test::TCapturingDocument doc;
-      LoadBytes(*doc, file);
+      LoadFromBytes(*doc, file);
       e.Edit(*doc);
       const TBytes written = test::SavedWorkbookStream(*doc);
       EXPECT_EQ(test::OpeningSheetFaults(written), std::vector<std::string>());
@@ -473,7 +470,7 @@ TEST(SheetsShownRules, TheFirstTabSetOnAFileReadPastTheSheetsIsSelectedAlone) {
   for (const uint8_t tab : KTabsPastThreeSheets) {
     SCOPED_TRACE("active tab " + std::to_string(tab));
     test::TCapturingDocument doc;
-    LoadBytes(*doc, ActiveTabPastThreeSheets(tab, 2));
+    LoadFromBytes(*doc, ActiveTabPastThreeSheets(tab, 2));
     ASSERT_EQ(doc->SelectedTab(), 0);
     doc->SetSelectedTab(0);
     const TBytes written = test::SavedWorkbookStream(*doc);
@@ -494,7 +491,7 @@ TEST(SheetsShownRules, AnActiveTabReadPastTheSheetsIsSavedAsTheFirst) {
   for (const uint8_t tab : KTabsPastThreeSheets) {
     SCOPED_TRACE("active tab " + std::to_string(tab));
     test::TCapturingDocument doc;
-    LoadBytes(*doc, ActiveTabPastThreeSheets(tab));
+    LoadFromBytes(*doc, ActiveTabPastThreeSheets(tab));
     EXPECT_EQ(doc->SelectedTab(), 0);
     EXPECT_EQ(doc->WorkbookData().SelectedTab(), 0);
     const TBytes written = test::SavedWorkbookStream(*doc);
@@ -516,7 +513,7 @@ TEST(SheetsShownRules, AFileReadWithNoVisibleSheetLetsAHiddenOneBeMadeVeryHidden
   for (const TWrittenRecord& r : SplitRecords(stream))
     if (r.Id == BIFFID_BOUNDSHEET) stream.at(static_cast<size_t>(r.Pos) + 4 + 4) = 1;
   test::TCapturingDocument doc;
-  LoadBytes(*doc, test::CompoundOf(stream));
+  LoadFromBytes(*doc, test::CompoundOf(stream));
   ASSERT_EQ(doc->Items(0)->Visibility(), TXwVisibility::x12vHidden);
   ASSERT_EQ(doc->Items(1)->Visibility(), TXwVisibility::x12vHidden);
 
@@ -586,7 +583,7 @@ TZoomRecords ZoomOf(const TBytes& AStream, size_t ASheet) {
 
 TEST(SheetZoomSaved, TheSCLFollowsAZoomChangeAndIsKeptOtherwise) {
   test::TCapturingDocument doc;
-  LoadBytes(*doc, ZoomedWorkbook());
+  LoadFromBytes(*doc, ZoomedWorkbook());
   // The zoom is the SCL's, which Excel opens the sheet with.
   EXPECT_EQ(doc->Items(0)->Zoom(), 70);
   EXPECT_EQ(doc->Items(1)->Zoom(), 100);
@@ -651,7 +648,7 @@ class SheetZoomRead : public testing::TestWithParam<test::TZoomCase> {};
 TEST_P(SheetZoomRead, EachViewReadsItsZoomAndTakesItBackUnchanged) {
   const test::TZoomCase& c = GetParam();
   test::TCapturingDocument doc;
-  LoadBytes(*doc, test::ZoomCaseWorkbook(c));
+  LoadFromBytes(*doc, test::ZoomCaseWorkbook(c));
   TXLSWorksheet& sheet = *doc->Items(0);
   EXPECT_EQ(sheet.Zoom(), c.Zoom);
   EXPECT_EQ(sheet.ZoomPreview(), c.ZoomPreview);
@@ -709,7 +706,7 @@ TEST(SheetZoomSaved, AZoomSetOverDisagreeingRecordsIsThatViewsZoom) {
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Name);
     test::TCapturingDocument doc;
-    LoadBytes(*doc, test::ZoomCaseWorkbook(step.Case));
+    LoadFromBytes(*doc, test::ZoomCaseWorkbook(step.Case));
     TXLSWorksheet& sheet = *doc->Items(0);
     if (step.SetPreview)
       sheet.SetZoomPreview(step.Value);
