@@ -126,9 +126,9 @@ bool TXLSWorksheet::AutoHeightRow(int32_t ARow) {
   if (tallest <= 0) return false;
   // A font taller than the tallest row gets the tallest row.
   const int32_t twips = std::min(canvas.PixelsToTwips(tallest), XLS_MAX_ROW_HEIGHT);
-  const TXLSMMURowHeaderRef header = FCells->FindRow(ARow);
-  if (header && RowWordHeight(header.Height()) == twips) return false;
-  FRows.Items(ARow)->SetHeight(twips);
+  TXLSRow& row = *FRows.Items(ARow);
+  if (row.Height() == twips) return false;
+  row.SetHeight(twips);
   return true;
 }
 

@@ -772,10 +772,11 @@ void TXLSCmdFormat::SetRowHeights(int32_t ARow1, int32_t ARow2) {
   // than any row Excel shows. A row compares by the height it reads.
   const auto height =
       static_cast<uint16_t>(std::min<long>(std::lround((FMaxFontSize + 4) * 20), XLS_MAX_ROW_HEIGHT));
+  const int32_t sheetDefault = FSheet->SheetFormatPr().RowHeightTwips();
   for (int32_t r = ARow1; r <= ARow2; ++r) {
     TXLSMMURowHeaderRef row = FCells->FindRow(r);
     if (!row || row.Options().contains(TXLSRowOption::xroCustomHeight)) continue;
-    if (RowWordHeight(row.Height()) < height) row.SetHeight(height);
+    if (RowWordHeight(row.Height(), sheetDefault) < height) row.SetHeight(height);
   }
 }
 

@@ -170,7 +170,7 @@ TXLSMMURowHeaderRef TXLSRow::MakeRowItem() {
 
 int32_t TXLSRow::Height() const {
   const TXLSMMURowHeaderRef row = RowItem();
-  return row ? RowWordHeight(row.Height()) : XLS_DEFAULT_ROW_HEIGHT;
+  return row ? RowWordHeight(row.Height(), FOwner.DefaultHeight()) : FOwner.DefaultHeight();
 }
 
 void TXLSRow::SetHeight(int32_t AValue) {
@@ -288,7 +288,8 @@ void TXLSRow::ApplyXF() {
 
 // --- TXLSRows ---------------------------------------------------------------------------------
 
-TXLSRows::TXLSRows(TXLSCellMMU& ACells, TXwDataStyleSheet& AStyles) : FStyles(AStyles), FCells(ACells) {}
+TXLSRows::TXLSRows(TXwDataWorksheet& ASheet, TXwDataStyleSheet& AStyles)
+    : FStyles(AStyles), FSheet(ASheet), FCells(ASheet.Cells()) {}
 
 TXLSRow* TXLSRows::Items(int32_t AIndex) {
   // Made for the first look at a row: most sheets read are never asked.

@@ -6,9 +6,9 @@
 // option set. Each collection hands out one shared accessor aimed at the
 // index asked for, so a reference is valid only until the next look-up.
 //
-// Units: row heights in twips (1/20 point), 300 when not set; column widths
-// in 1/256 of the standard character, 2340 when not set; a run keeps its
-// width in characters.
+// Units: row heights in twips (1/20 point), the sheet's default row height
+// for a row without one of its own; column widths in 1/256 of the standard
+// character, 2340 when not set; a run keeps its width in characters.
 //
 // Every run holds one use of its format: a run made by splitting or copying
 // takes one, a run that goes (deleted, merged into a neighbour, cut away)
@@ -41,8 +41,7 @@ class TXLSColumns;
 // Called with the first and last column of the columns that changed.
 using TTwoIntegerEvent = std::function<void(int32_t AValue1, int32_t AValue2)>;
 
-// The default row height in twips and column width in 1/256 character.
-inline constexpr int32_t XLS_DEFAULT_ROW_HEIGHT = 300;
+// The default column width in 1/256 character.
 inline constexpr int32_t XLS_DEFAULT_COL_WIDTH = 2340;
 // The tallest row Excel lets a sheet have, 409.5 points, and the widest
 // column, 255 characters: the auto-fit and the format command's row heights
@@ -55,10 +54,13 @@ inline constexpr int32_t XLS_MAX_COL_WIDTH = 65280;
 // row of the default height, as xlrd and LibreOffice read it.
 inline constexpr int32_t XLS_ROW_HEIGHT_FIELD_MAX = 0x7FFF;
 inline constexpr int32_t XLS_COL_WIDTH_FIELD_MAX = 0xFFFF;
-// The height in twips of a row header's word as read: its low 15 bits, the
-// default height for 0xFFFF. The word itself is kept as read, flag and all.
-inline constexpr int32_t RowWordHeight(uint16_t AWord) {
-  return AWord == 0xFFFF ? XLS_DEFAULT_ROW_HEIGHT : AWord & XLS_ROW_HEIGHT_FIELD_MAX;
+// The height in twips of a row header's word as read: its low 15 bits, or
+// ASheetDefault, the sheet's default row height, for a word that holds no
+// height of its own: 0x8000, the flag alone (Excel writes it; xlrd, gnumeric
+// and LibreOffice show such a row at the default), and 0xFFFF. The word
+// itself is kept as read, flag and all.
+inline constexpr int32_t RowWordHeight(uint16_t AWord, int32_t ASheetDefault) {
+  return AWord == 0x8000 || AWord == 0xFFFF ? ASheetDefault : AWord & XLS_ROW_HEIGHT_FIELD_MAX;
 }
 // The same width in characters, and the width of a run made by a setter.
 inline constexpr double XLS_DEFAULT_COL_CHARWIDTH = 9.140625;
@@ -75,12 +77,14 @@ public:
   int32_t Index() const { return FIndex; }
   TXwXF* Style() const { return FXF; }
 
-  // RowWordHeight of the row's header; 300 without one.
+  // RowWordHeight of the row's header; without a header, the sheet's
+  // default row height, at which the save leaves the row.
   int32_t Height() const;
   // 0 to XLS_ROW_HEIGHT_FIELD_MAX twips; any other height raises "Row Height
   // must be from 0 to 32767" and nothing changes. The height the row reads
-  // already changes nothing (the word keeps its flag); another is written as
-  // a plain height.
+  // already changes nothing (the word keeps its flag, a row without a header
+  // stays without one); another is written as a plain height, into a header
+  // made for it when the row has none.
   void SetHeight(int32_t AValue);
   double HeightPt() const;
   // Points rounded to whole twips, which must lie in the same range ("Row
@@ -121,14 +125,14 @@ private:
   void SetOption(TXLSRowOption AOption, bool AValue);
   bool HasOption(TXLSRowOption AOption) const;
 
-  [[maybe_unused]] TXLSRows& FOwner; // the owning list; no row operation reads it yet
+  TXLSRows& FOwner;
   TXLSCellMMU& FCells;
   int32_t FIndex = 0;
 };
 
 class TXLSRows {
 public:
-  TXLSRows(TXLSCellMMU& ACells, TXwDataStyleSheet& AStyles);
+  TXLSRows(TXwDataWorksheet& ASheet, TXwDataStyleSheet& AStyles);
 
   // The shared row aimed at AIndex; never none.
   TXLSRow* Items(int32_t AIndex);
@@ -143,9 +147,12 @@ public:
 
   TXLSCellMMU& Cells() const { return FCells; }
   TXwDataStyleSheet& Styles() const { return FStyles; }
+  // The height of a row without one of its own, in twips.
+  int32_t DefaultHeight() const { return FSheet.SheetFormatPr().RowHeightTwips(); }
 
 private:
   TXwDataStyleSheet& FStyles;
+  TXwDataWorksheet& FSheet;
   TXLSCellMMU& FCells;
   std::unique_ptr<TXLSRow> FTheRow;
 };

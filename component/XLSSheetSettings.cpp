@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tallyra {
 
@@ -505,24 +506,20 @@ void TXLSPrintSettings::ClearPrintTitles() {
 }
 
 namespace {
-constexpr double KMarginInchesPast = 49;
-
-[[noreturn]] void MarginRefused(const char* ASetting, double APast, const char* AUnit) {
-  throw Exception(std::string(ASetting) + " must be at least 0 and less than " + SettingText(APast) + " " +
-                  AUnit);
+[[noreturn]] void MarginRefused(const char* ASetting, const char* AUnit) {
+  throw Exception(std::string(ASetting) + " must be a finite number of " + AUnit + ", at least 0");
 }
 } // namespace
 
 double TXLSPrintSettings::Inches(const char* ASetting, double AInches) {
-  if (!(AInches >= 0 && AInches < KMarginInchesPast)) MarginRefused(ASetting, KMarginInchesPast, "inches");
+  if (!(std::isfinite(AInches) && AInches >= 0)) MarginRefused(ASetting, "inches");
   return AInches;
 }
 
-double TXLSPrintSettings::InchesOfCm(const char* ASetting, double ACentimetres) {
+void TXLSPrintSettings::SetCm(const char* ASetting, double& AInches, double ACentimetres) {
   const double inches = ACentimetres / KCmPerInch;
-  if (!(inches >= 0 && inches < KMarginInchesPast))
-    MarginRefused(ASetting, KMarginInchesPast * KCmPerInch, "centimetres");
-  return inches;
+  if (!(std::isfinite(inches) && inches >= 0)) MarginRefused(ASetting, "centimetres");
+  if (ACentimetres != AInches * KCmPerInch) AInches = inches;
 }
 
 TXLSPointF TXLSPrintSettings::PaperSizeDim() const { return PaperSizeDim(PaperSize()); }

@@ -380,8 +380,11 @@ public:
   TXwPaperSize PaperSize() const { return static_cast<TXwPaperSize>(FXwSheet->PageSetup().PaperSize & 0xFF); }
   void SetPaperSize(TXwPaperSize AValue) { FXwSheet->PageSetup().PaperSize = static_cast<int32_t>(AValue); }
 
-  // Inches. The margin records and SETUP hold at least 0 and less than 49
-  // inches; another margin (NaN too) is refused, and nothing changes.
+  // Inches. The margin records and SETUP hold a double, and other writers
+  // fill it past what Excel offers (LibreOffice writes 127 cm as 50 inches):
+  // any finite margin of 0 or more is taken; a negative one, NaN and the
+  // infinities are refused ("MarginLeft must be a finite number of inches, at
+  // least 0"), and nothing changes.
   double MarginLeft() const { return Margins().Left; }
   void SetMarginLeft(double AValue) { Margins().Left = Inches("MarginLeft", AValue); }
   double MarginRight() const { return Margins().Right; }
@@ -394,19 +397,21 @@ public:
   void SetHeaderMargin(double AValue) { Margins().Header = Inches("HeaderMargin", AValue); }
   double FooterMargin() const { return Margins().Footer; }
   void SetFooterMargin(double AValue) { Margins().Footer = Inches("FooterMargin", AValue); }
-  // The same margins in centimetres.
+  // The same margins in centimetres. The centimetres a margin reads, given
+  // back, leave its inches as they were: converted back, they could differ
+  // in the last bit.
   double MarginLeftCm() const { return Margins().Left * KCmPerInch; }
-  void SetMarginLeftCm(double AValue) { Margins().Left = InchesOfCm("MarginLeftCm", AValue); }
+  void SetMarginLeftCm(double AValue) { SetCm("MarginLeftCm", Margins().Left, AValue); }
   double MarginRightCm() const { return Margins().Right * KCmPerInch; }
-  void SetMarginRightCm(double AValue) { Margins().Right = InchesOfCm("MarginRightCm", AValue); }
+  void SetMarginRightCm(double AValue) { SetCm("MarginRightCm", Margins().Right, AValue); }
   double MarginTopCm() const { return Margins().Top * KCmPerInch; }
-  void SetMarginTopCm(double AValue) { Margins().Top = InchesOfCm("MarginTopCm", AValue); }
+  void SetMarginTopCm(double AValue) { SetCm("MarginTopCm", Margins().Top, AValue); }
   double MarginBottomCm() const { return Margins().Bottom * KCmPerInch; }
-  void SetMarginBottomCm(double AValue) { Margins().Bottom = InchesOfCm("MarginBottomCm", AValue); }
+  void SetMarginBottomCm(double AValue) { SetCm("MarginBottomCm", Margins().Bottom, AValue); }
   double HeaderMarginCm() const { return Margins().Header * KCmPerInch; }
-  void SetHeaderMarginCm(double AValue) { Margins().Header = InchesOfCm("HeaderMarginCm", AValue); }
+  void SetHeaderMarginCm(double AValue) { SetCm("HeaderMarginCm", Margins().Header, AValue); }
   double FooterMarginCm() const { return Margins().Footer * KCmPerInch; }
-  void SetFooterMarginCm(double AValue) { Margins().Footer = InchesOfCm("FooterMarginCm", AValue); }
+  void SetFooterMarginCm(double AValue) { SetCm("FooterMarginCm", Margins().Footer, AValue); }
 
   // Orientation, page order, colour, draft, notes and the print options.
   // psoPortrait is read for every orientation but landscape: a sheet never
@@ -458,9 +463,10 @@ public:
 
 private:
   static constexpr double KCmPerInch = 2.54;
-  // A margin's inches when the file holds them; the inches of ACentimetres.
+  // A margin's inches when the file holds them; AInches of the margin set
+  // to ACentimetres.
   static double Inches(const char* ASetting, double AInches);
-  static double InchesOfCm(const char* ASetting, double ACentimetres);
+  static void SetCm(const char* ASetting, double& AInches, double ACentimetres);
   TXwPageMargins& Margins() const { return FXwSheet->PageMargins(); }
   TXLSSheetLimits Limits() const;
   // The sheet's name as a reference needs it ('quoted' with doubled quotes

@@ -62,7 +62,7 @@ TXLSWorksheet::TXLSWorksheet(TXLSClassFactory& AClassFactory, TXLSWorkbook& AOwn
                              TXwDataWorksheet& AXwSheet)
     : FManager(&AManager), FClassFactory(&AClassFactory), FOwner(&AOwner), FXwSheet(&AXwSheet),
       FCells(&AXwSheet.Cells()), FTheCell(AManager.StyleSheet(), *FCells), FRange(AManager, FTheCell),
-      FRows(*FCells, AManager.StyleSheet()), FColumns(AXwSheet.Columns(), AManager.StyleSheet()),
+      FRows(AXwSheet, AManager.StyleSheet()), FColumns(AXwSheet.Columns(), AManager.StyleSheet()),
       FSelectedAreas(View(), &AManager), FPrintSettings(AXwSheet, AOwner.Names()),
       FPane([this]() -> TXwPane& { return View().Pane; }, AManager), FProtection(AXwSheet.SheetProtection()) {
   if (FPrintSettings.PaperSize() == TXwPaperSize::psNone)
@@ -706,23 +706,29 @@ void TXLSWorksheet::SetTopRow(int32_t AValue) {
 // that zoom since: the view's ZoomScale, which the writer writes as SCL);
 // the other view's, and the shown one's in a file without SCL, WINDOW2's.
 namespace {
-// WINDOW2 and SCL hold a zoom of 10 to 400 %; WINDOW2's 0 is the default,
-// which the sheet shows as 100 %. Files hold other numbers there too (a
-// normal zoom of 6, gnumeric's preview zoom of 1), which Excel does not
-// take either: they read as the default.
+// WINDOW2 and SCL hold a zoom of 10 to 400 %; WINDOW2's 0 is the view's
+// default: 100 % for the normal view, 60 % for the page-break preview (as
+// Excel, xlrd and LibreOffice show it). Files hold other numbers there too (a
+// normal zoom of 6, gnumeric's preview zoom of 1), which Excel does not take
+// either: they read as 100 %.
 constexpr int32_t KZoomLeast = 10;
 constexpr int32_t KZoomMost = 400;
 constexpr int32_t KZoomDefault = 100;
+constexpr int32_t KPreviewZoomDefault = 60;
 int32_t CachedZoom(int32_t AZoom) { return AZoom >= KZoomLeast && AZoom <= KZoomMost ? AZoom : KZoomDefault; }
+// The zoom WINDOW2's word for the view stands for.
+int32_t ViewDefaultZoom(bool APreview, int32_t AWord) {
+  return APreview && AWord == 0 ? KPreviewZoomDefault : CachedZoom(AWord);
+}
 int32_t ZoomSetting(const char* ASetting, int32_t AValue) {
   return SettingInRangeOr(ASetting, AValue, 0, KZoomLeast, KZoomMost);
 }
 } // namespace
 int32_t TXLSWorksheet::ViewZoom(bool APreview) const {
-  if (FXwSheet->SheetViews().Count() == 0) return KZoomDefault;
+  if (FXwSheet->SheetViews().Count() == 0) return ViewDefaultZoom(APreview, 0);
   const TXwSheetView& v = View();
   if (v.ZoomScaleGiven && APreview == ShowsPageBreakPreview()) return CachedZoom(v.ZoomScale);
-  return CachedZoom(APreview ? v.ZoomScalePageLayoutView : v.ZoomScaleNormal);
+  return ViewDefaultZoom(APreview, APreview ? v.ZoomScalePageLayoutView : v.ZoomScaleNormal);
 }
 void TXLSWorksheet::SetViewZoom(bool APreview, int32_t AValue) {
   // The zoom read given back changes nothing: where WINDOW2 and SCL differ,
@@ -732,7 +738,7 @@ void TXLSWorksheet::SetViewZoom(bool APreview, int32_t AValue) {
   TXwSheetView& v = View();
   (APreview ? v.ZoomScalePageLayoutView : v.ZoomScaleNormal) = AValue;
   if (APreview == ShowsPageBreakPreview()) {
-    v.ZoomScale = AValue == 0 ? KZoomDefault : AValue;
+    v.ZoomScale = ViewDefaultZoom(APreview, AValue);
     v.ZoomScaleGiven = true;
   }
 }
@@ -760,10 +766,7 @@ void TXLSWorksheet::SetDefaultColWidth(int32_t AValue) {
 // A sheet without a height of its own (a file without DEFAULTROWHEIGHT, as
 // ChemStation writes them) is saved with Excel 97's 255 twips, and reads so
 // here too, before the save as after it.
-int32_t TXLSWorksheet::DefaultRowHeight() const {
-  const double height = FXwSheet->SheetFormatPr().DefaultRowHeight;
-  return height < 1 ? 255 : static_cast<int32_t>(std::lround(height));
-}
+int32_t TXLSWorksheet::DefaultRowHeight() const { return FXwSheet->SheetFormatPr().RowHeightTwips(); }
 // DEFAULTROWHEIGHT, in twips: its 16 bits, as other writers fill them. A
 // height of 0 would be written as the record of a sheet without a height of
 // its own and read back as 255, so it is refused. The height the sheet reads

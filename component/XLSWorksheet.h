@@ -223,10 +223,11 @@ public:
   void SetTopRow(int32_t AValue);
   // The normal view's zoom and the page-break preview's, in percent: the
   // zoom of the view the sheet shows is the one it opens with (a file's
-  // SCL), the other view's the one the window keeps for it (WINDOW2). 100
-  // when the sheet has none of its own (or one outside 10 to 400). A setter
-  // takes 0 (the default) or 10 to 400; the zoom read given back changes
-  // nothing.
+  // SCL), the other view's the one the window keeps for it (WINDOW2). When
+  // the sheet has none of its own, the view's default: 100 for the normal
+  // view, 60 for the page-break preview (one outside 10 to 400 reads 100). A
+  // setter takes 0 (the default) or 10 to 400; the zoom read given back
+  // changes nothing.
   int32_t Zoom() const;
   void SetZoom(int32_t AValue);
   int32_t ZoomPreview() const;

@@ -318,10 +318,6 @@ TCellArea* TBaseCellAreas::Add() {
   return Append(std::move(a));
 }
 
-TCellArea* TBaseCellAreas::AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
-  return Append(MakePiece(ASource, ARect));
-}
-
 TCellArea* TBaseCellAreas::Add(std::u16string_view ARef) {
   // One parser for both forms: without ":" it reads one cell.
   int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -341,9 +337,17 @@ void TBaseCellAreas::Add(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t AR
 
 void TBaseCellAreas::Assign(const TBaseCellAreas& AAreas) {
   if (&AAreas == this) return;
-  Clear();
+  std::vector<std::unique_ptr<TCellArea>> made;
+  made.reserve(AAreas.FItems.size());
   for (const auto& a : AAreas.FItems)
-    AddRect(a->AsRecArea(), a.get());
+    made.push_back(MakeRect(a->AsRecArea(), a.get()));
+  Replace(std::move(made));
+}
+
+void TBaseCellAreas::Replace(std::vector<std::unique_ptr<TCellArea>> AMade) {
+  Clear();
+  for (std::unique_ptr<TCellArea>& a : AMade)
+    AddMade(std::move(a));
 }
 
 void TBaseCellAreas::NormalizeAll() {
@@ -453,9 +457,11 @@ void TBaseCellAreas::SetDelimitedText(std::u16string_view AText) {
   TCellAreas parsed;
   for (std::u16string_view p : pieces)
     parsed.Add(p);
-  Clear();
+  std::vector<std::unique_ptr<TCellArea>> made;
+  made.reserve(static_cast<size_t>(parsed.Count()));
   for (const auto& a : parsed)
-    Add(a->AsRecArea());
+    made.push_back(MakeRect(a->AsRecArea(), nullptr));
+  Replace(std::move(made));
 }
 
 void TBaseCellAreas::Copy(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
@@ -545,8 +551,8 @@ void TCellAreas::Move(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2
 
 // --- TSolidCellAreas -----------------------------------------------------------
 
-TCellArea* TSolidCellAreas::AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
-  return AddArea(ASource ? MakePiece(ASource, ARect) : NewArea(ARect));
+std::unique_ptr<TCellArea> TSolidCellAreas::MakeRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
+  return ASource ? MakePiece(ASource, ARect) : NewArea(ARect);
 }
 
 TCellArea* TSolidCellAreas::AddArea(std::unique_ptr<TCellArea> AArea) {

@@ -132,7 +132,9 @@ public:
   TCellArea* Add(std::u16string_view ARef);
   // The rectangle once for each area of AAreas that lies inside it.
   void Add(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, const TBaseCellAreas& AAreas);
-  // Empties the list and adds a copy of each area of AAreas.
+  // Empties the list and adds a copy of each area of AAreas. Every copy is
+  // made first: one this list's areas refuse (a selected area past its
+  // sheet) raises and leaves the list as it was.
   void Assign(const TBaseCellAreas& AAreas);
   void NormalizeAll();
 
@@ -159,7 +161,9 @@ public:
                           TXLSObject* AObject) const;
 
   // The areas' A1 texts joined by the delimiter. Writing empties the list
-  // and adds each piece between delimiters (empty pieces are skipped).
+  // and adds each piece between delimiters (empty pieces are skipped); a
+  // piece that is no reference, or an area this list's areas refuse, raises
+  // and leaves the list as it was.
   std::u16string DelimitedText() const;
   void SetDelimitedText(std::u16string_view AText);
   char16_t Delimiter() const { return FDelimiter; }
@@ -177,13 +181,25 @@ public:
                     int32_t ADeltaRow) = 0;
 
 protected:
-  // Every way an area with corners comes into the list ends here: a new area
-  // from CreateArea, made like ASource when given (Assign), with the corners
-  // ARect, appended. A solid list merges instead.
-  virtual TCellArea* AddRect(const TXLSCellArea& ARect, const TCellArea* ASource);
+  // Every way an area with corners comes into the list ends here: the area
+  // MakeRect makes, put in by AddMade.
+  TCellArea* AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
+    return AddMade(MakeRect(ARect, ASource));
+  }
+  // A new area from CreateArea, made like ASource when given (Assign), with
+  // the corners ARect; not yet in the list. An area that checks its corners
+  // raises here.
+  virtual std::unique_ptr<TCellArea> MakeRect(const TXLSCellArea& ARect, const TCellArea* ASource) {
+    return MakePiece(ASource, ARect);
+  }
+  // AArea appended; a solid list merges instead.
+  virtual TCellArea* AddMade(std::unique_ptr<TCellArea> AArea) { return Append(std::move(AArea)); }
   std::unique_ptr<TCellArea> MakePiece(const TCellArea* ASource, const TXLSCellArea& ARect);
 
 private:
+  // The list emptied, then AMade put in, in order.
+  void Replace(std::vector<std::unique_ptr<TCellArea>> AMade);
+
   int32_t FTag = 0;
   char16_t FDelimiter = u' ';
 };
@@ -267,7 +283,8 @@ public:
   void AddAreaRuns(const std::vector<TXLSCellArea>& AAreas, const std::vector<size_t>& ARunEnds);
 
 protected:
-  TCellArea* AddRect(const TXLSCellArea& ARect, const TCellArea* ASource) override;
+  std::unique_ptr<TCellArea> MakeRect(const TXLSCellArea& ARect, const TCellArea* ASource) override;
+  TCellArea* AddMade(std::unique_ptr<TCellArea> AArea) override { return AddArea(std::move(AArea)); }
   // A new area with the corners ARect for Add and AddAreas; the merged-cell
   // list makes its class factory's items here.
   virtual std::unique_ptr<TCellArea> NewArea(const TXLSCellArea& ARect) { return MakePiece(nullptr, ARect); }

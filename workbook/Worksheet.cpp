@@ -7,6 +7,7 @@
 #include "workbook/TextCase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace tallyra {
@@ -140,6 +141,10 @@ void TXwSheetFormatPr::Clear() {
   ThickBottom = false;
   OutlineLevelRow = 0;
   OutlineLevelCol = 0;
+}
+
+int32_t TXwSheetFormatPr::RowHeightTwips() const {
+  return DefaultRowHeight < 1 ? 255 : static_cast<int32_t>(std::lround(std::min(DefaultRowHeight, 65535.0)));
 }
 
 void TXwSheetProtection::Clear() {

@@ -206,6 +206,10 @@ class TXwSheetFormatPr {
 public:
   TXwSheetFormatPr() { Clear(); }
   void Clear();
+  // The height in twips of a row without one of its own, as the sheet is
+  // saved: DefaultRowHeight, or Excel 97's 255 for a sheet without a height
+  // of its own (a new one, or a file without DEFAULTROWHEIGHT).
+  int32_t RowHeightTwips() const;
 
   int32_t BaseColWidth;
   double DefaultColWidth;

@@ -526,12 +526,6 @@ void TXLSWriter::WriteWRITEACCESS() {
   FOut.End();
 }
 
-bool TXLSWriter::WrittenProtected(const TXwSheetProtection& AProtection) {
-  // Protected with a password or marked protected in the model (the reader
-  // marks a sheet its file protects, so one unprotected since is written so).
-  return AProtection.Password != 0 || AProtection.Sheet;
-}
-
 void TXLSWriter::WriteProtection(bool ASheet) {
   if (!ASheet) {
     const TXwWorkbookProtection& p = FManager.Workbook().WorkbookProtection();
@@ -539,16 +533,20 @@ void TXLSWriter::WriteProtection(bool ASheet) {
     FOut.WordRecord(BIFFID_PASSWORD, static_cast<uint16_t>(p.WorkbookPassword & 0xFFFF));
     return;
   }
+  // A sheet is written protected exactly when the model says it is, so it
+  // reads back as it read before the save: a password alone protects
+  // nothing (a file's PASSWORD beside PROTECT 0, the verifier of an empty
+  // password set on an open sheet). The verifier is written either way, so
+  // a sheet protected again later has the password it had.
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
-  if (WrittenProtected(p)) {
+  if (p.Sheet) {
     FOut.WordRecord(BIFFID_PROTECT, 1);
     FOut.WordRecord(BIFFID_SCENPROTECT, p.Scenarios ? 1 : 0);
     FOut.WordRecord(BIFFID_OBJPROTECT, p.Objects ? 1 : 0);
-    FOut.WordRecord(BIFFID_PASSWORD, p.Password);
   } else {
     FOut.WordRecord(BIFFID_PROTECT, 0);
-    FOut.WordRecord(BIFFID_PASSWORD, 0);
   }
+  FOut.WordRecord(BIFFID_PASSWORD, p.Password);
 }
 
 void TXLSWriter::WriteWINDOW1() {

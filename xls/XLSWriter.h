@@ -235,9 +235,6 @@ private:
   void WriteGlobalsRecord(const TRecordData& ARec);
   void WriteWRITEACCESS();
   void WriteProtection(bool ASheet);
-  // Whether the sheet is written protected (PROTECT 1, with its OBJPROTECT
-  // and SCENPROTECT): marked protected, or given a password.
-  static bool WrittenProtected(const TXwSheetProtection& AProtection);
   void WriteWINDOW1();
   // The sheets whose WINDOW2 says they are selected, as written.
   uint16_t SelectedTabCount();

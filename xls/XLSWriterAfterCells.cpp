@@ -57,8 +57,6 @@ constexpr TProtectionOption KProtectionOptions[] = {
     {&TXwSheetProtection::SelectUnlockedCells, u"SelectUnlockedCells"},
 };
 constexpr uint32_t KAllProtectionOptions = (1u << std::size(KProtectionOptions)) - 1;
-// OBJPROTECT and SCENPROTECT carry these two of a sheet written protected.
-constexpr uint32_t KObjectsAndScenarios = 0x0003;
 
 // The locked options as FEATHDR bits.
 uint32_t LockedOptions(const TXwSheetProtection& AProtection) {
@@ -293,12 +291,9 @@ void TXLSWriter::NoteProtectionOptionsNotSaved() {
   const TXwSheetProtection& p = FCurrXwSheet->SheetProtection();
   if (FSheetRecordsOnly || p.Sheet || WritesProtectionOptions()) return;
   const uint32_t now = LockedOptions(p);
-  // What a read of the file gives back: a new sheet's options, but for the
-  // objects and scenarios of a sheet written protected all the same (one
-  // with a password).
+  // What a read of the file gives back: a new sheet's options.
   const TXwSheetProtection fresh;
-  uint32_t back = LockedOptions(fresh);
-  if (WrittenProtected(p)) back = (back & ~KObjectsAndScenarios) | (now & KObjectsAndScenarios);
+  const uint32_t back = LockedOptions(fresh);
   // What the sheet had before a caller set any: the options a file gave to
   // an unprotected sheet (LibreOffice and gnumeric write them on every
   // sheet) were not set by the caller, and are left out without a word.

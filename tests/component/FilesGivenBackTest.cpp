@@ -5,18 +5,20 @@
 //   file and whatever odd value it wrote there;
 // - giving it back changes nothing: the file saved after it is byte for byte
 //   the file a plain load and save writes.
-// The second rule is not asked of setters that convert (pixels,
-// centimetres), nor of column widths, whose custom-width flag follows every
-// set, nor of cell font sizes, whose formats may be shared anew while every
-// cell reads the same: those are only taken.
+// The second rule is not asked of setters that convert pixels, nor of
+// column widths, whose custom-width flag follows every set, nor of cell font
+// sizes, whose formats may be shared anew while every cell reads the same:
+// those are only taken. A margin in centimetres, converted, is asked it.
+// And a plain save reloads with every sheet protected as it read.
 //
-// The files: what LibreOffice, gnumeric and SheetJS wrote (the fixtures), a
-// file Excel wrote, a ChemStation report, and files holding the odd values
-// other writers leave, made here by patching a saved workbook: a ROW whose
-// height word carries bit 15, a row of 10,205 twips, columns of 65,462 and
-// 65,535, a 600 pt font, zooms outside 10..400, an SCL that differs from
-// WINDOW2 in either view, palette entries with their fourth byte filled and
-// page breaks past the sheet.
+// The files: what LibreOffice, gnumeric and SheetJS wrote (the fixtures,
+// margins past 49 inches among them), a file Excel wrote, a ChemStation
+// report, and files holding the odd values other writers leave, made here by
+// patching a saved workbook: a ROW whose height word carries bit 15, or is
+// that flag alone, a row of 10,205 twips, columns of 65,462 and 65,535, a
+// 600 pt font, zooms outside 10..400, an SCL that differs from WINDOW2 in
+// either view, palette entries with their fourth byte filled, page breaks
+// past the sheet and a password on an unprotected sheet.
 
 #include "../xls/BIFFTestUtil.h"
 #include "../xls/FileSheetsUtil.h"
@@ -131,6 +133,8 @@ const std::vector<TOddFile>& OddFiles() {
       // Bit 15 of the height word: "the row has the default height".
       {"RowWithTheDefaultHeightFlag",
        [](TBytes& s) { RowHeightWord(s, 2, [](uint16_t h) { return static_cast<uint16_t>(h | 0x8000); }); }},
+      // The flag alone, as Excel writes it: the sheet's default height.
+      {"RowWordOfTheFlagAlone", [](TBytes& s) { RowHeightWord(s, 4, [](uint16_t) { return uint16_t{0x8000}; }); }},
       // LibreOffice's tallest row.
       {"RowOf10205Twips", [](TBytes& s) { RowHeightWord(s, 3, [](uint16_t) { return uint16_t{10205}; }); }},
       {"ColumnsOf65462And65535",
@@ -177,6 +181,13 @@ const std::vector<TOddFile>& OddFiles() {
              s.at(static_cast<size_t>(r.Pos) + 4 + 2 + 4 * i + 3) = 0xFF;
          });
        }},
+      // A PASSWORD beside PROTECT 0: the sheet is not protected.
+      {"PasswordOnAnUnprotectedSheet",
+       [](TBytes& s) {
+         EachRecord(s, [&](int32_t ASheet, const TWrittenRecord& r) {
+           if (ASheet == 0 && r.Id == BIFFID_PASSWORD) PutWordAt(s, r, 0, 0xCE4B);
+         });
+       }},
       // A span to column 256, and a break at column 65535.
       {"PageBreaksPastTheSheet",
        [](TBytes& s) {
@@ -209,6 +220,10 @@ std::vector<TFile> Files() {
   for (const char* name : {"libreoffice", "libreoffice-fonts", "gnumeric", "gnumeric-fonts", "sheetjs"})
     files.push_back(
         {name, [name] { return std::optional(FileBytes(test::kBiffDir / (std::string(name) + ".xls"))); }});
+  for (const char* name : {"libreoffice-margins", "gnumeric-margins"})
+    files.push_back({name, [name] {
+                       return std::optional(FileBytes(test::kFixtureDir / "settings" / (std::string(name) + ".xls")));
+                     }});
   files.push_back({"ExcelNamesDemo", [] { return std::optional(FileBytes(test::kXlrdNamesDemo)); }});
   files.push_back({"ChemStation", []() -> std::optional<TBytes> {
                      const auto report = TallyraSmallestReport(TALLYRA_SAMPLES_DIR);
@@ -315,6 +330,14 @@ void GiveBackExactly(TXLSDocument& ADoc, TGiver& AGive) {
       print.SetHeaderMargin(print.HeaderMargin());
       print.SetFooterMargin(print.FooterMargin());
     });
+    give("margins in centimetres", [&] {
+      print.SetMarginLeftCm(print.MarginLeftCm());
+      print.SetMarginRightCm(print.MarginRightCm());
+      print.SetMarginTopCm(print.MarginTopCm());
+      print.SetMarginBottomCm(print.MarginBottomCm());
+      print.SetHeaderMarginCm(print.HeaderMarginCm());
+      print.SetFooterMarginCm(print.FooterMarginCm());
+    });
     give("Protection Sheet", [&] { sheet.Protection().SetSheet(sheet.Protection().Sheet()); });
   }
 }
@@ -347,15 +370,6 @@ void GiveBackTaken(TXLSDocument& ADoc, TGiver& AGive) {
       give("cell font size", [&] { cell->SetFontSize(size); });
       give("format command font size", [&] { ADoc.CmdFormat().Font().SetSize(size); });
     }
-    TXLSPrintSettings& print = sheet.PrintSettings();
-    give("margins in centimetres", [&] {
-      print.SetMarginLeftCm(print.MarginLeftCm());
-      print.SetMarginRightCm(print.MarginRightCm());
-      print.SetMarginTopCm(print.MarginTopCm());
-      print.SetMarginBottomCm(print.MarginBottomCm());
-      print.SetHeaderMarginCm(print.HeaderMarginCm());
-      print.SetFooterMarginCm(print.FooterMarginCm());
-    });
   }
 }
 
@@ -409,6 +423,10 @@ TEST_P(GivenBack, IsTakenAndChangesNothing) {
   const TBytes got = Saved(*doc);
   EXPECT_TRUE(got == want) << "the save differs from the plain save at "
                            << FirstDifference(StreamOf(want), StreamOf(got));
+  test::TCapturingDocument back;
+  test::LoadFromBytes(*back, want);
+  for (int32_t s = 0; s < plain->Count(); ++s)
+    EXPECT_EQ(back->Items(s)->Protection().Sheet(), plain->Items(s)->Protection().Sheet()) << "sheet " << s;
 }
 
 TEST_P(GivenBack, IsTakenByTheSettersThatConvert) {
@@ -450,7 +468,10 @@ TEST_P(GivenBack, IsTakenByAnotherWorkbook) {
     give.Give(at + "DefaultColWidth", [&] { b.SetDefaultColWidth(a.DefaultColWidth()); });
     same(at + "Zoom", a.Zoom(), b.Zoom());
     same(at + "ZoomPreview", a.ZoomPreview(), b.ZoomPreview());
-    for (int32_t r : RowsWithHeaders(a)) {
+    // The rows of a height of their own, and one past them without.
+    std::vector<int32_t> rows = RowsWithHeaders(a);
+    rows.push_back(rows.empty() ? 0 : rows.back() + 1);
+    for (int32_t r : rows) {
       give.Give(at + "row height", [&] { b.Rows().Items(r)->SetHeight(a.Rows().Items(r)->Height()); });
       same(at + "row " + std::to_string(r) + " height", a.Rows().Items(r)->Height(),
            b.Rows().Items(r)->Height());
@@ -470,6 +491,20 @@ TEST_P(GivenBack, IsTakenByAnotherWorkbook) {
     }
     TXLSPrintSettings& pa = a.PrintSettings();
     TXLSPrintSettings& pb = b.PrintSettings();
+    give.Give(at + "margins", [&] {
+      pb.SetMarginLeft(pa.MarginLeft());
+      pb.SetMarginRight(pa.MarginRight());
+      pb.SetMarginTop(pa.MarginTop());
+      pb.SetHeaderMargin(pa.HeaderMargin());
+      pb.SetMarginBottomCm(pa.MarginBottomCm());
+      pb.SetFooterMarginCm(pa.FooterMarginCm());
+    });
+    same(at + "MarginLeft", pa.MarginLeft(), pb.MarginLeft());
+    same(at + "MarginRight", pa.MarginRight(), pb.MarginRight());
+    same(at + "MarginTop", pa.MarginTop(), pb.MarginTop());
+    same(at + "HeaderMargin", pa.HeaderMargin(), pb.HeaderMargin());
+    same(at + "MarginBottomCm", pa.MarginBottomCm(), pb.MarginBottomCm());
+    same(at + "FooterMarginCm", pa.FooterMarginCm(), pb.FooterMarginCm());
     for (int32_t i = 0; i < pa.HorizPagebreaks().Count(); ++i) {
       const TXLSHorizPagebreak& h = *pa.HorizPagebreaks().Items(i);
       give.Give(at + "horizontal break", [&] {

@@ -18,6 +18,7 @@
 #include "xls/BIFFIds.h"
 #include "xls/ByteCursor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,7 +65,8 @@ const TRowWord KRowWords[] = {
     {2, 10205, 10205, "LibreOffice's row of 10,205 twips"},
     {3, 10204, 10204, "gnumeric's row of 10,204 twips"},
     {4, 0xA7DD, 10205, "10,205 twips with bit 15"},
-    {5, 0xFFFF, XLS_DEFAULT_ROW_HEIGHT, "every bit: the default height"},
+    {5, 0xFFFF, 255, "every bit: no height of its own, the sheet's default"},
+    {6, 0x8000, 255, "the flag alone, as Excel writes it: the sheet's default"},
 };
 
 // A number in column A of each row of KRowWords, saved, with the rows'
@@ -105,7 +107,7 @@ TEST(RowWordsOfOtherWriters, ReadAsTheirHeightsAndGivenBackAsRead) {
   sheet.Rows().Items(4)->SetHeightPt(1000);
   const TBytes changed = test::SavedWorkbookStream(*doc);
   EXPECT_EQ(RowWords(changed), (std::vector<std::pair<int32_t, uint16_t>>{
-                                   {1, 400}, {2, 10205}, {3, 10204}, {4, 20000}, {5, 0xFFFF}}));
+                                   {1, 400}, {2, 10205}, {3, 10204}, {4, 20000}, {5, 0xFFFF}, {6, 0x8000}}));
   test::TCapturingDocument back;
   LoadStream(*back, changed);
   EXPECT_EQ(back->Items(0)->Rows().Items(1)->Height(), 400);
@@ -124,6 +126,7 @@ TEST(RowWordsOfOtherWriters, WeighedByTheirHeightsByTheAutoFitAndTheFormatComman
   TXLSWorksheet& sheet = *doc->Items(0);
   const TBytes plain = test::SavedWorkbookStream(*doc);
   EXPECT_FALSE(sheet.AutoHeightRow(1)) << "the row is as high as its text already";
+  EXPECT_FALSE(sheet.AutoHeightRow(6)) << "the flag alone reads the sheet's 255, the height of one line";
   EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain);
 
   TXLSCmdFormat& cmd = doc->CmdFormat();
@@ -134,6 +137,92 @@ TEST(RowWordsOfOtherWriters, WeighedByTheirHeightsByTheAutoFitAndTheFormatComman
   EXPECT_EQ(sheet.Rows().Items(1)->Height(), 400) << "255 twips, lower than 20 points";
   EXPECT_EQ(sheet.Rows().Items(2)->Height(), 10205);
   doc->Manager().StyleSheet().SetTextMeasurer(nullptr);
+}
+
+// ---- Rows without a height of their own ---------------------------------------------------
+
+// A row without a ROW record, or whose word is the flag alone, has no height
+// of its own: Excel, LibreOffice and xlrd show it at the sheet's default row
+// height, and a save leaves it there. It reads that height in twips, points
+// and pixels; given back, the save is the plain save; any other height, the
+// 300 of a new row header too, is saved as the row's own.
+TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
+  const struct {
+    const char* Name;
+    std::function<void(TXLSDocument&)> Make;
+    int32_t Row;
+    int32_t Height;
+  } cases[] = {
+      {"a new sheet", [](TXLSDocument& ADoc) { ADoc.SetVersion(TExcelVersion::xvExcel97); }, 6, 255},
+      {"a sheet whose default is 400",
+       [](TXLSDocument& ADoc) {
+         ADoc.SetVersion(TExcelVersion::xvExcel97);
+         ADoc.Items(0)->SetDefaultRowHeight(400);
+       },
+       6, 400},
+      {"SheetJS's, without DEFAULTROWHEIGHT",
+       [](TXLSDocument& ADoc) { ADoc.LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs.xls").string())); },
+       200, 255},
+      {"Excel's flag alone in the ROW of a sheet whose default is 500",
+       [](TXLSDocument& ADoc) {
+         test::TCapturingDocument made;
+         made->SetVersion(TExcelVersion::xvExcel97);
+         made->Items(0)->SetDefaultRowHeight(500);
+         made->Items(0)->SetAsFloat(0, 6, 1);
+         LoadStream(ADoc, SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes&) {
+                      PutWord(AStream, APos + 4 + 6, 0x8000);
+                    }));
+       },
+       6, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TCapturingDocument doc;
+    c.Make(*doc);
+    TXLSWorksheet& sheet = *doc->Items(0);
+    ASSERT_EQ(sheet.DefaultRowHeight(), c.Height);
+    TXLSRow& row = *sheet.Rows().Items(c.Row);
+    EXPECT_EQ(row.Height(), c.Height);
+    EXPECT_EQ(row.HeightPt(), c.Height / 20.0);
+    EXPECT_EQ(row.PixelHeight(), RoundToInt32(c.Height / 15.0)) << "96 pixels an inch";
+    const TBytes plain = test::SavedWorkbookStream(*doc);
+    row.SetHeight(row.Height());
+    row.SetHeightPt(row.HeightPt());
+    row.SetPixelHeight(row.PixelHeight());
+    EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain) << "given back, the save is a plain save";
+
+    sheet.Rows().Items(c.Row)->SetHeight(300);
+    const TBytes changed = test::SavedWorkbookStream(*doc);
+    const auto words = RowWords(changed);
+    EXPECT_NE(std::find(words.begin(), words.end(), std::pair<int32_t, uint16_t>{c.Row, 300}), words.end())
+        << "the row is saved with a height of its own";
+    test::TCapturingDocument back;
+    LoadStream(*back, changed);
+    EXPECT_EQ(back->Items(0)->Rows().Items(c.Row)->Height(), 300);
+    EXPECT_EQ(back->Items(0)->Rows().Items(c.Row + 1)->Height(), c.Height);
+  }
+}
+
+// The format command weighs such a row by the sheet's default it reads: a
+// font whose row would be lower leaves it as it is.
+TEST(RowsWithoutAHeightOfTheirOwn, AreLeftByTheFormatCommandWhenTheDefaultIsHigher) {
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  made->Items(0)->SetDefaultRowHeight(500);
+  made->Items(0)->SetAsFloat(0, 1, 1);
+  test::TCapturingDocument doc;
+  LoadStream(*doc, SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes&) {
+               PutWord(AStream, APos + 4 + 6, 0x8000);
+             }));
+  TXLSWorksheet& sheet = *doc->Items(0);
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  TXLSCmdFormat& cmd = doc->CmdFormat();
+  cmd.BeginEdit(&sheet);
+  cmd.SetSetRowHeight(true);
+  cmd.Font().SetSize(16); // 20 points, 400 twips
+  cmd.Apply(0, 1);
+  EXPECT_EQ(sheet.Rows().Items(1)->Height(), 500);
+  EXPECT_EQ(RowWords(test::SavedWorkbookStream(*doc)), RowWords(plain));
 }
 
 // ---- Column widths ----------------------------------------------------------------------

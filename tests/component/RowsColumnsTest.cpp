@@ -365,15 +365,21 @@ TEST_F(RowsColumnsTest, HitListsAndOffsets) {
 // --- Rows -------------------------------------------------------------------------------------------
 
 TEST_F(RowsColumnsTest, RowHeights) {
+  // A row without a height of its own reads the sheet's default, 255 on a
+  // new sheet, at which the save leaves it: given that, it stays without a
+  // header; any other height, 300 too, is the row's own.
   TXLSRow* row = Rows().Items(10);
-  EXPECT_EQ(row->Height(), 300);
-  row->SetHeight(300);
+  EXPECT_EQ(row->Height(), 255);
+  row->SetHeight(255);
   EXPECT_FALSE(Sheet().MMUCells().FindRow(10));
-  row->SetHeight(400);
+  row->SetHeight(300);
   ASSERT_TRUE(Sheet().MMUCells().FindRow(10));
-  EXPECT_EQ(row->Height(), 400);
+  EXPECT_EQ(row->Height(), 300);
   EXPECT_TRUE(row->CustomHeight());
   EXPECT_EQ(row->Style(), Styles().XFs().DefaultXF());
+  Sheet().SetDefaultRowHeight(400);
+  EXPECT_EQ(Rows().Items(11)->Height(), 400);
+  EXPECT_EQ(Rows().Items(10)->Height(), 300);
 
   struct TCase {
     std::function<void(TXLSRow&)> Set;

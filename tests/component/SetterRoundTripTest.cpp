@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -1679,25 +1680,32 @@ std::vector<TRow> Rows() {
               return Show(p.MarginLeft(), p.MarginRight(), p.MarginTop(), p.MarginBottom(), p.HeaderMargin(),
                           p.FooterMargin());
             }),
-      // A margin is at least 0 and less than 49 inches.
+      // A margin is a finite number, at least 0: other writers write them
+      // past what Excel offers, LibreOffice 127 cm as 50 inches.
       Refused("MarginNegative", [](TDoc& d) { S(d).PrintSettings().SetMarginLeft(-0.1); },
-              "MarginLeft must be at least 0 and less than 49 inches",
+              "MarginLeft must be a finite number of inches, at least 0",
               [](TDoc& d) { return Show(S(d).PrintSettings().MarginLeft()); }),
       Refused("MarginNotANumber", [](TDoc& d) { S(d).PrintSettings().SetHeaderMargin(std::nan("")); },
-              "HeaderMargin must be at least 0 and less than 49 inches",
+              "HeaderMargin must be a finite number of inches, at least 0",
               [](TDoc& d) { return Show(S(d).PrintSettings().HeaderMargin()); }),
-      Refused("MarginAtFortyNineInches", [](TDoc& d) { S(d).PrintSettings().SetMarginRight(49); },
-              "MarginRight must be at least 0 and less than 49 inches",
+      Refused("MarginInfinite",
+              [](TDoc& d) { S(d).PrintSettings().SetMarginRight(std::numeric_limits<double>::infinity()); },
+              "MarginRight must be a finite number of inches, at least 0",
               [](TDoc& d) { return Show(S(d).PrintSettings().MarginRight()); }),
-      Refused("MarginPastItsRange", [](TDoc& d) { S(d).PrintSettings().SetMarginTopCm(124.46); },
-              "MarginTopCm must be at least 0 and less than 124.46 centimetres",
+      Refused("MarginNegativeInCentimetres", [](TDoc& d) { S(d).PrintSettings().SetMarginTopCm(-0.01); },
+              "MarginTopCm must be a finite number of centimetres, at least 0",
               [](TDoc& d) { return Show(S(d).PrintSettings().MarginTop()); }),
-      Saved("MarginsAtTheEndsOfTheirRange",
+      Saved("MarginsPastFortyNineInches",
             [](TDoc& d) {
               S(d).PrintSettings().SetMarginLeft(0);
-              S(d).PrintSettings().SetFooterMargin(std::nextafter(49.0, 0.0));
+              S(d).PrintSettings().SetMarginRight(49);
+              S(d).PrintSettings().SetMarginTopCm(127);
+              S(d).PrintSettings().SetFooterMargin(1e6);
             },
-            [](TDoc& d) { return Show(S(d).PrintSettings().MarginLeft(), S(d).PrintSettings().FooterMargin()); }),
+            [](TDoc& d) {
+              TXLSPrintSettings& p = S(d).PrintSettings();
+              return Show(p.MarginLeft(), p.MarginRight(), p.MarginTop(), p.FooterMargin());
+            }),
       Saved("OddHeaderAndFooter",
             [](TDoc& d) {
               S(d).PrintSettings().HeaderFooter().SetOddHeader(u"&LLeft &D&C\u00c4 centre&R&P");

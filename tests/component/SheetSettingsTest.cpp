@@ -7,9 +7,12 @@
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
 #include "KeptWindowsWorkbook.h"
+#include "../xls/WriterTestUtil.h"
 #include "component/XLSNames.h"
 #include "tests/FixtureDir.h"
 #include "workbook/Exception.h"
+#include "xls/BIFFIds.h"
+#include "xls/ByteCursor.h"
 
 #include <filesystem>
 #include <functional>
@@ -200,6 +203,16 @@ TEST(SelectedAreasTest, EveryCornerLiesInTheSheetHoweverItIsSet) {
       {"Init, the second row", [&] { areas.Init(2, 3, 4, 65536, 2, 3); }, row2},
       {"the list's Add of one cell", [&] { list.Add(2, 65536); }, row1},
       {"the list's Add of a reference", [&] { list.Add(u"B3:IW5"); }, col2},
+      {"the list's Assign, the second area's second column",
+       [&] {
+         TCellAreas from;
+         from.Add(0, 0, 0, 0);
+         from.Add(0, 0, 256, 0);
+         list.Assign(from);
+       },
+       col2},
+      {"the list's DelimitedText, the second area's second column",
+       [&] { list.SetDelimitedText(u"A1 B2:IW5"); }, col2},
       {"the list moved past the last column", [&] { list.Move(300, 0); }, col1},
       {"a part of the list moved past the last row", [&] { list.Move(0, 0, 9, 9, 0, 70000); }, row1},
       {"a part of the list copied past the last row", [&] { list.Copy(0, 0, 9, 9, 0, 65535); }, row1},
@@ -221,6 +234,13 @@ TEST(SelectedAreasTest, EveryCornerLiesInTheSheetHoweverItIsSet) {
   area.SetRow2(65535);
   area.SetCol1(area.Col1());
   EXPECT_EQ(areas.First()->AsRect(), MakeCellArea(2, 3, 255, 65535));
+  // Areas in the sheet are taken whole (the area above goes with them).
+  list.SetDelimitedText(u"A1 C4:E6");
+  EXPECT_EQ(areas.DelimitedText(), u"A1 C4:E6");
+  TCellAreas one;
+  one.Add(2, 3, 4, 5);
+  list.Assign(one);
+  EXPECT_EQ(areas.DelimitedText(), u"C4:E6");
 }
 
 // ActiveArea is an index of the areas: another is refused and changes
@@ -762,6 +782,54 @@ TEST(SheetProtectionTest, APasswordProtectsTheSheetAnEmptyOneLeavesTheProtection
     EXPECT_FALSE(protection.Sheet());
     EXPECT_EQ(model.Password, 0);
     EXPECT_TRUE(protection.FormatCells());
+  }
+}
+
+// A sheet is saved protected exactly when it reads protected, and reloads
+// so; the verifier of its password is saved either way, so that a sheet
+// protected again has the password it had. The file is a protected sheet's
+// save with its PROTECT patched to 0: a PASSWORD beside PROTECT 0.
+TEST(SheetProtectionTest, ASheetReloadsProtectedExactlyWhenItReadProtected) {
+  TXwSheetProtection secret, empty;
+  secret.SetPasswordAsString(u"secret");
+  empty.SetPasswordAsString(u"");
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  made->Items(0)->Protection().SetPassword(u"secret");
+  TBytes unprotected = test::SavedWorkbookStream(*made);
+  for (const test::TWrittenRecord& r : test::SplitRecords(unprotected))
+    if (r.Id == BIFFID_PROTECT) PutWord(unprotected, static_cast<size_t>(r.Pos) + 4, 0);
+  const auto fromFile = [&](TXLSDocument& ADoc) { test::LoadFromBytes(ADoc, test::CompoundOf(unprotected)); };
+  const struct {
+    const char* Name;
+    std::function<void(TXLSDocument&)> Load;
+    std::function<void(TXLSSheetProtection&)> Change;
+    bool Sheet;
+    uint16_t Password;
+    bool Plain; // the save is the plain save
+  } cases[] = {
+      {"an empty password on an open sheet",
+       [](TXLSDocument& ADoc) { ADoc.SetVersion(TExcelVersion::xvExcel97); },
+       [](TXLSSheetProtection& AProtection) { AProtection.SetPassword(u""); }, false, empty.Password, false},
+      {"a file's password beside PROTECT 0", fromFile, [](TXLSSheetProtection&) {}, false, secret.Password, true},
+      {"the same sheet, unprotected again", fromFile,
+       [](TXLSSheetProtection& AProtection) { AProtection.SetSheet(false); }, false, secret.Password, true},
+      {"the same sheet, protected", fromFile,
+       [](TXLSSheetProtection& AProtection) { AProtection.SetSheet(true); }, true, secret.Password, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TCapturingDocument doc;
+    c.Load(*doc);
+    const TBytes plain = test::SavedWorkbookStream(*doc);
+    TXLSSheetProtection& protection = doc->Items(0)->Protection();
+    c.Change(protection);
+    ASSERT_EQ(protection.Sheet(), c.Sheet);
+    EXPECT_EQ(test::SavedWorkbookStream(*doc) == plain, c.Plain);
+    test::TCapturingDocument back;
+    test::SaveAndLoad(*doc, *back);
+    EXPECT_EQ(back->Items(0)->Protection().Sheet(), c.Sheet);
+    EXPECT_EQ(back->Items(0)->XwSheet().SheetProtection().Password, c.Password);
   }
 }
 

@@ -697,9 +697,9 @@ TEST(SheetZoomSaved, AZoomSetOverDisagreeingRecordsIsThatViewsZoom) {
     uint16_t Slv;
   };
   const TStep steps[] = {
-      {"the normal view's, shown", normal, false, 120, 120, 100, {120, TBytes{6, 0, 5, 0}}, 0},
+      {"the normal view's, shown", normal, false, 120, 120, 60, {120, TBytes{6, 0, 5, 0}}, 0},
       {"the preview's, not shown", normal, true, 80, 280, 80, {24, TBytes{14, 0, 5, 0}}, 80},
-      {"the normal view's default, shown", normal, false, 0, 100, 100, {0, std::nullopt}, 0},
+      {"the normal view's default, shown", normal, false, 0, 100, 60, {0, std::nullopt}, 0},
       {"the preview's, shown", preview, true, 90, 75, 90, {75, TBytes{9, 0, 10, 0}}, 90},
       {"the normal view's, not shown", preview, false, 150, 150, 60, {150, TBytes{3, 0, 5, 0}}, 100},
   };
@@ -726,17 +726,38 @@ TEST(SheetZoomSaved, AZoomSetOverDisagreeingRecordsIsThatViewsZoom) {
 
 // ---- The page-break preview's zoom --------------------------------------------------------------
 
+// A sheet without a preview zoom of its own (WINDOW2's 0) reads 60 %, as
+// Excel, xlrd and LibreOffice show it, before a save and after a reload;
+// given back, 60 changes nothing.
 TEST(SheetZoomSaved, ZoomPreviewReadsWhatWasSet) {
   test::TCapturingDocument doc;
   NewWorkbook(*doc, 2);
-  EXPECT_EQ(doc->Items(0)->ZoomPreview(), 100); // none of its own
+  EXPECT_EQ(doc->Items(0)->ZoomPreview(), 60);
+  const TBytes plain = test::SavedWorkbookStream(*doc);
+  doc->Items(0)->SetZoomPreview(60);
+  EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain);
   doc->Items(0)->SetZoomPreview(80);
   EXPECT_EQ(doc->Items(0)->ZoomPreview(), 80);
   EXPECT_EQ(Le16At(*First(Substreams(test::SavedWorkbookStream(*doc))[1], BIFFID_WINDOW2), 10), 80);
   test::TCapturingDocument back;
   test::SaveAndLoad(*doc, *back);
   EXPECT_EQ(back->Items(0)->ZoomPreview(), 80);
-  EXPECT_EQ(back->Items(1)->ZoomPreview(), 100);
+  EXPECT_EQ(back->Items(1)->ZoomPreview(), 60);
+}
+
+// On a sheet that shows the preview, the preview's default set is the 60 %
+// it reads, and the sheet opens with it after a reload.
+TEST(SheetZoomSaved, ThePreviewsDefaultOnASheetShowingItIsSixty) {
+  test::TCapturingDocument doc;
+  NewWorkbook(*doc, 1);
+  TXLSWorksheet& sheet = *doc->Items(0);
+  sheet.XwSheet().CustomSheetViews().Add()->View = TXwSheetViewType::x12svtPageBreakPreview;
+  sheet.SetZoomPreview(80);
+  sheet.SetZoomPreview(0);
+  EXPECT_EQ(sheet.ZoomPreview(), 60);
+  test::TCapturingDocument back;
+  test::SaveAndLoad(*doc, *back);
+  EXPECT_EQ(back->Items(0)->ZoomPreview(), 60);
 }
 
 // ---- The first page number ------------------------------------------------------------------

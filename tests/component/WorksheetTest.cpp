@@ -393,7 +393,7 @@ TEST(WorksheetPropertiesTest, ViewAndSheetSettingsGoToTheModel) {
   TXLSWorksheet& s = *doc->Items(0);
   TXwDataWorksheet& data = s.XwSheet();
   EXPECT_EQ(s.Zoom(), 100);
-  EXPECT_EQ(s.ZoomPreview(), 100);
+  EXPECT_EQ(s.ZoomPreview(), 60); // the page-break preview's default
   s.SetLeftCol(3);
   s.SetTopRow(7);
   s.SetZoom(150);

@@ -27,17 +27,17 @@ struct TZoomCase {
   uint16_t Normal;         // WINDOW2 wScaleNormal, the normal view's zoom
   std::optional<TScl> Scl; // none: the sheet has no SCL
   int32_t Zoom;            // what Zoom() reads
-  int32_t ZoomPreview;     // what ZoomPreview() reads
+  int32_t ZoomPreview;     // what ZoomPreview() reads: 60 for a wScaleSLV of 0
 };
 
 inline const std::vector<TZoomCase>& ZoomCases() {
   static const std::vector<TZoomCase> cases = {
-      {"NormalViewSCL280OverWindow2s24", false, 0, 24, TScl{14, 5}, 280, 100},
-      {"NormalViewSCL85OverWindow2s50", false, 0, 50, TScl{17, 20}, 85, 100},
+      {"NormalViewSCL280OverWindow2s24", false, 0, 24, TScl{14, 5}, 280, 60},
+      {"NormalViewSCL85OverWindow2s50", false, 0, 50, TScl{17, 20}, 85, 60},
       {"NormalViewSCL90OverWindow2s100", false, 60, 100, TScl{9, 10}, 90, 60},
       {"PreviewSCL60OverWindow2s100", true, 100, 75, TScl{3, 5}, 75, 60},
       {"PreviewSCL150OverZoomsOutsideTheRange", true, 1, 6, TScl{3, 2}, 100, 150},
-      {"NormalViewWindow2NormalZoomOf6", false, 0, 6, std::nullopt, 100, 100},
+      {"NormalViewWindow2NormalZoomOf6", false, 0, 6, std::nullopt, 100, 60},
       {"NormalViewWindow2PreviewZoomOf1", false, 1, 0, std::nullopt, 100, 100},
       {"PreviewWindow2PreviewZoomOf1", true, 1, 0, std::nullopt, 100, 100},
   };

@@ -600,23 +600,38 @@ TEST(XLSWriterSheet, EnhancedProtectionOnlyWhenTheSetIsNotFull) {
   EXPECT_EQ(Sheet(*back, 1).SheetProtection().Objects, p.Objects);
 }
 
-TEST(XLSWriterSheet, SheetPasswordWritesTheProtectionGroup) {
-  TWriterBook book;
-  Sheet(book).SheetProtection().Password = 0xCE4B;
-  Sheet(book).SheetProtection().Objects = true;
-  const auto recs = SplitRecords(book.WorkbookStream());
-  std::vector<uint16_t> ids;
-  bool inSheet = false;
-  for (const auto& r : recs) {
-    if (r.Id == BIFFID_BOF && Le16At(r.Body, 2) == 0x0010) inSheet = true;
-    if (inSheet && (r.Id == BIFFID_PROTECT || r.Id == BIFFID_SCENPROTECT || r.Id == BIFFID_OBJPROTECT ||
-                    r.Id == BIFFID_PASSWORD))
-      ids.push_back(r.Id);
+// The protection group: a sheet marked protected writes PROTECT 1 with its
+// SCENPROTECT and OBJPROTECT; one that is not writes PROTECT 0, a password
+// or not. The password's verifier is written either way, and each reads
+// back as it was.
+TEST(XLSWriterSheet, TheProtectionGroupFollowsTheSheetsState) {
+  const struct {
+    bool Sheet;
+    std::vector<uint16_t> Ids;
+  } cases[] = {
+      {true, {BIFFID_PROTECT, BIFFID_SCENPROTECT, BIFFID_OBJPROTECT, BIFFID_PASSWORD}},
+      {false, {BIFFID_PROTECT, BIFFID_PASSWORD}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sheet);
+    TWriterBook book;
+    Sheet(book).SheetProtection().Sheet = c.Sheet;
+    Sheet(book).SheetProtection().Password = 0xCE4B;
+    Sheet(book).SheetProtection().Objects = true;
+    const auto recs = SplitRecords(book.WorkbookStream());
+    std::vector<uint16_t> ids;
+    bool inSheet = false;
+    for (const auto& r : recs) {
+      if (r.Id == BIFFID_BOF && Le16At(r.Body, 2) == 0x0010) inSheet = true;
+      if (inSheet && (r.Id == BIFFID_PROTECT || r.Id == BIFFID_SCENPROTECT || r.Id == BIFFID_OBJPROTECT ||
+                      r.Id == BIFFID_PASSWORD))
+        ids.push_back(r.Id);
+    }
+    EXPECT_EQ(ids, c.Ids);
+    const auto back = ReadBack(book);
+    EXPECT_EQ(Sheet(*back).SheetProtection().Sheet, c.Sheet);
+    EXPECT_EQ(Sheet(*back).SheetProtection().Password, 0xCE4B);
   }
-  EXPECT_EQ(ids,
-            (std::vector<uint16_t>{BIFFID_PROTECT, BIFFID_SCENPROTECT, BIFFID_OBJPROTECT, BIFFID_PASSWORD}));
-  const auto back = ReadBack(book);
-  EXPECT_EQ(Sheet(*back).SheetProtection().Password, 0xCE4B);
 }
 
 // The records of every substream embedded in another (a chart on a

@@ -2,8 +2,8 @@
 // read back by our reader, by python3-xlrd and by LibreOffice: a print area,
 // print titles, page breaks, header and footer, margins, fit-to-page, the
 // page order, a frozen and a split pane, a selection of several areas, sheet
-// protection with a password, right-to-left on one sheet and the workbook
-// options.
+// protection with a password, an open sheet given an empty password (which
+// protects nothing), right-to-left on one sheet and the workbook options.
 //
 // Each test runs twice: on LibreOffice's fixture (seven sheets, defined names
 // and its own EXTERNSHEET table, a print area on the fifth sheet) and on a
@@ -77,6 +77,8 @@ void SetEverything(TXLSDocument& ADoc) {
   TXLSWorksheet& formulas = *ADoc.Items(KFormulas);
   formulas.PrintSettings().PrintTitles(-1, -1, 0, 0);
   formulas.SetOptions(formulas.Options() - TXLSSheetOptions{TXLSSheetOption::soGridlines});
+  // An empty password leaves the sheet open, and so it is saved.
+  formulas.Protection().SetPassword(u"");
 
   // A split pane: 2000 twips across, 1500 down.
   TXLSPane& split = ADoc.Items(KText)->Pane();
@@ -189,6 +191,7 @@ void ExpectEverything(TXLSDocument& ADoc) {
   verifier.SetPasswordAsString(u"tallyra");
   EXPECT_EQ(ADoc.Items(KStrings)->XwSheet().SheetProtection().Password, verifier.Password);
   EXPECT_FALSE(ADoc.Items(KValues)->Protection().Sheet());
+  EXPECT_FALSE(ADoc.Items(KFormulas)->Protection().Sheet());
 
   for (int32_t i = 0; i < ADoc.Count(); ++i)
     EXPECT_EQ(ADoc.Items(i)->XwSheet().SheetViews().Items(0)->RightToLeft, i == KFormat) << i;
@@ -365,12 +368,19 @@ TEST_P(SettingsRoundTrip, LibreOfficeReadsPrintRangesBreaksHeadersAndProtection)
            "table\tStrings\tprint-ranges=\tprotected=true\tpassword=1\trtl=0",
        })
     EXPECT_TRUE(lines.count(want)) << want;
-  // Every sheet prints portrait, those never given an orientation too.
+  // Every sheet prints portrait, those never given an orientation too; the
+  // sheet given an empty password is open.
   for (const std::string& line : lines) {
     if (line.starts_with("layout\t")) {
       EXPECT_NE(line.find("\torientation=portrait\t"), std::string::npos) << line;
     }
+    if (line.starts_with("table\tFormulas\t")) {
+      EXPECT_NE(line.find("\tprotected=false\t"), std::string::npos) << line;
+    }
   }
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& ALine) { return ALine.starts_with("table\tFormulas\t"); }),
+            1);
   const std::string format = GetParam().New ? "" : "Format.A1:Format.D6";
   EXPECT_TRUE(lines.count("table\tFormat\tprint-ranges=" + format + "\tprotected=false\tpassword=0\trtl=1"));
 }

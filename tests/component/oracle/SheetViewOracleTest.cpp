@@ -47,10 +47,14 @@ TEST(SheetViewOracle, XlrdReadsTheStatesTheSelectionAndTheZoom) {
   EXPECT_EQ(
       lines,
       (std::vector<std::string>{
-          "sheet\tSheet1\tvisibility=0\tselected=0\tscl=150\tnormal=150\tpreview=0\tshown=normal\tzoom=150",
-          "sheet\tSheet2\tvisibility=1\tselected=0\tscl=none\tnormal=0\tpreview=0\tshown=normal\tzoom=100",
-          "sheet\tSheet3\tvisibility=2\tselected=0\tscl=none\tnormal=0\tpreview=0\tshown=normal\tzoom=100",
-          "sheet\tSheet4\tvisibility=0\tselected=1\tscl=75\tnormal=75\tpreview=80\tshown=normal\tzoom=75",
+          "sheet\tSheet1\tvisibility=0\tselected=0\tscl=150\tnormal=150\tpreview=0\tshown=normal\tzoom=150"
+          "\tother=60",
+          "sheet\tSheet2\tvisibility=1\tselected=0\tscl=none\tnormal=0\tpreview=0\tshown=normal\tzoom=100"
+          "\tother=60",
+          "sheet\tSheet3\tvisibility=2\tselected=0\tscl=none\tnormal=0\tpreview=0\tshown=normal\tzoom=100"
+          "\tother=60",
+          "sheet\tSheet4\tvisibility=0\tselected=1\tscl=75\tnormal=75\tpreview=80\tshown=normal\tzoom=75"
+          "\tother=80",
       }));
   EXPECT_TRUE(doc.TakeReports().empty());
 }
@@ -59,7 +63,9 @@ TEST(SheetViewOracle, XlrdReadsTheStatesTheSelectionAndTheZoom) {
 // the one xlrd reads there, on a sheet whose SCL and WINDOW2 disagree or
 // whose WINDOW2 holds a zoom outside 10..400. xlrd reads the plain save,
 // which holds both records as the case has them. (The other view's zoom is
-// WINDOW2's, as Excel keeps it for a switch of views.)
+// WINDOW2's, as Excel keeps it for a switch of views; the page-break
+// preview's, when the sheet shows the normal view and WINDOW2 holds the
+// preview's default 0 or a zoom of 10..400, is the one xlrd reads too.)
 TEST(SheetViewOracle, TheShownViewsZoomIsTheOneXlrdReads) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tallyra-shown-zoom-" + std::to_string(::getpid()) + ".xls");
@@ -75,10 +81,14 @@ TEST(SheetViewOracle, TheShownViewsZoomIsTheOneXlrdReads) {
     const auto lines = XlrdSheetView(file);
     ASSERT_EQ(lines.size(), 2u) << lines.at(0);
     const std::string scl = c.Scl ? std::to_string(c.Scl->first * 100 / c.Scl->second) : "none";
-    EXPECT_EQ(lines[0], "sheet\tOne\tvisibility=0\tselected=1\tscl=" + scl +
-                            "\tnormal=" + std::to_string(c.Normal) + "\tpreview=" + std::to_string(c.Slv) +
-                            "\tshown=" + (c.Preview ? "preview" : "normal") +
-                            "\tzoom=" + std::to_string(zoom));
+    const std::string shown = "sheet\tOne\tvisibility=0\tselected=1\tscl=" + scl +
+                              "\tnormal=" + std::to_string(c.Normal) + "\tpreview=" + std::to_string(c.Slv) +
+                              "\tshown=" + (c.Preview ? "preview" : "normal") +
+                              "\tzoom=" + std::to_string(zoom) + "\tother=";
+    EXPECT_EQ(lines[0].substr(0, shown.size()), shown);
+    if (!c.Preview && (c.Slv == 0 || (c.Slv >= 10 && c.Slv <= 400))) {
+      EXPECT_EQ(lines[0], shown + std::to_string(sheet.ZoomPreview()));
+    }
     EXPECT_TRUE(doc.TakeReports().empty());
   }
   std::filesystem::remove(file);
