@@ -134,7 +134,8 @@ const std::vector<TOddFile>& OddFiles() {
       {"RowWithTheDefaultHeightFlag",
        [](TBytes& s) { RowHeightWord(s, 2, [](uint16_t h) { return static_cast<uint16_t>(h | 0x8000); }); }},
       // The flag alone, as Excel writes it: the sheet's default height.
-      {"RowWordOfTheFlagAlone", [](TBytes& s) { RowHeightWord(s, 4, [](uint16_t) { return uint16_t{0x8000}; }); }},
+      {"RowWordOfTheFlagAlone",
+       [](TBytes& s) { RowHeightWord(s, 4, [](uint16_t) { return uint16_t{0x8000}; }); }},
       // LibreOffice's tallest row.
       {"RowOf10205Twips", [](TBytes& s) { RowHeightWord(s, 3, [](uint16_t) { return uint16_t{10205}; }); }},
       {"ColumnsOf65462And65535",
@@ -222,7 +223,8 @@ std::vector<TFile> Files() {
         {name, [name] { return std::optional(FileBytes(test::kBiffDir / (std::string(name) + ".xls"))); }});
   for (const char* name : {"libreoffice-margins", "gnumeric-margins"})
     files.push_back({name, [name] {
-                       return std::optional(FileBytes(test::kFixtureDir / "settings" / (std::string(name) + ".xls")));
+                       return std::optional(
+                           FileBytes(test::kFixtureDir / "settings" / (std::string(name) + ".xls")));
                      }});
   files.push_back({"ExcelNamesDemo", [] { return std::optional(FileBytes(test::kXlrdNamesDemo)); }});
   files.push_back({"ChemStation", []() -> std::optional<TBytes> {

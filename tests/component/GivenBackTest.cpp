@@ -212,8 +212,8 @@ TEST(RowsWithoutAHeightOfTheirOwn, AreLeftByTheFormatCommandWhenTheDefaultIsHigh
   made->Items(0)->SetAsFloat(0, 1, 1);
   test::TCapturingDocument doc;
   LoadStream(*doc, SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes&) {
-               PutWord(AStream, APos + 4 + 6, 0x8000);
-             }));
+    PutWord(AStream, APos + 4 + 6, 0x8000);
+  }));
   TXLSWorksheet& sheet = *doc->Items(0);
   const TBytes plain = test::SavedWorkbookStream(*doc);
   TXLSCmdFormat& cmd = doc->CmdFormat();

@@ -4,10 +4,10 @@
 
 #include "component/XLSSheetSettings.h"
 
+#include "../xls/WriterTestUtil.h"
 #include "ComponentDump.h"
 #include "ComponentTestUtil.h"
 #include "KeptWindowsWorkbook.h"
-#include "../xls/WriterTestUtil.h"
 #include "component/XLSNames.h"
 #include "tests/FixtureDir.h"
 #include "workbook/Exception.h"
@@ -407,7 +407,8 @@ TEST(PagebreaksTest, BreaksPastTheFormatsLimitsAreRefused) {
     std::function<void()> Add;
     const char* Message;
   } cases[] = {
-      {"row past 65535", [&] { print.HorizPagebreaks().Add(65536); }, "Page break Row must be from 0 to 65535"},
+      {"row past 65535", [&] { print.HorizPagebreaks().Add(65536); },
+       "Page break Row must be from 0 to 65535"},
       {"negative row", [&] { print.HorizPagebreaks().Add(-1); }, "Page break Row must be from 0 to 65535"},
       {"column past 255", [&] { print.VertPagebreaks().Add(256); }, "Page break Col must be from 0 to 255"},
   };
@@ -811,7 +812,8 @@ TEST(SheetProtectionTest, ASheetReloadsProtectedExactlyWhenItReadProtected) {
       {"an empty password on an open sheet",
        [](TXLSDocument& ADoc) { ADoc.SetVersion(TExcelVersion::xvExcel97); },
        [](TXLSSheetProtection& AProtection) { AProtection.SetPassword(u""); }, false, empty.Password, false},
-      {"a file's password beside PROTECT 0", fromFile, [](TXLSSheetProtection&) {}, false, secret.Password, true},
+      {"a file's password beside PROTECT 0", fromFile, [](TXLSSheetProtection&) {}, false, secret.Password,
+       true},
       {"the same sheet, unprotected again", fromFile,
        [](TXLSSheetProtection& AProtection) { AProtection.SetSheet(false); }, false, secret.Password, true},
       {"the same sheet, protected", fromFile,
