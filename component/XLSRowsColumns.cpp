@@ -174,11 +174,12 @@ int32_t TXLSRow::Height() const {
 }
 
 void TXLSRow::SetHeight(int32_t AValue) {
+  // Given back, the word stays as read: a flag another writer set in it
+  // too, and a row without a header stays without one. Before the range:
+  // the sheet's default a row reads may lie past what a ROW holds.
+  if (AValue == Height()) return;
   const auto height =
       static_cast<uint16_t>(SettingInRange("Row Height", AValue, 0, XLS_ROW_HEIGHT_FIELD_MAX));
-  // Given back, the word stays as read: a flag another writer set in it
-  // too, and a row without a header stays without one.
-  if (AValue == Height()) return;
   if (TXLSMMURowHeaderRef row = RowItem()) {
     row.SetHeight(height);
     return;
@@ -192,7 +193,8 @@ double TXLSRow::HeightPt() const { return Height() / 20.0; }
 
 void TXLSRow::SetHeightPt(double AValue) {
   const int32_t twips = RoundToInt32(AValue * 20.0);
-  if (!std::isfinite(AValue) || twips < 0 || twips > XLS_ROW_HEIGHT_FIELD_MAX)
+  const bool givenBack = std::isfinite(AValue) && twips == Height();
+  if (!givenBack && (!std::isfinite(AValue) || twips < 0 || twips > XLS_ROW_HEIGHT_FIELD_MAX))
     throw Exception("Row HeightPt must be from 0 to " + SettingText(XLS_ROW_HEIGHT_FIELD_MAX / 20.0));
   SetHeight(twips);
 }

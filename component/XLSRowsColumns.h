@@ -82,9 +82,10 @@ public:
   int32_t Height() const;
   // 0 to XLS_ROW_HEIGHT_FIELD_MAX twips; any other height raises "Row Height
   // must be from 0 to 32767" and nothing changes. The height the row reads
-  // already changes nothing (the word keeps its flag, a row without a header
-  // stays without one); another is written as a plain height, into a header
-  // made for it when the row has none.
+  // already changes nothing, even a sheet's default past that range (the
+  // word keeps its flag, a row without a header stays without one); another
+  // is written as a plain height, into a header made for it when the row
+  // has none.
   void SetHeight(int32_t AValue);
   double HeightPt() const;
   // Points rounded to whole twips, which must lie in the same range ("Row

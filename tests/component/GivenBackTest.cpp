@@ -174,6 +174,13 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
                     }));
        },
        6, 500},
+      // DEFAULTROWHEIGHT holds 16 bits, a ROW's height 15.
+      {"a sheet whose default is past what a ROW holds",
+       [](TXLSDocument& ADoc) {
+         ADoc.SetVersion(TExcelVersion::xvExcel97);
+         ADoc.Items(0)->SetDefaultRowHeight(40000);
+       },
+       6, 40000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -184,7 +191,8 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
     TXLSRow& row = *sheet.Rows().Items(c.Row);
     EXPECT_EQ(row.Height(), c.Height);
     EXPECT_EQ(row.HeightPt(), c.Height / 20.0);
-    EXPECT_EQ(row.PixelHeight(), RoundToInt32(c.Height / 15.0)) << "96 pixels an inch";
+    EXPECT_EQ(row.PixelHeight(), std::min(RoundToInt32(c.Height / 15.0), row.MaxPixelHeight()))
+        << "96 pixels an inch";
     const TBytes plain = test::SavedWorkbookStream(*doc);
     row.SetHeight(row.Height());
     row.SetHeightPt(row.HeightPt());
