@@ -193,8 +193,9 @@ double TXLSRow::HeightPt() const { return Height() / 20.0; }
 
 void TXLSRow::SetHeightPt(double AValue) {
   const int32_t twips = RoundToInt32(AValue * 20.0);
-  const bool givenBack = std::isfinite(AValue) && twips == Height();
-  if (!givenBack && (!std::isfinite(AValue) || twips < 0 || twips > XLS_ROW_HEIGHT_FIELD_MAX))
+  // The height the row reads, as SetHeight takes it.
+  if (std::isfinite(AValue) && twips == Height()) return;
+  if (!std::isfinite(AValue) || twips < 0 || twips > XLS_ROW_HEIGHT_FIELD_MAX)
     throw Exception("Row HeightPt must be from 0 to " + SettingText(XLS_ROW_HEIGHT_FIELD_MAX / 20.0));
   SetHeight(twips);
 }

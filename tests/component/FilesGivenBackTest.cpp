@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,28 @@ std::vector<int32_t> RowsWithHeaders(TXLSWorksheet& ASheet) {
   return rows;
 }
 
+// A margin's getter and setter.
+struct TMarginAccess {
+  double (TXLSPrintSettings::*Get)() const;
+  void (TXLSPrintSettings::*Set)(double);
+};
+using P = TXLSPrintSettings;
+// The six margins in inches, and the same in centimetres.
+const TMarginAccess KMarginsInches[] = {
+    {&P::MarginLeft, &P::SetMarginLeft},     {&P::MarginRight, &P::SetMarginRight},
+    {&P::MarginTop, &P::SetMarginTop},       {&P::MarginBottom, &P::SetMarginBottom},
+    {&P::HeaderMargin, &P::SetHeaderMargin}, {&P::FooterMargin, &P::SetFooterMargin}};
+const TMarginAccess KMarginsCm[] = {
+    {&P::MarginLeftCm, &P::SetMarginLeftCm},     {&P::MarginRightCm, &P::SetMarginRightCm},
+    {&P::MarginTopCm, &P::SetMarginTopCm},       {&P::MarginBottomCm, &P::SetMarginBottomCm},
+    {&P::HeaderMarginCm, &P::SetHeaderMarginCm}, {&P::FooterMarginCm, &P::SetFooterMarginCm}};
+
+// Each margin of AMargins given back.
+void GiveMarginsBack(TXLSPrintSettings& APrint, std::span<const TMarginAccess> AMargins) {
+  for (const TMarginAccess& m : AMargins)
+    (APrint.*m.Set)((APrint.*m.Get)());
+}
+
 // The setters whose value given back leaves the file as it was.
 void GiveBackExactly(TXLSDocument& ADoc, TGiver& AGive) {
   for (int32_t i = 8; i <= 63; ++i)
@@ -324,22 +347,8 @@ void GiveBackExactly(TXLSDocument& ADoc, TGiver& AGive) {
         v.SetRow2(v.Row2());
       });
     }
-    give("margins", [&] {
-      print.SetMarginLeft(print.MarginLeft());
-      print.SetMarginRight(print.MarginRight());
-      print.SetMarginTop(print.MarginTop());
-      print.SetMarginBottom(print.MarginBottom());
-      print.SetHeaderMargin(print.HeaderMargin());
-      print.SetFooterMargin(print.FooterMargin());
-    });
-    give("margins in centimetres", [&] {
-      print.SetMarginLeftCm(print.MarginLeftCm());
-      print.SetMarginRightCm(print.MarginRightCm());
-      print.SetMarginTopCm(print.MarginTopCm());
-      print.SetMarginBottomCm(print.MarginBottomCm());
-      print.SetHeaderMarginCm(print.HeaderMarginCm());
-      print.SetFooterMarginCm(print.FooterMarginCm());
-    });
+    give("margins", [&] { GiveMarginsBack(print, KMarginsInches); });
+    give("margins in centimetres", [&] { GiveMarginsBack(print, KMarginsCm); });
     give("Protection Sheet", [&] { sheet.Protection().SetSheet(sheet.Protection().Sheet()); });
   }
 }

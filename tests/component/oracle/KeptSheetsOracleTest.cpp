@@ -46,11 +46,7 @@ TEST_P(KeptSheetsOracle, XlrdReadsTheWorksheetsOfTheCopyAsOfTheOriginal) {
 }
 
 std::vector<std::string> GnumericSheets(const std::filesystem::path& AFile) {
-  return test::RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +
-                        test::ShellQuote((std::filesystem::path(TALLYRA_SOURCE_DIR) / "tests" / "component" /
-                                          "oracle" / "gnumeric_sheets.py")
-                                             .string()) +
-                        " " + test::ShellQuote(AFile.string()));
+  return test::OracleScriptLines("gnumeric_sheets.py", AFile);
 }
 
 TEST_P(KeptSheetsOracle, GnumericFindsTheSameSheetsAndCharts) {

@@ -34,18 +34,12 @@ TEST(RowHeightsOracle, EachRowReadsTheHeightXlrdShowsAfterTheSave) {
     sheet.Rows().Items(4)->SetHeight(sheet.DefaultRowHeight());
     sheet.Rows().Items(5)->SetHeightPt(20);
     doc->SaveToFile(Utf8ToUtf16(file.string()));
-    const std::vector<int32_t> rows = {0, 1, 2, 3, 4, 5, 6};
-    std::string command = test::ShellQuote(TALLYRA_PYTHON) + " " +
-                          test::ShellQuote((fs::path(TALLYRA_SOURCE_DIR) / "tests" / "component" / "oracle" /
-                                            "xlrd_row_heights.py")
-                                               .string()) +
-                          " " + test::ShellQuote(file.string());
-    std::vector<std::string> want;
-    for (const int32_t r : rows) {
-      command += " " + std::to_string(r);
+    std::vector<std::string> rows, want;
+    for (int32_t r = 0; r <= 6; ++r) {
+      rows.push_back(std::to_string(r));
       want.push_back("row\t" + std::to_string(r) + "\t" + std::to_string(sheet.Rows().Items(r)->Height()));
     }
-    EXPECT_EQ(test::RunLines(command), want);
+    EXPECT_EQ(test::OracleScriptLines("xlrd_row_heights.py", file, rows), want);
     EXPECT_TRUE(doc.TakeReports().empty());
   }
   fs::remove(file);

@@ -21,11 +21,7 @@ namespace {
 
 // xlrd_sheet_view.py over AFile: one line per sheet.
 std::vector<std::string> XlrdSheetView(const std::filesystem::path& AFile) {
-  return test::RunLines(test::ShellQuote(TALLYRA_PYTHON) + " " +
-                        test::ShellQuote((std::filesystem::path(TALLYRA_SOURCE_DIR) / "tests" / "component" /
-                                          "oracle" / "xlrd_sheet_view.py")
-                                             .string()) +
-                        " " + test::ShellQuote(AFile.string()));
+  return test::OracleScriptLines("xlrd_sheet_view.py", AFile);
 }
 
 TEST(SheetViewOracle, XlrdReadsTheStatesTheSelectionAndTheZoom) {

@@ -61,12 +61,22 @@ inline std::string JsonQuote(std::u16string_view AText) {
   return out + "\"";
 }
 
+// The lines the script AScript of this folder prints over AFile, given the
+// further arguments AArgs (each quoted).
+inline std::vector<std::string> OracleScriptLines(const char* AScript, const std::filesystem::path& AFile,
+                                                  const std::vector<std::string>& AArgs = {}) {
+  const std::filesystem::path script =
+      std::filesystem::path(TALLYRA_SOURCE_DIR) / "tests" / "component" / "oracle" / AScript;
+  std::string command =
+      ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " + ShellQuote(AFile.string());
+  for (const std::string& a : AArgs)
+    command += " " + ShellQuote(a);
+  return RunLines(command);
+}
+
 // xlrd_written.py over AFile: "sheet", "cell" and "colwidth" lines.
 inline std::vector<std::string> XlrdWritten(const std::filesystem::path& AFile) {
-  const std::filesystem::path script =
-      std::filesystem::path(TALLYRA_SOURCE_DIR) / "tests" / "component" / "oracle" / "xlrd_written.py";
-  return RunLines(ShellQuote(TALLYRA_PYTHON) + " " + ShellQuote(script.string()) + " " +
-                  ShellQuote(AFile.string()));
+  return OracleScriptLines("xlrd_written.py", AFile);
 }
 
 using TCsvSheet = std::vector<std::vector<std::string>>;
