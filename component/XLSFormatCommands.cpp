@@ -776,7 +776,7 @@ void TXLSCmdFormat::SetRowHeights(int32_t ARow1, int32_t ARow2) {
   for (int32_t r = ARow1; r <= ARow2; ++r) {
     TXLSMMURowHeaderRef row = FCells->FindRow(r);
     if (!row || row.Options().contains(TXLSRowOption::xroCustomHeight)) continue;
-    if (RowWordHeight(row.Height(), sheetDefault) < height) row.SetHeight(height);
+    if (RowHeaderHeight(row, sheetDefault) < height) row.SetHeight(height);
   }
 }
 
@@ -808,7 +808,7 @@ void TXLSCmdFormat::ApplyRows(int32_t ARow1, int32_t ARow2) {
       TXLSMMURowHeaderRef renewed = FCells->AddRow(r, result->Index());
       renewed.SetOptions(kept.Options);
       renewed.SetOutlineLevel(kept.OutlineLevel);
-      renewed.SetHeight(kept.Height);
+      renewed.SetHeightOf(kept);
     } else {
       FCells->AddRow(r, result->Index());
     }

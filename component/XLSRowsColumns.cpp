@@ -170,7 +170,7 @@ TXLSMMURowHeaderRef TXLSRow::MakeRowItem() {
 
 int32_t TXLSRow::Height() const {
   const TXLSMMURowHeaderRef row = RowItem();
-  return row ? RowWordHeight(row.Height(), FOwner.DefaultHeight()) : FOwner.DefaultHeight();
+  return row ? RowHeaderHeight(row, FOwner.DefaultHeight()) : FOwner.DefaultHeight();
 }
 
 void TXLSRow::SetHeight(int32_t AValue) {
@@ -286,7 +286,7 @@ void TXLSRow::ApplyXF() {
   TXLSMMURowHeaderRef fresh = FCells.AddRow(FIndex, FXF->Index());
   fresh.SetOptions(kept.Options);
   fresh.SetOutlineLevel(kept.OutlineLevel);
-  fresh.SetHeight(kept.Height);
+  fresh.SetHeightOf(kept);
 }
 
 // --- TXLSRows ---------------------------------------------------------------------------------

@@ -62,6 +62,12 @@ inline constexpr int32_t XLS_COL_WIDTH_FIELD_MAX = 0xFFFF;
 inline constexpr int32_t RowWordHeight(uint16_t AWord, int32_t ASheetDefault) {
   return AWord == 0x8000 || AWord == 0xFFFF ? ASheetDefault : AWord & XLS_ROW_HEIGHT_FIELD_MAX;
 }
+// The height in twips of a row with a header: ASheetDefault for a row
+// without a height of its own (one the library made for a cell, a format or
+// a state), else RowWordHeight of its word.
+inline int32_t RowHeaderHeight(const TXLSMMURowHeaderRef& ARow, int32_t ASheetDefault) {
+  return ARow.DefaultHeight() ? ASheetDefault : RowWordHeight(ARow.Height(), ASheetDefault);
+}
 // The same width in characters, and the width of a run made by a setter.
 inline constexpr double XLS_DEFAULT_COL_CHARWIDTH = 9.140625;
 inline constexpr double XLS_NEW_RUN_CHARWIDTH = 9.0;
@@ -77,7 +83,7 @@ public:
   int32_t Index() const { return FIndex; }
   TXwXF* Style() const { return FXF; }
 
-  // RowWordHeight of the row's header; without a header, the sheet's
+  // RowHeaderHeight of the row's header; without a header, the sheet's
   // default row height, at which the save leaves the row.
   int32_t Height() const;
   // 0 to XLS_ROW_HEIGHT_FIELD_MAX twips; any other height raises "Row Height

@@ -104,9 +104,10 @@ constexpr TXLSMMULayout MakeCellStoreLayout() {
                                            {75, 3}, {76, 3}, {84, 10}, {85, 4}, {86, 3},  {87, 3}};
   for (const auto& [code, size] : sizes)
     l.XLate[static_cast<size_t>(code)] = size;
-  // Row header: options 0, style u16 0, outline level 0, height u16 300 twips.
+  // Row header: options 0 with bit 7, no height of its own; style u16 0,
+  // outline level 0, height u16 0x8000 (the TXLSMMURowHeader of a new row).
   l.ItemsHeaderSize = 6;
-  l.DefaultItemsHeader = {0x00, 0x00, 0x00, 0x00, 0x2C, 0x01};
+  l.DefaultItemsHeader = {0x80, 0x00, 0x00, 0x00, 0x00, 0x80};
   return l;
 }
 } // namespace detail

@@ -99,7 +99,7 @@ void TXLSMMURowHeaderRef::Assign(const TXLSMMURowHeader& AValue) {
   SetOptions(AValue.Options);
   MMUSetU16(FData + 1, AValue.Style);
   SetOutlineLevel(AValue.OutlineLevel);
-  SetHeight(AValue.Height);
+  SetHeightOf(AValue);
 }
 
 // --- TXLSCellMMU: values ------------------------------------------------------------

@@ -97,22 +97,33 @@ enum class TXLSRowOption : uint8_t {
 };
 using TXLSRowOptions = EnumSet<TXLSRowOption>;
 
-// A row's header as a value: options none, style 0, outline level 0, height
-// 300 twips for a new row.
+// The height word of a row without a height of its own: bit 15 alone, which
+// every reader takes for the sheet's default row height.
+inline constexpr uint16_t XLS_ROW_DEFAULT_HEIGHT_WORD = 0x8000;
+
+// A row's header as a value. A new row has options none, style 0, outline
+// level 0 and no height of its own (Height none): it follows the sheet's
+// default row height. Excel shows a row made for a cell at that height and
+// writes it so; a fixed 300 twips would make every such row taller than the
+// sheet's empty ones. A header read from a file has its word as read.
 struct TXLSMMURowHeader {
   TXLSRowOptions Options;
   uint16_t Style = 0;
   uint8_t OutlineLevel = 0;
-  uint16_t Height = 300;
+  std::optional<uint16_t> Height;
 
   bool operator==(const TXLSMMURowHeader&) const = default;
 };
 
 // The 6-byte row header inside a vector (options u8, style u16, outline
-// level u8, height u16). Valid until the next change of the store. The style
-// has no setter here: a row's XF use is the store's (TXLSCellMMU::AddRow).
+// level u8, height u16). Bit 7 of the options byte, which no row option
+// uses, marks a row without a height of its own. Valid until the next
+// change of the store. The style has no setter here: a row's XF use is the
+// store's (TXLSCellMMU::AddRow).
 class TXLSMMURowHeaderRef {
 public:
+  static constexpr uint8_t DefaultHeightBit = 0x80;
+
   TXLSMMURowHeaderRef() = default;
   explicit TXLSMMURowHeaderRef(TMMUPtr AData) : FData(AData) {}
 
@@ -120,13 +131,39 @@ public:
   TMMUPtr Data() const { return FData; }
 
   TXLSRowOptions Options() const { return TXLSRowOptions::fromBits(FData[0] & 0x3F); }
-  void SetOptions(TXLSRowOptions AValue) { FData[0] = static_cast<uint8_t>(AValue.bits() & 0x3F); }
+  // The options; whether the row has a height of its own stays.
+  void SetOptions(TXLSRowOptions AValue) {
+    FData[0] = static_cast<uint8_t>((FData[0] & DefaultHeightBit) | (AValue.bits() & 0x3F));
+  }
   uint16_t Style() const { return MMUGetU16(FData + 1); }
   uint8_t OutlineLevel() const { return FData[3]; }
   void SetOutlineLevel(uint8_t AValue) { FData[3] = AValue; }
+  // The word as stored; XLS_ROW_DEFAULT_HEIGHT_WORD while DefaultHeight.
   uint16_t Height() const { return MMUGetU16(FData + 4); }
-  void SetHeight(uint16_t AValue) { MMUSetU16(FData + 4, AValue); }
-  TXLSMMURowHeader Value() const { return {Options(), Style(), OutlineLevel(), Height()}; }
+  // A height of the row's own: the word, as a file or a caller gives it.
+  void SetHeight(uint16_t AValue) {
+    MMUSetU16(FData + 4, AValue);
+    FData[0] = static_cast<uint8_t>(FData[0] & ~DefaultHeightBit);
+  }
+  // True when the row has no height of its own and follows the sheet's
+  // default row height, which the writer then writes into its ROW.
+  bool DefaultHeight() const { return (FData[0] & DefaultHeightBit) != 0; }
+  // No height of its own any more.
+  void SetDefaultHeight() {
+    MMUSetU16(FData + 4, XLS_ROW_DEFAULT_HEIGHT_WORD);
+    FData[0] = static_cast<uint8_t>(FData[0] | DefaultHeightBit);
+  }
+  // The height AValue has: its word, or none of its own.
+  void SetHeightOf(const TXLSMMURowHeader& AValue) {
+    if (AValue.Height)
+      SetHeight(*AValue.Height);
+    else
+      SetDefaultHeight();
+  }
+  TXLSMMURowHeader Value() const {
+    return {Options(), Style(), OutlineLevel(),
+            DefaultHeight() ? std::nullopt : std::optional<uint16_t>(Height())};
+  }
 
 private:
   friend class TXLSCellMMU;

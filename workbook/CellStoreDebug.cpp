@@ -163,9 +163,10 @@ TDebugOp ParseLine(std::u16string_view ALine) {
     for (size_t i = 0; i < f.size(); ++i)
       if (!ParseNumber(f[i], op.Values[i])) InvalidData(ALine);
     // A row header's style, options, outline level and height as its bytes
-    // hold them.
+    // hold them (the options with the bit of a row without a height of its
+    // own).
     if (op.Kind == TDebugOp::TKind::RowHeader &&
-        (op.Values[1] < 0 || op.Values[1] > 0xFFFF || op.Values[2] < 0 || op.Values[2] > 0x3F ||
+        (op.Values[1] < 0 || op.Values[1] > 0xFFFF || op.Values[2] < 0 || (op.Values[2] & ~0xBF) != 0 ||
          op.Values[3] < 0 || op.Values[3] > 0xFF || op.Values[4] < 0 || op.Values[4] > 0xFFFF))
       InvalidData(ALine);
     return op;
@@ -284,9 +285,10 @@ void Replay(TXLSCellMMU& AStore, const TDebugOp& AOp) {
   case TDebugOp::TKind::RowHeader: {
     TXLSMMURowHeader header;
     header.Style = static_cast<uint16_t>(AOp.Values[1]);
-    header.Options = TXLSRowOptions::fromBits(static_cast<uint8_t>(AOp.Values[2]));
+    header.Options = TXLSRowOptions::fromBits(static_cast<uint8_t>(AOp.Values[2] & 0x3F));
     header.OutlineLevel = static_cast<uint8_t>(AOp.Values[3]);
-    header.Height = static_cast<uint16_t>(AOp.Values[4]);
+    if (!(AOp.Values[2] & TXLSMMURowHeaderRef::DefaultHeightBit))
+      header.Height = static_cast<uint16_t>(AOp.Values[4]);
     const std::optional<TXLSMMURowHeader> one = header;
     AStore.SetRowHeaders(AOp.Values[0], std::span(&one, 1));
     break;

@@ -680,6 +680,12 @@ void TXLSWriter::WriteCOLINFOs() {
 
 void TXLSWriter::WriteROWs() {
   TXLSCellMMU& cells = FCurrXwSheet->Cells();
+  // A row without a height of its own is written at the sheet's default, as
+  // Excel writes it; a default past what ROW's 15 bits hold as the flag
+  // alone, which readers show at the default too.
+  const int32_t sheetDefault = FCurrXwSheet->SheetFormatPr().RowHeightTwips();
+  const uint16_t defaultWord =
+      sheetDefault <= 0x7FFF ? static_cast<uint16_t>(sheetDefault) : XLS_ROW_DEFAULT_HEIGHT_WORD;
   cells.BeginIterateRow();
   while (cells.IterateNextRow()) {
     const int32_t row = cells.IterCellRow();
@@ -697,7 +703,7 @@ void TXLSWriter::WriteROWs() {
     FOut.Word(static_cast<uint16_t>(row));
     FOut.Word(0);
     FOut.Word(static_cast<uint16_t>(FLastColPlus1));
-    FOut.Word(h.Height());
+    FOut.Word(h.DefaultHeight() ? defaultWord : h.Height());
     FOut.LongWord(0);
     FOut.Word(options);
     FOut.Word(xf);

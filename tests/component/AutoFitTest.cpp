@@ -232,9 +232,15 @@ TEST_F(AutoFitTest, RowTakesItsTallestFont) {
   Styles().SetTextMeasurer(&fixed);
   Sheet().SetAsString(0, 2, u"x");
   Sheet().SetAsFloat(3, 2, 1);
+  // The row made for the cells has the sheet's default, 255 already: it is
+  // left without a height of its own.
+  EXPECT_FALSE(Sheet().AutoHeightRow(2));
+  EXPECT_TRUE(Sheet().MMUCells().FindRow(2).DefaultHeight());
+  Sheet().SetDefaultRowHeight(400);
   EXPECT_TRUE(Sheet().AutoHeightRow(2));
   EXPECT_EQ(Sheet().Rows().Items(2)->Height(), 255);
   EXPECT_FALSE(Sheet().AutoHeightRow(2));
+  Sheet().SetDefaultRowHeight(255);
   Styles().SetTextMeasurer(nullptr);
 
   // With the table measurer, the larger font sets the height.
@@ -272,7 +278,7 @@ TEST_F(AutoFitTest, AutoSizeCell) {
   Sheet().AutoSizeCell(3, 3, true, true);
   EXPECT_EQ(Sheet().Columns().Items(0)->Col(), nullptr);
   EXPECT_FALSE(Sheet().MMUCells().FindRow(3));
-  EXPECT_EQ(Sheet().Rows().Items(0)->Height(), 300);
+  EXPECT_EQ(Sheet().Rows().Items(0)->Height(), Sheet().DefaultRowHeight());
 
   struct TCase {
     const char* Name;

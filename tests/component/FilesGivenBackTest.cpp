@@ -272,21 +272,26 @@ std::vector<int32_t> RowsWithHeaders(TXLSWorksheet& ASheet) {
   return rows;
 }
 
-// A margin's getter and setter.
+// A margin's name, getter and setter.
 struct TMarginAccess {
+  const char* Name;
   double (TXLSPrintSettings::*Get)() const;
   void (TXLSPrintSettings::*Set)(double);
 };
 using P = TXLSPrintSettings;
 // The six margins in inches, and the same in centimetres.
-const TMarginAccess KMarginsInches[] = {
-    {&P::MarginLeft, &P::SetMarginLeft},     {&P::MarginRight, &P::SetMarginRight},
-    {&P::MarginTop, &P::SetMarginTop},       {&P::MarginBottom, &P::SetMarginBottom},
-    {&P::HeaderMargin, &P::SetHeaderMargin}, {&P::FooterMargin, &P::SetFooterMargin}};
-const TMarginAccess KMarginsCm[] = {
-    {&P::MarginLeftCm, &P::SetMarginLeftCm},     {&P::MarginRightCm, &P::SetMarginRightCm},
-    {&P::MarginTopCm, &P::SetMarginTopCm},       {&P::MarginBottomCm, &P::SetMarginBottomCm},
-    {&P::HeaderMarginCm, &P::SetHeaderMarginCm}, {&P::FooterMarginCm, &P::SetFooterMarginCm}};
+const TMarginAccess KMarginsInches[] = {{"MarginLeft", &P::MarginLeft, &P::SetMarginLeft},
+                                        {"MarginRight", &P::MarginRight, &P::SetMarginRight},
+                                        {"MarginTop", &P::MarginTop, &P::SetMarginTop},
+                                        {"MarginBottom", &P::MarginBottom, &P::SetMarginBottom},
+                                        {"HeaderMargin", &P::HeaderMargin, &P::SetHeaderMargin},
+                                        {"FooterMargin", &P::FooterMargin, &P::SetFooterMargin}};
+const TMarginAccess KMarginsCm[] = {{"MarginLeftCm", &P::MarginLeftCm, &P::SetMarginLeftCm},
+                                    {"MarginRightCm", &P::MarginRightCm, &P::SetMarginRightCm},
+                                    {"MarginTopCm", &P::MarginTopCm, &P::SetMarginTopCm},
+                                    {"MarginBottomCm", &P::MarginBottomCm, &P::SetMarginBottomCm},
+                                    {"HeaderMarginCm", &P::HeaderMarginCm, &P::SetHeaderMarginCm},
+                                    {"FooterMarginCm", &P::FooterMarginCm, &P::SetFooterMarginCm}};
 
 // Each margin of AMargins given back.
 void GiveMarginsBack(TXLSPrintSettings& APrint, std::span<const TMarginAccess> AMargins) {
@@ -502,20 +507,12 @@ TEST_P(GivenBack, IsTakenByAnotherWorkbook) {
     }
     TXLSPrintSettings& pa = a.PrintSettings();
     TXLSPrintSettings& pb = b.PrintSettings();
-    give.Give(at + "margins", [&] {
-      pb.SetMarginLeft(pa.MarginLeft());
-      pb.SetMarginRight(pa.MarginRight());
-      pb.SetMarginTop(pa.MarginTop());
-      pb.SetHeaderMargin(pa.HeaderMargin());
-      pb.SetMarginBottomCm(pa.MarginBottomCm());
-      pb.SetFooterMarginCm(pa.FooterMarginCm());
-    });
-    same(at + "MarginLeft", pa.MarginLeft(), pb.MarginLeft());
-    same(at + "MarginRight", pa.MarginRight(), pb.MarginRight());
-    same(at + "MarginTop", pa.MarginTop(), pb.MarginTop());
-    same(at + "HeaderMargin", pa.HeaderMargin(), pb.HeaderMargin());
-    same(at + "MarginBottomCm", pa.MarginBottomCm(), pb.MarginBottomCm());
-    same(at + "FooterMarginCm", pa.FooterMarginCm(), pb.FooterMarginCm());
+    // Each margin in inches or in centimetres, by turns.
+    for (size_t i = 0; i < std::size(KMarginsInches); ++i) {
+      const TMarginAccess& m = i % 2 ? KMarginsCm[i] : KMarginsInches[i];
+      give.Give(at + m.Name, [&] { (pb.*m.Set)((pa.*m.Get)()); });
+      same(at + m.Name, (pa.*m.Get)(), (pb.*m.Get)());
+    }
     for (int32_t i = 0; i < pa.HorizPagebreaks().Count(); ++i) {
       const TXLSHorizPagebreak& h = *pa.HorizPagebreaks().Items(i);
       give.Give(at + "horizontal break", [&] {

@@ -141,6 +141,19 @@ TEST(RowWordsOfOtherWriters, WeighedByTheirHeightsByTheAutoFitAndTheFormatComman
 
 // ---- Rows without a height of their own ---------------------------------------------------
 
+// A number in row ARow of a sheet whose default row height is ADefault,
+// saved, with the ROW's height word patched to the flag alone, as Excel
+// writes a row of the default height.
+TBytes FlagAloneStream(int32_t ADefault, int32_t ARow) {
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  made->Items(0)->SetDefaultRowHeight(ADefault);
+  made->Items(0)->SetAsFloat(0, ARow, 1);
+  return SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes&) {
+    PutWord(AStream, APos + 4 + 6, 0x8000);
+  });
+}
+
 // A row without a ROW record, or whose word is the flag alone, has no height
 // of its own: Excel, LibreOffice and xlrd show it at the sheet's default row
 // height, and a save leaves it there. It reads that height in twips, points
@@ -164,16 +177,14 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
        [](TXLSDocument& ADoc) { ADoc.LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs.xls").string())); },
        200, 255},
       {"Excel's flag alone in the ROW of a sheet whose default is 500",
+       [](TXLSDocument& ADoc) { LoadStream(ADoc, FlagAloneStream(500, 6)); }, 6, 500},
+      // The least default a sheet can have.
+      {"a sheet whose default is 1 twip",
        [](TXLSDocument& ADoc) {
-         test::TCapturingDocument made;
-         made->SetVersion(TExcelVersion::xvExcel97);
-         made->Items(0)->SetDefaultRowHeight(500);
-         made->Items(0)->SetAsFloat(0, 6, 1);
-         LoadStream(ADoc, SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes&) {
-                      PutWord(AStream, APos + 4 + 6, 0x8000);
-                    }));
+         ADoc.SetVersion(TExcelVersion::xvExcel97);
+         ADoc.Items(0)->SetDefaultRowHeight(1);
        },
-       6, 500},
+       6, 1},
       // DEFAULTROWHEIGHT holds 16 bits, a ROW's height 15.
       {"a sheet whose default is past what a ROW holds",
        [](TXLSDocument& ADoc) {
@@ -211,26 +222,123 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
   }
 }
 
-// The format command weighs such a row by the sheet's default it reads: a
-// font whose row would be lower leaves it as it is.
-TEST(RowsWithoutAHeightOfTheirOwn, AreLeftByTheFormatCommandWhenTheDefaultIsHigher) {
-  test::TCapturingDocument made;
-  made->SetVersion(TExcelVersion::xvExcel97);
-  made->Items(0)->SetDefaultRowHeight(500);
-  made->Items(0)->SetAsFloat(0, 1, 1);
+// The height word and the options word of the ROW of row ARow in the
+// first sheet; none without one.
+std::optional<std::pair<uint16_t, uint16_t>> RowRecord(const TBytes& AStream, int32_t ARow) {
+  for (const test::TWrittenRecord& r : test::RecordsWithId(test::SplitRecords(AStream), BIFFID_ROW))
+    if (test::Le16At(r.Body, 0) == ARow) return std::pair(test::Le16At(r.Body, 6), test::Le16At(r.Body, 12));
+  return std::nullopt;
+}
+
+constexpr uint16_t KRowCustomHeight = 0x0040; // ROW's fUnsynced
+
+// A header the library makes for a row, for a cell, a format, a state or
+// the rows' own edits, gives it no height of its own: the row reads the
+// sheet's default row height, also one set after it was made, and the save
+// writes that height into its ROW without the custom-height flag, as Excel
+// does. Given back, the height changes nothing; another is the row's own.
+TEST(RowsWithoutAHeightOfTheirOwn, AHeaderTheLibraryMakesFollowsTheSheetsDefault) {
+  constexpr int32_t R = 6;
+  const struct {
+    const char* Name;
+    std::function<void(TXLSDocument&, TXLSWorksheet&)> Make;
+  } cases[] = {
+      {"a cell", [](TXLSDocument&, TXLSWorksheet& S) { S.SetAsFloat(0, R, 1); }},
+      {"a format", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetNumberFormat(u"0.00"); }},
+      {"a hidden state", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetHidden(true); }},
+      {"an outline level", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetOutlineLevel(1); }},
+      {"a collapse", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetCollapsedOutline(true); }},
+      {"the format command's row heights with an 8-point font",
+       [](TXLSDocument& D, TXLSWorksheet& S) {
+         TXLSCmdFormat& cmd = D.CmdFormat();
+         cmd.BeginEdit(&S);
+         cmd.SetSetRowHeight(true);
+         cmd.Font().SetSize(8); // 12 points, below every default here
+         cmd.Apply(0, R, 0, R);
+       }},
+      {"a copy of a row made for a cell",
+       [](TXLSDocument&, TXLSWorksheet& S) {
+         S.SetAsFloat(0, 1, 1);
+         S.CopyRows(1, 1, R);
+       }},
+      {"an insert under a formatted row",
+       [](TXLSDocument&, TXLSWorksheet& S) {
+         S.Rows().Items(R - 1)->SetNumberFormat(u"0.00");
+         S.InsertRows(R, 1);
+       }},
+  };
+  const struct {
+    const char* Name;
+    int32_t Before, After; // the sheet's default set before the row is made, and after; 0: none
+  } defaults[] = {{"a new sheet's 255", 0, 0}, {"400 set first", 400, 0}, {"400 set afterwards", 0, 400}};
+  for (const auto& c : cases)
+    for (const auto& d : defaults) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + d.Name);
+      test::TCapturingDocument doc;
+      doc->SetVersion(TExcelVersion::xvExcel97);
+      TXLSWorksheet& sheet = *doc->Items(0);
+      if (d.Before) sheet.SetDefaultRowHeight(d.Before);
+      c.Make(*doc, sheet);
+      if (d.After) sheet.SetDefaultRowHeight(d.After);
+      const int32_t height = sheet.DefaultRowHeight();
+      ASSERT_TRUE(sheet.MMUCells().FindRow(R));
+      TXLSRow& row = *sheet.Rows().Items(R);
+      EXPECT_EQ(row.Height(), height);
+      EXPECT_FALSE(row.CustomHeight());
+      EXPECT_EQ(sheet.Rows().Items(R + 1)->Height(), height) << "an empty row";
+
+      const TBytes plain = test::SavedWorkbookStream(*doc);
+      const auto record = RowRecord(plain, R);
+      ASSERT_TRUE(record);
+      EXPECT_EQ(record->first, height);
+      EXPECT_EQ(record->second & KRowCustomHeight, 0);
+      test::TCapturingDocument back;
+      LoadStream(*back, plain);
+      EXPECT_EQ(back->Items(0)->Rows().Items(R)->Height(), height);
+
+      row.SetHeight(row.Height());
+      row.SetHeightPt(row.HeightPt());
+      EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain) << "given back, the save is a plain save";
+      sheet.Rows().Items(R)->SetHeight(300);
+      sheet.SetDefaultRowHeight(500);
+      EXPECT_EQ(sheet.Rows().Items(R)->Height(), 300) << "a height of its own stays";
+      EXPECT_EQ(RowRecord(test::SavedWorkbookStream(*doc), R)->first, 300);
+    }
+}
+
+// A file without ROW records (SheetJS writes none) is saved with a ROW at
+// the sheet's default for each row with cells, without the custom-height
+// flag: the rows stay at the height of the file's empty rows.
+TEST(RowsWithoutAHeightOfTheirOwn, RowsOfAFileWithoutRowRecordsAreSavedAtTheDefault) {
   test::TCapturingDocument doc;
-  LoadStream(*doc, SavedAndPatched(*made, BIFFID_ROW, [](TBytes& AStream, size_t APos, const TBytes&) {
-    PutWord(AStream, APos + 4 + 6, 0x8000);
-  }));
-  TXLSWorksheet& sheet = *doc->Items(0);
-  const TBytes plain = test::SavedWorkbookStream(*doc);
-  TXLSCmdFormat& cmd = doc->CmdFormat();
-  cmd.BeginEdit(&sheet);
-  cmd.SetSetRowHeight(true);
-  cmd.Font().SetSize(16); // 20 points, 400 twips
-  cmd.Apply(0, 1);
-  EXPECT_EQ(sheet.Rows().Items(1)->Height(), 500);
-  EXPECT_EQ(RowWords(test::SavedWorkbookStream(*doc)), RowWords(plain));
+  doc->LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs.xls").string()));
+  const std::vector<test::TWrittenRecord> rows =
+      test::RecordsWithId(test::SplitRecords(test::SavedWorkbookStream(*doc)), BIFFID_ROW);
+  ASSERT_FALSE(rows.empty());
+  for (const test::TWrittenRecord& r : rows) {
+    SCOPED_TRACE(test::Le16At(r.Body, 0));
+    EXPECT_EQ(test::Le16At(r.Body, 6), 255);
+    EXPECT_EQ(test::Le16At(r.Body, 12) & KRowCustomHeight, 0);
+  }
+}
+
+// The format command weighs such a row by the sheet's default it reads: a
+// font whose row would be lower, or as high, leaves it as it is.
+TEST(RowsWithoutAHeightOfTheirOwn, AreLeftByTheFormatCommandWhenTheDefaultIsNotLower) {
+  for (const int32_t sheetDefault : {500, 400}) {
+    SCOPED_TRACE(sheetDefault);
+    test::TCapturingDocument doc;
+    LoadStream(*doc, FlagAloneStream(sheetDefault, 1));
+    TXLSWorksheet& sheet = *doc->Items(0);
+    const TBytes plain = test::SavedWorkbookStream(*doc);
+    TXLSCmdFormat& cmd = doc->CmdFormat();
+    cmd.BeginEdit(&sheet);
+    cmd.SetSetRowHeight(true);
+    cmd.Font().SetSize(16); // 20 points, 400 twips
+    cmd.Apply(0, 1);
+    EXPECT_EQ(sheet.Rows().Items(1)->Height(), sheetDefault);
+    EXPECT_EQ(RowWords(test::SavedWorkbookStream(*doc)), RowWords(plain));
+  }
 }
 
 // ---- Column widths ----------------------------------------------------------------------

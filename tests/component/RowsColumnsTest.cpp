@@ -620,7 +620,7 @@ TEST_F(RowsColumnsTest, RowFlagsAndFormat) {
     c.Set(*Rows().Items(row), true);
     ASSERT_TRUE(Sheet().MMUCells().FindRow(row));
     EXPECT_TRUE(c.Get(*Rows().Items(row)));
-    EXPECT_EQ(Rows().Items(row)->Height(), 300);
+    EXPECT_EQ(Rows().Items(row)->Height(), 255) << "no height of its own: the sheet's default";
     EXPECT_FALSE(Rows().Items(row)->CustomHeight());
     c.Set(*Rows().Items(row), false);
     EXPECT_FALSE(c.Get(*Rows().Items(row)));
@@ -643,7 +643,7 @@ TEST_F(RowsColumnsTest, RowFlagsAndFormat) {
   // A row without a header gets one with the format.
   Rows().Items(6)->SetNumberFormat(u"0.00");
   EXPECT_EQ(Rows().Items(6)->Style(), Rows().Items(5)->Style());
-  EXPECT_EQ(Rows().Items(6)->Height(), 300);
+  EXPECT_EQ(Rows().Items(6)->Height(), 255);
   Rows().Items(5)->SetDefaultFormat();
   EXPECT_EQ(Rows().Items(5)->Style()->Index(), 0);
   EXPECT_EQ(Rows().Items(5)->Height(), 400);

@@ -1695,6 +1695,10 @@ std::vector<TRow> Rows() {
       Refused("MarginNegativeInCentimetres", [](TDoc& d) { S(d).PrintSettings().SetMarginTopCm(-0.01); },
               "MarginTopCm must be a finite number of centimetres, at least 0",
               [](TDoc& d) { return Show(S(d).PrintSettings().MarginTop()); }),
+      Refused("MarginInfiniteInCentimetres",
+              [](TDoc& d) { S(d).PrintSettings().SetMarginTopCm(std::numeric_limits<double>::infinity()); },
+              "MarginTopCm must be a finite number of centimetres, at least 0",
+              [](TDoc& d) { return Show(S(d).PrintSettings().MarginTop()); }),
       Saved("MarginsPastFortyNineInches",
             [](TDoc& d) {
               S(d).PrintSettings().SetMarginLeft(0);

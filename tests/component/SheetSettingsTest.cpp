@@ -920,6 +920,16 @@ TEST(SheetProtectionTest, OnlyTheOptionsTheCallerSetOnAnUnprotectedSheetAreNamed
          P.SetObjects(true);
        },
        {OptionNotSaved(u"Objects"), OptionNotSaved(u"Sort")}},
+      // The empty password's verifier is kept, but the sheet stays open:
+      // its objects are not saved either.
+      {"Objects set on an open sheet that holds a password",
+       {},
+       0,
+       [](TXLSSheetProtection& P) {
+         P.SetPassword(u"");
+         P.SetObjects(true);
+       },
+       {OptionNotSaved(u"Objects")}},
       {"an option set, then the sheet protected",
        {},
        0,

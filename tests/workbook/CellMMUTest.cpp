@@ -27,12 +27,12 @@ Bytes Vec(uint16_t count, uint32_t eqOffs, std::initializer_list<Bytes> runs) {
              uint8_t(eqOffs >> 8),
              uint8_t(eqOffs >> 16),
              uint8_t(eqOffs >> 24),
+             0x80, // no height of its own
              0x00,
              0x00,
              0x00,
              0x00,
-             0x2C,
-             0x01};
+             0x80};
   // Byte by byte: gcc 12 at -O3 warns falsely (-Warray-bounds) on inserting
   // a range at the end of this vector.
   for (const Bytes& r : runs)

@@ -201,16 +201,16 @@ TEST_F(CellStoreTest, DebugListingOfTheMemory) {
   const std::vector<std::u16string> expected = {
       u"[Headers = 12 bytes]", u"Vector #0 =========================",
       // count 5, last run at 0x14, row header: no options, style 0, level 0, height 300
-      u"0000 05,00,14,00,00,00,00,00,00,00,2C,01", u"000C 01,02                    Item# 0", u"000E 2A",
+      u"0000 05,00,14,00,00,00,80,00,00,00,00,80", u"000C 01,02                    Item# 0", u"000E 2A",
       u"000F 01,03                    Item# 1", u"0011 E8,03", u"0013 81                       Item# 2 Empty",
       u"0014 02,0B                    Item# 3..4", u"0016 01", u"0017 00",
-      u"Vector #2 =========================", u"0000 83,00,0E,00,00,00,00,00,00,00,2C,01",
+      u"Vector #2 =========================", u"0000 83,00,0E,00,00,00,80,00,00,00,00,80",
       u"000C FF                       Item# 0..126 Empty",
       u"000D 83                       Item# 127..129 Empty",
       // code 20 + 128, 16 bytes: flags, result 0, body size 4, prefix, tokens with their own prefix
       u"000E 01,94 0010               Item# 130 [Formula]", u"001E [Ptgs: 4]",
       u"0012 00,00,00,00,00,00,00,00,00,04,00,FF,FF,1E,05,00", u"Vector #3 =========================",
-      u"0000 01,00,0C,00,00,00,00,00,00,00,2C,01", u"000C 01,94 000E               Item# 0 [Formula]",
+      u"0000 01,00,0C,00,00,00,80,00,00,00,00,80", u"000C 01,94 000E               Item# 0 [Formula]",
       u"0010 00,00,00,00,00,00,00,00,00,02,00,01,41,31", u"Memory used: 88"};
   EXPECT_EQ(Cells.DebugData().List(), expected);
   // The listing helpers on their own: one empty slot, one item, a formula
@@ -441,7 +441,8 @@ protected:
     while (ACells.IterateNextRow()) {
       const TXLSMMURowHeader h = ACells.IterRow().Value();
       out << "row " << ACells.IterCellRow() << " style " << h.Style << " options " << h.Options.bits()
-          << " level " << int{h.OutlineLevel} << " height " << h.Height << "\n";
+          << " level " << int{h.OutlineLevel} << " height " << (h.Height ? std::to_string(*h.Height) : "none")
+          << "\n";
       ACells.BeginIterateCol();
       while (ACells.IterateNextCol()) {
         const TXLSCellItem& cell = *ACells.IterCell();
@@ -524,7 +525,9 @@ protected:
       h.Style = static_cast<uint16_t>(ARng.Of(styles));
       h.Options = TXLSRowOptions::fromBits(static_cast<uint64_t>(ARng.Below(64)));
       h.OutlineLevel = static_cast<uint8_t>(ARng.Below(8));
-      h.Height = static_cast<uint16_t>(ARng.Below(2) == 0 ? 300 : ARng.Below(8192));
+      // A third without a height of its own, as a row made for a cell.
+      if (const auto k = ARng.Below(3); k > 0)
+        h.Height = static_cast<uint16_t>(k == 1 ? 300 : ARng.Below(8192));
       return h;
     };
     switch (kind) {

@@ -32,8 +32,8 @@ std::string Dump(TXLSCellMMU& ACells) {
   while (ACells.IterateNextRow()) {
     const TXLSMMURowHeader header = ACells.IterRow().Value();
     if (!(header == ACells.DefaultRowHdr()))
-      add("R" + std::to_string(ACells.IterCellRow()) + "{F" + std::to_string(header.Style) + ",h" +
-          std::to_string(header.Height) + "}");
+      add("R" + std::to_string(ACells.IterCellRow()) + "{F" + std::to_string(header.Style) +
+          (header.Height ? ",h" + std::to_string(*header.Height) : "") + "}");
     ACells.BeginIterateCol();
     while (ACells.IterateNextCol()) {
       const TXLSCellItem& cell = *ACells.IterCell();
@@ -185,7 +185,7 @@ TEST_F(CellStoreEditTest, RowAndColumnEditsFollowTheirRules) {
          C.DeleteAndShiftColumns(0, 5);
          C.InsertColumns(0, 3);
        },
-       "R2{F2,h300}"},
+       "R2{F2}"},
       // --- Row headers
       {"clear row headers",
        [&] {
@@ -201,7 +201,7 @@ TEST_F(CellStoreEditTest, RowAndColumnEditsFollowTheirRules) {
          Cells.StoreFloat(0, 2, 0, 1);
          Cells.AddRow(3, XF[2]);
        },
-       [](TXLSCellMMU& C) { C.CopyRowHeaders(0, 2, 1); }, "R0{F1,h400} R1{F1,h400} R2{F2,h300} A3=1"},
+       [](TXLSCellMMU& C) { C.CopyRowHeaders(0, 2, 1); }, "R0{F1,h400} R1{F1,h400} R2{F2} A3=1"},
   };
   for (const TEditCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -260,7 +260,7 @@ TEST_F(CellStoreEditTest, PermutedRowsKeepTheirHeadersInPlace) {
   const int32_t from[] = {2, 0, 3, 1};
   EXPECT_TRUE(Cells.PermuteRows(0, from));
   // Row 2 had only a default header: without cells it goes; row 3 keeps its own.
-  EXPECT_EQ(Dump(Cells), "R0{F1,h400} A1=3 B1='x'#2 A2=1 R3{F2,h300} A301=9");
+  EXPECT_EQ(Dump(Cells), "R0{F1,h400} A1=3 B1='x'#2 A2=1 R3{F2} A301=9");
   EXPECT_EQ(Audit(), std::vector<std::string>{});
   EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
 
@@ -343,27 +343,24 @@ TEST_F(CellStoreEditTest, MoveAndExchangeCells) {
     const char* Want;
   };
   const TCase cases[] = {
-      {"move onto the same place", [](TXLSCellMMU& C) { C.MoveCell(0, 0, 0, 0); },
-       "A1=1 B1='b'#1 R1{F2,h300}"},
-      {"move onto a cell", [](TXLSCellMMU& C) { C.MoveCell(0, 0, 1, 0); }, "B1=1 R1{F2,h300}"},
-      {"move into a new row", [](TXLSCellMMU& C) { C.MoveCell(1, 0, 2, 500); },
-       "A1=1 C501='b'#1 R1{F2,h300}"},
+      {"move onto the same place", [](TXLSCellMMU& C) { C.MoveCell(0, 0, 0, 0); }, "A1=1 B1='b'#1 R1{F2}"},
+      {"move onto a cell", [](TXLSCellMMU& C) { C.MoveCell(0, 0, 1, 0); }, "B1=1 R1{F2}"},
+      {"move into a new row", [](TXLSCellMMU& C) { C.MoveCell(1, 0, 2, 500); }, "A1=1 C501='b'#1 R1{F2}"},
       {"moving an empty place changes nothing", [](TXLSCellMMU& C) { C.MoveCell(0, 1, 0, 0); },
-       "A1=1 B1='b'#1 R1{F2,h300}"},
-      {"exchange two cells", [](TXLSCellMMU& C) { C.ExchangeCells(0, 0, 1, 0); },
-       "A1='b'#1 B1=1 R1{F2,h300}"},
+       "A1=1 B1='b'#1 R1{F2}"},
+      {"exchange two cells", [](TXLSCellMMU& C) { C.ExchangeCells(0, 0, 1, 0); }, "A1='b'#1 B1=1 R1{F2}"},
       {"exchange with an empty place moves the cell", [](TXLSCellMMU& C) { C.ExchangeCells(1, 0, 4, 2); },
-       "A1=1 E3='b'#1 R1{F2,h300}"},
+       "A1=1 E3='b'#1 R1{F2}"},
       {"exchange the other way round", [](TXLSCellMMU& C) { C.ExchangeCells(4, 2, 1, 0); },
-       "A1=1 E3='b'#1 R1{F2,h300}"},
+       "A1=1 E3='b'#1 R1{F2}"},
       {"a row keeps its header when its only cell is exchanged within it",
        [](TXLSCellMMU& C) {
          C.DeleteCell(1, 0);
          C.AddRow(0, 2);
          C.ExchangeCells(0, 0, 5, 0);
        },
-       "F1=1 R0{F2,h300} R1{F2,h300}"},
-      {"two empty places", [](TXLSCellMMU& C) { C.ExchangeCells(7, 7, 8, 8); }, "A1=1 B1='b'#1 R1{F2,h300}"},
+       "F1=1 R0{F2} R1{F2}"},
+      {"two empty places", [](TXLSCellMMU& C) { C.ExchangeCells(7, 7, 8, 8); }, "A1=1 B1='b'#1 R1{F2}"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -292,7 +292,8 @@ TEST_F(CellStoreTest, RowsHoldTheirStyleAndGoWithTheirLastCell) {
   TXLSMMURowHeaderRef row = Cells.FindRow(10);
   ASSERT_TRUE(row);
   EXPECT_EQ(row.Value(), TXLSMMURowHeader());
-  EXPECT_EQ(row.Height(), 300);
+  EXPECT_TRUE(row.DefaultHeight()) << "no height of its own: the sheet's default";
+  EXPECT_EQ(row.Height(), XLS_ROW_DEFAULT_HEIGHT_WORD);
   EXPECT_EQ(XFUses(0), 2); // the cell's and the row header's
 
   row = Cells.AddRow(10, XF[1]);
@@ -304,7 +305,7 @@ TEST_F(CellStoreTest, RowsHoldTheirStyleAndGoWithTheirLastCell) {
                 {TXLSRowOption::xroHidden, TXLSRowOption::xroCustomHeight}, uint16_t(XF[1]), 2, 450}));
   EXPECT_EQ(XFUses(0), 1);
   Cells.SetRowStyle(10, XF[2]); // back to the defaults with the new style
-  EXPECT_EQ(Cells.FindRow(10).Value(), (TXLSMMURowHeader{{}, uint16_t(XF[2]), 0, 300}));
+  EXPECT_EQ(Cells.FindRow(10).Value(), (TXLSMMURowHeader{{}, uint16_t(XF[2]), 0, std::nullopt}));
   EXPECT_EQ(XFUses(XF[1]), 0);
 
   Cells.DeleteCell(5, 10);

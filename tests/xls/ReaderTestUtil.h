@@ -292,15 +292,20 @@ struct TModelBook {
     XLS.LoadFromStream(&s);
   }
 
-  std::vector<std::string> Dump() const {
-    std::vector<std::string> lines{"book\tdatemode\t" +
-                                   std::to_string(Manager.Workbook().WorkbookPr().Date1904 ? 1 : 0)};
-    static const char* const vis[] = {"visible", "hidden", "veryhidden"};
-    // The worksheets xlrd lists: not the Excel 4 macro sheets.
+  // The worksheets xlrd lists: not the Excel 4 macro sheets.
+  std::vector<TXwDataWorksheet*> ListedSheets() const {
     std::vector<TXwDataWorksheet*> listed;
     for (int32_t i = 0; i < Manager.Worksheets().Count(); ++i)
       if (i >= XLS.Sheets().Count() || XLS.GetSheet(i).WorksheetType() != TWorksheetType::wtExcel4Macro)
         listed.push_back(Manager.Worksheets().Items(i));
+    return listed;
+  }
+
+  std::vector<std::string> Dump() const {
+    std::vector<std::string> lines{"book\tdatemode\t" +
+                                   std::to_string(Manager.Workbook().WorkbookPr().Date1904 ? 1 : 0)};
+    static const char* const vis[] = {"visible", "hidden", "veryhidden"};
+    const std::vector<TXwDataWorksheet*> listed = ListedSheets();
     for (size_t i = 0; i < listed.size(); ++i)
       lines.push_back("sheet\t" + std::to_string(i) + "\t" + vis[static_cast<int>(listed[i]->State())] +
                       "\t" + DumpText(listed[i]->Name()));

@@ -1,15 +1,26 @@
 // A row's height as the component reads it is the height python3-xlrd shows
 // after the save: for a row of a height of its own, for a row set to the
-// sheet's default (which stays without one), and for a row without one,
-// which has the sheet's default row height, on a sheet whose default is
-// Excel 97's 255 twips and on one whose default is 400.
+// sheet's default (which stays without one), for a row without one (none
+// at all, or a header made for a cell, a format, a hidden state or an
+// outline level), which has the sheet's default row height, on a sheet whose
+// default is Excel 97's 255 twips and on one whose default is 400, set
+// before the rows were made or after. A file of another writer without ROW
+// records keeps its rows at the height of its empty rows, and the words of
+// a ROW read from a file are read by the same rule as xlrd_row_heights.py
+// states.
 
+#include "../../xls/ReaderTestUtil.h"
+#include "../../xls/WriterTestUtil.h"
 #include "../ComponentTestUtil.h"
 #include "Spreadsheets.h"
 #include "component/XLSRowsColumns.h"
 #include "component/XLSWorksheet.h"
+#include "tests/FixtureDir.h"
+#include "xls/BIFFIds.h"
+#include "xls/ByteCursor.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,28 +31,100 @@ namespace {
 
 namespace fs = std::filesystem;
 
+fs::path TempFile(const std::string& AName) {
+  return fs::temp_directory_path() / ("tallyra-" + AName + "-" + std::to_string(::getpid()) + ".xls");
+}
+
+// The lines xlrd_row_heights.py prints for rows 0 to ALast of AFile, and
+// the lines ASheet's rows read by the component would give.
+void ExpectXlrdShowsTheRows(const fs::path& AFile, TXLSWorksheet& ASheet, int32_t ALast) {
+  std::vector<std::string> rows, want;
+  for (int32_t r = 0; r <= ALast; ++r) {
+    rows.push_back(std::to_string(r));
+    want.push_back("row\t" + std::to_string(r) + "\t" + std::to_string(ASheet.Rows().Items(r)->Height()));
+  }
+  EXPECT_EQ(test::OracleScriptLines("xlrd_row_heights.py", AFile, rows), want);
+}
+
 TEST(RowHeightsOracle, EachRowReadsTheHeightXlrdShowsAfterTheSave) {
-  const fs::path file =
-      fs::temp_directory_path() / ("tallyra-row-heights-" + std::to_string(::getpid()) + ".xls");
-  for (const int32_t sheetDefault : {0, 400}) {
-    SCOPED_TRACE(sheetDefault);
+  const fs::path file = TempFile("row-heights");
+  const struct {
+    const char* Name;
+    int32_t Before; // the sheet's default set before the rows are made; 0: none
+    int32_t After;  // and after; 0: none
+  } variants[] = {{"a new sheet's 255", 0, 0}, {"400 set first", 400, 0}, {"400 set afterwards", 0, 400}};
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.Name);
     test::TCapturingDocument doc;
     doc->SetVersion(TExcelVersion::xvExcel97);
     TXLSWorksheet& sheet = *doc->Items(0);
-    if (sheetDefault) sheet.SetDefaultRowHeight(sheetDefault);
+    if (v.Before) sheet.SetDefaultRowHeight(v.Before);
     sheet.SetAsFloat(0, 1, 1);             // a row made for a cell
     sheet.Rows().Items(3)->SetHeight(300); // 15 points, of its own
     sheet.Rows().Items(4)->SetHeight(sheet.DefaultRowHeight());
     sheet.Rows().Items(5)->SetHeightPt(20);
+    sheet.Rows().Items(6)->SetHidden(true);
+    sheet.Rows().Items(7)->SetOutlineLevel(1);
+    sheet.Rows().Items(8)->SetNumberFormat(u"0.00");
+    if (v.After) sheet.SetDefaultRowHeight(v.After);
+    for (const int32_t r : {1, 6, 7, 8})
+      EXPECT_EQ(sheet.Rows().Items(r)->Height(), sheet.DefaultRowHeight()) << "row " << r;
+    EXPECT_EQ(sheet.Rows().Items(3)->Height(), 300);
     doc->SaveToFile(Utf8ToUtf16(file.string()));
-    std::vector<std::string> rows, want;
-    for (int32_t r = 0; r <= 6; ++r) {
-      rows.push_back(std::to_string(r));
-      want.push_back("row\t" + std::to_string(r) + "\t" + std::to_string(sheet.Rows().Items(r)->Height()));
-    }
-    EXPECT_EQ(test::OracleScriptLines("xlrd_row_heights.py", file, rows), want);
+    ExpectXlrdShowsTheRows(file, sheet, 9);
     EXPECT_TRUE(doc.TakeReports().empty());
   }
+  fs::remove(file);
+}
+
+// SheetJS writes no ROW records: its rows with cells are shown at the
+// sheet's default, and after a plain load and save they still are, at the
+// height of the saved file's empty rows.
+TEST(RowHeightsOracle, RowsOfAFileWithoutRowRecordsStayAtTheHeightOfItsEmptyRows) {
+  const fs::path file = TempFile("row-heights-sheetjs");
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs.xls").string()));
+  TXLSWorksheet& sheet = *doc->Items(0);
+  TXLSCellMMU& cells = sheet.MMUCells();
+  int32_t last = -1;
+  cells.BeginIterateRow();
+  while (cells.IterateNextRow()) {
+    ASSERT_TRUE(cells.IterRow().DefaultHeight()) << "row " << cells.IterCellRow() << " has a ROW record";
+    last = cells.IterCellRow();
+  }
+  ASSERT_GE(last, 0);
+  doc->SaveToFile(Utf8ToUtf16(file.string()));
+  ExpectXlrdShowsTheRows(file, sheet, last + 1); // and an empty row after them
+  for (int32_t r = 0; r <= last + 1; ++r)
+    ASSERT_EQ(sheet.Rows().Items(r)->Height(), sheet.DefaultRowHeight()) << "row " << r;
+  fs::remove(file);
+}
+
+// Words another writer may put in a ROW: bit 15 with a height, the flag
+// alone, every bit, the tallest height without the flag.
+TEST(RowHeightsOracle, RowWordsOfAFileReadAsXlrdReadsThem) {
+  const uint16_t words[] = {0x812C, 0x8000, 0xFFFF, 0x7FFF, 400};
+  test::TCapturingDocument made;
+  made->SetVersion(TExcelVersion::xvExcel97);
+  made->Items(0)->SetDefaultRowHeight(320);
+  for (int32_t r = 0; r < static_cast<int32_t>(std::size(words)); ++r)
+    made->Items(0)->SetAsFloat(0, r, r);
+  TBytes stream = test::SavedWorkbookStream(*made);
+  for (const test::TWrittenRecord& rec : test::SplitRecords(stream))
+    if (rec.Id == BIFFID_ROW)
+      PutWord(stream, static_cast<size_t>(rec.Pos) + 4 + 6, words[test::Le16At(rec.Body, 0)]);
+  const fs::path file = TempFile("row-words");
+  {
+    const TBytes compound = test::CompoundOf(stream);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(compound.data()), static_cast<std::streamsize>(compound.size()));
+  }
+  test::TCapturingDocument doc;
+  doc->LoadFromFile(Utf8ToUtf16(file.string()));
+  TXLSWorksheet& sheet = *doc->Items(0);
+  EXPECT_EQ(sheet.Rows().Items(0)->Height(), 300);
+  EXPECT_EQ(sheet.Rows().Items(1)->Height(), 320);
+  ExpectXlrdShowsTheRows(file, sheet, static_cast<int32_t>(std::size(words)));
   fs::remove(file);
 }
 

@@ -4,10 +4,12 @@ line per row asked for, fields separated by one TAB:
 
     row  ROW  HEIGHT
 
-A row with a ROW record has its height, unless the record flags the row as
-one of the sheet's default height (bit 15 of the height word, xlrd's
-has_default_height); that row, and a row without a ROW record, has the
-sheet's DEFAULTROWHEIGHT.
+xlrd splits a ROW record's height word into its low 15 bits and bit 15 (the
+"default height" flag). The height is the component's rule over that word:
+a word of the flag alone (0x8000) or of every bit (0xFFFF) has no height of
+its own and takes the sheet's DEFAULTROWHEIGHT; any other word has its low
+15 bits, the flag or not. A row without a ROW record takes the sheet's
+DEFAULTROWHEIGHT too.
 
 Usage: xlrd_row_heights.py FILE.xls ROW...
 """
@@ -20,7 +22,8 @@ def main(path, rows):
     sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
     for row in rows:
         info = sheet.rowinfo_map.get(row)
-        height = sheet.default_row_height if info is None or info.has_default_height else info.height
+        word = None if info is None else info.height | (info.has_default_height << 15)
+        height = sheet.default_row_height if word in (None, 0x8000, 0xFFFF) else info.height
         print("row\t%d\t%s" % (row, height))
 
 

@@ -249,12 +249,18 @@ std::vector<std::string> ReadLines(const std::filesystem::path& AFile) {
 }
 
 // The lines only one of the dumps has. The writer gives every row that has
-// cells a ROW record; one of the default height says nothing the original
-// did not.
-void ExpectSameLines(std::vector<std::string> AHave, const std::vector<std::string>& AWant) {
+// cells a ROW record; one at its sheet's default row height (ASheetDefaults,
+// by xlrd's sheet index) says nothing the original did not.
+void ExpectSameLines(std::vector<std::string> AHave, const std::vector<std::string>& AWant,
+                     const std::vector<int32_t>& ASheetDefaults) {
   std::erase_if(AHave, [&](const std::string& ALine) {
-    return ALine.rfind("rowheight\t", 0) == 0 && ALine.ends_with("\t300\t0\t0") &&
-           std::find(AWant.begin(), AWant.end(), ALine) == AWant.end();
+    if (ALine.rfind("rowheight\t", 0) != 0 || std::find(AWant.begin(), AWant.end(), ALine) != AWant.end())
+      return false;
+    for (size_t i = 0; i < ASheetDefaults.size(); ++i)
+      if (ALine.starts_with("rowheight\t" + std::to_string(i) + "\t") &&
+          ALine.ends_with("\t" + std::to_string(ASheetDefaults[i]) + "\t0\t0"))
+        return true;
+    return false;
   });
   std::vector<std::string> onlyHave, onlyWant;
   for (const auto& l : AHave)
@@ -294,8 +300,11 @@ TEST_F(WriterOracle, FixturesOfOtherWritersWrittenAgainReadAsTheOriginals) {
     const auto copy = Write(book.XLS, "fixture" + std::to_string(k++) + ".xls");
     auto stem = source;
     stem.replace_extension();
-    ExpectSameLines(XlrdDump(copy), Known(ReadLines(stem.string() + ".xlrd.txt")));
-    ExpectSameLines(XlrdDump(copy, true), Known(ReadLines(stem.string() + ".extra.xlrd.txt")));
+    std::vector<int32_t> defaults;
+    for (TXwDataWorksheet* sheet : book.ListedSheets())
+      defaults.push_back(sheet->SheetFormatPr().RowHeightTwips());
+    ExpectSameLines(XlrdDump(copy), Known(ReadLines(stem.string() + ".xlrd.txt")), defaults);
+    ExpectSameLines(XlrdDump(copy, true), Known(ReadLines(stem.string() + ".extra.xlrd.txt")), defaults);
   }
   EXPECT_GT(k, 0);
 }
