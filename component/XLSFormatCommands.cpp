@@ -805,10 +805,7 @@ void TXLSCmdFormat::ApplyRows(int32_t ARow1, int32_t ARow2) {
     if (row) {
       // AddRow puts the header back to its defaults: keep what it held.
       const TXLSMMURowHeader kept = row.Value();
-      TXLSMMURowHeaderRef renewed = FCells->AddRow(r, result->Index());
-      renewed.SetOptions(kept.Options);
-      renewed.SetOutlineLevel(kept.OutlineLevel);
-      renewed.SetHeightOf(kept);
+      FCells->AddRow(r, result->Index()).SetAllButStyle(kept);
     } else {
       FCells->AddRow(r, result->Index());
     }

@@ -283,10 +283,7 @@ void TXLSRow::ApplyXF() {
   // row keeps everything but its format.
   const TXLSMMURowHeader kept = row.Value();
   if (kept.Style == FXF->Index()) return;
-  TXLSMMURowHeaderRef fresh = FCells.AddRow(FIndex, FXF->Index());
-  fresh.SetOptions(kept.Options);
-  fresh.SetOutlineLevel(kept.OutlineLevel);
-  fresh.SetHeightOf(kept);
+  FCells.AddRow(FIndex, FXF->Index()).SetAllButStyle(kept);
 }
 
 // --- TXLSRows ---------------------------------------------------------------------------------

@@ -60,7 +60,8 @@ inline constexpr int32_t XLS_COL_WIDTH_FIELD_MAX = 0xFFFF;
 // and LibreOffice show such a row at the default), and 0xFFFF. The word
 // itself is kept as read, flag and all.
 inline constexpr int32_t RowWordHeight(uint16_t AWord, int32_t ASheetDefault) {
-  return AWord == 0x8000 || AWord == 0xFFFF ? ASheetDefault : AWord & XLS_ROW_HEIGHT_FIELD_MAX;
+  return AWord == XLS_ROW_DEFAULT_HEIGHT_WORD || AWord == 0xFFFF ? ASheetDefault
+                                                                 : AWord & XLS_ROW_HEIGHT_FIELD_MAX;
 }
 // The height in twips of a row with a header: ASheetDefault for a row
 // without a height of its own (one the library made for a cell, a format or

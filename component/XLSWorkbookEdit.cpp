@@ -274,8 +274,7 @@ void TXLSWorkbook::CopyCells(TXLSWorkbook& ASrcXLS, int32_t ASrcSheet, int32_t A
   for (int32_t r = ARow1; r <= ARow2 && r <= src.MMUCells().LastRow(); ++r) {
     const TXLSMMURowHeaderRef from = src.MMUCells().FindRow(r);
     if (!from) continue;
-    const TXLSMMURowHeader height = from.Value();
-    if (TXLSMMURowHeaderRef to = dest.MMUCells().FindRow(r + dr)) to.SetHeightOf(height);
+    if (TXLSMMURowHeaderRef to = dest.MMUCells().FindRow(r + dr)) to.SetHeightOf(from.Value());
   }
   TXwMergedCells& merged = dest.XwSheet().MergedCells();
   const TXLSCellArea destRect = Moved(rect, dc, dr);

@@ -96,10 +96,10 @@ double DecodeFloat(int32_t ACode, const uint8_t* p) {
 // --- TXLSMMURowHeaderRef ------------------------------------------------------
 
 void TXLSMMURowHeaderRef::Assign(const TXLSMMURowHeader& AValue) {
-  SetOptions(AValue.Options);
+  // The whole header is written: its bytes may not have been set before.
+  FData[0] = 0;
   MMUSetU16(FData + 1, AValue.Style);
-  SetOutlineLevel(AValue.OutlineLevel);
-  SetHeightOf(AValue);
+  SetAllButStyle(AValue);
 }
 
 // --- TXLSCellMMU: values ------------------------------------------------------------

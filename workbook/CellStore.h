@@ -160,6 +160,13 @@ public:
     else
       SetDefaultHeight();
   }
+  // Options, outline level and height of AValue; the style stays (its use
+  // is the store's).
+  void SetAllButStyle(const TXLSMMURowHeader& AValue) {
+    SetOptions(AValue.Options);
+    SetOutlineLevel(AValue.OutlineLevel);
+    SetHeightOf(AValue);
+  }
   TXLSMMURowHeader Value() const {
     return {Options(), Style(), OutlineLevel(),
             DefaultHeight() ? std::nullopt : std::optional<uint16_t>(Height())};

@@ -154,11 +154,19 @@ TBytes FlagAloneStream(int32_t ADefault, int32_t ARow) {
   });
 }
 
+// A new Excel 97 workbook whose first sheet's default row height is ADefault.
+std::function<void(TXLSDocument&)> NewSheetWhoseDefaultIs(int32_t ADefault) {
+  return [ADefault](TXLSDocument& ADoc) {
+    ADoc.SetVersion(TExcelVersion::xvExcel97);
+    ADoc.Items(0)->SetDefaultRowHeight(ADefault);
+  };
+}
+
 // A row without a ROW record, or whose word is the flag alone, has no height
 // of its own: Excel, LibreOffice and xlrd show it at the sheet's default row
 // height, and a save leaves it there. It reads that height in twips, points
-// and pixels; given back, the save is the plain save; any other height, the
-// 300 of a new row header too, is saved as the row's own.
+// and pixels; given back, the save is the plain save; any other height, 300
+// too, is saved as the row's own.
 TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
   const struct {
     const char* Name;
@@ -167,31 +175,16 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
     int32_t Height;
   } cases[] = {
       {"a new sheet", [](TXLSDocument& ADoc) { ADoc.SetVersion(TExcelVersion::xvExcel97); }, 6, 255},
-      {"a sheet whose default is 400",
-       [](TXLSDocument& ADoc) {
-         ADoc.SetVersion(TExcelVersion::xvExcel97);
-         ADoc.Items(0)->SetDefaultRowHeight(400);
-       },
-       6, 400},
+      {"a sheet whose default is 400", NewSheetWhoseDefaultIs(400), 6, 400},
       {"SheetJS's, without DEFAULTROWHEIGHT",
        [](TXLSDocument& ADoc) { ADoc.LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs.xls").string())); },
        200, 255},
       {"Excel's flag alone in the ROW of a sheet whose default is 500",
        [](TXLSDocument& ADoc) { LoadStream(ADoc, FlagAloneStream(500, 6)); }, 6, 500},
       // The least default a sheet can have.
-      {"a sheet whose default is 1 twip",
-       [](TXLSDocument& ADoc) {
-         ADoc.SetVersion(TExcelVersion::xvExcel97);
-         ADoc.Items(0)->SetDefaultRowHeight(1);
-       },
-       6, 1},
+      {"a sheet whose default is 1 twip", NewSheetWhoseDefaultIs(1), 6, 1},
       // DEFAULTROWHEIGHT holds 16 bits, a ROW's height 15.
-      {"a sheet whose default is past what a ROW holds",
-       [](TXLSDocument& ADoc) {
-         ADoc.SetVersion(TExcelVersion::xvExcel97);
-         ADoc.Items(0)->SetDefaultRowHeight(40000);
-       },
-       6, 40000},
+      {"a sheet whose default is past what a ROW holds", NewSheetWhoseDefaultIs(40000), 6, 40000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -20,7 +20,6 @@
 #include "xls/ByteCursor.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -114,11 +113,7 @@ TEST(RowHeightsOracle, RowWordsOfAFileReadAsXlrdReadsThem) {
     if (rec.Id == BIFFID_ROW)
       PutWord(stream, static_cast<size_t>(rec.Pos) + 4 + 6, words[test::Le16At(rec.Body, 0)]);
   const fs::path file = TempFile("row-words");
-  {
-    const TBytes compound = test::CompoundOf(stream);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(compound.data()), static_cast<std::streamsize>(compound.size()));
-  }
+  test::WriteFileBytes(file, test::CompoundOf(stream));
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16(file.string()));
   TXLSWorksheet& sheet = *doc->Items(0);
