@@ -128,7 +128,7 @@ bool TXLSWorksheet::AutoHeightRow(int32_t ARow) {
   const int32_t twips = std::min(canvas.PixelsToTwips(tallest), XLS_MAX_ROW_HEIGHT);
   TXLSRow& row = *FRows.Items(ARow);
   if (row.Height() == twips) return false;
-  row.SetHeight(twips);
+  row.SetFittedHeight(twips);
   return true;
 }
 
@@ -161,7 +161,8 @@ void TXLSWorksheet::AutoSizeCell(int32_t ACol, int32_t ARow, bool ASizeCol, bool
   }
   if (ASizeRow) {
     const int32_t height = CellHeight(canvas, look, text);
-    if (height > 0) FRows.Items(ARow)->SetHeight(std::min(canvas.PixelsToTwips(height), XLS_MAX_ROW_HEIGHT));
+    if (height > 0)
+      FRows.Items(ARow)->SetFittedHeight(std::min(canvas.PixelsToTwips(height), XLS_MAX_ROW_HEIGHT));
   }
 }
 

@@ -173,20 +173,24 @@ int32_t TXLSRow::Height() const {
   return row ? RowHeaderHeight(row, FOwner.DefaultHeight()) : FOwner.DefaultHeight();
 }
 
-void TXLSRow::SetHeight(int32_t AValue) {
+void TXLSRow::SetHeight(int32_t AValue) { SetOwnHeight(AValue, true); }
+
+void TXLSRow::SetFittedHeight(int32_t AValue) { SetOwnHeight(AValue, false); }
+
+void TXLSRow::SetOwnHeight(int32_t AValue, bool ACustom) {
   // Given back, the word stays as read: a flag another writer set in it
   // too, and a row without a header stays without one. Before the range:
   // the sheet's default a row reads may lie past what a ROW holds.
   if (AValue == Height()) return;
   const auto height =
       static_cast<uint16_t>(SettingInRange("Row Height", AValue, 0, XLS_ROW_HEIGHT_FIELD_MAX));
-  if (TXLSMMURowHeaderRef row = RowItem()) {
-    row.SetHeight(height);
-    return;
-  }
   TXLSMMURowHeaderRef row = MakeRowItem();
   row.SetHeight(height);
-  row.SetOptions(TXLSRowOptions{TXLSRowOption::xroCustomHeight});
+  if (ACustom) {
+    TXLSRowOptions options = row.Options();
+    options.include(TXLSRowOption::xroCustomHeight);
+    row.SetOptions(options);
+  }
 }
 
 double TXLSRow::HeightPt() const { return Height() / 20.0; }

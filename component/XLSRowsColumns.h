@@ -67,7 +67,7 @@ inline constexpr int32_t RowWordHeight(uint16_t AWord, int32_t ASheetDefault) {
 // without a height of its own (one the library made for a cell, a format or
 // a state), else RowWordHeight of its word.
 inline int32_t RowHeaderHeight(const TXLSMMURowHeaderRef& ARow, int32_t ASheetDefault) {
-  return ARow.DefaultHeight() ? ASheetDefault : RowWordHeight(ARow.Height(), ASheetDefault);
+  return ARow.HasOwnHeight() ? RowWordHeight(ARow.Height(), ASheetDefault) : ASheetDefault;
 }
 // The same width in characters, and the width of a run made by a setter.
 inline constexpr double XLS_DEFAULT_COL_CHARWIDTH = 9.140625;
@@ -91,9 +91,14 @@ public:
   // must be from 0 to 32767" and nothing changes. The height the row reads
   // already changes nothing, even a sheet's default past that range (the
   // word keeps its flag, a row without a header stays without one); another
-  // is written as a plain height, into a header made for it when the row
-  // has none.
+  // becomes the row's own, with the custom-height flag (CustomHeight), into
+  // a header made for it when the row has none: a height the caller set,
+  // which a spreadsheet program then does not fit to the row's content.
   void SetHeight(int32_t AValue);
+  // A height fitted to the row's content (the auto-fit): the row's own
+  // height as SetHeight takes it, without the custom-height flag, which
+  // stays as it was.
+  void SetFittedHeight(int32_t AValue);
   double HeightPt() const;
   // Points rounded to whole twips, which must lie in the same range ("Row
   // HeightPt must be from 0 to 1638.35"); NaN and the infinities are refused
@@ -132,6 +137,7 @@ private:
   TXLSMMURowHeaderRef MakeRowItem();
   void SetOption(TXLSRowOption AOption, bool AValue);
   bool HasOption(TXLSRowOption AOption) const;
+  void SetOwnHeight(int32_t AValue, bool ACustom);
 
   TXLSRows& FOwner;
   TXLSCellMMU& FCells;

@@ -208,8 +208,8 @@ void TXLSWorkbook::MoveRows(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int
     RowsToSheet(ASrcSheet, ARow1, ARow2, ADestSheet, ADestRow, true);
 }
 
-// The row headers are read before the cells go, as a row losing its last
-// cell loses its header.
+// The row headers are read before the cells go: a row losing its last cell
+// loses a header that holds nothing of its own.
 void TXLSWorkbook::RowsToSheet(int32_t ASrcSheet, int32_t ARow1, int32_t ARow2, int32_t ADestSheet,
                                int32_t ADestRow, bool AMove) {
   if (ARow1 > ARow2) return;

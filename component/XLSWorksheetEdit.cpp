@@ -412,8 +412,8 @@ void TXLSWorksheet::CopyOrMoveColumns(int32_t ACol1, int32_t ACol2, int32_t ADes
 }
 
 // The row headers go with their rows as one block: read before the cells
-// move (a row losing its last cell loses its header) and given to the
-// destination rows afterwards.
+// move (a row losing its last cell loses a header with nothing of its own)
+// and given to the destination rows afterwards.
 void TXLSWorksheet::CopyRows(int32_t ARow1, int32_t ARow2, int32_t ADestRow) {
   if (ARow1 == ADestRow) return;
   CheckRows(std::min(ARow1, ADestRow), std::max(ARow2, ADestRow));

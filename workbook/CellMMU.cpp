@@ -635,9 +635,16 @@ TMMUPtr TXLSMMUVectorManager::AllocPast(int32_t AItem, int32_t AXLate, bool& ANe
   return DoAppend(AItem, AXLate, FLayout.XLate[static_cast<size_t>(AXLate)]);
 }
 
+bool TXLSMMUVectorManager::HoldsDefaultItemsHeader() const {
+  return FVector && std::memcmp(FVector + XLSMMUVectorHeaderSize, FLayout.DefaultItemsHeader.data(),
+                                static_cast<size_t>(FLayout.ItemsHeaderSize)) == 0;
+}
+
 void TXLSMMUVectorManager::WriteRebuilt(int32_t AOldSize) {
   TXLSMMURebuildVector& rb = *FRebuild;
-  if (rb.ItemCount() == 0) {
+  // Without items the vector goes, unless its header holds something of
+  // its own: then it stays, its header and nothing else.
+  if (rb.ItemCount() == 0 && HoldsDefaultItemsHeader()) {
     FBlockManager.RemoveVector(FBlockManager.FCurrVectorIndex);
     return;
   }

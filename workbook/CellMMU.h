@@ -89,10 +89,23 @@ using TXLSMMUXLateTable = std::array<int32_t, 256>;
 struct TXLSMMULayout {
   TXLSMMUXLateTable XLate{}; // bytes of one item of each code; 0 = not a fixed-size code
   int32_t ItemsHeaderSize = 0;
+  // The items header of a new vector. A vector whose header holds anything
+  // else keeps it when its last item goes, as a vector without items; one
+  // that holds this header goes with its last item.
   std::array<uint8_t, XLSMMUMaxItemsHeaderSize> DefaultItemsHeader{};
 
   constexpr int32_t RunsOffs() const { return XLSMMUVectorHeaderSize + ItemsHeaderSize; }
 };
+
+// The cell store's row header (the items header of its vectors), 6 bytes:
+// options u8, style u16, outline level u8, height u16. A row without a
+// height of its own follows the sheet's default row height: bit 7 of its
+// options byte, which no row option uses, is set, and its height word is
+// bit 15 alone, the word every reader takes for the sheet's default. These
+// two are the whole mark; everything that reads or writes it uses them.
+inline constexpr uint8_t XLS_ROW_OPTION_BITS = 0x3F;            // the row options of the options byte
+inline constexpr uint8_t XLS_ROW_NO_OWN_HEIGHT_BIT = 0x80;      // in the options byte
+inline constexpr uint16_t XLS_ROW_DEFAULT_HEIGHT_WORD = 0x8000; // the height word that goes with it
 
 namespace detail {
 constexpr TXLSMMULayout MakeCellStoreLayout() {
@@ -104,10 +117,16 @@ constexpr TXLSMMULayout MakeCellStoreLayout() {
                                            {75, 3}, {76, 3}, {84, 10}, {85, 4}, {86, 3},  {87, 3}};
   for (const auto& [code, size] : sizes)
     l.XLate[static_cast<size_t>(code)] = size;
-  // Row header: options 0 with bit 7, no height of its own; style u16 0,
-  // outline level 0, height u16 0x8000 (the TXLSMMURowHeader of a new row).
+  // The header of a new row: no options, style 0, outline level 0 and no
+  // height of its own. A vector keeps a header other than this one when its
+  // last item goes.
   l.ItemsHeaderSize = 6;
-  l.DefaultItemsHeader = {0x80, 0x00, 0x00, 0x00, 0x00, 0x80};
+  l.DefaultItemsHeader = {XLS_ROW_NO_OWN_HEIGHT_BIT,
+                          0x00,
+                          0x00,
+                          0x00,
+                          static_cast<uint8_t>(XLS_ROW_DEFAULT_HEIGHT_WORD & 0xFF),
+                          static_cast<uint8_t>(XLS_ROW_DEFAULT_HEIGHT_WORD >> 8)};
   return l;
 }
 } // namespace detail
@@ -409,6 +428,8 @@ public:
   TMMUPtr GetNextMem(int32_t& AItem, int32_t& AXLate);
 
   int32_t ItemCount() const;
+  // The current vector's items header is the layout's default one.
+  bool HoldsDefaultItemsHeader() const;
   int32_t LastItem() const { return ItemCount() - 1; }
   int32_t FirstItem();
   int32_t MemorySize() const;

@@ -767,9 +767,17 @@ void TXLSCellMMU::DeleteCell(int32_t ACol, int32_t ARow) {
   TXLSCellItem cell;
   if (FindCell(ACol, ARow, cell)) {
     ReleaseCellUses(cell);
-    FBlockManager.FreeMem(r, ACol); // removes the whole vector when this was its last item
+    FBlockManager.FreeMem(r, ACol); // the vector goes with its last item unless its header holds anything
   }
-  if (!FBlockManager.GetVector(r) || FBlockManager.VectManager().ItemCount() == 0) {
+  if (!FBlockManager.GetVector(r)) {
+    Editor().FreeStyle(rowStyle);
+    return;
+  }
+  // A row without cells whose header holds nothing of its own goes too. One
+  // whose header holds a height, a state, a level or a format keeps it, as
+  // a spreadsheet program keeps a row's settings when its cells are cleared.
+  TXLSMMUVectorManager& vm = FBlockManager.VectManager();
+  if (vm.ItemCount() == 0 && vm.HoldsDefaultItemsHeader()) {
     FBlockManager.FreeVector(r);
     Editor().FreeStyle(rowStyle);
   }

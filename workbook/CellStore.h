@@ -97,15 +97,10 @@ enum class TXLSRowOption : uint8_t {
 };
 using TXLSRowOptions = EnumSet<TXLSRowOption>;
 
-// The height word of a row without a height of its own: bit 15 alone, which
-// every reader takes for the sheet's default row height.
-inline constexpr uint16_t XLS_ROW_DEFAULT_HEIGHT_WORD = 0x8000;
-
 // A row's header as a value. A new row has options none, style 0, outline
-// level 0 and no height of its own (Height none): it follows the sheet's
-// default row height. Excel shows a row made for a cell at that height and
-// writes it so; a fixed 300 twips would make every such row taller than the
-// sheet's empty ones. A header read from a file has its word as read.
+// level 0 and no height of its own (Height none): it reads the sheet's
+// default row height, also one set later, and is saved at it without the
+// custom-height flag. A header read from a file has its word as read.
 struct TXLSMMURowHeader {
   TXLSRowOptions Options;
   uint16_t Style = 0;
@@ -116,49 +111,47 @@ struct TXLSMMURowHeader {
 };
 
 // The 6-byte row header inside a vector (options u8, style u16, outline
-// level u8, height u16). Bit 7 of the options byte, which no row option
-// uses, marks a row without a height of its own. Valid until the next
-// change of the store. The style has no setter here: a row's XF use is the
-// store's (TXLSCellMMU::AddRow).
+// level u8, height u16; CellMMU.h gives the mark of a row without a height
+// of its own). Valid until the next change of the store. The style has no
+// setter here: a row's XF use is the store's (TXLSCellMMU::AddRow).
 class TXLSMMURowHeaderRef {
 public:
-  static constexpr uint8_t DefaultHeightBit = 0x80;
-
   TXLSMMURowHeaderRef() = default;
   explicit TXLSMMURowHeaderRef(TMMUPtr AData) : FData(AData) {}
 
   explicit operator bool() const { return FData != nullptr; }
   TMMUPtr Data() const { return FData; }
 
-  TXLSRowOptions Options() const { return TXLSRowOptions::fromBits(FData[0] & 0x3F); }
+  TXLSRowOptions Options() const { return TXLSRowOptions::fromBits(FData[0] & XLS_ROW_OPTION_BITS); }
   // The options; whether the row has a height of its own stays.
   void SetOptions(TXLSRowOptions AValue) {
-    FData[0] = static_cast<uint8_t>((FData[0] & DefaultHeightBit) | (AValue.bits() & 0x3F));
+    FData[0] =
+        static_cast<uint8_t>((FData[0] & XLS_ROW_NO_OWN_HEIGHT_BIT) | (AValue.bits() & XLS_ROW_OPTION_BITS));
   }
   uint16_t Style() const { return MMUGetU16(FData + 1); }
   uint8_t OutlineLevel() const { return FData[3]; }
   void SetOutlineLevel(uint8_t AValue) { FData[3] = AValue; }
-  // The word as stored; XLS_ROW_DEFAULT_HEIGHT_WORD while DefaultHeight.
+  // The word as stored; XLS_ROW_DEFAULT_HEIGHT_WORD without a height of its own.
   uint16_t Height() const { return MMUGetU16(FData + 4); }
   // A height of the row's own: the word, as a file or a caller gives it.
   void SetHeight(uint16_t AValue) {
     MMUSetU16(FData + 4, AValue);
-    FData[0] = static_cast<uint8_t>(FData[0] & ~DefaultHeightBit);
+    FData[0] = static_cast<uint8_t>(FData[0] & ~XLS_ROW_NO_OWN_HEIGHT_BIT);
   }
-  // True when the row has no height of its own and follows the sheet's
-  // default row height, which the writer then writes into its ROW.
-  bool DefaultHeight() const { return (FData[0] & DefaultHeightBit) != 0; }
-  // No height of its own any more.
-  void SetDefaultHeight() {
+  // False when the row follows the sheet's default row height, which the
+  // writer then writes into its ROW.
+  bool HasOwnHeight() const { return (FData[0] & XLS_ROW_NO_OWN_HEIGHT_BIT) == 0; }
+  // The row follows the sheet's default row height again.
+  void ClearOwnHeight() {
     MMUSetU16(FData + 4, XLS_ROW_DEFAULT_HEIGHT_WORD);
-    FData[0] = static_cast<uint8_t>(FData[0] | DefaultHeightBit);
+    FData[0] = static_cast<uint8_t>(FData[0] | XLS_ROW_NO_OWN_HEIGHT_BIT);
   }
   // The height AValue has: its word, or none of its own.
   void SetHeightOf(const TXLSMMURowHeader& AValue) {
     if (AValue.Height)
       SetHeight(*AValue.Height);
     else
-      SetDefaultHeight();
+      ClearOwnHeight();
   }
   // Options, outline level and height of AValue; the style stays (its use
   // is the store's).
@@ -169,7 +162,7 @@ public:
   }
   TXLSMMURowHeader Value() const {
     return {Options(), Style(), OutlineLevel(),
-            DefaultHeight() ? std::nullopt : std::optional<uint16_t>(Height())};
+            HasOwnHeight() ? std::optional<uint16_t>(Height()) : std::nullopt};
   }
 
 private:
@@ -470,8 +463,10 @@ public:
   const TXLSMMURowHeader& DefaultRowHdr() const { return FDefaultRowHdr; }
 
   // --- Deleting one cell ----------------------------------------------------
-  // Gives back the cell's uses and removes it; a row left without cells loses
-  // its vector and header (and the row style's use).
+  // Gives back the cell's uses and removes it. A row left without cells (or
+  // without any before) loses its vector and header, and the row style's use,
+  // when its header holds nothing of its own (DefaultRowHdr); a header with a
+  // height, options, a level or a format of its own stays.
   void DeleteCell(int32_t ACol, int32_t ARow);
   // A styled cell that is not blank becomes a blank with that style.
   void ClearCell(int32_t ACol, int32_t ARow);
@@ -584,7 +579,8 @@ public:
   // 16383 are dropped. Nothing unless 0 <= ACol <= 16383 and ACount >= 1.
   void InsertColumns(int32_t ACol, int32_t ACount);
   // The cells of the columns ACol1..ACol2 removed from every row (a row left
-  // without cells loses its vector); DeleteAndShiftColumns also moves the
+  // without cells loses its vector unless its header holds anything of its
+  // own, as DeleteCell); DeleteAndShiftColumns also moves the
   // cells right of ACol2 left to start at ACol1. Nothing unless 0 <= ACol1
   // <= ACol2 <= 16383.
   void DeleteColumns(int32_t ACol1, int32_t ACol2);

@@ -166,8 +166,9 @@ TDebugOp ParseLine(std::u16string_view ALine) {
     // hold them (the options with the bit of a row without a height of its
     // own).
     if (op.Kind == TDebugOp::TKind::RowHeader &&
-        (op.Values[1] < 0 || op.Values[1] > 0xFFFF || op.Values[2] < 0 || (op.Values[2] & ~0xBF) != 0 ||
-         op.Values[3] < 0 || op.Values[3] > 0xFF || op.Values[4] < 0 || op.Values[4] > 0xFFFF))
+        (op.Values[1] < 0 || op.Values[1] > 0xFFFF || op.Values[2] < 0 ||
+         (op.Values[2] & ~(XLS_ROW_OPTION_BITS | XLS_ROW_NO_OWN_HEIGHT_BIT)) != 0 || op.Values[3] < 0 ||
+         op.Values[3] > 0xFF || op.Values[4] < 0 || op.Values[4] > 0xFFFF))
       InvalidData(ALine);
     return op;
   }
@@ -285,10 +286,9 @@ void Replay(TXLSCellMMU& AStore, const TDebugOp& AOp) {
   case TDebugOp::TKind::RowHeader: {
     TXLSMMURowHeader header;
     header.Style = static_cast<uint16_t>(AOp.Values[1]);
-    header.Options = TXLSRowOptions::fromBits(static_cast<uint8_t>(AOp.Values[2] & 0x3F));
+    header.Options = TXLSRowOptions::fromBits(static_cast<uint8_t>(AOp.Values[2] & XLS_ROW_OPTION_BITS));
     header.OutlineLevel = static_cast<uint8_t>(AOp.Values[3]);
-    if (!(AOp.Values[2] & TXLSMMURowHeaderRef::DefaultHeightBit))
-      header.Height = static_cast<uint16_t>(AOp.Values[4]);
+    if (!(AOp.Values[2] & XLS_ROW_NO_OWN_HEIGHT_BIT)) header.Height = static_cast<uint16_t>(AOp.Values[4]);
     const std::optional<TXLSMMURowHeader> one = header;
     AStore.SetRowHeaders(AOp.Values[0], std::span(&one, 1));
     break;

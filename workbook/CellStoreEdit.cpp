@@ -265,11 +265,11 @@ void TXLSCellMMU::SetRowHeaders(int32_t ADestRow, std::span<const std::optional<
     // neither the list nor the store it came from. A row given none is what
     // ClearRowHeaders does to it.
     const TXLSCellMMUDebugScope debug =
-        h ? TXLSCellMMUDebugScope(FDebugData, u"RowHeader",
-                                  {d, h->Style,
-                                   static_cast<int32_t>(h->Options.bits()) |
-                                       (h->Height ? 0 : TXLSMMURowHeaderRef::DefaultHeightBit),
-                                   h->OutlineLevel, h->Height.value_or(XLS_ROW_DEFAULT_HEIGHT_WORD)})
+        h ? TXLSCellMMUDebugScope(
+                FDebugData, u"RowHeader",
+                {d, h->Style,
+                 static_cast<int32_t>(h->Options.bits()) | (h->Height ? 0 : XLS_ROW_NO_OWN_HEIGHT_BIT),
+                 h->OutlineLevel, h->Height.value_or(XLS_ROW_DEFAULT_HEIGHT_WORD)})
           : TXLSCellMMUDebugScope(FDebugData, u"ClearRowHeaders", {d, d});
     if (!h) {
       if (!SelectExisting(d)) continue;

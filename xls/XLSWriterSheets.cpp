@@ -703,7 +703,7 @@ void TXLSWriter::WriteROWs() {
     FOut.Word(static_cast<uint16_t>(row));
     FOut.Word(0);
     FOut.Word(static_cast<uint16_t>(FLastColPlus1));
-    FOut.Word(h.DefaultHeight() ? defaultWord : h.Height());
+    FOut.Word(h.HasOwnHeight() ? h.Height() : defaultWord);
     FOut.LongWord(0);
     FOut.Word(options);
     FOut.Word(xf);

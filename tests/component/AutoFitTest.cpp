@@ -235,10 +235,11 @@ TEST_F(AutoFitTest, RowTakesItsTallestFont) {
   // The row made for the cells has the sheet's default, 255 already: it is
   // left without a height of its own.
   EXPECT_FALSE(Sheet().AutoHeightRow(2));
-  EXPECT_TRUE(Sheet().MMUCells().FindRow(2).DefaultHeight());
   Sheet().SetDefaultRowHeight(400);
+  EXPECT_EQ(Sheet().Rows().Items(2)->Height(), 400) << "the row follows the sheet's default";
   EXPECT_TRUE(Sheet().AutoHeightRow(2));
   EXPECT_EQ(Sheet().Rows().Items(2)->Height(), 255);
+  EXPECT_FALSE(Sheet().Rows().Items(2)->CustomHeight()) << "a fitted height is not one the caller set";
   EXPECT_FALSE(Sheet().AutoHeightRow(2));
   Sheet().SetDefaultRowHeight(255);
   Styles().SetTextMeasurer(nullptr);

@@ -10,6 +10,7 @@
 #include "../xls/ReaderTestUtil.h"
 #include "../xls/WriterTestUtil.h"
 #include "ComponentTestUtil.h"
+#include "RowRecords.h"
 #include "component/XLSFormatCommands.h"
 #include "component/XLSRowsColumns.h"
 #include "component/XLSWorksheet.h"
@@ -41,14 +42,6 @@ TBytes SavedAndPatched(TXLSDocument& ADoc, uint16_t AId,
   for (const test::TWrittenRecord& r : test::SplitRecords(stream))
     if (r.Id == AId) APatch(stream, static_cast<size_t>(r.Pos), r.Body);
   return stream;
-}
-
-// The height word of each ROW of the first sheet, by row.
-std::vector<std::pair<int32_t, uint16_t>> RowWords(const TBytes& AStream) {
-  std::vector<std::pair<int32_t, uint16_t>> out;
-  for (const test::TWrittenRecord& r : test::RecordsWithId(test::SplitRecords(AStream), BIFFID_ROW))
-    out.emplace_back(test::Le16At(r.Body, 0), test::Le16At(r.Body, 6));
-  return out;
 }
 
 // ---- Row heights ----------------------------------------------------------------------
@@ -106,11 +99,20 @@ TEST(RowWordsOfOtherWriters, ReadAsTheirHeightsAndGivenBackAsRead) {
   sheet.Rows().Items(1)->SetHeight(400);
   sheet.Rows().Items(4)->SetHeightPt(1000);
   const TBytes changed = test::SavedWorkbookStream(*doc);
-  EXPECT_EQ(RowWords(changed), (std::vector<std::pair<int32_t, uint16_t>>{
-                                   {1, 400}, {2, 10205}, {3, 10204}, {4, 20000}, {5, 0xFFFF}, {6, 0x8000}}));
+  const auto records = test::RowRecords(changed);
+  const std::pair<int32_t, uint16_t> words[] = {{1, 400},   {2, 10205},  {3, 10204},
+                                                {4, 20000}, {5, 0xFFFF}, {6, 0x8000}};
+  for (const auto& [r, word] : words) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(records.count(r));
+    EXPECT_EQ(records.at(r).Height, word);
+    EXPECT_EQ((records.at(r).Options & test::KRowCustomHeight) != 0, r == 1 || r == 4)
+        << "a height set is the row's own";
+  }
   test::TCapturingDocument back;
   LoadStream(*back, changed);
   EXPECT_EQ(back->Items(0)->Rows().Items(1)->Height(), 400);
+  EXPECT_TRUE(back->Items(0)->Rows().Items(1)->CustomHeight());
   EXPECT_EQ(back->Items(0)->Rows().Items(4)->HeightPt(), 1000);
 }
 
@@ -205,9 +207,7 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
 
     sheet.Rows().Items(c.Row)->SetHeight(300);
     const TBytes changed = test::SavedWorkbookStream(*doc);
-    const auto words = RowWords(changed);
-    EXPECT_NE(std::find(words.begin(), words.end(), std::pair<int32_t, uint16_t>{c.Row, 300}), words.end())
-        << "the row is saved with a height of its own";
+    EXPECT_EQ(test::RowRecords(changed)[c.Row].Height, 300) << "the row is saved with a height of its own";
     test::TCapturingDocument back;
     LoadStream(*back, changed);
     EXPECT_EQ(back->Items(0)->Rows().Items(c.Row)->Height(), 300);
@@ -215,55 +215,110 @@ TEST(RowsWithoutAHeightOfTheirOwn, ReadTheSheetsDefaultAndTakeAnyOtherHeight) {
   }
 }
 
-// The height word and the options word of the ROW of row ARow in the
-// first sheet; none without one.
-std::optional<std::pair<uint16_t, uint16_t>> RowRecord(const TBytes& AStream, int32_t ARow) {
-  for (const test::TWrittenRecord& r : test::RecordsWithId(test::SplitRecords(AStream), BIFFID_ROW))
-    if (test::Le16At(r.Body, 0) == ARow) return std::pair(test::Le16At(r.Body, 6), test::Le16At(r.Body, 12));
-  return std::nullopt;
+// A new Excel 97 workbook whose first sheet's default row height is
+// ADefault, with a number in row ARow.
+void OtherWorkbookWithARow(test::TCapturingDocument& AOther, int32_t ADefault, int32_t ARow) {
+  AOther->SetVersion(TExcelVersion::xvExcel97);
+  AOther->Items(0)->SetDefaultRowHeight(ADefault);
+  AOther->Items(0)->SetAsFloat(0, ARow, 1);
 }
-
-constexpr uint16_t KRowCustomHeight = 0x0040; // ROW's fUnsynced
 
 // A header the library makes for a row, for a cell, a format, a state or
 // the rows' own edits, gives it no height of its own: the row reads the
 // sheet's default row height, also one set after it was made, and the save
 // writes that height into its ROW without the custom-height flag, as Excel
-// does. Given back, the height changes nothing; another is the row's own.
+// does (the flag alone for a default past what a ROW holds). Given back,
+// the height changes nothing, and the row follows a default set after;
+// another height is the row's own.
 TEST(RowsWithoutAHeightOfTheirOwn, AHeaderTheLibraryMakesFollowsTheSheetsDefault) {
-  constexpr int32_t R = 6;
+  static constexpr int32_t R = 6;
+  using TMake = std::function<void(TXLSDocument&, TXLSWorksheet&)>;
+  // The format command on row R with an 8-point font: 12 points, below
+  // every default here.
+  auto command = [](const std::function<void(TXLSCmdFormat&)>& AApply) -> TMake {
+    return [AApply](TXLSDocument& D, TXLSWorksheet& S) {
+      TXLSCmdFormat& cmd = D.CmdFormat();
+      cmd.BeginEdit(&S);
+      cmd.SetSetRowHeight(true);
+      cmd.Font().SetSize(8);
+      AApply(cmd);
+    };
+  };
+  // Rows R - 2 and R sorted so that row R is left without cells (its value
+  // moves up, the empty row R - 1 goes last); row R keeps its hidden state.
+  auto sortEmptying = [](bool AOutside) -> TMake {
+    return [AOutside](TXLSDocument&, TXLSWorksheet& S) {
+      S.SetAsFloat(0, R - 2, 2);
+      S.SetAsFloat(0, R, 1);
+      if (AOutside) S.SetAsFloat(3, R - 2, 9); // the cells move one by one
+      S.Rows().Items(R)->SetHidden(true);
+      S.Sort(0, R - 2, 0, R, true, false);
+    };
+  };
   const struct {
     const char* Name;
-    std::function<void(TXLSDocument&, TXLSWorksheet&)> Make;
+    TMake Make;
   } cases[] = {
       {"a cell", [](TXLSDocument&, TXLSWorksheet& S) { S.SetAsFloat(0, R, 1); }},
       {"a format", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetNumberFormat(u"0.00"); }},
+      {"a format on a row made for a cell",
+       [](TXLSDocument&, TXLSWorksheet& S) {
+         S.SetAsFloat(0, R, 1);
+         S.Rows().Items(R)->SetNumberFormat(u"0.00");
+       }},
       {"a hidden state", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetHidden(true); }},
       {"an outline level", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetOutlineLevel(1); }},
       {"a collapse", [](TXLSDocument&, TXLSWorksheet& S) { S.Rows().Items(R)->SetCollapsedOutline(true); }},
-      {"the format command's row heights with an 8-point font",
-       [](TXLSDocument& D, TXLSWorksheet& S) {
-         TXLSCmdFormat& cmd = D.CmdFormat();
-         cmd.BeginEdit(&S);
-         cmd.SetSetRowHeight(true);
-         cmd.Font().SetSize(8); // 12 points, below every default here
-         cmd.Apply(0, R, 0, R);
+      {"the format command's row heights", command([](TXLSCmdFormat& C) { C.Apply(0, R, 0, R); })},
+      {"the format command's renewed rows",
+       [&](TXLSDocument& D, TXLSWorksheet& S) {
+         S.SetAsFloat(0, R, 1);
+         command([](TXLSCmdFormat& C) { C.ApplyRows(R, R); })(D, S);
        }},
       {"a copy of a row made for a cell",
        [](TXLSDocument&, TXLSWorksheet& S) {
          S.SetAsFloat(0, 1, 1);
          S.CopyRows(1, 1, R);
        }},
+      {"a move of a row made for a cell",
+       [](TXLSDocument&, TXLSWorksheet& S) {
+         S.SetAsFloat(0, 1, 1);
+         S.MoveRows(1, 1, R);
+       }},
       {"an insert under a formatted row",
        [](TXLSDocument&, TXLSWorksheet& S) {
          S.Rows().Items(R - 1)->SetNumberFormat(u"0.00");
          S.InsertRows(R, 1);
        }},
+      {"a copy of a sheet in the workbook",
+       [](TXLSDocument& D, TXLSWorksheet& S) {
+         TXLSWorksheet& src = *D.Add();
+         src.SetAsFloat(0, R, 1);
+         D.CopySheet(src.Index(), S.Index());
+       }},
+      // The other workbook's default differs from this sheet's.
+      {"cells copied from another workbook",
+       [](TXLSDocument& D, TXLSWorksheet& S) {
+         test::TCapturingDocument other;
+         OtherWorkbookWithARow(other, S.DefaultRowHeight() + 145, R);
+         D.CopyCells(*other, 0, 0, R, 0, R, 0, 0, R);
+       }},
+      {"a sheet copied from another workbook",
+       [](TXLSDocument& D, TXLSWorksheet& S) {
+         test::TCapturingDocument other;
+         OtherWorkbookWithARow(other, S.DefaultRowHeight() + 145, R);
+         D.CopySheet(*other, 0, S.Index());
+       }},
+      {"a sort of whole rows that empties the row", sortEmptying(false)},
+      {"a sort of cells that empties the row", sortEmptying(true)},
   };
   const struct {
     const char* Name;
     int32_t Before, After; // the sheet's default set before the row is made, and after; 0: none
-  } defaults[] = {{"a new sheet's 255", 0, 0}, {"400 set first", 400, 0}, {"400 set afterwards", 0, 400}};
+  } defaults[] = {{"a new sheet's 255", 0, 0},
+                  {"400 set first", 400, 0},
+                  {"400 set afterwards", 0, 400},
+                  {"40000 set first, past what a ROW holds", 40000, 0}};
   for (const auto& c : cases)
     for (const auto& d : defaults) {
       SCOPED_TRACE(std::string(c.Name) + ", " + d.Name);
@@ -274,17 +329,16 @@ TEST(RowsWithoutAHeightOfTheirOwn, AHeaderTheLibraryMakesFollowsTheSheetsDefault
       c.Make(*doc, sheet);
       if (d.After) sheet.SetDefaultRowHeight(d.After);
       const int32_t height = sheet.DefaultRowHeight();
-      ASSERT_TRUE(sheet.MMUCells().FindRow(R));
       TXLSRow& row = *sheet.Rows().Items(R);
       EXPECT_EQ(row.Height(), height);
       EXPECT_FALSE(row.CustomHeight());
       EXPECT_EQ(sheet.Rows().Items(R + 1)->Height(), height) << "an empty row";
 
       const TBytes plain = test::SavedWorkbookStream(*doc);
-      const auto record = RowRecord(plain, R);
-      ASSERT_TRUE(record);
-      EXPECT_EQ(record->first, height);
-      EXPECT_EQ(record->second & KRowCustomHeight, 0);
+      const auto records = test::RowRecords(plain);
+      ASSERT_TRUE(records.count(R)) << "the row has a ROW";
+      EXPECT_EQ(records.at(R).Height, height <= 0x7FFF ? height : 0x8000) << "the default, or the flag alone";
+      EXPECT_EQ(records.at(R).Options & test::KRowCustomHeight, 0);
       test::TCapturingDocument back;
       LoadStream(*back, plain);
       EXPECT_EQ(back->Items(0)->Rows().Items(R)->Height(), height);
@@ -292,10 +346,12 @@ TEST(RowsWithoutAHeightOfTheirOwn, AHeaderTheLibraryMakesFollowsTheSheetsDefault
       row.SetHeight(row.Height());
       row.SetHeightPt(row.HeightPt());
       EXPECT_TRUE(test::SavedWorkbookStream(*doc) == plain) << "given back, the save is a plain save";
+      sheet.SetDefaultRowHeight(height + 20);
+      EXPECT_EQ(sheet.Rows().Items(R)->Height(), height + 20) << "given back, the row follows the default";
       sheet.Rows().Items(R)->SetHeight(300);
       sheet.SetDefaultRowHeight(500);
       EXPECT_EQ(sheet.Rows().Items(R)->Height(), 300) << "a height of its own stays";
-      EXPECT_EQ(RowRecord(test::SavedWorkbookStream(*doc), R)->first, 300);
+      EXPECT_EQ(test::RowRecords(test::SavedWorkbookStream(*doc))[R].Height, 300);
     }
 }
 
@@ -305,13 +361,12 @@ TEST(RowsWithoutAHeightOfTheirOwn, AHeaderTheLibraryMakesFollowsTheSheetsDefault
 TEST(RowsWithoutAHeightOfTheirOwn, RowsOfAFileWithoutRowRecordsAreSavedAtTheDefault) {
   test::TCapturingDocument doc;
   doc->LoadFromFile(Utf8ToUtf16((test::kBiffDir / "sheetjs.xls").string()));
-  const std::vector<test::TWrittenRecord> rows =
-      test::RecordsWithId(test::SplitRecords(test::SavedWorkbookStream(*doc)), BIFFID_ROW);
+  const auto rows = test::RowRecords(test::SavedWorkbookStream(*doc));
   ASSERT_FALSE(rows.empty());
-  for (const test::TWrittenRecord& r : rows) {
-    SCOPED_TRACE(test::Le16At(r.Body, 0));
-    EXPECT_EQ(test::Le16At(r.Body, 6), 255);
-    EXPECT_EQ(test::Le16At(r.Body, 12) & KRowCustomHeight, 0);
+  for (const auto& [r, words] : rows) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(words.Height, 255);
+    EXPECT_EQ(words.Options & test::KRowCustomHeight, 0);
   }
 }
 
@@ -330,7 +385,7 @@ TEST(RowsWithoutAHeightOfTheirOwn, AreLeftByTheFormatCommandWhenTheDefaultIsNotL
     cmd.Font().SetSize(16); // 20 points, 400 twips
     cmd.Apply(0, 1);
     EXPECT_EQ(sheet.Rows().Items(1)->Height(), sheetDefault);
-    EXPECT_EQ(RowWords(test::SavedWorkbookStream(*doc)), RowWords(plain));
+    EXPECT_EQ(test::RowRecords(test::SavedWorkbookStream(*doc)), test::RowRecords(plain));
   }
 }
 

@@ -404,11 +404,14 @@ TEST_F(RowsColumnsTest, RowHeights) {
     EXPECT_EQ(Rows().Items(20)->PixelHeight(), c.Pixels);
   }
 
-  // A row with cells keeps its options when its height changes.
+  // A height set on a row with cells is the row's own, as on a row without
+  // a header: it gets the custom-height flag, and keeps its other options.
   Sheet().SetAsFloat(0, 30, 1);
+  Rows().Items(30)->SetHidden(true);
   Rows().Items(30)->SetHeight(500);
   EXPECT_EQ(Rows().Items(30)->Height(), 500);
-  EXPECT_FALSE(Rows().Items(30)->CustomHeight());
+  EXPECT_TRUE(Rows().Items(30)->CustomHeight());
+  EXPECT_TRUE(Rows().Items(30)->Hidden());
 }
 
 // --- The tallest row and the widest column ----------------------------------------------------------

@@ -299,7 +299,7 @@ private:
     const auto first = items.lower_bound(c1), last = items.upper_bound(c2);
     if (c1 > c2 || first == last) return;
     items.erase(first, last);
-    if (items.empty()) M.erase(it);
+    DropIfBare(it);
   }
 
   // Moves every item of a row to NewCol(col), dropping those it maps below 0;
@@ -315,7 +315,13 @@ private:
       moved.insert(std::move(node));
     }
     items.swap(moved);
-    if (items.empty()) M.erase(it);
+    DropIfBare(it);
+  }
+
+  // A row left without items goes, unless its header holds anything but the
+  // default one.
+  void DropIfBare(std::map<int32_t, MRow>::iterator it) {
+    if (it->second.items.empty() && it->second.header == DefaultHeader()) M.erase(it);
   }
 
   void InsertEmptyModel(int32_t row, int32_t at, int32_t n) {

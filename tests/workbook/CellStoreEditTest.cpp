@@ -19,7 +19,8 @@ using tallyra::test::CellStoreTest;
 namespace {
 
 // The store as text: each row with a header other than the default as
-// "R<n>{F<style>,h<height>}", each cell as "<ref>=<value>" with "#<style>"
+// "R<n>{F<style>,h<height>,o<options>,l<level>}" (the last three where the
+// row has them), each cell as "<ref>=<value>" with "#<style>"
 // for a style other than 0; a number as written by %g, a text in quotes, a
 // blank as "_", a boolean as T or F, a formula as "f<cached number>".
 std::string Dump(TXLSCellMMU& ACells) {
@@ -33,7 +34,9 @@ std::string Dump(TXLSCellMMU& ACells) {
     const TXLSMMURowHeader header = ACells.IterRow().Value();
     if (!(header == ACells.DefaultRowHdr()))
       add("R" + std::to_string(ACells.IterCellRow()) + "{F" + std::to_string(header.Style) +
-          (header.Height ? ",h" + std::to_string(*header.Height) : "") + "}");
+          (header.Height ? ",h" + std::to_string(*header.Height) : "") +
+          (header.Options.bits() ? ",o" + std::to_string(header.Options.bits()) : "") +
+          (header.OutlineLevel ? ",l" + std::to_string(header.OutlineLevel) : "") + "}");
     ACells.BeginIterateCol();
     while (ACells.IterateNextCol()) {
       const TXLSCellItem& cell = *ACells.IterCell();
@@ -212,6 +215,57 @@ TEST_F(CellStoreEditTest, RowAndColumnEditsFollowTheirRules) {
     EXPECT_EQ(Audit(), std::vector<std::string>{});
     EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
   }
+}
+
+// A row whose header holds anything of its own (a height, options, a
+// level, a format) keeps it when its last cell goes, by whatever edit; one
+// that holds nothing of its own goes with the cell. The kept header keeps
+// its format's use.
+TEST_F(CellStoreEditTest, ARowKeepsAHeaderOfItsOwnWhenItsLastCellGoes) {
+  constexpr int32_t R = 5; // the row, "6" in the texts
+  const struct {
+    const char* Name;
+    std::function<void()> Make; // the header of row R
+    const char* Header;         // the row's text once it holds no cell
+  } headers[] = {
+      {"nothing of its own", [] {}, ""},
+      {"a height", [&] { Cells.AddRow(R, 0).SetHeight(500); }, "R5{F0,h500}"},
+      {"hidden", [&] { Cells.AddRow(R, 0).SetOptions({TXLSRowOption::xroHidden}); }, "R5{F0,o1}"},
+      {"collapsed", [&] { Cells.AddRow(R, 0).SetOptions({TXLSRowOption::xroCollapsed}); }, "R5{F0,o4}"},
+      {"an outline level", [&] { Cells.AddRow(R, 0).SetOutlineLevel(2); }, "R5{F0,l2}"},
+      {"a format", [&] { Cells.AddRow(R, XF[1]); }, "R5{F2}"},
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TXLSCellMMU&)> Edit;
+    const char* Cells; // what the edit leaves besides the row's header
+  } roads[] = {
+      {"delete the cell", [](TXLSCellMMU& C) { C.DeleteCell(0, R); }, "A1=1"},
+      {"delete its column", [](TXLSCellMMU& C) { C.DeleteColumns(0, 0); }, ""},
+      {"delete its column and shift", [](TXLSCellMMU& C) { C.DeleteAndShiftColumns(0, 0); }, ""},
+      {"push it past the last column", [](TXLSCellMMU& C) { C.InsertColumns(0, XLS_MAXCOL + 1); }, ""},
+      {"move it to another row", [](TXLSCellMMU& C) { C.MoveCell(0, R, 2, R + 2); }, "A1=1 C8=6#3"},
+      {"exchange it with an empty place", [](TXLSCellMMU& C) { C.ExchangeCells(0, R, 2, 0); }, "A1=1 C1=6#3"},
+  };
+  for (const auto& h : headers)
+    for (const auto& road : roads) {
+      SCOPED_TRACE(std::string(h.Name) + ", " + road.Name);
+      Cells.Clear();
+      Cells.StoreFloat(0, 0, 0, 1);
+      h.Make();
+      Cells.StoreFloat(0, R, XF[2], R + 1);
+      road.Edit(Cells);
+      // The row's text comes before the cells of the rows below it.
+      std::string want = road.Cells;
+      if (*h.Header) {
+        const size_t at = want.find(" C8");
+        const std::string row = h.Header;
+        want = at == std::string::npos ? (want.empty() ? row : want + " " + row) : want.insert(at, " " + row);
+      }
+      EXPECT_EQ(Dump(Cells), want);
+      EXPECT_EQ(Audit(), std::vector<std::string>{});
+      EXPECT_TRUE(Cells.CheckIntegrity(nullptr));
+    }
 }
 
 TEST_F(CellStoreEditTest, DeletingEveryRowRemovesEveryBlock) {

@@ -223,7 +223,9 @@ private:
     case 2:
       C.DeleteCell(col, row);
       FCells.erase({row, col});
-      if (!RowHasCells(row)) FRows.erase(row);
+      // A row without cells keeps a header with a format of its own.
+      if (const auto r = FRows.find(row); r != FRows.end() && r->second == 0 && !RowHasCells(row))
+        FRows.erase(r);
       break;
     case 3:
       C.ClearCell(col, row);

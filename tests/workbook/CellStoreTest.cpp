@@ -287,13 +287,11 @@ TEST_F(CellStoreTest, SetStyleChangesTheWordOrStoresTheCellAgain) {
   EXPECT_EQ(Audit(), std::vector<std::string>());
 }
 
-TEST_F(CellStoreTest, RowsHoldTheirStyleAndGoWithTheirLastCell) {
+TEST_F(CellStoreTest, RowsHoldTheirStyleAndKeepAHeaderOfTheirOwnWithoutCells) {
   Cells.StoreFloat(5, 10, 0, 1);
   TXLSMMURowHeaderRef row = Cells.FindRow(10);
   ASSERT_TRUE(row);
-  EXPECT_EQ(row.Value(), TXLSMMURowHeader());
-  EXPECT_TRUE(row.DefaultHeight()) << "no height of its own: the sheet's default";
-  EXPECT_EQ(row.Height(), XLS_ROW_DEFAULT_HEIGHT_WORD);
+  EXPECT_EQ(row.Value(), TXLSMMURowHeader()) << "no options, format 0, level 0, no height of its own";
   EXPECT_EQ(XFUses(0), 2); // the cell's and the row header's
 
   row = Cells.AddRow(10, XF[1]);
@@ -308,12 +306,19 @@ TEST_F(CellStoreTest, RowsHoldTheirStyleAndGoWithTheirLastCell) {
   EXPECT_EQ(Cells.FindRow(10).Value(), (TXLSMMURowHeader{{}, uint16_t(XF[2]), 0, std::nullopt}));
   EXPECT_EQ(XFUses(XF[1]), 0);
 
+  // The row's format is its own: the header stays without the row's last
+  // cell, and keeps the format's use; a delete in the empty row keeps it too.
   Cells.DeleteCell(5, 10);
-  EXPECT_FALSE(Cells.FindRow(10));
-  EXPECT_EQ(XFUses(XF[2]), 0);
+  Cells.DeleteCell(7, 10);
+  EXPECT_EQ(Cells.FindRow(10).Value(), (TXLSMMURowHeader{{}, uint16_t(XF[2]), 0, std::nullopt}));
+  EXPECT_EQ(XFUses(XF[2]), 1);
 
-  // A row with a header but no cells loses it on a delete anywhere in it.
-  Cells.AddRow(300, XF[3]);
+  // A header with nothing of its own goes with the row's last cell, and
+  // from a row without cells on a delete anywhere in it.
+  Cells.StoreFloat(5, 11, XF[3], 1);
+  Cells.DeleteCell(5, 11);
+  EXPECT_FALSE(Cells.FindRow(11));
+  Cells.AddRow(300, 0);
   Cells.DeleteCell(7, 300);
   EXPECT_FALSE(Cells.FindRow(300));
   EXPECT_FALSE(Cells.FindRow(-1));

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -617,9 +618,10 @@ TEST(ZipWriter, MisuseIsRefused) {
 }
 
 TEST(ZipWriter, FileIsWrittenWholeOnClose) {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / "tallyra_zip_writer";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  // A folder of this run's own: runs side by side must not share one.
+  std::string made = (std::filesystem::path(::testing::TempDir()) / "tallyra_zip_writer_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const std::filesystem::path folder = made;
   const auto target = folder / "out.zip";
   { std::ofstream(target) << "old contents"; }
   TXLSZipArchive zip;

@@ -7,11 +7,14 @@
 // before the rows were made or after. A file of another writer without ROW
 // records keeps its rows at the height of its empty rows, and the words of
 // a ROW read from a file are read by the same rule as xlrd_row_heights.py
-// states.
+// states. A row's other settings (custom height, hidden, outline level,
+// collapse, format) are the ones xlrd reads too, also those a row keeps
+// when its last cell goes.
 
 #include "../../xls/ReaderTestUtil.h"
 #include "../../xls/WriterTestUtil.h"
 #include "../ComponentTestUtil.h"
+#include "../RowSettingsKept.h"
 #include "Spreadsheets.h"
 #include "component/XLSRowsColumns.h"
 #include "component/XLSWorksheet.h"
@@ -34,15 +37,40 @@ fs::path TempFile(const std::string& AName) {
   return fs::temp_directory_path() / ("tallyra-" + AName + "-" + std::to_string(::getpid()) + ".xls");
 }
 
-// The lines xlrd_row_heights.py prints for rows 0 to ALast of AFile, and
-// the lines ASheet's rows read by the component would give.
-void ExpectXlrdShowsTheRows(const fs::path& AFile, TXLSWorksheet& ASheet, int32_t ALast) {
+// The line xlrd_row_heights.py prints for row ARow, as the component reads
+// the row.
+std::string RowLine(TXLSWorksheet& ASheet, int32_t ARow) {
+  TXLSRow& row = *ASheet.Rows().Items(ARow);
+  std::string settings;
+  auto add = [&](bool AHas, const std::string& AWord) {
+    if (AHas) settings += (settings.empty() ? "" : " ") + AWord;
+  };
+  add(row.CustomHeight(), "custom");
+  add(row.Hidden(), "hidden");
+  add(row.OutlineLevel() > 0, "level " + std::to_string(row.OutlineLevel()));
+  add(row.CollapsedOutline(), "collapsed");
+  add(row.Style()->Index() != 0, "formatted");
+  return "row\t" + std::to_string(ARow) + "\t" + std::to_string(row.Height()) + "\t" +
+         (settings.empty() ? "-" : settings);
+}
+
+// The lines xlrd_row_heights.py prints for ARows of AFile, and the lines
+// ASheet's rows read by the component would give.
+void ExpectXlrdShowsRows(const fs::path& AFile, TXLSWorksheet& ASheet, const std::vector<int32_t>& ARows) {
   std::vector<std::string> rows, want;
-  for (int32_t r = 0; r <= ALast; ++r) {
+  for (const int32_t r : ARows) {
     rows.push_back(std::to_string(r));
-    want.push_back("row\t" + std::to_string(r) + "\t" + std::to_string(ASheet.Rows().Items(r)->Height()));
+    want.push_back(RowLine(ASheet, r));
   }
   EXPECT_EQ(test::OracleScriptLines("xlrd_row_heights.py", AFile, rows), want);
+}
+
+// The same for rows 0 to ALast.
+void ExpectXlrdShowsTheRows(const fs::path& AFile, TXLSWorksheet& ASheet, int32_t ALast) {
+  std::vector<int32_t> rows;
+  for (int32_t r = 0; r <= ALast; ++r)
+    rows.push_back(r);
+  ExpectXlrdShowsRows(AFile, ASheet, rows);
 }
 
 TEST(RowHeightsOracle, EachRowReadsTheHeightXlrdShowsAfterTheSave) {
@@ -87,15 +115,43 @@ TEST(RowHeightsOracle, RowsOfAFileWithoutRowRecordsStayAtTheHeightOfItsEmptyRows
   TXLSCellMMU& cells = sheet.MMUCells();
   int32_t last = -1;
   cells.BeginIterateRow();
-  while (cells.IterateNextRow()) {
-    ASSERT_TRUE(cells.IterRow().DefaultHeight()) << "row " << cells.IterCellRow() << " has a ROW record";
+  while (cells.IterateNextRow())
     last = cells.IterCellRow();
-  }
   ASSERT_GE(last, 0);
   doc->SaveToFile(Utf8ToUtf16(file.string()));
   ExpectXlrdShowsTheRows(file, sheet, last + 1); // and an empty row after them
   for (int32_t r = 0; r <= last + 1; ++r)
     ASSERT_EQ(sheet.Rows().Items(r)->Height(), sheet.DefaultRowHeight()) << "row " << r;
+  // None has a height of its own: each follows a new default.
+  sheet.SetDefaultRowHeight(400);
+  for (int32_t r = 0; r <= last; ++r)
+    ASSERT_EQ(sheet.Rows().Items(r)->Height(), 400) << "row " << r;
+  fs::remove(file);
+}
+
+// A row's own settings stay when its last cell goes, by every edit that
+// takes it, and xlrd reads them from the save; a row with nothing of its
+// own is saved without a ROW.
+TEST(RowHeightsOracle, ARowsOwnSettingsKeptWithoutItsCellsAsXlrdReadsThem) {
+  const fs::path file = TempFile("row-settings-kept");
+  std::vector<int32_t> rows;
+  for (const test::KeptRow& k : test::KeptRows())
+    rows.push_back(k.Row);
+  for (const auto& road : test::KeptRowRoads()) {
+    SCOPED_TRACE(road.Name);
+    test::TCapturingDocument doc;
+    doc->SetVersion(TExcelVersion::xvExcel97);
+    doc->Add();
+    TXLSWorksheet& sheet = *doc->Items(0);
+    for (const test::KeptRow& k : test::KeptRows()) {
+      sheet.SetAsFloat(0, k.Row, k.Row);
+      k.Make(sheet);
+    }
+    for (const test::KeptRow& k : test::KeptRows())
+      road.Edit(*doc, sheet, k.Row);
+    doc->SaveToFile(Utf8ToUtf16(file.string()));
+    ExpectXlrdShowsRows(file, sheet, rows);
+  }
   fs::remove(file);
 }
 
