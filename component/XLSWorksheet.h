@@ -348,7 +348,10 @@ public:
   // The rows of the area ordered by the column ACol1, ties by the columns
   // after it: numbers, then texts, booleans, errors, blanks, empty places;
   // rows that compare equal keep their order. Rows above the first or below
-  // the last key cell stay. A reversed area raises "Invalid sort area".
+  // the last key cell stay. Hyperlinks and merged areas of a row inside the
+  // sorted columns go with its cells. A merged area over several sorted
+  // rows, or reaching outside them, raises "Can not sort ..." before
+  // anything changes. A reversed area raises "Invalid sort area".
   void Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, bool AAscending, bool ACaseSencitive);
   // The one selected area (of the sheet's, or of the list given); with no or
   // several areas warning 6004 ("Sort").

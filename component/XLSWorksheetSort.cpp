@@ -7,17 +7,26 @@
 // units (letters a to z folded to upper case unless the sort is case
 // sensitive), False before True; errors, blanks and empty places are equal.
 // Rows that compare equal keep their order.
+//
+// A row's hyperlinks and merged areas inside the sorted columns go with its
+// cells, so every cell keeps the link it had and no merged area ends over
+// another row's values. A merged area the sort would have to cut (one over
+// several sorted rows, or reaching past the sorted rows or columns) refuses
+// the sort before anything changes, as Excel does.
 
 #include "component/XLSWorksheet.h"
 
+#include "component/XLSNames.h"
 #include "component/XLSWorkbook.h"
 #include "workbook/ErrorManager.h"
 #include "workbook/Manager.h"
+#include "workbook/References.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 namespace tallyra {
 
@@ -154,11 +163,11 @@ private:
 // Each row's cells of the area written to the row's new place, cell by cell:
 // all stores first, then the places left without a cell are emptied, so a
 // row that ends with cells keeps its header; a row left without cells keeps a
-// header other than the default one, as whole rows moved do.
+// header of its own (the store drops only one with nothing of its own), as
+// whole rows moved do.
 void WriteSortedCells(TXLSCellMMU& ACells, int32_t ACol1, int32_t ACol2, int32_t AFirst,
                       const std::vector<TSortRow>& ARows) {
   const int32_t last = AFirst + static_cast<int32_t>(ARows.size()) - 1;
-  const auto headers = ACells.RowHeaders(AFirst, last);
   // Every cell of the area copied before the first is written; each row's
   // columns in a list of their own.
   std::unordered_map<int64_t, TXLSCellCopy> copies;
@@ -180,11 +189,87 @@ void WriteSortedCells(TXLSCellMMU& ACells, int32_t ACol1, int32_t ACol2, int32_t
   copies.clear();
   for (const TXLSCellPos& p : emptied)
     ACells.DeleteCell(p.Col, p.Row);
-  for (size_t i = 0; i < headers.size(); ++i) {
-    const int32_t row = AFirst + static_cast<int32_t>(i);
-    if (headers[i] && !(*headers[i] == ACells.DefaultRowHdr()) && !ACells.FindRow(row))
-      ACells.SetRowHeaders(row, std::span(&headers[i], 1));
+}
+
+// Where each row of the sort goes, by its place from AFirst on.
+std::vector<int32_t> Destinations(int32_t AFirst, const std::vector<TSortRow>& ARows) {
+  std::vector<int32_t> dest(ARows.size());
+  for (size_t i = 0; i < ARows.size(); ++i)
+    dest[static_cast<size_t>(ARows[i].Row - AFirst)] = AFirst + static_cast<int32_t>(i);
+  return dest;
+}
+
+// A merged area meeting ASorted (the sorted columns over the rows that take
+// part) must lie in it, in one row, to go with that row; any other would be
+// cut or left over other rows' cells, and refuses the sort.
+void CheckMergedAreas(const TXwMergedCells& AMerged, const TXLSCellArea& ASorted) {
+  for (const auto& area : AMerged) {
+    if (!area->Intersect(ASorted.Col1, ASorted.Row1, ASorted.Col2, ASorted.Row2)) continue;
+    const bool inside = area->InArea(ASorted.Col1, ASorted.Row1, ASorted.Col2, ASorted.Row2);
+    if (inside && area->Row1() == area->Row2()) continue;
+    throw Exception(u"Can not sort " + AreaRefText(ASorted.Col1, ASorted.Row1, ASorted.Col2, ASorted.Row2) +
+                    u": the merged cells " + area->AsString() +
+                    (inside ? u" span several of its rows" : u" reach outside its rows and columns"));
   }
+}
+
+// The merged areas of the rows that move (each in one row of ASorted, as
+// CheckMergedAreas made sure) taken off and put on the rows' new places,
+// which no other merged area meets.
+void MoveMergedAreas(TXwMergedCells& AMerged, const TXLSCellArea& ASorted,
+                     const std::vector<int32_t>& ADest) {
+  std::vector<TXLSCellArea> moved;
+  for (int32_t i = AMerged.Count() - 1; i >= 0; --i) {
+    const TXLSCellArea a = AMerged.Items(i)->AsRecArea();
+    if (!AMerged.Items(i)->Intersect(ASorted.Col1, ASorted.Row1, ASorted.Col2, ASorted.Row2)) continue;
+    const int32_t to = ADest[static_cast<size_t>(a.Row1 - ASorted.Row1)];
+    if (to == a.Row1) continue;
+    AMerged.Delete(i);
+    moved.push_back(MakeCellArea(a.Col1, to, a.Col2, to));
+  }
+  for (const TXLSCellArea& a : moved)
+    AMerged.Add(a);
+}
+
+// Puts the hyperlink pieces of AWaiting, which lie in rows ARow1..ARow2 of
+// the sorted columns, on their rows' new places in ALinks. Rows that move
+// as one block go in one step (a link over them stays whole); otherwise the
+// rows are halved and each half placed on its own. A piece is thus copied
+// once per halving, where looking for each row's pieces among all of them
+// would take rows times pieces (seconds for a column of ten thousand links).
+void PlaceHyperlinks(TXLSHyperlinks& AWaiting, TXLSHyperlinks& ALinks, TXLSClassFactory& AFactory,
+                     const TXLSCellArea& ASorted, const std::vector<int32_t>& ADest, int32_t ARow1,
+                     int32_t ARow2, int32_t AMaxCol, int32_t AMaxRow) {
+  if (AWaiting.Count() == 0) return;
+  auto shift = [&](int32_t ARow) { return ADest[static_cast<size_t>(ARow - ASorted.Row1)] - ARow; };
+  bool block = true;
+  for (int32_t r = ARow1 + 1; block && r <= ARow2; ++r)
+    block = shift(r) == shift(ARow1);
+  auto rows = [&](int32_t A1, int32_t A2) { return MakeCellArea(ASorted.Col1, A1, ASorted.Col2, A2); };
+  if (block) {
+    TransferHyperlinks(AWaiting, rows(ARow1, ARow2), ALinks, 0, shift(ARow1), false, false, AMaxCol, AMaxRow);
+    return;
+  }
+  const int32_t mid = ARow1 + (ARow2 - ARow1) / 2;
+  for (const auto& [r1, r2] : {std::pair(ARow1, mid), std::pair(mid + 1, ARow2)}) {
+    TXLSHyperlinks half(AFactory, ALinks.Formulas());
+    TransferHyperlinks(AWaiting, rows(r1, r2), half, 0, 0, false, false, AMaxCol, AMaxRow);
+    PlaceHyperlinks(half, ALinks, AFactory, ASorted, ADest, r1, r2, AMaxCol, AMaxRow);
+  }
+}
+
+// The hyperlink pieces in ASorted go with their rows; the parts of a link
+// outside it stay. The pieces are taken out first, so that one already put
+// on its new row is not taken again as that row's own.
+void MoveHyperlinks(TXLSHyperlinks& ALinks, TXLSClassFactory& AFactory, const TXLSCellArea& ASorted,
+                    const std::vector<int32_t>& ADest, int32_t AMaxCol, int32_t AMaxRow) {
+  bool moves = false;
+  for (size_t i = 0; !moves && i < ADest.size(); ++i)
+    moves = ADest[i] != ASorted.Row1 + static_cast<int32_t>(i);
+  if (!moves) return;
+  TXLSHyperlinks waiting(AFactory, ALinks.Formulas());
+  TransferHyperlinks(ALinks, ASorted, waiting, 0, 0, true, false, AMaxCol, AMaxRow);
+  PlaceHyperlinks(waiting, ALinks, AFactory, ASorted, ADest, ASorted.Row1, ASorted.Row2, AMaxCol, AMaxRow);
 }
 
 } // namespace
@@ -204,6 +289,8 @@ void TXLSWorksheet::Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t AR
   });
   if (keys.size() < 2) return;
   const int32_t first = keys.front().Row, last = keys.back().Row;
+  const TXLSCellArea sorted = MakeCellArea(ACol1, first, ACol2, last);
+  CheckMergedAreas(FXwSheet->MergedCells(), sorted);
 
   const int64_t places = (int64_t{ARow2} - ARow1 + 1) * (int64_t{ACol2} - ACol1 + 1);
   const bool progress = places > KSortProgressCells;
@@ -237,6 +324,9 @@ void TXLSWorksheet::Sort(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t AR
   } else {
     WriteSortedCells(*FCells, ACol1, ACol2, first, rows);
   }
+  const std::vector<int32_t> dest = Destinations(first, rows);
+  MoveHyperlinks(Hyperlinks(), *FClassFactory, sorted, dest, MaxCol(), MaxRow());
+  MoveMergedAreas(FXwSheet->MergedCells(), sorted, dest);
   if (progress) FManager->EndProgress();
 }
 

@@ -6,6 +6,7 @@
 
 #include "StructureModel.h"
 #include "component/XLSDocument.h"
+#include "workbook/Exception.h"
 
 #include <functional>
 #include <random>
@@ -279,11 +280,25 @@ public:
       const bool ascending = pick(0, 1), caseSensitive = pick(0, 1);
       AWhat = "sort " + Utf16ToUtf8(AreaRefText(a.Col1, a.Row1, a.Col2, a.Row2)) +
               (ascending ? " up" : " down") + (caseSensitive ? " case" : "");
-      sheet.Sort(a.Col1, a.Row1, a.Col2, a.Row2, ascending, caseSensitive);
       std::vector<int32_t> keyRows;
       for (int32_t r = a.Row1; r <= a.Row2; ++r)
         if (model.Cells.count({r, a.Col1})) keyRows.push_back(r);
-      if (keyRows.size() < 2 || keyRows.front() == keyRows.back()) break;
+      // The rows from the first to the last key take part; a merged area
+      // over them must lie in one of them, within the sorted columns.
+      const TXLSCellArea sorted =
+          keyRows.size() < 2 ? TXLSCellArea{} : MakeCellArea(a.Col1, keyRows.front(), a.Col2, keyRows.back());
+      const bool blocked = keyRows.size() >= 2 &&
+                           std::any_of(model.Merged.begin(), model.Merged.end(), [&](const TXLSCellArea& m) {
+                             return RefMeets(m, sorted) && (!RefWithin(m, sorted) || m.Row1 != m.Row2);
+                           });
+      bool raised = false;
+      try {
+        sheet.Sort(a.Col1, a.Row1, a.Col2, a.Row2, ascending, caseSensitive);
+      } catch (const Exception&) {
+        raised = true;
+      }
+      EXPECT_EQ(raised, blocked) << AWhat;
+      if (keyRows.size() < 2 || blocked) break;
       std::vector<int32_t> order;
       for (int32_t r = keyRows.front(); r <= keyRows.back(); ++r)
         order.push_back(r);
@@ -298,6 +313,9 @@ public:
         }
         return false;
       });
+      std::map<int32_t, int32_t> dest; // a row's new place
+      for (size_t i = 0; i < order.size(); ++i)
+        dest[order[i]] = keyRows.front() + static_cast<int32_t>(i);
       std::map<TRefPos, TRefCell> next = model.Cells;
       for (size_t i = 0; i < order.size(); ++i)
         for (int32_t c = a.Col1; c <= a.Col2; ++c) {
@@ -306,6 +324,13 @@ public:
           if (const TRefCell* cell = at(order[i], c)) next[{to, c}] = *cell;
         }
       model.Cells = next;
+      // Each cell's hyperlink and each one-row merged area go with the row.
+      std::map<TRefPos, std::u16string> links;
+      for (const auto& [p, l] : model.Links)
+        links[RefHolds(sorted, p) ? TRefPos{dest[p.first], p.second} : p] = l;
+      model.Links = links;
+      for (TXLSCellArea& m : model.Merged)
+        if (RefMeets(m, sorted)) m.Row1 = m.Row2 = dest[m.Row1];
       break;
     }
     default: { // whole rows or columns copied or moved within the sheet
