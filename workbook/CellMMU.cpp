@@ -184,6 +184,11 @@ std::u16string DebugText(const char* AFormat, ...) {
 
 int32_t XLSMMUVectorCount(const uint8_t* AVector) { return MMUGetU16(AVector); }
 
+bool XLSMMUHoldsDefaultItemsHeader(const TXLSMMULayout& ALayout, const uint8_t* AVector) {
+  return std::memcmp(AVector + XLSMMUVectorHeaderSize, ALayout.DefaultItemsHeader.data(),
+                     static_cast<size_t>(ALayout.ItemsHeaderSize)) == 0;
+}
+
 namespace {
 // The size of a vector this layer wrote, from its last run alone (which is
 // never an empty run); XLSMMUVectorSize checks what it reads, this trusts it.
@@ -636,8 +641,7 @@ TMMUPtr TXLSMMUVectorManager::AllocPast(int32_t AItem, int32_t AXLate, bool& ANe
 }
 
 bool TXLSMMUVectorManager::HoldsDefaultItemsHeader() const {
-  return FVector && std::memcmp(FVector + XLSMMUVectorHeaderSize, FLayout.DefaultItemsHeader.data(),
-                                static_cast<size_t>(FLayout.ItemsHeaderSize)) == 0;
+  return FVector && XLSMMUHoldsDefaultItemsHeader(FLayout, FVector);
 }
 
 void TXLSMMUVectorManager::WriteRebuilt(int32_t AOldSize) {

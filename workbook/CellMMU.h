@@ -319,6 +319,9 @@ int32_t XLSMMUVectorCount(const uint8_t* AVector);
 int32_t XLSMMUVectorEqOffs(const uint8_t* AVector);
 // ALimit: the bytes the vector may reach from its start, when known.
 int32_t XLSMMUVectorSize(const TXLSMMULayout& ALayout, const uint8_t* AVector, int64_t ALimit = INT64_MAX);
+// The vector's items header is the layout's default one: a vector without
+// items goes only with such a header.
+bool XLSMMUHoldsDefaultItemsHeader(const TXLSMMULayout& ALayout, const uint8_t* AVector);
 
 class TXLSMMUBlockManager;
 

@@ -341,8 +341,7 @@ bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom)
     return {v, static_cast<size_t>(XLSMMUVectorSize(XLSCellStoreLayout, v, block.MemSize() - offs))};
   };
   const int32_t header = XLSCellStoreLayout.ItemsHeaderSize;
-  uint8_t defaultHeader[XLSMMUMaxItemsHeaderSize];
-  TXLSMMURowHeaderRef(defaultHeader).Assign(FDefaultRowHdr);
+  const uint8_t* const defaultHeader = XLSCellStoreLayout.DefaultItemsHeader.data();
   // Every block the range touches is written anew, all of them before any
   // replaces its old memory (the sources lie there): a row of the range gets
   // the cells of its source and the header of its own place (the default one
@@ -367,8 +366,7 @@ bool TXLSCellMMU::PermuteRows(int32_t AFirstRow, std::span<const int32_t> AFrom)
         if (inRange && own.empty()) Editor().UseDefault();
       } else if (!own.empty()) {
         // Without cells a row keeps a header other than the default.
-        if (TXLSMMURowHeaderRef(const_cast<TMMUPtr>(own.data()) + XLSMMURowHeaderOffs).Value() ==
-            FDefaultRowHdr) {
+        if (XLSMMUHoldsDefaultItemsHeader(XLSCellStoreLayout, own.data())) {
           Editor().FreeStyle(HeaderStyle(own.data()));
           continue;
         }
